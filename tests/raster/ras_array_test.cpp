@@ -7,13 +7,12 @@
 #include <random>
 #include <vector>
 
+#include "tests/raster/ras_test_support.h"
+
 namespace ras {
 namespace {
 
-// Every test leaves the allocation hook off, whatever happens inside it.
-struct AllocHookGuard {
-    ~AllocHookGuard() { ras_fail_allocations_after(-1); }
-};
+using AllocHookGuard = test::alloc_hook_guard;
 
 TEST(RasPodArray, CapacityGrowsWithoutKeepingContents)
 {

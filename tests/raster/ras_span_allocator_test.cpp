@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "tests/raster/ras_test_support.h"
+
 namespace ras {
 namespace {
 
@@ -12,9 +14,7 @@ struct test_color {
     std::uint8_t v, r, g, b, a;
 };
 
-struct AllocHookGuard {
-    ~AllocHookGuard() { ras_fail_allocations_after(-1); }
-};
+using AllocHookGuard = test::alloc_hook_guard;
 
 TEST(RasSpanAllocator, GrowsInSteps256AndReusesTheArray)
 {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "tests/raster/ras_test_support.h"
+
 namespace ras {
 namespace {
 
@@ -11,9 +13,7 @@ struct test_color {
     std::uint8_t v, a;
 };
 
-struct AllocHookGuard {
-    ~AllocHookGuard() { ras_fail_allocations_after(-1); }
-};
+using AllocHookGuard = test::alloc_hook_guard;
 
 // A ramp: the value of pixel x of row y is x + y.
 class ramp_generator : public span_generator<test_color> {

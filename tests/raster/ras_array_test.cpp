@@ -213,6 +213,18 @@ TEST(RasSort, QuickSortMatchesStdSort)
     }
 }
 
+TEST(RasSort, InconsistentOrderingStaysInBounds)
+{
+    // A comparator that answers true for everything is a caller's bug; the sort must still stay
+    // inside the array (ASan watches) and end.
+    std::vector<int> v(300);
+    for (unsigned i = 0; i < v.size(); ++i) v[i] = int(i * 7 % 300);
+    pod_array_adaptor<int> arr(v.data(), unsigned(v.size()));
+    quick_sort(arr, [](int, int) { return true; });
+    std::sort(v.begin(), v.end());
+    for (unsigned i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], int(i));  // only permuted
+}
+
 TEST(RasSort, NineElementsUseInsertionTenPartitionFirst)
 {
     // The first comparison tells the strategy apart: insertion sort compares elements 1 and 0,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -255,6 +256,47 @@ TEST(RasRendererScanlineSolid, FillsAShapeIntoAPicture)
     EXPECT_EQ(bin_pic.pixel(4, 10)[0], 0);
     EXPECT_EQ(bin_pic.pixel(19, 10)[0], 0);
     EXPECT_EQ(bin_pic.pixel(20, 10)[0], 255);
+}
+
+TEST(RasRendererScanlineSolid, StarsUnderBothFillingRules)
+{
+    // Two translucent pentagrams over a 20-gon, non-zero on the left and even-odd on the right:
+    // the centre pentagon of a pentagram is filled only under non-zero. Centres are checked
+    // exactly; the picture is for looking at the edges.
+    ras_test::picture pic(256, 128);
+    renderer_scanline_aa_solid<decltype(pic.ren)> solid(pic.ren);
+    rasterizer_scanline_aa ras;
+    scanline_p8 sl;
+    for (int side = 0; side < 2; ++side) {
+        const double cx = 64 + 128 * side;
+        ras.filling_rule(side ? fill_even_odd : fill_non_zero);
+        ras_test::polygon_source gon;
+        for (int k = 0; k < 20; ++k) {
+            const double t = k * 2 * 3.141592653589793 / 20;
+            gon.pts.push_back({cx + 30 * std::cos(t), 64 + 30 * std::sin(t)});
+        }
+        ras.add_path(gon);
+        solid.color(rgba8::construct_rgba(0, 0, 255, 255));
+        render_scanlines(ras, sl, solid);
+        ras_test::polygon_source star;
+        for (int k = 0; k < 5; ++k) {
+            const double t = -3.141592653589793 / 2 + k * 4 * 3.141592653589793 / 5;
+            star.pts.push_back({cx + 60 * std::cos(t), 64 + 60 * std::sin(t)});
+        }
+        ras.add_path(star);
+        solid.color(rgba8::construct_rgba(128, 0, 0, 128));  // premultiplied half red
+        render_scanlines(ras, sl, solid);
+    }
+    ASSERT_TRUE(pic.save("ras_stars_fill_rules.png"));
+    // Non-zero: blue (0, 0, 255) under half red: r = 128, b = (255 × 127) >> 8 + 0 = 126.
+    EXPECT_EQ(pic.pixel(64, 64)[2], 128);
+    EXPECT_EQ(pic.pixel(64, 64)[0], 126);
+    // Even-odd: the centre stays blue.
+    EXPECT_EQ(pic.pixel(192, 64)[2], 0);
+    EXPECT_EQ(pic.pixel(192, 64)[0], 255);
+    // A star arm outside the 20-gon: half red over white, r = ((255 × 127) >> 8) + 128.
+    EXPECT_EQ(pic.pixel(64, 10)[2], 254);
+    EXPECT_EQ(pic.pixel(64, 10)[1], 126);
 }
 
 } // namespace

@@ -83,6 +83,25 @@ public:
 
     bool inbox(int x, int y) const { return m_clip_box.hit_test(x, y); }
 
+    // A hint that row y will be drawn from about column x on: its first pixels are fetched into
+    // the cache ahead of time. Filling a shape visits a fresh row for every scanline, and the
+    // miss at the start of each row otherwise costs more than blending a short span. No effect
+    // on the picture; nothing outside the box is touched.
+    void prefetch(int x, int y) const
+    {
+        if constexpr (requires(PixFmt& f) { f.pix_ptr(x, y); }) {
+            if (y < m_clip_box.y1 || y > m_clip_box.y2 || m_clip_box.x1 > m_clip_box.x2) return;
+            if (x < m_clip_box.x1) x = m_clip_box.x1;
+            if (x > m_clip_box.x2) x = m_clip_box.x2;
+            const char* p = reinterpret_cast<const char*>(m_ren->pix_ptr(x, y));
+            if (!p) return;
+#if defined(__GNUC__)
+            __builtin_prefetch(p, 1);
+            __builtin_prefetch(p + 64, 1);
+#endif
+        }
+    }
+
     // The whole buffer, whatever the clip box.
     void clear(const rgba8& c)
     {

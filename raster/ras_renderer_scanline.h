@@ -41,12 +41,22 @@ void render_scanlines(Rasterizer& ras, Scanline& sl, Renderer& ren)
 // Span walking is the same for plain scanlines (pointers to span records) and the embedded
 // scanlines of the serialized storages (an iterator that decodes the next span on ++): both give
 // x, len and covers through ->. A row handed to a renderer always has at least one span.
+// Renderers that can take a hint fetch the start of the next row while this one is blended.
+template <class BaseRenderer>
+void prefetch_next_row(BaseRenderer& ren, int x, int y)
+{
+    if constexpr (requires { ren.prefetch(x, y); }) {
+        if (y < 0x7FFFFFFF) ren.prefetch(x, y + 1);
+    }
+}
+
 template <class Scanline, class BaseRenderer>
 void render_scanline_aa_solid(const Scanline& sl, BaseRenderer& ren, const rgba8& color)
 {
     const int y = sl.y();
     unsigned num_spans = sl.num_spans();
     auto span = sl.begin();
+    prefetch_next_row(ren, span->x, y);
     for (;;) {
         const int x = span->x;
         if (span->len > 0) {

@@ -93,11 +93,13 @@ public:
             if (y < m_clip_box.y1 || y > m_clip_box.y2 || m_clip_box.x1 > m_clip_box.x2) return;
             if (x < m_clip_box.x1) x = m_clip_box.x1;
             if (x > m_clip_box.x2) x = m_clip_box.x2;
-            const char* p = reinterpret_cast<const char*>(m_ren->pix_ptr(x, y));
+            const void* p = m_ren->pix_ptr(x, y);
             if (!p) return;
 #if defined(__GNUC__)
+            // The second line may lie past the buffer: a prefetch never faults, and the address
+            // is made as a number so that no out-of-range pointer is formed.
             __builtin_prefetch(p, 1);
-            __builtin_prefetch(p + 64, 1);
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + 64), 1);
 #endif
         }
     }

@@ -270,31 +270,41 @@ private:
         for (int i = 0; i < len; ++i, p += step) store_pix32(p, v);
     }
     // Exactly len pixels are written in every branch, also when the scaled alpha comes out as 0.
+    // At one alpha the blend is the same for every pixel: see blend_lanes.
     void blend_line(uint8_t* p, ptrdiff_t step, int len, const rgba8& c, unsigned cover)
     {
         if (c.a == 0) return;
         const unsigned alpha = (c.a * (cover + 1)) >> 8;
-        if (alpha == 255) {
+        if (alpha == 255)
             fill_line(p, step, len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
-        } else if (!premultiplied || cover == 255) {
-            for (int i = 0; i < len; ++i, p += step)
-                Blender::template blend_pix<Order>(p, c.r, c.g, c.b, alpha);
-        } else {
-            for (int i = 0; i < len; ++i, p += step)
-                Blender::template blend_pix<Order>(p, c.r, c.g, c.b, alpha, cover);
-        }
+        else
+            blend_lanes::of<Order, Blender>(c.r, c.g, c.b, alpha, cover).apply(p, step, len);
     }
+    // Alpha changes per pixel; each pixel is either the opaque colour or its blend_lanes form,
+    // chosen without a branch so that runs vectorize.
     void blend_solid_span(
         uint8_t* p, ptrdiff_t step, int len, const rgba8& c, const uint8_t* covers)
     {
         if (c.a == 0) return;
-        const uint32_t opaque = make_pix32(Order{}, c.r, c.g, c.b, 255);
-        for (int i = 0; i < len; ++i, p += step) {
-            const unsigned alpha = (c.a * (covers[i] + 1u)) >> 8;
-            if (alpha == 255)
-                store_pix32(p, opaque);
-            else
-                Blender::template blend_pix<Order>(p, c.r, c.g, c.b, alpha, covers[i]);
+        uint8_t opaque[4];
+        store_pix32(opaque, make_pix32(Order{}, c.r, c.g, c.b, 255));
+        auto pixel = [&](uint8_t* q, unsigned cover) {
+            const unsigned alpha = (c.a * (cover + 1)) >> 8;
+            const blend_lanes l = blend_lanes::of<Order, Blender>(c.r, c.g, c.b, alpha, cover);
+            for (int j = 0; j < 4; ++j)
+                q[j] = alpha == 255 ? opaque[j] : blend_lanes::lane(q[j], l.m, l.k[j]);
+        };
+        if (step == 4) {
+            int i = 0;
+#if defined(__SSE2__)
+            if (len >= 4) {
+                const blend_solid_x4<Order, Blender> x4(c.r, c.g, c.b, c.a);
+                for (; i + 4 <= len; i += 4) x4.apply(p + 4 * i, covers + i);
+            }
+#endif
+            for (; i < len; ++i) pixel(p + 4 * i, covers[i]);
+        } else {
+            for (int i = 0; i < len; ++i, p += step) pixel(p, covers[i]);
         }
     }
     void copy_color_span(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors)

@@ -351,6 +351,33 @@ TEST(RasPixfmt, BlendRoutinesFollowTheArithmeticInEveryFormat)
     }
 }
 
+// Long runs take the four-pixels-at-a-time paths (and runs of full cover their fill path); the
+// results must be those of the per-pixel arithmetic.
+TEST(RasPixfmt, LongSpansMatchThePerPixelArithmetic)
+{
+    const int len = 19;
+    uint8_t cov[len];
+    for (int i = 0; i < len; ++i) cov[i] = uint8_t(i >= 4 && i < 12 ? 255 : (i * 53) % 256);
+    for (const format_case& fc : colour_formats) {
+        const model m{fc.pre, fc.pos[3] >= 0};
+        for (const px c : colours) {
+            SCOPED_TRACE(std::string(fc.name) + " colour " + to_string(c));
+            canvas cv(fc, len + 2, 1);
+            for (int x = 0; x < len + 2; ++x) cv.set(x, 0, dsts[x % std::size(dsts)]);
+            canvas before = cv;
+            cv.pf.blend_solid_hspan(1, 0, len, colour_of(c), cov);
+            for (int x = 0; x < len + 2; ++x) {
+                const px d = before.get(x, 0);
+                const px want = x == 0 || x == len + 1 ? d : m.solid(d, c, cov[x - 1]);
+                EXPECT_EQ(cv.get(x, 0), want) << x << " got " << to_string(cv.get(x, 0));
+            }
+            canvas line = before;
+            line.pf.blend_hline(1, 0, len, colour_of(c), 77);
+            for (int x = 1; x <= len; ++x) EXPECT_EQ(line.get(x, 0), m.line(before.get(x, 0), c, 77));
+        }
+    }
+}
+
 // A colour table whose entries differ in every channel, indexed by the mask bytes.
 std::vector<rgba8> make_lut()
 {

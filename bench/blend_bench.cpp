@@ -64,7 +64,8 @@ void BM_blend_solid_hspan(benchmark::State& st)
     image im;
     PF pf(im.rb);
     const ras::rgba8 c = ras::rgba8::construct_rgba(200, 100, 50, 255);
-    const std::vector<uint8_t> covers = st.range(0) == 255 ? std::vector<uint8_t>(side, 255) : partial_covers();
+    const std::vector<uint8_t> covers =
+        st.range(0) == 255 ? std::vector<uint8_t>(side, 255) : partial_covers();
     for (auto _ : st) {
         for (int y = 0; y < side; ++y) pf.blend_solid_hspan(0, y, side, c, covers.data());
         benchmark::ClobberMemory();
@@ -107,7 +108,8 @@ public:
                 m_times[name] = r.GetAdjustedRealTime();
             else if (r.run_type == Run::RT_Iteration && !m_medians.count(name))
                 m_times[name] = r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") m_medians.insert(name);
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                m_medians.insert(name);
         }
     }
     void Finalize() override
@@ -116,7 +118,8 @@ public:
         const auto base = m_times.find("BM_memset");
         if (base == m_times.end() || base->second <= 0) return;
         for (const auto& [name, t] : m_times)
-            if (name != "BM_memset") std::printf("memset-ratio %-52s %6.2f\n", name.c_str(), t / base->second);
+            if (name != "BM_memset")
+                std::printf("memset-ratio %-52s %6.2f\n", name.c_str(), t / base->second);
     }
 
 private:

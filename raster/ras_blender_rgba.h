@@ -109,7 +109,6 @@ private:
     }
 };
 
-
 // One colour blended at one alpha has, in every 32-bit blender and for every byte of the pixel
 // (alpha included), the form byte' = (byte * m + k) >> 8 with m shared by the four bytes and k a
 // constant per byte:
@@ -203,8 +202,8 @@ public:
         const __m128i zero = _mm_setzero_si128();
         // Covers and alphas of the four pixels, computed once, then spread over each pixel's
         // four lanes.
-        const __m128i cov1 = _mm_add_epi16(
-            _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c4)), zero), _mm_set1_epi16(1));
+        const __m128i cov1 =
+            _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c4)), zero), _mm_set1_epi16(1));
         const __m128i alpha = _mm_srli_epi16(_mm_mullo_epi16(m_ca, cov1), 8);
         const __m128i a2 = _mm_unpacklo_epi16(alpha, alpha); // a0 a0 a1 a1 a2 a2 a3 a3
         const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -232,7 +231,8 @@ private:
             // alpha lane, made as one product of the lane colour and a per-lane factor.
             const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
             const __m128i a2 = _mm_add_epi16(alpha, _mm_set1_epi16(2));
-            const __m128i f = _mm_or_si128(_mm_and_si128(m_is_a, a2), _mm_andnot_si128(m_is_a, cov1));
+            const __m128i f =
+                _mm_or_si128(_mm_and_si128(m_is_a, a2), _mm_andnot_si128(m_is_a, cov1));
             r = _mm_add_epi16(_mm_mullo_epi16(px, inv), _mm_mullo_epi16(m_col, f));
         } else {
             // px (256 - alpha) + c alpha == (px << 8) + (c - px) alpha.

@@ -83,12 +83,8 @@ public:
     pixfmt_custom_blend_rgba_t(rendering_buffer& rb, pixel_order order,
         comp_op_blender blender = comp_op_adaptor_rgba, int op = comp_op_src_over,
         const pixfmt* rec = nullptr)
-        : m_rbuf(&rb)
-        , m_order(order)
-        , m_blender(blender)
-        , m_op(op)
-        , m_rec(rec)
-        , m_spans(comp_op_span_table(order, blender))
+        : m_rbuf(&rb), m_order(order), m_blender(blender), m_op(op), m_rec(rec),
+          m_spans(comp_op_span_table(order, blender))
     {
     }
     static pixfmt_custom_blend_rgba_t bind(const pixfmt& rec)

@@ -12,10 +12,7 @@ class pixfmt_gray8_t {
 public:
     static constexpr bool has_premultiply = false;
 
-    explicit pixfmt_gray8_t(rendering_buffer& rb)
-        : m_rbuf(&rb)
-    {
-    }
+    explicit pixfmt_gray8_t(rendering_buffer& rb) : m_rbuf(&rb) { }
     static pixfmt_gray8_t bind(const pixfmt& rec)
     {
         pixfmt_gray8_t f(*rec.rbuf());

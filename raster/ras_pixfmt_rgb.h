@@ -19,10 +19,7 @@ public:
     static constexpr bool has_premultiply = false;
     static constexpr bool premultiplied = Blender::premultiplied;
 
-    explicit pixfmt_rgb(rendering_buffer& rb)
-        : m_rbuf(&rb)
-    {
-    }
+    explicit pixfmt_rgb(rendering_buffer& rb) : m_rbuf(&rb) { }
     static pixfmt_rgb bind(const pixfmt& rec)
     {
         pixfmt_rgb f(*rec.rbuf());

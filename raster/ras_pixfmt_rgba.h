@@ -81,10 +81,7 @@ public:
     static constexpr bool has_premultiply = true;
     static constexpr bool premultiplied = Blender::premultiplied;
 
-    explicit pixfmt_rgba(rendering_buffer& rb)
-        : m_rbuf(&rb)
-    {
-    }
+    explicit pixfmt_rgba(rendering_buffer& rb) : m_rbuf(&rb) { }
     static pixfmt_rgba bind(const pixfmt& rec)
     {
         pixfmt_rgba f(*rec.rbuf());
@@ -345,9 +342,7 @@ class pixfmt_alpha_blend_rgba_t {
 public:
     static constexpr bool has_premultiply = true;
 
-    pixfmt_alpha_blend_rgba_t(rendering_buffer& rb, pixel_order order)
-        : m_rbuf(&rb)
-        , m_order(order)
+    pixfmt_alpha_blend_rgba_t(rendering_buffer& rb, pixel_order order) : m_rbuf(&rb), m_order(order)
     {
     }
     static pixfmt_alpha_blend_rgba_t bind(const pixfmt& rec)

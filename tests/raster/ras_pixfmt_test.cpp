@@ -244,7 +244,9 @@ TEST(RasPixfmt, SetUpBindsLayoutAndResetForgetsIt)
         EXPECT_EQ(cv.pf.order().R, fc.pos[0]);
         EXPECT_EQ(cv.pf.order().G, fc.pos[1]);
         EXPECT_EQ(cv.pf.order().B, fc.pos[2]);
-        if (fc.pos[3] >= 0) EXPECT_EQ(cv.pf.order().A, fc.pos[3]);
+        if (fc.pos[3] >= 0) {
+            EXPECT_EQ(cv.pf.order().A, fc.pos[3]);
+        }
         EXPECT_EQ(cv.pf.pix_ptr(3, 1), cv.at(3, 1));
         cv.pf.reset();
         EXPECT_FALSE(cv.pf.has_format());

@@ -194,8 +194,8 @@ public:
         else
             blend_lanes::of<Order, Blender>(c.r, c.g, c.b, alpha, cover).apply(p, step, len);
     }
-    // Alpha changes per pixel; each pixel is either the opaque colour or its blend_lanes form,
-    // chosen without a branch so that runs vectorize.
+    // Alpha changes per pixel; each pixel is either the opaque colour or its blend_lanes form.
+    // Contiguous runs go four pixels at a time through blend_solid_x4 where the target has SSE2.
     void blend_solid_run(uint8_t* p, ptrdiff_t step, int len, const rgba8& c, const uint8_t* covers)
     {
         if (c.a == 0) return;

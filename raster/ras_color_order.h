@@ -18,10 +18,8 @@ struct pixel_order {
 
     constexpr pixel_order() = default;
     constexpr pixel_order(unsigned r, unsigned g, unsigned b, unsigned a)
-        : R(static_cast<uint8_t>(r))
-        , G(static_cast<uint8_t>(g))
-        , B(static_cast<uint8_t>(b))
-        , A(static_cast<uint8_t>(a))
+        : R(static_cast<uint8_t>(r)), G(static_cast<uint8_t>(g)), B(static_cast<uint8_t>(b)),
+          A(static_cast<uint8_t>(a))
     {
     }
     static constexpr pixel_order from_packed(uint32_t v)

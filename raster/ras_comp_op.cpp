@@ -80,6 +80,18 @@ inline void per_channel(const Ord& o, uint8_t* p, const src_t& s, int new_da, F 
     p[o.A] = lo8(new_da);
 }
 
+// Most operations share one shape: source scaling, a formula f(sc, dc, sa, da) for each colour
+// channel (da is the pixel's alpha before the operation), then alpha union.
+template <class F>
+struct union_op {
+    template <class Ord>
+    static void blend_pix(const Ord& o, uint8_t* p, src_t s, unsigned cover)
+    {
+        s = scale(s, cover);
+        per_channel(o, p, s, alpha_union(s.a, p[o.A]), F{});
+    }
+};
+
 // The operations. Each takes the premultiplied source and the cover and changes the pixel at p.
 struct op_clear {
     template <class Ord>
@@ -110,27 +122,11 @@ struct op_dst {
     }
 };
 
-struct op_src_over {
-    template <class Ord>
-    static void blend_pix(const Ord& o, uint8_t* p, src_t s, unsigned cover)
-    {
-        s = scale(s, cover);
-        const int da = p[o.A];
-        per_channel(o, p, s, alpha_union(s.a, da),
-            [](int sc, int dc, int sa, int) { return sc + M(dc, 255 - sa); });
-    }
-};
+using op_src_over =
+    union_op<decltype([](int sc, int dc, int sa, int) { return sc + M(dc, 255 - sa); })>;
 
-struct op_dst_over {
-    template <class Ord>
-    static void blend_pix(const Ord& o, uint8_t* p, src_t s, unsigned cover)
-    {
-        s = scale(s, cover);
-        const int da = p[o.A];
-        per_channel(o, p, s, alpha_union(s.a, da),
-            [](int sc, int dc, int, int da) { return dc + M(sc, 255 - da); });
-    }
-};
+using op_dst_over =
+    union_op<decltype([](int sc, int dc, int, int da) { return dc + M(sc, 255 - da); })>;
 
 struct op_src_in {
     template <class Ord>
@@ -231,117 +227,52 @@ struct op_minus {
     }
 };
 
-struct op_multiply {
-    template <class Ord>
-    static void blend_pix(const Ord& o, uint8_t* p, src_t s, unsigned cover)
-    {
-        s = scale(s, cover);
-        const int da = p[o.A];
-        per_channel(o, p, s, alpha_union(s.a, da), [](int sc, int dc, int sa, int da) {
-            return (sc * dc + sc * (255 - da) + dc * (255 - sa) + 255) >> 8;
-        });
-    }
-};
+using op_multiply = union_op<decltype([](int sc, int dc, int sa, int da) {
+    return (sc * dc + sc * (255 - da) + dc * (255 - sa) + 255) >> 8;
+})>;
 
-struct op_screen {
-    template <class Ord>
-    static void blend_pix(const Ord& o, uint8_t* p, src_t s, unsigned cover)
-    {
-        s = scale(s, cover);
-        const int da = p[o.A];
-        per_channel(o, p, s, s.a + da - M(s.a, da),
-            [](int sc, int dc, int, int) { return sc + dc - M(sc, dc); });
-    }
-};
+using op_screen = union_op<decltype([](int sc, int dc, int, int) { return sc + dc - M(sc, dc); })>;
 
-struct op_overlay {
-    template <class Ord>
-    static void blend_pix(const Ord& o, uint8_t* p, src_t s, unsigned cover)
-    {
-        s = scale(s, cover);
-        const int da = p[o.A];
-        per_channel(o, p, s, alpha_union(s.a, da), [](int sc, int dc, int sa, int da) {
-            if (2 * dc < da) return (2 * sc * dc + sc * (255 - da) + dc * (255 - sa)) >> 8;
-            return (sa * da + sc * (255 - da) + dc * (255 - sa) - 2 * (da - dc) * (sa - sc)) >> 8;
-        });
-    }
-};
+using op_overlay = union_op<decltype([](int sc, int dc, int sa, int da) {
+    if (2 * dc < da) return (2 * sc * dc + sc * (255 - da) + dc * (255 - sa)) >> 8;
+    return (sa * da + sc * (255 - da) + dc * (255 - sa) - 2 * (da - dc) * (sa - sc)) >> 8;
+})>;
 
-struct op_darken {
-    template <class Ord>
-    static void blend_pix(const Ord& o, uint8_t* p, src_t s, unsigned cover)
-    {
-        s = scale(s, cover);
-        const int da = p[o.A];
-        per_channel(o, p, s, alpha_union(s.a, da), [](int sc, int dc, int sa, int da) {
-            return (std::min(sc * da, dc * sa) + sc * (255 - da) + dc * (255 - sa)) >> 8;
-        });
-    }
-};
+using op_darken = union_op<decltype([](int sc, int dc, int sa, int da) {
+    return (std::min(sc * da, dc * sa) + sc * (255 - da) + dc * (255 - sa)) >> 8;
+})>;
 
-struct op_lighten {
-    template <class Ord>
-    static void blend_pix(const Ord& o, uint8_t* p, src_t s, unsigned cover)
-    {
-        s = scale(s, cover);
-        const int da = p[o.A];
-        per_channel(o, p, s, alpha_union(s.a, da), [](int sc, int dc, int sa, int da) {
-            return (std::max(sc * da, dc * sa) + sc * (255 - da) + dc * (255 - sa)) >> 8;
-        });
-    }
-};
+using op_lighten = union_op<decltype([](int sc, int dc, int sa, int da) {
+    return (std::max(sc * da, dc * sa) + sc * (255 - da) + dc * (255 - sa)) >> 8;
+})>;
 
 // In the second branch sc * da + dc * sa < sa * da forces sa > 0, da > 0 and sc < sa, so
 // (sc * 256) / sa is at most 254 and q is at least 1: neither division can be by zero.
-struct op_color_dodge {
-    template <class Ord>
-    static void blend_pix(const Ord& o, uint8_t* p, src_t s, unsigned cover)
-    {
-        s = scale(s, cover);
-        const int da = p[o.A];
-        per_channel(o, p, s, alpha_union(s.a, da), [](int sc, int dc, int sa, int da) {
-            const int sada = sa * da;
-            if (sc * da + dc * sa >= sada) return (sada + sc * (255 - da) + dc * (255 - sa)) >> 8;
-            const int q = 255 - int(unsigned(sc * 256) / unsigned(sa));
-            return int(int64_t(dc) * sa / q) + ((sc * (255 - da) + dc * (255 - sa)) >> 8);
-        });
-    }
-};
+using op_color_dodge = union_op<decltype([](int sc, int dc, int sa, int da) {
+    const int sada = sa * da;
+    if (sc * da + dc * sa >= sada) return (sada + sc * (255 - da) + dc * (255 - sa)) >> 8;
+    const int q = 255 - int(unsigned(sc * 256) / unsigned(sa));
+    return int(int64_t(dc) * sa / q) + ((sc * (255 - da) + dc * (255 - sa)) >> 8);
+})>;
 
 // The first branch divides by sc. Premultiplied pixels reach it only with sc > 0; a pixel with
 // straight alpha (dc above da) reaches it with sc = 0 too. There the burn term grows without bound
 // as sc falls to 0, so the channel takes its limit, saturated at 255, instead of dividing.
-struct op_color_burn {
-    template <class Ord>
-    static void blend_pix(const Ord& o, uint8_t* p, src_t s, unsigned cover)
-    {
-        s = scale(s, cover);
-        const int da = p[o.A];
-        per_channel(o, p, s, alpha_union(s.a, da), [](int sc, int dc, int sa, int da) {
-            const int sada = sa * da;
-            const int x = sc * da + dc * sa;
-            if (x > sada) {
-                if (sc == 0) return 255;
-                const int64_t burn = int64_t(x - sada) * sa / sc;
-                return int((burn + sc * (255 - da) + dc * (255 - sa)) >> 8);
-            }
-            return (sc * (255 - da) + dc * (255 - sa)) >> 8;
-        });
+using op_color_burn = union_op<decltype([](int sc, int dc, int sa, int da) {
+    const int sada = sa * da;
+    const int x = sc * da + dc * sa;
+    if (x > sada) {
+        if (sc == 0) return 255;
+        const int64_t burn = int64_t(x - sada) * sa / sc;
+        return int((burn + sc * (255 - da) + dc * (255 - sa)) >> 8);
     }
-};
+    return (sc * (255 - da) + dc * (255 - sa)) >> 8;
+})>;
 
-struct op_hard_light {
-    template <class Ord>
-    static void blend_pix(const Ord& o, uint8_t* p, src_t s, unsigned cover)
-    {
-        s = scale(s, cover);
-        const int da = p[o.A];
-        per_channel(o, p, s, alpha_union(s.a, da), [](int sc, int dc, int sa, int da) {
-            if (2 * sc < sa) return (2 * sc * dc + sc * (255 - da) + dc * (255 - sa)) >> 8;
-            return (sa * da + sc * (255 - da) + dc * (255 - sa) - 2 * (sa - sc) * (da - dc)) >> 8;
-        });
-    }
-};
+using op_hard_light = union_op<decltype([](int sc, int dc, int sa, int da) {
+    if (2 * sc < sa) return (2 * sc * dc + sc * (255 - da) + dc * (255 - sa)) >> 8;
+    return (sa * da + sc * (255 - da) + dc * (255 - sa) - 2 * (sa - sc) * (da - dc)) >> 8;
+})>;
 
 // The only floating-point operation. The cover is folded into the source terms for every cover;
 // a pixel with alpha 0 is taken as alpha 1/255 so that d / a_d never divides by zero.
@@ -375,28 +306,11 @@ struct op_soft_light {
 };
 
 // The minimum is halved by a shift of 7 (twice the product over 256).
-struct op_difference {
-    template <class Ord>
-    static void blend_pix(const Ord& o, uint8_t* p, src_t s, unsigned cover)
-    {
-        s = scale(s, cover);
-        const int da = p[o.A];
-        per_channel(o, p, s, alpha_union(s.a, da), [](int sc, int dc, int sa, int da) {
-            return dc + sc - (std::min(sc * da, dc * sa) >> 7);
-        });
-    }
-};
+using op_difference = union_op<decltype(
+    [](int sc, int dc, int sa, int da) { return dc + sc - (std::min(sc * da, dc * sa) >> 7); })>;
 
-struct op_exclusion {
-    template <class Ord>
-    static void blend_pix(const Ord& o, uint8_t* p, src_t s, unsigned cover)
-    {
-        s = scale(s, cover);
-        const int da = p[o.A];
-        per_channel(o, p, s, alpha_union(s.a, da),
-            [](int sc, int dc, int, int) { return (sc * 255 + dc * 255 - 2 * sc * dc) >> 8; });
-    }
-};
+using op_exclusion = union_op<decltype(
+    [](int sc, int dc, int, int) { return (sc * 255 + dc * 255 - 2 * sc * dc) >> 8; })>;
 
 // Stretches the pixel around half its alpha by a factor from the source; the result is kept in
 // 0..da so the pixel stays premultiplied. Source alpha is halved with its own rounding below full

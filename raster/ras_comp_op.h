@@ -75,7 +75,7 @@ const comp_op_span_func* comp_op_span_table(pixel_order o, comp_op_blender blend
 // The 32-bit compositing format. Every write that blends goes through the blender with the current
 // operation; no pixel is skipped for alpha 0 and none is copied for alpha 255, as those decisions
 // belong to the operation. copy_color_hspan/vspan write the colours directly.
-class pixfmt_custom_blend_rgba_t {
+class pixfmt_custom_blend_rgba_t : public pixfmt_base<pixfmt_custom_blend_rgba_t, 4> {
 public:
     static constexpr bool has_premultiply = true;
 
@@ -83,12 +83,8 @@ public:
     pixfmt_custom_blend_rgba_t(rendering_buffer& rb, pixel_order order,
         comp_op_blender blender = comp_op_adaptor_rgba, int op = comp_op_src_over,
         const pixfmt* rec = nullptr)
-        : m_rbuf(&rb)
-        , m_order(order)
-        , m_blender(blender)
-        , m_op(op)
-        , m_rec(rec)
-        , m_spans(comp_op_span_table(order, blender))
+        : pixfmt_base(rb), m_order(order), m_blender(blender), m_op(op), m_rec(rec),
+          m_spans(comp_op_span_table(order, blender))
     {
     }
     static pixfmt_custom_blend_rgba_t bind(const pixfmt& rec)
@@ -97,17 +93,10 @@ public:
         f.set_apply(rec.apply());
         return f;
     }
-    void set_apply(const gamma_mapping* g) { m_apply = g; }
     void set_comp_op(int op) { m_op = op; }
     int comp_op() const { return m_op; }
 
-    static constexpr int pix_width() { return 4; }
     pixel_order order() const { return m_order; }
-    unsigned width() const { return m_rbuf->width(); }
-    unsigned height() const { return m_rbuf->height(); }
-    int stride() const { return m_rbuf->stride(); }
-    uint8_t* row_ptr(int y) const { return m_rbuf->row(y); }
-    uint8_t* pix_ptr(int x, int y) const { return m_rbuf->row(y) + ptrdiff_t(x) * 4; }
 
     // Copies are compositions too: they blend at full cover.
     void copy_pixel(int x, int y, const rgba8& c) { blend_solid(pix_ptr(x, y), 4, 1, c, 255); }
@@ -120,65 +109,36 @@ public:
         const uint8_t* p = pix_ptr(x, y);
         return rgba8::construct_rgba(p[m_order.R], p[m_order.G], p[m_order.B], p[m_order.A]);
     }
-    row_data row(int x, int y) const { return {x, int(width()) - 1, pix_ptr(x, y)}; }
 
-    void copy_hline(int x, int y, int len, const rgba8& c)
+    // The runs behind the line and span routines: len pixels from p on, step bytes apart.
+    void copy_run(uint8_t* p, ptrdiff_t step, int len, const rgba8& c)
     {
-        blend_solid(pix_ptr(x, y), 4, len, c, 255);
+        blend_solid(p, step, len, c, 255);
     }
-    void copy_vline(int x, int y, int len, const rgba8& c)
+    void blend_run(uint8_t* p, ptrdiff_t step, int len, const rgba8& c, uint8_t cover)
     {
-        blend_solid(pix_ptr(x, y), stride(), len, c, 255);
+        blend_solid(p, step, len, c, cover);
     }
-    void blend_hline(int x, int y, int len, const rgba8& c, uint8_t cover)
+    void blend_solid_run(uint8_t* p, ptrdiff_t step, int len, const rgba8& c, const uint8_t* covers)
     {
-        blend_solid(pix_ptr(x, y), 4, len, c, cover);
+        blend_span(p, step, len, &c, 0, covers, 1);
     }
-    void blend_vline(int x, int y, int len, const rgba8& c, uint8_t cover)
+    void copy_color_run(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors)
     {
-        blend_solid(pix_ptr(x, y), stride(), len, c, cover);
+        copy_colors_pix32(m_order, p, step, len, colors);
     }
-    void blend_solid_hspan(int x, int y, int len, const rgba8& c, const uint8_t* covers)
-    {
-        blend_span(pix_ptr(x, y), 4, len, &c, 0, covers, 1);
-    }
-    void blend_solid_vspan(int x, int y, int len, const rgba8& c, const uint8_t* covers)
-    {
-        blend_span(pix_ptr(x, y), stride(), len, &c, 0, covers, 1);
-    }
-    void copy_color_hspan(int x, int y, int len, const rgba8* colors)
-    {
-        copy_color_span(pix_ptr(x, y), 4, len, colors);
-    }
-    void copy_color_vspan(int x, int y, int len, const rgba8* colors)
-    {
-        copy_color_span(pix_ptr(x, y), stride(), len, colors);
-    }
-    void blend_color_hspan(
-        int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
+    void blend_color_run(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors,
+        const uint8_t* covers, uint8_t cover)
     {
         if (covers)
-            blend_span(pix_ptr(x, y), 4, len, colors, 1, covers, 1);
+            blend_span(p, step, len, colors, 1, covers, 1);
         else
-            blend_span(pix_ptr(x, y), 4, len, colors, 1, &cover, 0);
-    }
-    void blend_color_vspan(
-        int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
-    {
-        if (covers)
-            blend_span(pix_ptr(x, y), stride(), len, colors, 1, covers, 1);
-        else
-            blend_span(pix_ptr(x, y), stride(), len, colors, 1, &cover, 0);
-    }
-    void copy_from(const rendering_buffer& from, int xdst, int ydst, int xsrc, int ysrc, int len)
-    {
-        pixfmt_rgba32_t(*m_rbuf).copy_from(from, xdst, ydst, xsrc, ysrc, len);
+            blend_span(p, step, len, colors, 1, &cover, 0);
     }
 
-    // Source pixels 4 bytes apart, read at the positions of the source format's order. When the
-    // destination lies right of the source both walks start at the right end, so a source that
-    // overlaps the destination on the same row is read before it is overwritten. The pixels are
-    // gathered in chunks, each chunk read completely before it is blended, which keeps that order.
+    // Source pixels 4 bytes apart, read at the positions of the source format's order, walked as
+    // blend_from_walk says. The pixels are gathered in chunks, each chunk read completely before
+    // it is blended, which keeps the walk's promise for a source overlapping the destination.
     template <class Src>
     void blend_from(const Src& from, const uint8_t* psrc, int xdst, int ydst, int xsrc,
         int /*ysrc*/, int len, uint8_t cover)
@@ -186,12 +146,7 @@ public:
         if (len <= 0) return;
         const pixel_order so = from.order();
         uint8_t* p = pix_ptr(xdst, ydst);
-        ptrdiff_t step = 4;
-        if (xdst > xsrc) {
-            psrc += ptrdiff_t(len - 1) * 4;
-            p += ptrdiff_t(len - 1) * 4;
-            step = -4;
-        }
+        const ptrdiff_t step = this->blend_from_walk(psrc, p, xdst, xsrc, len);
         rgba8 chunk[chunk_size];
         while (len > 0) {
             const int n = len < chunk_size ? len : chunk_size;
@@ -245,17 +200,8 @@ public:
         }
     }
 
-    template <class F>
-    void for_each_pixel(F&& f)
-    {
-        const int w = int(width());
-        for (int y = 0; y < int(height()); ++y) {
-            uint8_t* p = row_ptr(y);
-            for (int x = 0; x < w; ++x, p += 4) f(p);
-        }
-    }
-    void gamma_dir_apply(uint8_t* p) const { gamma_apply_pix32(m_order, m_apply, false, p); }
-    void gamma_inv_apply(uint8_t* p) const { gamma_apply_pix32(m_order, m_apply, true, p); }
+    void gamma_dir_apply(uint8_t* p) const { apply_gamma(m_order, false, p); }
+    void gamma_inv_apply(uint8_t* p) const { apply_gamma(m_order, true, p); }
     void premultiply(uint8_t* p) const { premultiply_pix32(m_order, p); }
     void demultiply(uint8_t* p) const { demultiply_pix32(m_order, p); }
 
@@ -285,19 +231,12 @@ private:
         for (int i = 0; i < len; ++i, p += step, colors += color_step, covers += cover_step)
             m_blender(*m_rec, m_op, p, colors->r, colors->g, colors->b, colors->a, *covers);
     }
-    void copy_color_span(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors)
-    {
-        for (int i = 0; i < len; ++i, p += step)
-            store_pix32(p, make_pix32(m_order, colors[i].r, colors[i].g, colors[i].b, colors[i].a));
-    }
 
-    rendering_buffer* m_rbuf;
     pixel_order m_order;
     comp_op_blender m_blender;
     int m_op;
     const pixfmt* m_rec;
     const comp_op_span_func* m_spans;
-    const gamma_mapping* m_apply = nullptr;
 };
 
 // Sets pixf up as the compositing format with the given blender and byte order; the operation

@@ -4,7 +4,10 @@
 // layout at compile time use the format classes (pixfmt_rgba32_t, ...) directly instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 #include "raster/ras_color_order.h"
 #include "raster/ras_color_rgba.h"
@@ -342,5 +345,133 @@ struct pixfmt_routines_of {
         demultiply,
     };
 };
+
+// What every format class shares: the buffer it draws on, pixel addressing, the gamma mapping, the
+// walks that do not depend on the pixel layout, and the horizontal and vertical forms of the line
+// and span routines. Those hand a run of pixels (first pixel, step in bytes to the next) to the
+// format's run routines: copy_run, blend_run, blend_solid_run, copy_color_run, blend_color_run.
+template <class Derived, int PixWidth>
+class pixfmt_base {
+public:
+    explicit pixfmt_base(rendering_buffer& rb) : m_rbuf(&rb) { }
+    void set_apply(const gamma_mapping* g) { m_apply = g; }
+
+    static constexpr int pix_width() { return PixWidth; }
+    unsigned width() const { return m_rbuf->width(); }
+    unsigned height() const { return m_rbuf->height(); }
+    int stride() const { return m_rbuf->stride(); }
+    uint8_t* row_ptr(int y) const { return m_rbuf->row(y); }
+    uint8_t* pix_ptr(int x, int y) const { return m_rbuf->row(y) + ptrdiff_t(x) * PixWidth; }
+    row_data row(int x, int y) const { return {x, int(width()) - 1, pix_ptr(x, y)}; }
+
+    void copy_hline(int x, int y, int len, const rgba8& c)
+    {
+        self().copy_run(pix_ptr(x, y), PixWidth, len, c);
+    }
+    void copy_vline(int x, int y, int len, const rgba8& c)
+    {
+        self().copy_run(pix_ptr(x, y), stride(), len, c);
+    }
+    void blend_hline(int x, int y, int len, const rgba8& c, uint8_t cover)
+    {
+        self().blend_run(pix_ptr(x, y), PixWidth, len, c, cover);
+    }
+    void blend_vline(int x, int y, int len, const rgba8& c, uint8_t cover)
+    {
+        self().blend_run(pix_ptr(x, y), stride(), len, c, cover);
+    }
+    void blend_solid_hspan(int x, int y, int len, const rgba8& c, const uint8_t* covers)
+    {
+        self().blend_solid_run(pix_ptr(x, y), PixWidth, len, c, covers);
+    }
+    void blend_solid_vspan(int x, int y, int len, const rgba8& c, const uint8_t* covers)
+    {
+        self().blend_solid_run(pix_ptr(x, y), stride(), len, c, covers);
+    }
+    void copy_color_hspan(int x, int y, int len, const rgba8* colors)
+    {
+        self().copy_color_run(pix_ptr(x, y), PixWidth, len, colors);
+    }
+    void copy_color_vspan(int x, int y, int len, const rgba8* colors)
+    {
+        self().copy_color_run(pix_ptr(x, y), stride(), len, colors);
+    }
+    void blend_color_hspan(
+        int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
+    {
+        self().blend_color_run(pix_ptr(x, y), PixWidth, len, colors, covers, cover);
+    }
+    void blend_color_vspan(
+        int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
+    {
+        self().blend_color_run(pix_ptr(x, y), stride(), len, colors, covers, cover);
+    }
+
+    // Moves len pixels of row ysrc of from; overlapping source and destination are allowed.
+    void copy_from(const rendering_buffer& from, int xdst, int ydst, int xsrc, int ysrc, int len)
+    {
+        const uint8_t* src = from.row(ysrc);
+        if (!src || len <= 0) return;
+        std::memmove(pix_ptr(xdst, ydst), src + ptrdiff_t(xsrc) * PixWidth, size_t(len) * PixWidth);
+    }
+
+    // f(pixel address) for every pixel, row by row.
+    template <class F>
+    void for_each_pixel(F&& f)
+    {
+        const int w = int(width());
+        for (int y = 0; y < int(height()); ++y) {
+            uint8_t* p = row_ptr(y);
+            for (int x = 0; x < w; ++x, p += PixWidth) f(p);
+        }
+    }
+
+protected:
+    Derived& self() { return static_cast<Derived&>(*this); }
+
+    // f(destination pixel, source byte) for len pixels from (xdst, ydst) on, with the bytes of row
+    // ysrc of the 8-bit source from column xsrc on, stepping by the source's pixel width. Nothing
+    // happens when that row has no address.
+    template <class Src, class F>
+    void for_each_mask_byte(const Src& from, int xdst, int ydst, int xsrc, int ysrc, int len, F&& f)
+    {
+        const uint8_t* src = from.row_ptr(ysrc);
+        if (!src) return;
+        const int sstep = from.pix_width();
+        src += ptrdiff_t(xsrc) * sstep;
+        uint8_t* p = pix_ptr(xdst, ydst);
+        for (int i = 0; i < len; ++i, src += sstep, p += PixWidth) f(p, unsigned(*src));
+    }
+
+    // The walk of blend_from over 32-bit source pixels: when the destination lies right of the
+    // source, psrc and p move to the last of the len pixels and the step is backwards, so a source
+    // overlapping the destination on the same row is read before it is overwritten.
+    static ptrdiff_t blend_from_walk(const uint8_t*& psrc, uint8_t*& p, int xdst, int xsrc, int len)
+    {
+        if (xdst <= xsrc) return PixWidth;
+        psrc += ptrdiff_t(len - 1) * 4;
+        p += ptrdiff_t(len - 1) * PixWidth;
+        return -PixWidth;
+    }
+
+    // Maps the colour bytes (not alpha) of the pixel at p through the gamma mapping, if any.
+    template <class Ord>
+    void apply_gamma(const Ord& o, bool inverse, uint8_t* p) const
+    {
+        if (!m_apply) return;
+        for (unsigned i : {unsigned(o.R), unsigned(o.G), unsigned(o.B)})
+            p[i] = static_cast<uint8_t>(inverse ? m_apply->inv(p[i]) : m_apply->dir(p[i]));
+    }
+
+    rendering_buffer* m_rbuf;
+    const gamma_mapping* m_apply = nullptr;
+};
+
+// Binds a record to rbuf with the routines of the format class PF.
+template <class PF>
+void set_up_as(pixfmt& pixf, rendering_buffer& rbuf)
+{
+    pixf.set_up(rbuf, pixfmt_routines_of<PF>::table, PF::order(), PF::pix_width());
+}
 
 } // namespace ras

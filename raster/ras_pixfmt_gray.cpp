@@ -5,7 +5,7 @@ namespace ras {
 
 void pixfmt_gray8(pixfmt& pixf, rendering_buffer& rbuf)
 {
-    pixf.set_up(rbuf, pixfmt_routines_of<pixfmt_gray8_t>::table, pixel_order(), 1);
+    set_up_as<pixfmt_gray8_t>(pixf, rbuf);
 }
 
 } // namespace ras

@@ -5,19 +5,19 @@ namespace ras {
 
 void pixfmt_rgb24(pixfmt& pixf, rendering_buffer& rbuf)
 {
-    pixf.set_up(rbuf, pixfmt_routines_of<pixfmt_rgb24_t>::table, order_rgb::value(), 3);
+    set_up_as<pixfmt_rgb24_t>(pixf, rbuf);
 }
 void pixfmt_bgr24(pixfmt& pixf, rendering_buffer& rbuf)
 {
-    pixf.set_up(rbuf, pixfmt_routines_of<pixfmt_bgr24_t>::table, order_bgr::value(), 3);
+    set_up_as<pixfmt_bgr24_t>(pixf, rbuf);
 }
 void pixfmt_rgb24_pre(pixfmt& pixf, rendering_buffer& rbuf)
 {
-    pixf.set_up(rbuf, pixfmt_routines_of<pixfmt_rgb24_pre_t>::table, order_rgb::value(), 3);
+    set_up_as<pixfmt_rgb24_pre_t>(pixf, rbuf);
 }
 void pixfmt_bgr24_pre(pixfmt& pixf, rendering_buffer& rbuf)
 {
-    pixf.set_up(rbuf, pixfmt_routines_of<pixfmt_bgr24_pre_t>::table, order_bgr::value(), 3);
+    set_up_as<pixfmt_bgr24_pre_t>(pixf, rbuf);
 }
 
 } // namespace ras

@@ -8,7 +8,6 @@
 #include <initializer_list>
 
 #include "raster/ras_blender_rgba.h"
-#include "raster/ras_blender_rgba_simd.h"
 #include "raster/ras_pixfmt.h"
 
 namespace ras {
@@ -30,6 +29,15 @@ inline uint32_t make_pix32(const Ord& o, unsigned r, unsigned g, unsigned b, uns
 inline void store_pix32(uint8_t* p, uint32_t v)
 {
     std::memcpy(p, &v, 4);
+}
+
+// Writes len colours as they are, step bytes apart.
+template <class Ord>
+inline void copy_colors_pix32(
+    const Ord& o, uint8_t* p, ptrdiff_t step, int len, const rgba8* colors)
+{
+    for (int i = 0; i < len; ++i, p += step)
+        store_pix32(p, make_pix32(o, colors[i].r, colors[i].g, colors[i].b, colors[i].a));
 }
 
 // Colour channels become c * a / 255, rounded up through the +255; alpha 0 clears them.
@@ -64,43 +72,26 @@ inline void demultiply_pix32(const Ord& o, uint8_t* p)
     p[o.B] = div(p[o.B]);
 }
 
-template <class Ord>
-inline void gamma_apply_pix32(const Ord& o, const gamma_mapping* g, bool inverse, uint8_t* p)
-{
-    if (!g) return;
-    for (unsigned i : {unsigned(o.R), unsigned(o.G), unsigned(o.B)})
-        p[i] = static_cast<uint8_t>(inverse ? g->inv(p[i]) : g->dir(p[i]));
-}
-
 // One implementation for the eight fixed-order 32-bit formats: Order fixes the byte positions at
 // compile time, Blender chooses plain or premultiplied arithmetic.
 template <class Order, class Blender>
-class pixfmt_rgba {
+class pixfmt_rgba : public pixfmt_base<pixfmt_rgba<Order, Blender>, 4> {
 public:
     using order_type = Order;
     using blender_type = Blender;
     static constexpr bool has_premultiply = true;
     static constexpr bool premultiplied = Blender::premultiplied;
 
-    explicit pixfmt_rgba(rendering_buffer& rb)
-        : m_rbuf(&rb)
-    {
-    }
+    using base = pixfmt_base<pixfmt_rgba, 4>;
+    using base::base;
+    using base::pix_ptr;
     static pixfmt_rgba bind(const pixfmt& rec)
     {
         pixfmt_rgba f(*rec.rbuf());
         f.set_apply(rec.apply());
         return f;
     }
-    void set_apply(const gamma_mapping* g) { m_apply = g; }
-
-    static constexpr int pix_width() { return 4; }
     static constexpr pixel_order order() { return Order::value(); }
-    unsigned width() const { return m_rbuf->width(); }
-    unsigned height() const { return m_rbuf->height(); }
-    int stride() const { return m_rbuf->stride(); }
-    uint8_t* row_ptr(int y) const { return m_rbuf->row(y); }
-    uint8_t* pix_ptr(int x, int y) const { return m_rbuf->row(y) + ptrdiff_t(x) * 4; }
 
     static void copy_or_blend_pix(uint8_t* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha)
     {
@@ -138,58 +129,6 @@ public:
         const uint8_t* p = pix_ptr(x, y);
         return rgba8::construct_rgba(p[Order::R], p[Order::G], p[Order::B], p[Order::A]);
     }
-    row_data row(int x, int y) const { return {x, int(width()) - 1, pix_ptr(x, y)}; }
-
-    void copy_hline(int x, int y, int len, const rgba8& c)
-    {
-        fill_line(pix_ptr(x, y), 4, len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
-    }
-    void copy_vline(int x, int y, int len, const rgba8& c)
-    {
-        fill_line(pix_ptr(x, y), stride(), len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
-    }
-    void blend_hline(int x, int y, int len, const rgba8& c, uint8_t cover)
-    {
-        blend_line(pix_ptr(x, y), 4, len, c, cover);
-    }
-    void blend_vline(int x, int y, int len, const rgba8& c, uint8_t cover)
-    {
-        blend_line(pix_ptr(x, y), stride(), len, c, cover);
-    }
-    void blend_solid_hspan(int x, int y, int len, const rgba8& c, const uint8_t* covers)
-    {
-        blend_solid_span(pix_ptr(x, y), 4, len, c, covers);
-    }
-    void blend_solid_vspan(int x, int y, int len, const rgba8& c, const uint8_t* covers)
-    {
-        blend_solid_span(pix_ptr(x, y), stride(), len, c, covers);
-    }
-    void copy_color_hspan(int x, int y, int len, const rgba8* colors)
-    {
-        copy_color_span(pix_ptr(x, y), 4, len, colors);
-    }
-    void copy_color_vspan(int x, int y, int len, const rgba8* colors)
-    {
-        copy_color_span(pix_ptr(x, y), stride(), len, colors);
-    }
-    void blend_color_hspan(
-        int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
-    {
-        blend_color_span(pix_ptr(x, y), 4, len, colors, covers, cover);
-    }
-    void blend_color_vspan(
-        int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
-    {
-        blend_color_span(pix_ptr(x, y), stride(), len, colors, covers, cover);
-    }
-
-    // Overlapping source and destination are allowed.
-    void copy_from(const rendering_buffer& from, int xdst, int ydst, int xsrc, int ysrc, int len)
-    {
-        const uint8_t* src = from.row(ysrc);
-        if (!src || len <= 0) return;
-        std::memmove(pix_ptr(xdst, ydst), src + ptrdiff_t(xsrc) * 4, size_t(len) * 4);
-    }
 
     // The fixed-order formats read the source pixels at their own positions.
     template <class Src>
@@ -198,21 +137,14 @@ public:
     {
         blend_from_order(Order{}, psrc, xdst, ydst, xsrc, len, cover);
     }
-    // Source pixels 4 bytes apart, read at the positions of so. When the destination lies right of
-    // the source both walks start at the right end, so a source overlapping the destination on the
-    // same row is read before it is overwritten.
+    // Source pixels 4 bytes apart, read at the positions of so (walk: see blend_from_walk).
     template <class SrcOrder>
     void blend_from_order(const SrcOrder& so, const uint8_t* psrc, int xdst, int ydst, int xsrc,
         int len, unsigned cover)
     {
         if (len <= 0) return;
         uint8_t* p = pix_ptr(xdst, ydst);
-        ptrdiff_t step = 4;
-        if (xdst > xsrc) {
-            psrc += ptrdiff_t(len - 1) * 4;
-            p += ptrdiff_t(len - 1) * 4;
-            step = -4;
-        }
+        const ptrdiff_t step = this->blend_from_walk(psrc, p, xdst, xsrc, len);
         for (int i = 0; i < len; ++i, psrc += step, p += step) {
             if (cover == 255)
                 copy_or_blend_pix(p, psrc[so.R], psrc[so.G], psrc[so.B], psrc[so.A]);
@@ -226,93 +158,73 @@ public:
     void blend_from_color(const Src& from, const rgba8& color, int xdst, int ydst, int xsrc,
         int ysrc, int len, uint8_t cover)
     {
-        const uint8_t* src = from.row_ptr(ysrc);
-        if (!src) return;
-        const int sstep = from.pix_width();
-        src += ptrdiff_t(xsrc) * sstep;
-        uint8_t* p = pix_ptr(xdst, ydst);
-        for (int i = 0; i < len; ++i, src += sstep, p += 4)
-            copy_or_blend_pix(
-                p, color.r, color.g, color.b, color.a, (unsigned(*src) * cover + 255) >> 8);
+        this->for_each_mask_byte(from, xdst, ydst, xsrc, ysrc, len, [&](uint8_t* p, unsigned byte) {
+            copy_or_blend_pix(p, color.r, color.g, color.b, color.a, (byte * cover + 255) >> 8);
+        });
     }
     // Source bytes index a colour table.
     template <class Src>
     void blend_from_lut(const Src& from, const rgba8* lut, int xdst, int ydst, int xsrc, int ysrc,
         int len, uint8_t cover)
     {
-        const uint8_t* src = from.row_ptr(ysrc);
-        if (!src) return;
-        const int sstep = from.pix_width();
-        src += ptrdiff_t(xsrc) * sstep;
-        uint8_t* p = pix_ptr(xdst, ydst);
-        for (int i = 0; i < len; ++i, src += sstep, p += 4) {
-            const rgba8& e = lut[*src];
+        this->for_each_mask_byte(from, xdst, ydst, xsrc, ysrc, len, [&](uint8_t* p, unsigned byte) {
+            const rgba8& e = lut[byte];
             copy_or_blend_pix(p, e.r, e.g, e.b, e.a, cover);
-        }
+        });
     }
 
-    template <class F>
-    void for_each_pixel(F&& f)
-    {
-        const int w = int(width());
-        for (int y = 0; y < int(height()); ++y) {
-            uint8_t* p = row_ptr(y);
-            for (int x = 0; x < w; ++x, p += 4) f(p);
-        }
-    }
-    void gamma_dir_apply(uint8_t* p) const { gamma_apply_pix32(Order{}, m_apply, false, p); }
-    void gamma_inv_apply(uint8_t* p) const { gamma_apply_pix32(Order{}, m_apply, true, p); }
+    void gamma_dir_apply(uint8_t* p) const { this->apply_gamma(Order{}, false, p); }
+    void gamma_inv_apply(uint8_t* p) const { this->apply_gamma(Order{}, true, p); }
     static void premultiply(uint8_t* p) { premultiply_pix32(Order{}, p); }
     static void demultiply(uint8_t* p) { demultiply_pix32(Order{}, p); }
 
-private:
-    void fill_line(uint8_t* p, ptrdiff_t step, int len, uint32_t v)
+    // The runs behind the line and span routines: len pixels from p on, step bytes apart.
+    void copy_run(uint8_t* p, ptrdiff_t step, int len, const rgba8& c)
     {
-        for (int i = 0; i < len; ++i, p += step) store_pix32(p, v);
+        fill_run(p, step, len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
     }
     // Exactly len pixels are written in every branch, also when the scaled alpha comes out as 0.
-    void blend_line(uint8_t* p, ptrdiff_t step, int len, const rgba8& c, unsigned cover)
+    // At one alpha the blend is the same for every pixel: see blend_lanes.
+    void blend_run(uint8_t* p, ptrdiff_t step, int len, const rgba8& c, unsigned cover)
     {
         if (c.a == 0) return;
         const unsigned alpha = (c.a * (cover + 1)) >> 8;
-        if (alpha == 255) {
-            fill_line(p, step, len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
-        } else if (!premultiplied || cover == 255) {
-            if constexpr (premultiplied) {
-                if (step == 4) blend_hline_pre_simd<Order>(p, len, c, alpha);
-            }
-            for (int i = 0; i < len; ++i, p += step)
-                Blender::template blend_pix<Order>(p, c.r, c.g, c.b, alpha);
-        } else {
-            if constexpr (premultiplied) {
-                if (step == 4) blend_hline_pre_simd<Order>(p, len, c, alpha, cover);
-            }
-            for (int i = 0; i < len; ++i, p += step)
-                Blender::template blend_pix<Order>(p, c.r, c.g, c.b, alpha, cover);
-        }
+        if (alpha == 255)
+            fill_run(p, step, len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
+        else
+            blend_lanes::of<Order, Blender>(c.r, c.g, c.b, alpha, cover).apply(p, step, len);
     }
-    void blend_solid_span(
-        uint8_t* p, ptrdiff_t step, int len, const rgba8& c, const uint8_t* covers)
+    // Alpha changes per pixel; each pixel is either the opaque colour or its blend_lanes form.
+    // Contiguous runs go four pixels at a time through blend_solid_x4 where the target has SSE2.
+    void blend_solid_run(uint8_t* p, ptrdiff_t step, int len, const rgba8& c, const uint8_t* covers)
     {
         if (c.a == 0) return;
-        if constexpr (premultiplied) {
-            if (step == 4) blend_solid_hspan_pre_simd<Order>(p, len, c, covers);
-        }
-        const uint32_t opaque = make_pix32(Order{}, c.r, c.g, c.b, 255);
-        for (int i = 0; i < len; ++i, p += step) {
-            const unsigned alpha = (c.a * (covers[i] + 1u)) >> 8;
-            if (alpha == 255)
-                store_pix32(p, opaque);
-            else
-                Blender::template blend_pix<Order>(p, c.r, c.g, c.b, alpha, covers[i]);
+        uint8_t opaque[4];
+        store_pix32(opaque, make_pix32(Order{}, c.r, c.g, c.b, 255));
+        auto pixel = [&](uint8_t* q, unsigned cover) {
+            const unsigned alpha = (c.a * (cover + 1)) >> 8;
+            const blend_lanes l = blend_lanes::of<Order, Blender>(c.r, c.g, c.b, alpha, cover);
+            for (int j = 0; j < 4; ++j)
+                q[j] = alpha == 255 ? opaque[j] : blend_lanes::lane(q[j], l.m, l.k[j]);
+        };
+        if (step == 4) {
+            int i = 0;
+#if defined(__SSE2__)
+            if (len >= 4) {
+                const blend_solid_x4<Order, Blender> x4(c.r, c.g, c.b, c.a);
+                for (; i + 4 <= len; i += 4) x4.apply(p + 4 * i, covers + i);
+            }
+#endif
+            for (; i < len; ++i) pixel(p + 4 * i, covers[i]);
+        } else {
+            for (int i = 0; i < len; ++i, p += step) pixel(p, covers[i]);
         }
     }
-    void copy_color_span(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors)
+    void copy_color_run(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors)
     {
-        for (int i = 0; i < len; ++i, p += step)
-            store_pix32(p, make_pix32(Order{}, colors[i].r, colors[i].g, colors[i].b, colors[i].a));
+        copy_colors_pix32(Order{}, p, step, len, colors);
     }
-    void blend_color_span(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors,
+    void blend_color_run(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors,
         const uint8_t* covers, unsigned cover)
     {
         if (covers) {
@@ -324,8 +236,11 @@ private:
         }
     }
 
-    rendering_buffer* m_rbuf;
-    const gamma_mapping* m_apply = nullptr;
+private:
+    static void fill_run(uint8_t* p, ptrdiff_t step, int len, uint32_t v)
+    {
+        for (int i = 0; i < len; ++i, p += step) store_pix32(p, v);
+    }
 };
 
 using pixfmt_rgba32_t = pixfmt_rgba<order_rgba, blender_rgba>;
@@ -341,13 +256,12 @@ using pixfmt_abgr32_pre_t = pixfmt_rgba<order_abgr, blender_rgba_pre>;
 // positions; every blend goes to the fixed-order plain format picked by the R position (0 R,G,B,A,
 // 1 A,R,G,B, 2 B,G,R,A, 3 A,B,G,R), so only those four orders blend as named. An order whose R
 // position is above 3 blends nothing.
-class pixfmt_alpha_blend_rgba_t {
+class pixfmt_alpha_blend_rgba_t : public pixfmt_base<pixfmt_alpha_blend_rgba_t, 4> {
 public:
     static constexpr bool has_premultiply = true;
 
     pixfmt_alpha_blend_rgba_t(rendering_buffer& rb, pixel_order order)
-        : m_rbuf(&rb)
-        , m_order(order)
+        : pixfmt_base(rb), m_order(order)
     {
     }
     static pixfmt_alpha_blend_rgba_t bind(const pixfmt& rec)
@@ -356,14 +270,7 @@ public:
         f.set_apply(rec.apply());
         return f;
     }
-    void set_apply(const gamma_mapping* g) { m_apply = g; }
-
-    static constexpr int pix_width() { return 4; }
     pixel_order order() const { return m_order; }
-    unsigned width() const { return m_rbuf->width(); }
-    unsigned height() const { return m_rbuf->height(); }
-    int stride() const { return m_rbuf->stride(); }
-    uint8_t* row_ptr(int y) const { return m_rbuf->row(y); }
 
     void copy_pixel(int x, int y, const rgba8& c) { copy_hline(x, y, 1, c); }
     void blend_pixel(int x, int y, const rgba8& c, uint8_t cover)
@@ -377,10 +284,6 @@ public:
         if (!p) return rgba8();
         p += ptrdiff_t(x) * 4;
         return rgba8::construct_rgba(p[m_order.R], p[m_order.G], p[m_order.B], p[m_order.A]);
-    }
-    row_data row(int x, int y) const
-    {
-        return {x, int(width()) - 1, m_rbuf->row(y) + ptrdiff_t(x) * 4};
     }
 
     void copy_hline(int x, int y, int len, const rgba8& c)
@@ -413,9 +316,8 @@ public:
     }
     void copy_color_hspan(int x, int y, int len, const rgba8* colors)
     {
-        uint8_t* p = m_rbuf->row_ptr(x, y, unsigned(len)) + ptrdiff_t(x) * 4;
-        for (int i = 0; i < len; ++i, p += 4)
-            store_pix32(p, make_pix32(m_order, colors[i].r, colors[i].g, colors[i].b, colors[i].a));
+        copy_colors_pix32(
+            m_order, m_rbuf->row_ptr(x, y, unsigned(len)) + ptrdiff_t(x) * 4, 4, len, colors);
     }
     void copy_color_vspan(int x, int y, int len, const rgba8* colors)
     {
@@ -432,10 +334,6 @@ public:
         int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
     {
         with_blender([&](auto f) { f.blend_color_vspan(x, y, len, colors, covers, cover); });
-    }
-    void copy_from(const rendering_buffer& from, int xdst, int ydst, int xsrc, int ysrc, int len)
-    {
-        pixfmt_rgba32_t(*m_rbuf).copy_from(from, xdst, ydst, xsrc, ysrc, len);
     }
     // Unlike the fixed-order formats, the source pixels are read in the source format's order.
     template <class Src>
@@ -460,17 +358,8 @@ public:
             [&](auto f) { f.blend_from_lut(from, lut, xdst, ydst, xsrc, ysrc, len, cover); });
     }
 
-    template <class F>
-    void for_each_pixel(F&& f)
-    {
-        const int w = int(width());
-        for (int y = 0; y < int(height()); ++y) {
-            uint8_t* p = row_ptr(y);
-            for (int x = 0; x < w; ++x, p += 4) f(p);
-        }
-    }
-    void gamma_dir_apply(uint8_t* p) const { gamma_apply_pix32(m_order, m_apply, false, p); }
-    void gamma_inv_apply(uint8_t* p) const { gamma_apply_pix32(m_order, m_apply, true, p); }
+    void gamma_dir_apply(uint8_t* p) const { apply_gamma(m_order, false, p); }
+    void gamma_inv_apply(uint8_t* p) const { apply_gamma(m_order, true, p); }
     void premultiply(uint8_t* p) const { premultiply_pix32(m_order, p); }
     void demultiply(uint8_t* p) const { demultiply_pix32(m_order, p); }
 
@@ -488,9 +377,7 @@ private:
         }
     }
 
-    rendering_buffer* m_rbuf;
     pixel_order m_order;
-    const gamma_mapping* m_apply = nullptr;
 };
 
 // Set-up routines: bind pixf to rbuf with the routines of one 32-bit format.

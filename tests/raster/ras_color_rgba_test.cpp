@@ -30,7 +30,8 @@ TEST(RasRgba8, ConstructorsFillLuminanceAndChannels)
     // Packed: r in the low byte, a in the high byte.
     EXPECT_EQ(rgba8::construct_packed(0x80FF4020u), rgba8::construct_rgba(0x20, 0x40, 0xFF, 0x80));
     EXPECT_EQ(rgb8_packed(0x123456u), 0xFF563412u);
-    EXPECT_EQ(rgba8::construct_packed(rgb8_packed(0xFF0000u)), rgba8::construct_rgba(255, 0, 0, 255));
+    EXPECT_EQ(
+        rgba8::construct_packed(rgb8_packed(0xFF0000u)), rgba8::construct_rgba(255, 0, 0, 255));
 
     const rgba8 g = rgba8::construct_gray(77, 200);
     EXPECT_EQ(g.v, 77);

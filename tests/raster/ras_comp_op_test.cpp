@@ -19,8 +19,8 @@ using pix = std::array<int, 4>; // r, g, b, a
 
 std::string str(const pix& p)
 {
-    return "(" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + ","
-        + std::to_string(p[3]) + ")";
+    return "(" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) +
+        "," + std::to_string(p[3]) + ")";
 }
 
 // ---- The operations, written out from their formulas -------------------------------------------
@@ -120,13 +120,15 @@ pix reference(int op, pix d, pix s, int cover)
         for (int c = 0; c < 3; ++c)
             o[c] = 2 * d[c] < da
                 ? int(fl(2 * ss[c] * d[c] + ss[c] * (255 - da) + d[c] * (255 - sa)))
-                : int(fl(sa * da + ss[c] * (255 - da) + d[c] * (255 - sa) - 2 * (da - d[c]) * (sa - ss[c])));
+                : int(fl(sa * da + ss[c] * (255 - da) + d[c] * (255 - sa) -
+                      2 * (da - d[c]) * (sa - ss[c])));
         o[3] = uni;
         break;
     case 17:
     case 18:
         for (int c = 0; c < 3; ++c) {
-            const int m = op == 17 ? std::min(ss[c] * da, d[c] * sa) : std::max(ss[c] * da, d[c] * sa);
+            const int m =
+                op == 17 ? std::min(ss[c] * da, d[c] * sa) : std::max(ss[c] * da, d[c] * sa);
             o[c] = int(fl(m + ss[c] * (255 - da) + d[c] * (255 - sa)));
         }
         o[3] = uni;
@@ -150,7 +152,8 @@ pix reference(int op, pix d, pix s, int cover)
             else if (ss[c] == 0)
                 o[c] = 255; // straight-alpha pixel: the burn term's limit, saturated
             else
-                o[c] = int(fl((long long)(x - sa * da) * sa / ss[c] + ss[c] * (255 - da) + d[c] * (255 - sa)));
+                o[c] = int(fl((long long)(x - sa * da) * sa / ss[c] + ss[c] * (255 - da) +
+                    d[c] * (255 - sa)));
         }
         o[3] = uni;
         break;
@@ -158,7 +161,8 @@ pix reference(int op, pix d, pix s, int cover)
         for (int c = 0; c < 3; ++c)
             o[c] = 2 * ss[c] < sa
                 ? int(fl(2 * ss[c] * d[c] + ss[c] * (255 - da) + d[c] * (255 - sa)))
-                : int(fl(sa * da + ss[c] * (255 - da) + d[c] * (255 - sa) - 2 * (sa - ss[c]) * (da - d[c])));
+                : int(fl(sa * da + ss[c] * (255 - da) + d[c] * (255 - sa) -
+                      2 * (sa - ss[c]) * (da - d[c])));
         o[3] = uni;
         break;
     case 22: {
@@ -170,9 +174,11 @@ pix reference(int op, pix d, pix s, int cover)
             if (2 * sc < as)
                 r = dc * (as + (1 - dc / ad) * (2 * sc - as)) + sc * (1 - ad) + dc * (1 - as);
             else if (8 * dc <= ad)
-                r = dc * (as + (1 - dc / ad) * (2 * sc - as) * (3 - 8 * dc / ad)) + sc * (1 - ad) + dc * (1 - as);
+                r = dc * (as + (1 - dc / ad) * (2 * sc - as) * (3 - 8 * dc / ad)) + sc * (1 - ad) +
+                    dc * (1 - as);
             else
-                r = dc * as + (std::sqrt(dc / ad) * ad - dc) * (2 * sc - as) + sc * (1 - ad) + dc * (1 - as);
+                r = dc * as + (std::sqrt(dc / ad) * ad - dc) * (2 * sc - as) + sc * (1 - ad) +
+                    dc * (1 - as);
             o[c] = int(std::trunc(r * 255));
         }
         const int a = cover < 255 ? M(s[3], cover) : s[3];
@@ -200,13 +206,15 @@ pix reference(int op, pix d, pix s, int cover)
     case 26: {
         const int a = M(s[3], cover);
         if (a == 0) break;
-        for (int c = 0; c < 3; ++c) o[c] = int(fl(d[c] * (255 - a) + 255) + fl(a * (da - d[c]) + 255));
+        for (int c = 0; c < 3; ++c)
+            o[c] = int(fl(d[c] * (255 - a) + 255) + fl(a * (da - d[c]) + 255));
         o[3] = a + da - (a * da + 255) / 256;
         break;
     }
     case 27:
         if (sa == 0) break;
-        for (int c = 0; c < 3; ++c) o[c] = int(fl(d[c] * (255 - sa) + 255) + fl(ss[c] * (da - d[c]) + 255));
+        for (int c = 0; c < 3; ++c)
+            o[c] = int(fl(d[c] * (255 - sa) + 255) + fl(ss[c] * (da - d[c]) + 255));
         o[3] = sa + da - (sa * da + 255) / 256;
         break;
     default: break;
@@ -278,14 +286,17 @@ TEST(RasCompOp, HandWorkedProbes)
         const char* why;
     };
     const row rows[] = {
-        {3, {0, 0, 0, 0}, {10, 20, 30, 40}, 255, {10, 20, 30, 40}, "empty source over changes nothing"},
-        {3, {255, 0, 0, 255}, {10, 20, 30, 40}, 255, {255, 0, 0, 255}, "opaque source over replaces"},
+        {3, {0, 0, 0, 0}, {10, 20, 30, 40}, 255, {10, 20, 30, 40},
+            "empty source over changes nothing"},
+        {3, {255, 0, 0, 255}, {10, 20, 30, 40}, 255, {255, 0, 0, 255},
+            "opaque source over replaces"},
         {3, {128, 0, 0, 128}, {0, 0, 255, 255}, 255, {128, 0, 127, 255}, "(255*127+255)>>8 = 127"},
         {0, {1, 2, 3, 4}, {10, 20, 30, 40}, 128, {5, 10, 15, 20}, "clear at cover 128 halves"},
         {0, {1, 2, 3, 4}, {10, 20, 30, 40}, 255, {0, 0, 0, 0}, "clear at full cover"},
         {1, {100, 110, 120, 130}, {30, 20, 10, 40}, 128, {65, 65, 65, 85},
             "R: M(30,127)+M(100,128) = 15+50; G: 10+55; B: 5+60; A: 20+65"},
-        {8, {0, 0, 0, 68}, {28, 0, 0, 255}, 255, {20, 0, 0, 186}, "(28*187+8)>>8 = 20, not 21; A: 47693>>8"},
+        {8, {0, 0, 0, 68}, {28, 0, 0, 255}, 255, {20, 0, 0, 186},
+            "(28*187+8)>>8 = 20, not 21; A: 47693>>8"},
         {11, {255, 255, 255, 255}, {255, 255, 255, 255}, 255, {0, 0, 0, 1}, "510 - 65152>>7 = 1"},
         {12, {200, 100, 0, 255}, {100, 100, 100, 100}, 255, {255, 200, 100, 255}, "plus saturates"},
         {13, {200, 50, 0, 128}, {100, 100, 100, 100}, 255, {0, 50, 100, 178},
@@ -299,7 +310,8 @@ TEST(RasCompOp, HandWorkedProbes)
         // not divided by 0. R and B take 255. G: x = 50*100 + 200*128 = 30600 > 12800;
         // (17800*128)/50 = 45568; + 50*155 + 200*127 = 78718; >> 8 = 307, low byte 51.
         // A: 128 + 100 - ((100*128+255)>>8) = 178.
-        {20, {0, 50, 0, 128}, {200, 200, 200, 100}, 255, {255, 51, 255, 178}, "color_burn, straight alpha"},
+        {20, {0, 50, 0, 128}, {200, 200, 200, 100}, 255, {255, 51, 255, 178},
+            "color_burn, straight alpha"},
     };
     for (const row& r : rows) {
         for (const pixel_order o : orders) {
@@ -327,9 +339,9 @@ TEST(RasCompOp, EveryOperationFollowsItsFormula)
                         s.pf.set_comp_op(op);
                         s.pf.blend_pixel(0, 0, colour(c), uint8_t(cover));
                         if (s.get(0) != want)
-                            ADD_FAILURE() << "op " << op << " order " << o.packed() << " src " << str(c)
-                                          << " dst " << str(d) << " cover " << cover << ": "
-                                          << str(s.get(0)) << " want " << str(want);
+                            ADD_FAILURE() << "op " << op << " order " << o.packed() << " src "
+                                          << str(c) << " dst " << str(d) << " cover " << cover
+                                          << ": " << str(s.get(0)) << " want " << str(want);
                     }
 }
 
@@ -338,7 +350,8 @@ TEST(RasCompOp, ContrastStaysInsideThePixelAndSoftLightSurvivesZeroAlpha)
     for (const pix& c : sources)
         for (const pix& d : dests)
             for (const int cover : covers) {
-                if (d[0] > d[3] || d[1] > d[3] || d[2] > d[3]) continue; // premultiplied pixels only
+                if (d[0] > d[3] || d[1] > d[3] || d[2] > d[3])
+                    continue; // premultiplied pixels only
                 strip s(order_rgba::value(), 1);
                 s.set(0, 0, d);
                 s.pf.set_comp_op(comp_op_contrast);
@@ -489,7 +502,9 @@ TEST(RasCompOp, MasksAndSourceFormatsFeedTheOperation)
         for (int x = 0; x < 4; ++x) {
             const rgba8 e = lut[mask[5 + x]];
             const int cv = (mask[5 + x] * cover + 255) >> 8;
-            EXPECT_EQ(s.get(x), reference(op, dests[x + 2], premultiplied({e.r, e.g, e.b, e.a}), cv)) << x;
+            EXPECT_EQ(
+                s.get(x), reference(op, dests[x + 2], premultiplied({e.r, e.g, e.b, e.a}), cv))
+                << x;
         }
     }
     // A mask row without an address does nothing.

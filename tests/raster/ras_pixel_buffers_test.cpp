@@ -130,8 +130,9 @@ TEST(RasGray8MaskBuffer, AddRectGrowsKeepingOldBytes)
     EXPECT_EQ(bytes_of(m), (std::vector<std::vector<int>>{{9, 9, 9, 0, 0}, {0, 0, 7, 0, 0}}));
     // Up and to the left.
     ASSERT_TRUE(m.add_rect(9, 19, 10, 20, 200));
-    EXPECT_EQ(bytes_of(m), (std::vector<std::vector<int>>{
-                               {0, 0, 0, 0, 0, 0}, {0, 9, 9, 9, 0, 0}, {0, 0, 0, 7, 0, 0}}));
+    EXPECT_EQ(bytes_of(m),
+        (std::vector<std::vector<int>>{
+            {0, 0, 0, 0, 0, 0}, {0, 9, 9, 9, 0, 0}, {0, 0, 0, 7, 0, 0}}));
     EXPECT_EQ(m.pixfmt()->width(), 6u);
     EXPECT_EQ(m.pixfmt()->height(), 3u);
 

@@ -24,8 +24,8 @@ struct px {
 };
 std::string to_string(const px& p)
 {
-    return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + ","
-        + std::to_string(p.a) + ")";
+    return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," +
+        std::to_string(p.a) + ")";
 }
 
 struct format_case {
@@ -50,7 +50,9 @@ const format_case colour_formats[] = {
     {"argb32_pre", pixfmt_argb32_pre, 4, {1, 2, 3, 0}, true},
     {"abgr32_pre", pixfmt_abgr32_pre, 4, {3, 2, 1, 0}, true},
     {"alpha_blend_rgba(argb)",
-        [](pixfmt& f, rendering_buffer& rb) { pixfmt_alpha_blend_rgba(f, rb, pixel_order(1, 2, 3, 0)); },
+        [](pixfmt& f, rendering_buffer& rb) {
+            pixfmt_alpha_blend_rgba(f, rb, pixel_order(1, 2, 3, 0));
+        },
         4, {1, 2, 3, 0}, false},
 };
 
@@ -96,7 +98,8 @@ int floor_div256(int v)
 {
     return int(std::floor(v / 256.0));
 }
-// Plain: p + floor((c - p) * alpha / 256) per colour; 32-bit alpha alpha + a - (alpha * a + 255) / 256.
+// Plain: p + floor((c - p) * alpha / 256) per colour; 32-bit alpha alpha + a - (alpha * a + 255) /
+// 256.
 px plain_blend(px d, px c, int alpha, bool has_a)
 {
     auto ch = [&](int p, int v) { return (p + floor_div256((v - p) * alpha)) & 0xFF; };
@@ -109,8 +112,9 @@ px plain_blend(px d, px c, int alpha, bool has_a)
 px pre_blend(px d, px c, int alpha, int cover, bool has_a)
 {
     auto ch = [&](int p, int v) {
-        return (cover >= 0 ? (p * (255 - alpha) + v * (cover + 1)) / 256 : p * (255 - alpha) / 256 + v)
-            & 0xFF;
+        return (cover >= 0 ? (p * (255 - alpha) + v * (cover + 1)) / 256
+                           : p * (255 - alpha) / 256 + v) &
+            0xFF;
     };
     px o{ch(d.r, c.r), ch(d.g, c.g), ch(d.b, c.b), d.a};
     if (has_a) o.a = 255 - (255 - d.a) * (255 - alpha) / 256;
@@ -192,8 +196,10 @@ void check_run_on(const format_case& fc, bool vertical, int first, Draw draw, Ex
     draw(cv);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) {
-            const bool touched = vertical ? (x == 2 && y >= 1 && y <= 3) : (y == 2 && x >= 1 && x <= 3);
-            const px want = touched ? expect(vertical ? y - 1 : x - 1, before.get(x, y)) : before.get(x, y);
+            const bool touched =
+                vertical ? (x == 2 && y >= 1 && y <= 3) : (y == 2 && x >= 1 && x <= 3);
+            const px want =
+                touched ? expect(vertical ? y - 1 : x - 1, before.get(x, y)) : before.get(x, y);
             const px got = cv.get(x, y);
             if (!(got == want))
                 ADD_FAILURE() << fc.name << " pixel (" << x << "," << y << ") " << to_string(got)
@@ -238,7 +244,9 @@ TEST(RasPixfmt, SetUpBindsLayoutAndResetForgetsIt)
         EXPECT_EQ(cv.pf.order().R, fc.pos[0]);
         EXPECT_EQ(cv.pf.order().G, fc.pos[1]);
         EXPECT_EQ(cv.pf.order().B, fc.pos[2]);
-        if (fc.pos[3] >= 0) EXPECT_EQ(cv.pf.order().A, fc.pos[3]);
+        if (fc.pos[3] >= 0) {
+            EXPECT_EQ(cv.pf.order().A, fc.pos[3]);
+        }
         EXPECT_EQ(cv.pf.pix_ptr(3, 1), cv.at(3, 1));
         cv.pf.reset();
         EXPECT_FALSE(cv.pf.has_format());
@@ -322,32 +330,67 @@ TEST(RasPixfmt, BlendRoutinesFollowTheArithmeticInEveryFormat)
         const model m{fc.pre, fc.pos[3] >= 0};
         for (const px c : colours)
             for (const int cover : covers) {
-                SCOPED_TRACE(std::string(fc.name) + " colour " + to_string(c) + " cover "
-                    + std::to_string(cover));
+                SCOPED_TRACE(std::string(fc.name) + " colour " + to_string(c) + " cover " +
+                    std::to_string(cover));
                 const rgba8 col = colour_of(c);
                 const uint8_t cov = uint8_t(cover);
                 const uint8_t cov3[3] = {cov, uint8_t(255 - cover), 128};
                 const rgba8 cols[3] = {col, colour_of(colours[2]), colour_of(colours[0])};
-                check_run(fc, false, [&](canvas& cv) { cv.pf.blend_pixel(2, 2, col, cov); },
+                check_run(
+                    fc, false, [&](canvas& cv) { cv.pf.blend_pixel(2, 2, col, cov); },
                     [&](int i, px d) { return i == 1 ? m.with_cover(d, c, cover) : d; });
-                check_run(fc, false, [&](canvas& cv) { cv.pf.blend_hline(1, 2, 3, col, cov); },
+                check_run(
+                    fc, false, [&](canvas& cv) { cv.pf.blend_hline(1, 2, 3, col, cov); },
                     [&](int, px d) { return m.line(d, c, cover); });
-                check_run(fc, true, [&](canvas& cv) { cv.pf.blend_vline(2, 1, 3, col, cov); },
+                check_run(
+                    fc, true, [&](canvas& cv) { cv.pf.blend_vline(2, 1, 3, col, cov); },
                     [&](int, px d) { return m.line(d, c, cover); });
-                check_run(fc, false, [&](canvas& cv) { cv.pf.blend_solid_hspan(1, 2, 3, col, cov3); },
+                check_run(
+                    fc, false, [&](canvas& cv) { cv.pf.blend_solid_hspan(1, 2, 3, col, cov3); },
                     [&](int i, px d) { return m.solid(d, c, cov3[i]); });
-                check_run(fc, true, [&](canvas& cv) { cv.pf.blend_solid_vspan(2, 1, 3, col, cov3); },
+                check_run(
+                    fc, true, [&](canvas& cv) { cv.pf.blend_solid_vspan(2, 1, 3, col, cov3); },
                     [&](int i, px d) { return m.solid(d, c, cov3[i]); });
                 const px pcols[3] = {c, colours[2], colours[0]};
-                check_run(fc, false,
-                    [&](canvas& cv) { cv.pf.blend_color_hspan(1, 2, 3, cols, cov3, 0); },
+                check_run(
+                    fc, false, [&](canvas& cv) { cv.pf.blend_color_hspan(1, 2, 3, cols, cov3, 0); },
                     [&](int i, px d) { return m.with_cover(d, pcols[i], cov3[i]); });
-                check_run(fc, true,
+                check_run(
+                    fc, true,
                     [&](canvas& cv) { cv.pf.blend_color_vspan(2, 1, 3, cols, nullptr, cov); },
                     [&](int i, px d) {
-                        return cover == 255 ? m.no_cover(d, pcols[i]) : m.with_cover(d, pcols[i], cover);
+                        return cover == 255 ? m.no_cover(d, pcols[i])
+                                            : m.with_cover(d, pcols[i], cover);
                     });
             }
+    }
+}
+
+// Long runs take the four-pixels-at-a-time paths (and runs of full cover their fill path); the
+// results must be those of the per-pixel arithmetic.
+TEST(RasPixfmt, LongSpansMatchThePerPixelArithmetic)
+{
+    const int len = 19;
+    uint8_t cov[len];
+    for (int i = 0; i < len; ++i) cov[i] = uint8_t(i >= 4 && i < 12 ? 255 : (i * 53) % 256);
+    for (const format_case& fc : colour_formats) {
+        const model m{fc.pre, fc.pos[3] >= 0};
+        for (const px c : colours) {
+            SCOPED_TRACE(std::string(fc.name) + " colour " + to_string(c));
+            canvas cv(fc, len + 2, 1);
+            for (int x = 0; x < len + 2; ++x) cv.set(x, 0, dsts[x % std::size(dsts)]);
+            canvas before = cv;
+            cv.pf.blend_solid_hspan(1, 0, len, colour_of(c), cov);
+            for (int x = 0; x < len + 2; ++x) {
+                const px d = before.get(x, 0);
+                const px want = x == 0 || x == len + 1 ? d : m.solid(d, c, cov[x - 1]);
+                EXPECT_EQ(cv.get(x, 0), want) << x << " got " << to_string(cv.get(x, 0));
+            }
+            canvas line = before;
+            line.pf.blend_hline(1, 0, len, colour_of(c), 77);
+            for (int x = 1; x <= len; ++x)
+                EXPECT_EQ(line.get(x, 0), m.line(before.get(x, 0), c, 77));
+        }
     }
 }
 
@@ -355,7 +398,8 @@ TEST(RasPixfmt, BlendRoutinesFollowTheArithmeticInEveryFormat)
 std::vector<rgba8> make_lut()
 {
     std::vector<rgba8> lut(256);
-    for (unsigned i = 0; i < 256; ++i) lut[i] = rgba8::construct_rgba(i, 255 - i, (i * 7) & 0xFF, i);
+    for (unsigned i = 0; i < 256; ++i)
+        lut[i] = rgba8::construct_rgba(i, 255 - i, (i * 7) & 0xFF, i);
     return lut;
 }
 
@@ -376,14 +420,20 @@ TEST(RasPixfmt, MaskRoutinesReadTheSourceFromColumnXsrc)
         for (const int cover : {255, 200}) {
             SCOPED_TRACE(std::string(fc.name) + " cover " + std::to_string(cover));
             const px c{250, 20, 90, 230};
-            check_run(fc, false,
-                [&](canvas& cv) { cv.pf.blend_from_color(src, colour_of(c), 1, 2, 5, 1, 3, uint8_t(cover)); },
+            check_run(
+                fc, false,
+                [&](canvas& cv) {
+                    cv.pf.blend_from_color(src, colour_of(c), 1, 2, 5, 1, 3, uint8_t(cover));
+                },
                 [&](int i, px d) {
                     const int byte = mask[10 + 5 + i];
                     return m.with_cover(d, c, (byte * cover + 255) >> 8);
                 });
-            check_run(fc, false,
-                [&](canvas& cv) { cv.pf.blend_from_lut(src, lut.data(), 1, 2, 5, 1, 3, uint8_t(cover)); },
+            check_run(
+                fc, false,
+                [&](canvas& cv) {
+                    cv.pf.blend_from_lut(src, lut.data(), 1, 2, 5, 1, 3, uint8_t(cover));
+                },
                 [&](int i, px d) {
                     const rgba8& e = lut[mask[10 + 5 + i]];
                     const px ep{e.r, e.g, e.b, e.a};
@@ -401,8 +451,12 @@ TEST(RasPixfmt, MaskRoutinesReadTheSourceFromColumnXsrc)
     pixfmt empty_src;
     pixfmt_gray8(empty_src, none);
     for (const format_case& fc : colour_formats) {
-        check_run(fc, false,
-            [&](canvas& cv) { cv.pf.blend_from_color(empty_src, rgba8::construct_rgba(1, 2, 3, 255), 1, 2, 0, 0, 3, 255); },
+        check_run(
+            fc, false,
+            [&](canvas& cv) {
+                cv.pf.blend_from_color(
+                    empty_src, rgba8::construct_rgba(1, 2, 3, 255), 1, 2, 0, 0, 3, 255);
+            },
             [&](int, px d) { return d; });
     }
 }
@@ -427,15 +481,20 @@ TEST(RasPixfmt, BlendFromReadsThirtyTwoBitSourcePixels)
         const model m{fc.pre, fc.pos[3] >= 0};
         // The fixed-order 32-bit formats read the source at their own positions; the 24-bit
         // formats and the run-time-order format at the source format's (here R,G,B,A).
-        const bool own_positions = fc.bpp == 4 && std::string(fc.name).find("alpha_blend") == std::string::npos;
+        const bool own_positions =
+            fc.bpp == 4 && std::string(fc.name).find("alpha_blend") == std::string::npos;
         for (const int cover : {255, 100}) {
             SCOPED_TRACE(std::string(fc.name) + " cover " + std::to_string(cover));
-            check_run(fc, false,
-                [&](canvas& cv) { cv.pf.blend_from(src, smem.data() + 4, 1, 2, 1, 0, 3, uint8_t(cover)); },
+            check_run(
+                fc, false,
+                [&](canvas& cv) {
+                    cv.pf.blend_from(src, smem.data() + 4, 1, 2, 1, 0, 3, uint8_t(cover));
+                },
                 [&](int i, px d) {
                     const uint8_t* s = smem.data() + 4 + 4 * i;
-                    px sp = own_positions ? px{s[fc.pos[0]], s[fc.pos[1]], s[fc.pos[2]], s[fc.pos[3]]}
-                                          : px{s[0], s[1], s[2], s[3]};
+                    px sp = own_positions
+                        ? px{s[fc.pos[0]], s[fc.pos[1]], s[fc.pos[2]], s[fc.pos[3]]}
+                        : px{s[0], s[1], s[2], s[3]};
                     return cover == 255 ? m.no_cover(d, sp) : m.with_cover(d, sp, cover);
                 });
         }
@@ -467,11 +526,18 @@ TEST(RasPixfmt, BlendsWithZeroAlphaChangeNothing)
         const uint8_t cov3[3] = {255, 255, 255};
         const rgba8 cols[3] = {clear, clear, clear};
         auto same = [](int, px d) { return d; };
-        check_run(fc, false, [&](canvas& cv) { cv.pf.blend_hline(1, 2, 3, clear, 255); }, same);
-        check_run(fc, true, [&](canvas& cv) { cv.pf.blend_vline(2, 1, 3, clear, 255); }, same);
-        check_run(fc, false, [&](canvas& cv) { cv.pf.blend_solid_hspan(1, 2, 3, clear, cov3); }, same);
-        check_run(fc, false, [&](canvas& cv) { cv.pf.blend_color_hspan(1, 2, 3, cols, nullptr, 255); }, same);
-        check_run(fc, false, [&](canvas& cv) { cv.pf.blend_color_hspan(1, 2, 3, cols, cov3, 255); }, same);
+        check_run(
+            fc, false, [&](canvas& cv) { cv.pf.blend_hline(1, 2, 3, clear, 255); }, same);
+        check_run(
+            fc, true, [&](canvas& cv) { cv.pf.blend_vline(2, 1, 3, clear, 255); }, same);
+        check_run(
+            fc, false, [&](canvas& cv) { cv.pf.blend_solid_hspan(1, 2, 3, clear, cov3); }, same);
+        check_run(
+            fc, false, [&](canvas& cv) { cv.pf.blend_color_hspan(1, 2, 3, cols, nullptr, 255); },
+            same);
+        check_run(
+            fc, false, [&](canvas& cv) { cv.pf.blend_color_hspan(1, 2, 3, cols, cov3, 255); },
+            same);
     }
 }
 
@@ -555,8 +621,9 @@ TEST(RasPixfmt, RunTimeOrderFormatMatchesTheFixedOrderFormat)
     pixfmt_alpha_blend_rgba(fa, ra, order_bgra::value());
     pixfmt_bgra32(fb, rbb);
     const uint8_t cov[4] = {0, 100, 200, 255};
-    const rgba8 cols[4] = {rgba8::construct_rgba(1, 2, 3, 4), rgba8::construct_rgba(200, 100, 50, 255),
-        rgba8::construct_rgba(9, 99, 199, 128), rgba8::construct_rgba(255, 255, 255, 255)};
+    const rgba8 cols[4] = {rgba8::construct_rgba(1, 2, 3, 4),
+        rgba8::construct_rgba(200, 100, 50, 255), rgba8::construct_rgba(9, 99, 199, 128),
+        rgba8::construct_rgba(255, 255, 255, 255)};
     for (pixfmt* f : {&fa, &fb}) {
         f->blend_hline(0, 0, 4, cols[2], 77);
         f->blend_vline(3, 0, 4, cols[1], 255);
@@ -620,15 +687,18 @@ TEST(RasPixfmtGray8, BlendsFollowTheArithmetic)
 
     const int dvals[3] = {0, 100, 255};
     const rgba8 gcols[] = {rgba8::construct_gray(200, 128), rgba8::construct_gray(255, 255),
-        rgba8::construct_gray(0, 255), rgba8::construct_gray(77, 0), rgba8::construct_gray(10, 254)};
+        rgba8::construct_gray(0, 255), rgba8::construct_gray(77, 0),
+        rgba8::construct_gray(10, 254)};
     for (const rgba8 c : gcols)
         for (const int cover : covers) {
-            SCOPED_TRACE(std::to_string(c.v) + "/" + std::to_string(c.a) + " cover " + std::to_string(cover));
+            SCOPED_TRACE(std::to_string(c.v) + "/" + std::to_string(c.a) + " cover " +
+                std::to_string(cover));
             const uint8_t cov3[3] = {uint8_t(cover), 0, 255};
             const rgba8 cols[3] = {c, gcols[0], gcols[3]};
             auto run = [&](auto draw, auto expect, bool vertical) {
                 for (int i = 0; i < 12; ++i) mem[i] = 33;
-                for (int i = 0; i < 3; ++i) (vertical ? mem[i * 4 + 3] : mem[4 + i]) = uint8_t(dvals[i]);
+                for (int i = 0; i < 3; ++i)
+                    (vertical ? mem[i * 4 + 3] : mem[4 + i]) = uint8_t(dvals[i]);
                 draw();
                 for (int i = 0; i < 12; ++i) {
                     const bool vt = vertical && i % 4 == 3;
@@ -639,8 +709,10 @@ TEST(RasPixfmtGray8, BlendsFollowTheArithmetic)
                 }
             };
             const uint8_t cv = uint8_t(cover);
-            run([&] { pf.blend_hline(0, 1, 3, c, cv); }, [&](int, int d) { return gray_cover(d, c, cover); }, false);
-            run([&] { pf.blend_vline(3, 0, 3, c, cv); }, [&](int, int d) { return gray_cover(d, c, cover); }, true);
+            run([&] { pf.blend_hline(0, 1, 3, c, cv); },
+                [&](int, int d) { return gray_cover(d, c, cover); }, false);
+            run([&] { pf.blend_vline(3, 0, 3, c, cv); },
+                [&](int, int d) { return gray_cover(d, c, cover); }, true);
             run([&] { pf.blend_solid_hspan(0, 1, 3, c, cov3); },
                 [&](int i, int d) { return gray_cover(d, c, cov3[i]); }, false);
             run([&] { pf.blend_solid_vspan(3, 0, 3, c, cov3); },
@@ -648,10 +720,13 @@ TEST(RasPixfmtGray8, BlendsFollowTheArithmetic)
             run([&] { pf.blend_color_hspan(0, 1, 3, cols, cov3, 0); },
                 [&](int i, int d) { return gray_cover(d, cols[i], cov3[i]); }, false);
             run([&] { pf.blend_color_vspan(3, 0, 3, cols, nullptr, cv); },
-                [&](int i, int d) { return cover == 255 ? gray_plain(d, cols[i]) : gray_cover(d, cols[i], cover); },
+                [&](int i, int d) {
+                    return cover == 255 ? gray_plain(d, cols[i]) : gray_cover(d, cols[i], cover);
+                },
                 true);
             run([&] { pf.copy_hline(0, 1, 3, c); }, [&](int, int) { return c.v; }, false);
-            run([&] { pf.copy_color_vspan(3, 0, 3, cols); }, [&](int i, int) { return cols[i].v; }, true);
+            run([&] { pf.copy_color_vspan(3, 0, 3, cols); }, [&](int i, int) { return cols[i].v; },
+                true);
         }
 }
 

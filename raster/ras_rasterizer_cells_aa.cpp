@@ -164,8 +164,17 @@ void rasterizer_cells_aa::add_curr_cell()
     if (m_curr_cell.y > m_max_y) m_max_y = m_curr_cell.y;
 }
 
+namespace {
+// Every entry point holds subpixel coordinates within ±2^29, also those that callers give as
+// integers directly: differences of two then fit in 32 bits.
+constexpr int coord_limit = 1 << 29;
+inline int hold(int v) { return v > coord_limit ? coord_limit : (v < -coord_limit ? -coord_limit : v); }
+} // namespace
+
 void rasterizer_cells_aa::move_to(int x, int y)
 {
+    x = hold(x);
+    y = hold(y);
     if (m_sorted) reset();
     set_curr_cell(x >> poly_subpixel_shift, y >> poly_subpixel_shift);
     m_cur_x = x;
@@ -174,6 +183,8 @@ void rasterizer_cells_aa::move_to(int x, int y)
 
 void rasterizer_cells_aa::line_to(int x, int y)
 {
+    x = hold(x);
+    y = hold(y);
     render_line(m_cur_x, m_cur_y, x, y);
     m_cur_x = x;
     m_cur_y = y;

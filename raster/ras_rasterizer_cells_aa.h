@@ -45,8 +45,8 @@ public:
     // Starts a new pass; blocks, the block table and the sort arrays are kept for reuse.
     void reset();
 
-    // Pen movements in subpixel units. The caller keeps coordinates within ±2^29 so that the
-    // difference of two of them fits in 32 bits (rasterizer_scanline_aa clamps them).
+    // Pen movements in subpixel units, held within ±2^29 so that the difference of two of them
+    // fits in 32 bits.
     void move_to(int x, int y);
     void line_to(int x, int y);
 

@@ -165,6 +165,7 @@ private:
 };
 
 using embedded_scanline_aa = embedded_scanline<true>;
+using embedded_span_iterator_aa = embedded_scanline_aa::const_iterator;
 
 // Reads a block written by scanline_storage_aa::serialize, shifted by (dx, dy), like a
 // rasterizer, into any scanline or, in place, into embedded_scanline_aa.

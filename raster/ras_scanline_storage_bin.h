@@ -70,6 +70,7 @@ public:
 };
 
 using embedded_scanline_bin = embedded_scanline<false>;
+using embedded_span_iterator_bin = embedded_scanline_bin::const_iterator;
 
 // Reads a block written by scanline_storage_bin::serialize, shifted by (dx, dy).
 class serialized_scanlines_adaptor_bin : public serialized_scanlines_reader {

@@ -242,6 +242,26 @@ TEST(RasRasterizerScanlineAa, FarVerticesAreClampedNotUndefined)
     auto rec2 = coverage_of(ras2, 16, 16);
     EXPECT_EQ(rec2.at(4, 4), 255);
     EXPECT_EQ(rec2.outside, 0);
+
+    // The integer subpixel entry points hold their input in range as well: extreme values give
+    // a defined (clamped) shape, here a square around everything.
+    rasterizer_scanline_aa ras3;
+    ras3.clip_box(0, 0, 16, 16);
+    ras3.move_to(INT32_MIN, INT32_MIN);
+    ras3.line_to(INT32_MAX, INT32_MIN);
+    ras3.line_to(INT32_MAX, INT32_MAX);
+    ras3.line_to(INT32_MIN, INT32_MAX);
+    auto rec3 = coverage_of(ras3, 16, 16);
+    EXPECT_EQ(rec3.at(0, 0), 255);
+    EXPECT_EQ(rec3.at(15, 15), 255);
+    rasterizer_scanline_aa ras4;  // and without a clip box
+    ras4.move_to_no_clip(INT32_MIN, 0);
+    ras4.line_to_no_clip(INT32_MAX, 0);
+    ras4.line_to_no_clip(INT32_MAX, 256);
+    ras4.line_to_no_clip(INT32_MIN, 256);
+    ASSERT_TRUE(ras4.rewind_scanlines());
+    EXPECT_EQ(ras4.min_x(), -(1 << 21));
+    EXPECT_EQ(ras4.max_x(), 1 << 21);
 }
 
 TEST(RasRasterizerScanlineAa, WideEdgesWithoutClippingAreSplitExactly)

@@ -103,7 +103,8 @@ public:
     bool rewind_scanlines();
     bool navigate_scanline(int y);
 
-    // Delivers the next row that has spans into sl; false when the rows are exhausted.
+    // Delivers the next row that has spans into sl; false when the rows are exhausted. sl must
+    // have been reset for min_x()..max_x() of this pass (render_scanlines does it).
     template <class Scanline>
     bool sweep_scanline(Scanline& sl)
     {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "raster/ras_color_rgba.h"
@@ -38,10 +39,7 @@ void render_scanlines(Rasterizer& ras, Scanline& sl, Renderer& ren)
     }
 }
 
-// Span walking is the same for plain scanlines (pointers to span records) and the embedded
-// scanlines of the serialized storages (an iterator that decodes the next span on ++): both give
-// x, len and covers through ->. A row handed to a renderer always has at least one span.
-// Renderers that can take a hint fetch the start of the next row while this one is blended.
+// Base renderers that can take a hint fetch the start of the next row while this one is blended.
 template <class BaseRenderer>
 void prefetch_next_row(BaseRenderer& ren, int x, int y)
 {
@@ -50,6 +48,9 @@ void prefetch_next_row(BaseRenderer& ren, int x, int y)
     }
 }
 
+// Span walking is the same for plain scanlines (pointers to span records) and the embedded
+// scanlines of the serialized storages (an iterator that decodes the next span on ++): both give
+// x, len and covers through ->. A row handed to a renderer always has at least one span.
 template <class Scanline, class BaseRenderer>
 void render_scanline_aa_solid(const Scanline& sl, BaseRenderer& ren, const rgba8& color)
 {
@@ -156,7 +157,7 @@ public:
     }
 
 private:
-    using rect_type = decltype(std::declval<BaseRenderer&>().clip_box());
+    using rect_type = std::remove_cvref_t<decltype(std::declval<BaseRenderer&>().clip_box())>;
 
     template <class Covers>
     void render_span(int y, const rect_type& box, int x, int len, Covers covers)
@@ -164,7 +165,7 @@ private:
         const bool solid = len < 0;
         std::int64_t n = solid ? -std::int64_t(len) : len;
         if (x < box.x1) {
-            const int d = box.x1 - x;
+            const std::int64_t d = std::int64_t(box.x1) - x;
             n -= d;
             if (n <= 0) return;
             // A solid span has one coverage byte for all pixels: it is not skipped.

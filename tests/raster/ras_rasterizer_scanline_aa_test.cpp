@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 
+#include "raster/ras_scanline_bin.h"
 #include "raster/ras_scanline_p.h"
+#include "raster/ras_scanline_u.h"
 #include "tests/raster/ras_test_fixtures.h"
 
 namespace ras {
@@ -262,6 +265,52 @@ TEST(RasRasterizerScanlineAa, FarVerticesAreClampedNotUndefined)
     ASSERT_TRUE(ras4.rewind_scanlines());
     EXPECT_EQ(ras4.min_x(), -(1 << 21));
     EXPECT_EQ(ras4.max_x(), 1 << 21);
+}
+
+TEST(RasRasterizerScanlineAa, WildPolygonsRenderWithinTheBuffer)
+{
+    // Random polygons mixing ordinary, huge and non-finite coordinates, under both rules, through
+    // the three scanlines into a picture. Nothing may land outside the buffer and no arithmetic
+    // may overflow (the sanitizer build checks the latter).
+    std::mt19937 rng(11);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double wild[] = {nan, inf, -inf, 1e300, -1e300, 3e9, -3e9, 2.2e6, -2.2e6, 1e5, -1e5};
+    std::uniform_real_distribution<double> near(-40.0, 100.0);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_int_distribution<int> which(0, int(std::size(wild)) - 1);
+    ras_test::picture pic(64, 64);
+    renderer_scanline_aa_solid<decltype(pic.ren)> solid(pic.ren);
+    renderer_scanline_bin_solid<decltype(pic.ren)> bin(pic.ren);
+    scanline_p8 sp;
+    scanline_u8 su;
+    scanline_bin sb;
+    for (int i = 0; i < 300; ++i) {
+        rasterizer_scanline_aa ras;
+        const bool clipped = i % 4 != 0;
+        if (clipped) ras.clip_box(0, 0, 64, 64);
+        ras.filling_rule(i % 2 ? fill_even_odd : fill_non_zero);
+        polygon_source poly;
+        const int n = 3 + i % 5;
+        for (int k = 0; k < n; ++k) {
+            // Unclipped passes keep to coordinates that stay cheap to rasterize.
+            const bool odd = clipped ? pick(rng) < 3 : pick(rng) == 0;
+            double x = near(rng);
+            double y = near(rng);
+            if (odd) (k % 2 ? x : y) = clipped ? wild[which(rng)] : (which(rng) % 2 ? 3e3 : nan);
+            poly.pts.push_back({x, y});
+        }
+        ras.add_path(poly);
+        solid.color(rgba8::construct_rgba(unsigned(i * 37 % 256), 90, 200, 160));
+        bin.color(rgba8::construct_rgba(20, 20, 20, 255));
+        switch (i % 3) {
+        case 0: render_scanlines(ras, sp, solid); break;
+        case 1: render_scanlines(ras, su, solid); break;
+        default: render_scanlines(ras, sb, bin); break;
+        }
+        ras.hit_test(10, 10);
+    }
+    EXPECT_TRUE(pic.save("ras_wild_polygons.png"));
 }
 
 TEST(RasRasterizerScanlineAa, WideEdgesWithoutClippingAreSplitExactly)

@@ -70,7 +70,8 @@ std::string zone_database_name() {
     const std::size_t at = path.rfind(marker);
     return at == std::string::npos ? path : path.substr(at + marker.size());
   };
-  if (const char* tz = getenv("TZ"); tz != nullptr && *tz != '\0') {
+  if (const char* tz = getenv("TZ"); tz != nullptr) {
+    if (*tz == '\0') return "UTC";  // an empty TZ means universal time to the C library
     std::string name = tz[0] == ':' ? tz + 1 : tz;
     return after_zoneinfo(name);
   }

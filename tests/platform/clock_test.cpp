@@ -207,6 +207,7 @@ TEST_F(ZoneEnvironment, SystemZoneReportsBiasesNamesAndSeason) {
       {"Asia/Tokyo", true, -540, false, 0, "JST", "", "Asia/Tokyo"},
       {"Asia/Kolkata", true, -330, false, 0, "IST", "", "Asia/Kolkata"},
       {"UTC", false, 0, false, 0, "UTC", "", "UTC"},
+      {"", false, 0, false, 0, "UTC", "", "UTC"},
       // A rule written in the variable itself needs no database.
       {"XST5XDT,M3.2.0,M11.1.0", false, 300, true, -60, "XST", "XDT", "XST5XDT,M3.2.0,M11.1.0"},
   };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "tests/platform/framework_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -71,9 +72,7 @@ class Listing : public ::testing::Test {
     ASSERT_EQ(mkdir(dir.at("empty").c_str(), 0777), 0);
   }
   std::string pattern(std::string_view tail) const {
-    const auto p = platform::to_framework_path(dir.path());
-    EXPECT_TRUE(p.ok());
-    return p.value + "\\" + std::string(tail);
+    return platform_test::framework_form(dir.path()) + "\\" + std::string(tail);
   }
   std::vector<std::string> names(std::string_view tail) const {
     const auto found = platform::find_entries(pattern(tail));

@@ -93,9 +93,11 @@ std::optional<calendar_time> split_file_time(file_time t) {
 }
 
 std::optional<file_time> join_file_time(const calendar_time& t) {
+  // The calendar types hold years up to 32767 only; file times end in 30828 anyway.
+  if (t.year < 1601 || t.year > 30828) return std::nullopt;
   const std::chrono::year_month_day ymd{std::chrono::year{t.year}, std::chrono::month{t.month},
                                         std::chrono::day{t.day}};
-  if (!ymd.ok() || t.year < 1601 || t.hour > 23 || t.minute > 59 || t.second > 59 || t.millisecond > 999)
+  if (!ymd.ok() || t.hour > 23 || t.minute > 59 || t.second > 59 || t.millisecond > 999)
     return std::nullopt;
   const std::int64_t days = (std::chrono::sys_days{ymd} - file_time_epoch_day).count();
   const std::int64_t in_day =

@@ -366,6 +366,7 @@ void* cArray::Insert(uint32_t position, uint32_t n) {
           c.used = static_cast<uint32_t>(std::min(epc, end - (j - k) * epc));
           c.spare = static_cast<uint32_t>(epc - c.used);
         }
+        mCurrentChunk = std::max(mCurrentChunk, static_cast<uint32_t>(last_chunk));
       }
     }
     void* first = nullptr;

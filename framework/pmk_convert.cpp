@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/pmk_datetime.h"
 #include "framework/pmk_memory.h"
 #include "framework/pmk_numeric.h"
+#include "framework/pmk_object.h"
 
 namespace {
 
@@ -63,6 +65,25 @@ std::string fixed_half_away(double magnitude, std::int32_t decimals) {
   return buf;
 }
 
+// Reads "digits sep digits sep digits" to the end of the text into three parts, each empty part
+// counting as 0. False for any other character, a missing separator, or a part above its limit.
+bool read_three_parts(std::string_view text, char sep, const std::uint32_t (&limit)[3], std::uint32_t (&part)[3]) {
+  int index = 0;
+  part[0] = part[1] = part[2] = 0;
+  for (char c : text) {
+    if (c == sep && index < 2) {
+      ++index;
+    } else if (is_digit(c)) {
+      part[index] = part[index] * 10 + std::uint32_t(c - '0');
+      // Checked per digit, so the part can never wrap (a day of 300 does not become 44).
+      if (part[index] > limit[index]) return false;
+    } else {
+      return false;
+    }
+  }
+  return index == 2;
+}
+
 bool equals_folded(std::string_view text, const char* word) {
   return mem_equal_pchar(text.data(), std::int32_t(std::min<std::size_t>(text.size(), INT32_MAX)), word,
                          mem_flags::ignore_case);
@@ -73,6 +94,20 @@ bool equals_folded(std::string_view text, const char* word) {
 std::size_t pchar_length(const char* text) { return units_before_terminator(text); }
 std::size_t pwidechar_length(const char16_t* text) { return units_before_terminator(text); }
 std::size_t pucs4_length(const char32_t* text) { return units_before_terminator(text); }
+
+char* pchar_duplicate(const char* text) {
+  if (text == nullptr) return nullptr;
+  const std::size_t n = std::strlen(text) + 1;
+  char* copy = nullptr;
+  if (!mem_alloc(copy, std::int64_t(n))) return nullptr;
+  std::memcpy(copy, text, n);
+  return copy;
+}
+
+bool pchar_duplicate_to(const char* text, char*& out) {
+  out = pchar_duplicate(text);
+  return text == nullptr || out != nullptr;
+}
 
 void pchar_to_string(const char* text, std::string& out) { out = text == nullptr ? std::string() : std::string(text); }
 
@@ -245,6 +280,22 @@ void bool_to_text(std::uint8_t value, int style, std::string& out) {
 
 std::uint8_t bool_normalize(std::uint8_t value) { return value != 0 ? 1 : 0; }
 
+void date_to_text(const rDate& date, std::string& out) {
+  std::string day, month, year;
+  int_to_text(cnConvZeroPad, 2, day, date.day);
+  int_to_text(cnConvZeroPad, 2, month, date.month);
+  int_to_text(cnConvZeroPad, 4, year, date.year);
+  out = day + "." + month + "." + year;
+}
+
+void time_to_text(const rTime& time, std::string& out) {
+  std::string hour, minute, second;
+  int_to_text(cnConvZeroPad, 2, hour, time.hour);
+  int_to_text(cnConvZeroPad, 2, minute, time.minute);
+  int_to_text(cnConvZeroPad, 2, second, time.second);
+  out = hour + ":" + minute + ":" + second;
+}
+
 std::int64_t text_to_int(std::string_view text, int kind, int mode) {
   std::string kept;
   for (char c : text) {
@@ -322,6 +373,24 @@ double text_to_float(std::string_view text, int kind, std::uint16_t flags) {
 
 bool text_to_bool(std::string_view text) {
   return equals_folded(text, "true") || equals_folded(text, "on") || equals_folded(text, "yes");
+}
+
+void text_to_date(std::string_view text, rDate& date) {
+  date = rDate{};
+  std::uint32_t part[3];
+  if (!read_three_parts(text, '.', {UINT8_MAX, UINT8_MAX, UINT16_MAX}, part)) return;
+  date.day = std::uint8_t(part[0]);
+  date.month = std::uint8_t(part[1]);
+  date.year = std::uint16_t(part[2]);
+}
+
+void text_to_time(std::string_view text, rTime& time) {
+  time = rTime{};
+  std::uint32_t part[3];
+  if (!read_three_parts(text, ':', {UINT16_MAX, UINT16_MAX, UINT16_MAX}, part)) return;
+  time.hour = std::uint16_t(part[0]);
+  time.minute = std::uint16_t(part[1]);
+  time.second = std::uint16_t(part[2]);
 }
 
 double power(double base, double exponent) {

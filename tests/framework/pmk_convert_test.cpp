@@ -1,5 +1,8 @@
 #include "framework/pmk_convert.h"
 
+#include "framework/pmk_datetime.h"
+#include "framework/pmk_object.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,6 +90,29 @@ TEST(Pchar, LengthsAndEmptiness) {
   EXPECT_EQ(out, "");
   pchar_upper_trim("  key name  ", out);
   EXPECT_EQ(out, "  KEY NAME");
+}
+
+TEST(Pchar, DuplicateMakesOwnedCopy) {
+  const char text[] = "owned";
+  char* copy = pchar_duplicate(text);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, text);
+  EXPECT_STREQ(copy, "owned");
+  EXPECT_TRUE(mem_free(copy));
+  EXPECT_EQ(pchar_duplicate(nullptr), nullptr);
+
+  char* out = reinterpret_cast<char*>(1);
+  EXPECT_TRUE(pchar_duplicate_to(nullptr, out));
+  EXPECT_EQ(out, nullptr);
+  EXPECT_TRUE(pchar_duplicate_to("", out));
+  ASSERT_NE(out, nullptr);
+  EXPECT_STREQ(out, "");
+  mem_free(out);
+
+  mem_alloc_fault(0, 1);
+  EXPECT_FALSE(pchar_duplicate_to("x", out));
+  EXPECT_EQ(out, nullptr);
+  mem_alloc_fault(0, 0);
 }
 
 struct IntCase {
@@ -279,6 +305,76 @@ TEST(TextToFloat, CommaRulesAndRangeKinds) {
       {"1e19", 12, 0, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(text_to_float(c.text, c.kind, c.flags), c.expected) << c.text;
+}
+
+TEST(DateTimeText, WritesFixedWidths) {
+  std::string out;
+  rDate d{};
+  d.day = 4;
+  d.month = 7;
+  d.year = 987;
+  date_to_text(d, out);
+  EXPECT_EQ(out, "04.07.0987");
+  rTime t{};
+  t.hour = 9;
+  t.minute = 5;
+  t.second = 0;
+  t.millisecond = 999;
+  time_to_text(t, out);
+  EXPECT_EQ(out, "09:05:00");
+}
+
+TEST(DateTimeText, ReadsDatesAndZeroesUnreadableOnes) {
+  struct Case {
+    const char* text;
+    int day, month, year;
+  };
+  const Case cases[] = {
+      {"24.12.2020", 24, 12, 2020},
+      {"1.2.3", 1, 2, 3},
+      {"24.12.", 24, 12, 0},  // an empty year part gives year 0
+      {"..", 0, 0, 0},
+      {"24.12", 0, 0, 0},     // no second "."
+      {"24.12.20x0", 0, 0, 0},
+      {"24.12.2020.", 0, 0, 0},
+      {" 24.12.2020", 0, 0, 0},
+      {"-1.12.2020", 0, 0, 0},
+      {"300.12.2020", 0, 0, 0},  // a day beyond its byte must not wrap to 44
+      {"255.255.65535", 255, 255, 65535},
+      {"24.256.2020", 0, 0, 0},
+      {"24.12.65536", 0, 0, 0},
+      {"00024.012.02020", 24, 12, 2020},
+      {"99999999999999999999.1.1", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    rDate d{};
+    d.weekday = 3;
+    text_to_date(c.text, d);
+    EXPECT_EQ(d.day, c.day) << c.text;
+    EXPECT_EQ(d.month, c.month) << c.text;
+    EXPECT_EQ(d.year, c.year) << c.text;
+    EXPECT_EQ(d.weekday, 0) << c.text;  // the whole record is cleared first
+  }
+}
+
+TEST(DateTimeText, ReadsTimesAndZeroesUnreadableOnes) {
+  struct Case {
+    const char* text;
+    int hour, minute, second;
+  };
+  const Case cases[] = {
+      {"23:59:07", 23, 59, 7}, {"7:5:", 7, 5, 0}, {"7:5", 0, 0, 0}, {"70000:1:1", 0, 0, 0},
+      {"65535:0:0", 65535, 0, 0}, {"1:2:3:4", 0, 0, 0}, {"1.2.3", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    rTime t{};
+    t.millisecond = 5;
+    text_to_time(c.text, t);
+    EXPECT_EQ(t.hour, c.hour) << c.text;
+    EXPECT_EQ(t.minute, c.minute) << c.text;
+    EXPECT_EQ(t.second, c.second) << c.text;
+    EXPECT_EQ(t.millisecond, 0) << c.text;
+  }
 }
 
 TEST(Power, Table) {

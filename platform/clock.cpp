@@ -70,7 +70,8 @@ std::string zone_database_name() {
     const std::size_t at = path.rfind(marker);
     return at == std::string::npos ? path : path.substr(at + marker.size());
   };
-  if (const char* tz = getenv("TZ"); tz != nullptr && *tz != '\0') {
+  if (const char* tz = getenv("TZ"); tz != nullptr) {
+    if (*tz == '\0') return "UTC";  // an empty TZ means universal time to the C library
     std::string name = tz[0] == ':' ? tz + 1 : tz;
     return after_zoneinfo(name);
   }
@@ -92,9 +93,11 @@ std::optional<calendar_time> split_file_time(file_time t) {
 }
 
 std::optional<file_time> join_file_time(const calendar_time& t) {
+  // The calendar types hold years up to 32767 only; file times end in 30828 anyway.
+  if (t.year < 1601 || t.year > 30828) return std::nullopt;
   const std::chrono::year_month_day ymd{std::chrono::year{t.year}, std::chrono::month{t.month},
                                         std::chrono::day{t.day}};
-  if (!ymd.ok() || t.year < 1601 || t.hour > 23 || t.minute > 59 || t.second > 59 || t.millisecond > 999)
+  if (!ymd.ok() || t.hour > 23 || t.minute > 59 || t.second > 59 || t.millisecond > 999)
     return std::nullopt;
   const std::int64_t days = (std::chrono::sys_days{ymd} - file_time_epoch_day).count();
   const std::int64_t in_day =

@@ -54,7 +54,7 @@ struct zone_info {
   std::int32_t daylight_bias = 0;  // added in daylight time, typically -60; 0 without daylight time
   std::string standard_name;       // abbreviation such as "CET"
   std::string daylight_name;       // such as "CEST"; empty without daylight time
-  std::string id;                  // the zone's database name such as "Europe/Vienna" when known
+  std::string id;                  // the zone's name: "Europe/Vienna", or TZ's rule text; empty if unknown
 
   // Minutes east of UTC in effect now (Vienna in summer: 120).
   std::int32_t current_offset() const {

@@ -69,6 +69,29 @@ status check_transfer(bool open, bool allowed, const void* buffer, std::int64_t 
   return {};
 }
 
+// Moves count bytes in steps of at most largest_transfer, advancing position; step(done, chunk, at) is
+// one pread or pwrite. A read that gets nothing has reached the end of the file; a write that puts
+// nothing is a failure (it would loop forever otherwise).
+template <class Step>
+result<std::int64_t> transfer(std::int64_t count, std::int64_t& position, bool writing, Step step) {
+  using r = result<std::int64_t>;
+  std::int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = step(done, std::min(count - done, largest_transfer), position);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return r::failure(system_failure(), done);
+    }
+    if (n == 0) {
+      if (writing) return r::failure(fail(fault::io_error), done);
+      break;
+    }
+    done += n;
+    position += n;
+  }
+  return r{done, {}};
+}
+
 }  // namespace
 
 file::~file() {
@@ -122,43 +145,21 @@ status file::close() {
 }
 
 result<std::int64_t> file::read(void* buffer, std::int64_t count) {
-  using r = result<std::int64_t>;
   const status check = check_transfer(is_open(), access_ != file_access::write, buffer, count, position_);
-  if (!check.ok()) return r::failure(check, 0);
+  if (!check.ok()) return result<std::int64_t>::failure(check, 0);
   auto* bytes = static_cast<unsigned char*>(buffer);
-  std::int64_t done = 0;
-  while (done < count) {
-    const std::int64_t chunk = std::min(count - done, largest_transfer);
-    const ssize_t n = pread(descriptor_, bytes + done, static_cast<size_t>(chunk), position_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return r::failure(system_failure(), done);
-    }
-    if (n == 0) break;  // the end of the file
-    done += n;
-    position_ += n;
-  }
-  return r{done, {}};
+  return transfer(count, position_, false, [&](std::int64_t done, std::int64_t chunk, std::int64_t at) {
+    return pread(descriptor_, bytes + done, static_cast<size_t>(chunk), at);
+  });
 }
 
 result<std::int64_t> file::write(const void* buffer, std::int64_t count) {
-  using r = result<std::int64_t>;
   const status check = check_transfer(is_open(), access_ != file_access::read, buffer, count, position_);
-  if (!check.ok()) return r::failure(check, 0);
+  if (!check.ok()) return result<std::int64_t>::failure(check, 0);
   const auto* bytes = static_cast<const unsigned char*>(buffer);
-  std::int64_t done = 0;
-  while (done < count) {
-    const std::int64_t chunk = std::min(count - done, largest_transfer);
-    const ssize_t n = pwrite(descriptor_, bytes + done, static_cast<size_t>(chunk), position_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return r::failure(system_failure(), done);
-    }
-    if (n == 0) return r::failure(fail(fault::io_error), done);
-    done += n;
-    position_ += n;
-  }
-  return r{done, {}};
+  return transfer(count, position_, true, [&](std::int64_t done, std::int64_t chunk, std::int64_t at) {
+    return pwrite(descriptor_, bytes + done, static_cast<size_t>(chunk), at);
+  });
 }
 
 status file::seek(std::int64_t offset) {

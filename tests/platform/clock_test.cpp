@@ -52,6 +52,7 @@ TEST(FileTime, JoinInvertsSplitAndRefusesInvalidDates) {
       {2024, 1, 1, 0, 24, 0, 0, 0},   {2024, 1, 1, 0, 0, 60, 0, 0}, {2024, 1, 1, 0, 0, 0, 60, 0},
       {2024, 1, 1, 0, 0, 0, 0, 1000}, {1600, 12, 31, 0, 0, 0, 0, 0},
       {30828, 9, 14, 0, 2, 48, 6, 0},  // one second past the largest file time
+      {32768, 1, 1, 0, 0, 0, 0, 0},   {65535, 12, 31, 0, 0, 0, 0, 0},
   };
   for (const calendar_time& t : invalid)
     EXPECT_FALSE(platform::join_file_time(t).has_value()) << t.year << "-" << int(t.month) << "-" << int(t.day);
@@ -207,6 +208,7 @@ TEST_F(ZoneEnvironment, SystemZoneReportsBiasesNamesAndSeason) {
       {"Asia/Tokyo", true, -540, false, 0, "JST", "", "Asia/Tokyo"},
       {"Asia/Kolkata", true, -330, false, 0, "IST", "", "Asia/Kolkata"},
       {"UTC", false, 0, false, 0, "UTC", "", "UTC"},
+      {"", false, 0, false, 0, "UTC", "", "UTC"},
       // A rule written in the variable itself needs no database.
       {"XST5XDT,M3.2.0,M11.1.0", false, 300, true, -60, "XST", "XDT", "XST5XDT,M3.2.0,M11.1.0"},
   };

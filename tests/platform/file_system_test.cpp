@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "tests/platform/framework_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -23,11 +24,7 @@ using platform::entry_kind;
 using platform::fault;
 namespace attribute = platform::attribute;
 
-std::string framework(const std::string& posix) {
-  const auto p = platform::to_framework_path(posix);
-  EXPECT_TRUE(p.ok()) << posix;
-  return p.value;
-}
+using platform_test::framework_form;
 
 class FileSystem : public ::testing::Test {
  protected:
@@ -35,7 +32,7 @@ class FileSystem : public ::testing::Test {
     dir.write("a.txt", "12345");
     ASSERT_EQ(mkdir(dir.at("sub").c_str(), 0777), 0);
   }
-  std::string name(std::string_view entry) const { return framework(dir.at(entry)); }
+  std::string name(std::string_view entry) const { return framework_form(dir.at(entry)); }
   // Whether this file system keeps user extended attributes (ext4 and most others do; old tmpfs does not).
   bool keeps_extended_attributes() const {
     const std::string probe = dir.write("xattr-probe", "");
@@ -215,7 +212,7 @@ TEST_F(FileSystem, CurrentFolderFollowsChanges) {
   ASSERT_NE(realpath(dir.at("sub").c_str(), resolved), nullptr);
   ASSERT_TRUE(platform::set_current_folder(name("sub")).ok());
   const auto now = platform::current_folder();
-  EXPECT_EQ(now.value, framework(resolved));
+  EXPECT_EQ(now.value, framework_form(resolved));
   EXPECT_NE(now.value.back(), '\\');
   EXPECT_TRUE(platform::file_exists("..\\a.txt"));  // relative names start here
   EXPECT_EQ(platform::set_current_folder(name("missing")).code, fault::not_found);

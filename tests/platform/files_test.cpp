@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "tests/platform/framework_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -18,16 +19,12 @@ using platform::file;
 using platform::file_access;
 using platform::file_creation;
 
-std::string framework(const std::string& posix) {
-  const auto p = platform::to_framework_path(posix);
-  EXPECT_TRUE(p.ok()) << posix;
-  return p.value;
-}
+using platform_test::framework_form;
 
 class Files : public ::testing::Test {
  protected:
   test_support::temp_folder dir;
-  std::string name(std::string_view entry) const { return framework(dir.at(entry)); }
+  std::string name(std::string_view entry) const { return framework_form(dir.at(entry)); }
 };
 
 TEST_F(Files, CreateWriteReopenAndReadBack) {
@@ -107,6 +104,8 @@ TEST_F(Files, OpenFailuresComeBackAsValues) {
   }
   file f;
   EXPECT_EQ(f.create(name("sub"), file_creation::replace).code, fault::is_folder);
+  EXPECT_EQ(f.create(name("pipe"), file_creation::replace).code, fault::not_regular);
+  EXPECT_EQ(f.create(name("pipe"), file_creation::new_only).code, fault::already_exists);
   EXPECT_EQ(f.create("D:\\new.txt", file_creation::replace).code, fault::invalid_name);
 }
 

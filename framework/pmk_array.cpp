@@ -286,8 +286,12 @@ void* cArray::Append(uint32_t n) {
   return guarded(mLastError, static_cast<void*>(nullptr), [&]() -> void* {
     if (n == 0) return nullptr;
     const uint64_t total = uint64_t(mCount) + n;
+    // The geometry is checked before anything is reserved: a count no class can hold fails at once.
+    const bool regrow = total > mCapacity;
+    const Geometry grown = regrow ? geometry_for(total, mInitialClass) : Geometry{};
+    if (regrow && grown.capacity == 0) error_raise(errArrayNullChunk, "{capacity}");
     entries_reserve(n);
-    if (total > mCapacity) relayout(geometry_for(total, mInitialClass), mCount + 1, 0, Fill::dense);
+    if (regrow) relayout(grown, mCount + 1, 0, Fill::dense);
     directory_ensure();
 
     // New references go into the free slots after the last used one; the chunks after the last used
@@ -322,16 +326,23 @@ void* cArray::Insert(uint32_t position, uint32_t n) {
   return guarded(mLastError, static_cast<void*>(nullptr), [&]() -> void* {
     if (position == 0 || n == 0) return nullptr;
     const uint64_t total = uint64_t(mCount) + n;
-    entries_reserve(n);
-    void* before = position > 1 ? Get(position - 1) : nullptr;
-    void* after = Get(position);
-    uint32_t k = 0, s = 0;
-    if (total > mCapacity) {
+    const bool regrow = total > mCapacity;
+    Geometry grown{};
+    if (regrow) {
       // Regrow with two chunks of room beyond the need.
       const Geometry need = geometry_for(total, mInitialClass);
-      Geometry g = geometry_for(total + 2 * uint64_t(need.chunk_entries), mInitialClass);
-      if (g.capacity == 0) g = need;
-      relayout(g, position, n, Fill::spread);
+      if (need.capacity == 0) error_raise(errArrayNullChunk, "{capacity}");
+      grown = geometry_for(total + 2 * uint64_t(need.chunk_entries), mInitialClass);
+      if (grown.capacity == 0) grown = need;
+    }
+    entries_reserve(n);
+    // Plain arrays have no neighbours to link.
+    const bool linked = mLinkMode != 0;
+    void* before = linked && position > 1 ? Get(position - 1) : nullptr;
+    void* after = linked ? Get(position) : nullptr;
+    uint32_t k = 0, s = 0;
+    if (regrow) {
+      relayout(grown, position, n, Fill::spread);
       locate(position, k, s);
     } else {
       locate(position, k, s);
@@ -357,6 +368,7 @@ void* cArray::Insert(uint32_t position, uint32_t n) {
           c.used = static_cast<uint32_t>(std::min(epc, end - (j - k) * epc));
           c.spare = static_cast<uint32_t>(epc - c.used);
         }
+        mCurrentChunk = std::max(mCurrentChunk, static_cast<uint32_t>(last_chunk));
       }
     }
     void* first = nullptr;
@@ -371,8 +383,9 @@ bool cArray::Delete(uint32_t position, uint32_t n) {
   return guarded(mLastError, false, [&] {
     if (position == 0 || position > mCount || n == 0) return false;
     n = std::min(n, mCount - position + 1);
-    void* before = position > 1 ? Get(position - 1) : nullptr;
-    void* after = uint64_t(position) + n <= mCount ? Get(position + n) : nullptr;
+    const bool linked = mLinkMode != 0;
+    void* before = linked && position > 1 ? Get(position - 1) : nullptr;
+    void* after = linked && uint64_t(position) + n <= mCount ? Get(position + n) : nullptr;
     uint32_t k = 0, s = 0;
     locate(position, k, s);
 

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/pmk_platform.h"
 #include "framework/pmk_startup.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -328,6 +330,54 @@ TEST(FileNameObject, IdentifiesAsItsClassAndAsBase) {
   EXPECT_FALSE(f.Identify(id_cArray));
   EXPECT_FALSE(f.Identify(0));
   EXPECT_TRUE(object_identify(&f, id_cFileName));
+}
+
+}  // namespace
+
+namespace {
+
+// Paths that come from the system enter through the platform's conversion and must scan.
+TEST(FileNameForms, PosixPathsEnterAsRootedPaths) {
+  struct Row {
+    std::string posix, directory, name, extension;
+    int32_t folders;
+  };
+  const Row rows[] = {
+      {"/home/a/b.mp3", "\\home\\a\\", "b", ".mp3", 3},
+      {"/", "\\", "", "", 1},
+      {"/opt/dialora/", "\\opt\\dialora\\", "", "", 3},
+      {"relative/x.tar.gz", "relative\\", "x.tar", ".gz", 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.posix);
+    const platform::result<std::string> framework = platform::to_framework_path(row.posix);
+    ASSERT_TRUE(framework.ok());
+    cFileName f(framework.value);
+    EXPECT_STREQ(f.Directory(), row.directory.c_str());
+    EXPECT_STREQ(f.Name(), row.name.c_str());
+    EXPECT_STREQ(f.Extension(), row.extension.c_str());
+    EXPECT_EQ(f.FolderCount(), row.folders);
+    const platform::result<std::string> back = platform::to_posix_path(f.FullName());
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back.value, row.posix);
+  }
+  // Names that POSIX allows but the path syntax does not are refused, never misread.
+  for (const char* posix : {"/tmp/a:b", "/tmp/x<y", "/tmp/dir./f", "/tmp/.../f"}) {
+    const platform::result<std::string> framework = platform::to_framework_path(posix);
+    ASSERT_TRUE(framework.ok()) << posix;
+    cFileName f(framework.value);
+    EXPECT_STREQ(f.FileName(), "") << posix;
+    EXPECT_EQ(f.LastError(), errPrivateCall) << posix;
+  }
+}
+
+TEST(FileNameForms, ProgramPathSplitsIntoFolderAndBaseName) {
+  std::string program;
+  param_str(0, program);
+  cFileName f(program);
+  ASSERT_GT(std::string(f.FileName()).size(), 0u);
+  EXPECT_EQ(std::string(f.Directory()) + f.FileName(), program);
+  EXPECT_STREQ(f.Name(), "framework_tests");
 }
 
 }  // namespace

@@ -70,6 +70,36 @@ rFileNameScan file_name_scan(std::string_view text) {
     k = 1;
     state = State::dot_run;
   };
+  // A "\" closes a folder: the name and extension seen so far were the folder's.
+  auto folder_ends = [&] {
+    s.name = s.dot = npos;
+    ++c;
+    state = State::after_backslash;
+  };
+  // The first character of a path, at its start or after the long-path prefix, when it is no "\".
+  auto path_start = [&](size_t here, char ch) {
+    if (ch == '.') {
+      s.first_folder = here;
+      dot_run(here);
+    } else if (is_letter(ch)) {
+      s.root = s.first_folder = s.name = here;
+      state = State::drive_letter;
+    } else {
+      s.first_folder = s.name = here;
+      state = State::in_name;
+    }
+  };
+  // The character after a single leading "\" that is no second "\": the "\" was folder 1.
+  auto root_folder_ends = [&](size_t here, char ch) {
+    s.root = npos;
+    ++c;
+    if (ch == '.') {
+      dot_run(here);
+    } else {
+      s.name = here;
+      state = State::in_name;
+    }
+  };
   for (size_t here = 0; here < text.size(); ++here) {
     const char ch = text[here];
     if (forbidden(ch, state)) {
@@ -79,32 +109,20 @@ rFileNameScan file_name_scan(std::string_view text) {
     }
     switch (state) {
       case State::begin:
-        if (ch == '.') {
-          s.first_folder = here;
-          dot_run(here);
-        } else if (is_letter(ch)) {
-          s.root = s.first_folder = s.name = here;
-          state = State::drive_letter;
-        } else if (ch == '\\') {
+        if (ch == '\\') {
           s.prefix = s.root = s.first_folder = here;
           state = State::one_backslash;
         } else {
-          s.first_folder = s.name = here;
-          state = State::in_name;
+          path_start(here, ch);
         }
         break;
       case State::one_backslash:
-        if (ch == '.') {
-          s.prefix = s.root = npos;
-          ++c;
-          dot_run(here);
-        } else if (ch == '\\') {
+        if (ch == '\\') {
           state = State::two_backslashes;
         } else {
-          s.prefix = s.root = npos;
-          s.name = here;
-          ++c;
-          state = State::in_name;
+          // Not a network root: the backslash was the root folder, and no prefix can follow.
+          s.prefix = npos;
+          root_folder_ends(here, ch);
         }
         break;
       case State::two_backslashes:
@@ -127,32 +145,18 @@ rFileNameScan file_name_scan(std::string_view text) {
         state = State::after_prefix;
         break;
       case State::after_prefix:
-        if (ch == '.') {
-          s.first_folder = here;
-          dot_run(here);
-        } else if (is_letter(ch)) {
-          s.root = s.first_folder = s.name = here;
-          state = State::drive_letter;
-        } else if (ch == '\\') {
+        if (ch == '\\') {
           s.root = s.first_folder = here;
           state = State::prefix_backslash;
         } else {
-          s.first_folder = s.name = here;
-          state = State::in_name;
+          path_start(here, ch);
         }
         break;
       case State::prefix_backslash:
-        if (ch == '.') {
-          s.root = npos;
-          ++c;
-          dot_run(here);
-        } else if (ch == '\\') {
+        if (ch == '\\') {
           state = State::prefix_two_backslashes;
         } else {
-          s.root = npos;
-          s.name = here;
-          ++c;
-          state = State::in_name;
+          root_folder_ends(here, ch);
         }
         break;
       case State::prefix_two_backslashes:
@@ -202,9 +206,7 @@ rFileNameScan file_name_scan(std::string_view text) {
           dot_run(here);
         } else if (ch == '\\') {
           s.first_folder = here;
-          s.name = s.dot = npos;
-          ++c;
-          state = State::after_backslash;
+          folder_ends();
         } else {
           s.first_folder = s.name = here;
           state = State::in_name;
@@ -225,9 +227,7 @@ rFileNameScan file_name_scan(std::string_view text) {
         if (ch == '.') {
           dot_run(here);
         } else if (ch == '\\') {
-          s.name = s.dot = npos;
-          ++c;
-          state = State::after_backslash;
+          folder_ends();
         }
         break;
       case State::dot_run:
@@ -241,9 +241,7 @@ rFileNameScan file_name_scan(std::string_view text) {
             fail(s, errCharNotExpected, ".\\", here);
             return s;
           }
-          s.name = s.dot = npos;
-          ++c;
-          state = State::after_backslash;
+          folder_ends();
         } else {
           state = State::in_extension;
         }
@@ -253,9 +251,7 @@ rFileNameScan file_name_scan(std::string_view text) {
           if (s.name == npos) s.name = s.dot;
           s.dot = here;
         } else if (ch == '\\') {
-          s.name = s.dot = npos;
-          ++c;
-          state = State::after_backslash;
+          folder_ends();
         }
         break;
     }

@@ -286,8 +286,12 @@ void* cArray::Append(uint32_t n) {
   return guarded(mLastError, static_cast<void*>(nullptr), [&]() -> void* {
     if (n == 0) return nullptr;
     const uint64_t total = uint64_t(mCount) + n;
+    // The geometry is checked before anything is reserved: a count no class can hold fails at once.
+    const bool regrow = total > mCapacity;
+    const Geometry grown = regrow ? geometry_for(total, mInitialClass) : Geometry{};
+    if (regrow && grown.capacity == 0) error_raise(errArrayNullChunk, "{capacity}");
     entries_reserve(n);
-    if (total > mCapacity) relayout(geometry_for(total, mInitialClass), mCount + 1, 0, Fill::dense);
+    if (regrow) relayout(grown, mCount + 1, 0, Fill::dense);
     directory_ensure();
 
     // New references go into the free slots after the last used one; the chunks after the last used
@@ -322,16 +326,21 @@ void* cArray::Insert(uint32_t position, uint32_t n) {
   return guarded(mLastError, static_cast<void*>(nullptr), [&]() -> void* {
     if (position == 0 || n == 0) return nullptr;
     const uint64_t total = uint64_t(mCount) + n;
+    const bool regrow = total > mCapacity;
+    Geometry grown{};
+    if (regrow) {
+      // Regrow with two chunks of room beyond the need.
+      const Geometry need = geometry_for(total, mInitialClass);
+      if (need.capacity == 0) error_raise(errArrayNullChunk, "{capacity}");
+      grown = geometry_for(total + 2 * uint64_t(need.chunk_entries), mInitialClass);
+      if (grown.capacity == 0) grown = need;
+    }
     entries_reserve(n);
     void* before = position > 1 ? Get(position - 1) : nullptr;
     void* after = Get(position);
     uint32_t k = 0, s = 0;
-    if (total > mCapacity) {
-      // Regrow with two chunks of room beyond the need.
-      const Geometry need = geometry_for(total, mInitialClass);
-      Geometry g = geometry_for(total + 2 * uint64_t(need.chunk_entries), mInitialClass);
-      if (g.capacity == 0) g = need;
-      relayout(g, position, n, Fill::spread);
+    if (regrow) {
+      relayout(grown, position, n, Fill::spread);
       locate(position, k, s);
     } else {
       locate(position, k, s);

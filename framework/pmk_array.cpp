@@ -336,8 +336,10 @@ void* cArray::Insert(uint32_t position, uint32_t n) {
       if (grown.capacity == 0) grown = need;
     }
     entries_reserve(n);
-    void* before = position > 1 ? Get(position - 1) : nullptr;
-    void* after = Get(position);
+    // Plain arrays have no neighbours to link.
+    const bool linked = mLinkMode != 0;
+    void* before = linked && position > 1 ? Get(position - 1) : nullptr;
+    void* after = linked ? Get(position) : nullptr;
     uint32_t k = 0, s = 0;
     if (regrow) {
       relayout(grown, position, n, Fill::spread);
@@ -366,6 +368,7 @@ void* cArray::Insert(uint32_t position, uint32_t n) {
           c.used = static_cast<uint32_t>(std::min(epc, end - (j - k) * epc));
           c.spare = static_cast<uint32_t>(epc - c.used);
         }
+        mCurrentChunk = std::max(mCurrentChunk, static_cast<uint32_t>(last_chunk));
       }
     }
     void* first = nullptr;
@@ -380,8 +383,9 @@ bool cArray::Delete(uint32_t position, uint32_t n) {
   return guarded(mLastError, false, [&] {
     if (position == 0 || position > mCount || n == 0) return false;
     n = std::min(n, mCount - position + 1);
-    void* before = position > 1 ? Get(position - 1) : nullptr;
-    void* after = uint64_t(position) + n <= mCount ? Get(position + n) : nullptr;
+    const bool linked = mLinkMode != 0;
+    void* before = linked && position > 1 ? Get(position - 1) : nullptr;
+    void* after = linked && uint64_t(position) + n <= mCount ? Get(position + n) : nullptr;
     uint32_t k = 0, s = 0;
     locate(position, k, s);
 

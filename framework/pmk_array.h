@@ -87,7 +87,7 @@ class cArray : public cBase {
 
   // Copies this array into target (cleared first), or into a new array from NewInstance when target
   // is nil. Nil on failure: 274 no new instance, 275 the entries could not be appended, 276 the copy
-  // failed, 279 the target's entry size or link mode differs. A copy made here is freed on failure.
+  // failed, 279 the target is the array itself or its entry size or link mode differs. A copy made here is freed on failure.
   virtual cArray* Clone(cArray* target = nullptr);
 
   // The flow form: Count as 32-bit little-endian, then each entry's bytes after the link prefix.

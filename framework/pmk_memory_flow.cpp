@@ -169,8 +169,10 @@ cFlow* cMemoryFlow::Clone() {
   return result;
 }
 
-// The chunk list, with the first chunk of the initial size. Raises without changing the flow.
-void cMemoryFlow::open_chunks(bool copy_data) {
+// The chunk list, with the first chunk of the initial size, and the position. Raises without
+// changing the flow.
+void cMemoryFlow::open_chunks(bool copy_data, int64_t position) {
+  mLastIO = 0;
   if (mChunks != nullptr) error_raise(errInvariant, "{IsOpened}");
   auto chunks = std::make_unique<cMemoryFlowChunk>();
   if (mInitialSize > 0) {
@@ -182,30 +184,19 @@ void cMemoryFlow::open_chunks(bool copy_data) {
     }
   }
   mChunks = chunks.release();
+  mOffset = position;
 }
 
 bool cMemoryFlow::Open() {
-  return guarded(this, [&] {
-    mLastIO = 0;
-    open_chunks(true);
-    mOffset = 0;
-  });
+  return guarded(this, [&] { open_chunks(true, 0); });
 }
 
 bool cMemoryFlow::OpenAppend() {
-  return guarded(this, [&] {
-    mLastIO = 0;
-    open_chunks(true);
-    mOffset = mInitialSize;
-  });
+  return guarded(this, [&] { open_chunks(true, mInitialSize); });
 }
 
 bool cMemoryFlow::CreateNew() {
-  return guarded(this, [&] {
-    mLastIO = 0;
-    open_chunks(false);
-    mOffset = 0;
-  });
+  return guarded(this, [&] { open_chunks(false, 0); });
 }
 
 bool cMemoryFlow::Close() {
@@ -482,6 +473,25 @@ bool cMemoryFlow::SetSize(int64_t size) {
   });
 }
 
+// Moves size bytes from source to target through one buffer of at most 65520 bytes; the last
+// transfer then counts the bytes copied before each block plus what the target's write moved.
+void cMemoryFlow::pump(cFlow& source, cFlow& target, int32_t size, const char* read_phase, const char* write_phase) {
+  if (size == 0) return;
+  const int32_t block = std::min(size, kCopyBlock);
+  uint8_t* raw = nullptr;
+  if (!mem_alloc(raw, block)) error_raise(errNEnoughMem, "{mem_alloc}");
+  std::unique_ptr<uint8_t, void (*)(uint8_t*)> buffer(raw, [](uint8_t* p) { mem_free(p); });
+  int64_t copied = 0;
+  while (copied < size) {
+    const auto n = int32_t(std::min<int64_t>(block, size - copied));
+    if (!source.Read(raw, n)) error_raise(errPMKCall, read_phase);
+    const bool written = target.Write(raw, n);
+    mLastIO = copied + target.LastIO();
+    if (!written) error_raise(errPMKCall, write_phase);
+    copied += n;
+  }
+}
+
 bool cMemoryFlow::CopyFrom(cFlow* flow, int32_t size) {
   return guarded(this, [&] {
     mLastIO = -1;
@@ -492,22 +502,7 @@ bool cMemoryFlow::CopyFrom(cFlow* flow, int32_t size) {
     if (!flow->IsReadable()) error_raise(errInvariant, "{not fl.IsReadable}");
     if (flow->Curr() + size > flow->Size()) error_raise(errInvariant, "{fl.Curr + sz > fl.Size}");
     if (mOffset + size > size_known() && !IsScalable()) error_raise(errInvariant, "{not IsScalable}");
-    if (size > 0) {
-      const int32_t block = std::min(size, kCopyBlock);
-      std::unique_ptr<uint8_t, void (*)(uint8_t*)> buffer(nullptr, [](uint8_t* p) { mem_free(p); });
-      uint8_t* raw = nullptr;
-      if (!mem_alloc(raw, block)) error_raise(errNEnoughMem, "{mem_alloc}");
-      buffer.reset(raw);
-      int64_t copied = 0;
-      while (copied < size) {
-        const auto n = int32_t(std::min<int64_t>(block, size - copied));
-        if (!flow->Read(raw, n)) error_raise(errPMKCall, "{fl.Read}");
-        const bool written = Write(raw, n);
-        mLastIO = copied + mLastIO;
-        if (!written) error_raise(errPMKCall, "{Self.Write}");
-        copied += n;
-      }
-    }
+    pump(*flow, *this, size, "{fl.Read}", "{Self.Write}");
     mLastIO = size;
   });
 }
@@ -522,22 +517,7 @@ bool cMemoryFlow::CopyTo(cFlow* flow, int32_t size) {
     if (!flow->IsWritable()) error_raise(errInvariant, "{not fl.IsWritable}");
     if (mOffset + size > size_known()) error_raise(errInvariant, "{Curr+sz>Size}");
     if (flow->Curr() + size > flow->Size() && !flow->IsScalable()) error_raise(errInvariant, "{not fl.IsScalable}");
-    if (size > 0) {
-      const int32_t block = std::min(size, kCopyBlock);
-      std::unique_ptr<uint8_t, void (*)(uint8_t*)> buffer(nullptr, [](uint8_t* p) { mem_free(p); });
-      uint8_t* raw = nullptr;
-      if (!mem_alloc(raw, block)) error_raise(errNEnoughMem, "{mem_alloc}");
-      buffer.reset(raw);
-      int64_t copied = 0;
-      while (copied < size) {
-        const auto n = int32_t(std::min<int64_t>(block, size - copied));
-        if (!Read(raw, n)) error_raise(errPMKCall, "{Self.Read}");
-        const bool written = flow->Write(raw, n);
-        mLastIO = copied + flow->LastIO();
-        if (!written) error_raise(errPMKCall, "{fl.Write}");
-        copied += n;
-      }
-    }
+    pump(*this, *flow, size, "{Self.Read}", "{fl.Write}");
     mLastIO = size;
   });
 }

@@ -96,13 +96,14 @@ class cMemoryFlow : public cFlow {
   void CopySettings(cMemoryFlow& target) const;
 
  private:
-  void open_chunks(bool copy_data);
+  void open_chunks(bool copy_data, int64_t position);
   int64_t size_known();
   rMemoryFlowChunk* chunk_at(int64_t position, int64_t& start) const;
   rMemoryFlowChunk* new_chunk(cMemoryFlowChunk* list, int64_t capacity, const char* append_phase);
   void rebuild(int64_t offset, int64_t inserted, int64_t deleted, const char* size_phase);
   void insert_bytes(int64_t n, int64_t offset);
   void delete_bytes(int64_t n, int64_t offset);
+  void pump(cFlow& source, cFlow& target, int32_t size, const char* read_phase, const char* write_phase);
 
   const void* mData;
   uint8_t mFixed;

@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "framework/pmk_convert.h"
+#include "framework/pmk_file_flow.h"
+#include "framework/pmk_file_name.h"
 #include "framework/pmk_object.h"
 
 namespace {
@@ -144,12 +146,31 @@ void check_offset_and_count(int64_t offset, int64_t count) {
   if (offset < cnFileOffsEOF) error_raise(errInvariant, "{offs<0}");
 }
 
-bool open_named(rFile* rec, std::string_view name, int32_t mode, const char* empty_phase) {
+// Where a primitive takes its file name from: a path object (nil allowed) or a text.
+struct name_source {
+  cFileName* object = nullptr;
+  std::string_view text;
+  bool by_object = false;
+};
+
+// The name to open, after the checks of the name; raises 279 for a missing or blank name.
+std::string checked_name(const name_source& source) {
+  if (!source.by_object) {
+    if (blank(source.text)) error_raise_check(errPreCondition, "{fn = \"\"}");
+    return std::string(source.text);
+  }
+  if (source.object == nullptr) error_raise_check(errPreCondition, "{fn=NIL}");
+  std::string full = source.object->FullName();
+  if (blank(full)) error_raise_check(errPreCondition, "{fn.FullName=\"\"}");
+  return full;
+}
+
+bool open_named(rFile* rec, const name_source& source, int32_t mode) {
   if (rec == nullptr) return false;
   return guarded(rec->last_error, [&] {
     rec->last_error = errInvariant;
     require(rec->mode == fmClosed);
-    if (blank(name)) error_raise_check(errPreCondition, empty_phase);
+    const std::string name = checked_name(source);
     rec->last_error = errNone;
     platform::status s;
     {
@@ -163,12 +184,12 @@ bool open_named(rFile* rec, std::string_view name, int32_t mode, const char* emp
   });
 }
 
-bool create_named(rFile* rec, std::string_view name, uint32_t flags, const char* empty_phase) {
+bool create_named(rFile* rec, const name_source& source, uint32_t flags) {
   if (rec == nullptr) return false;
   return guarded(rec->last_error, [&] {
     rec->last_error = errInvariant;
     require(rec->mode == fmClosed);
-    if (blank(name)) error_raise_check(errPreCondition, empty_phase);
+    const std::string name = checked_name(source);
     rec->last_error = errNone;
     const bool replace = (flags & 1u) != 0;
     platform::status s;
@@ -192,12 +213,24 @@ void file_init(rFile* rec) {
   if (rec != nullptr) *rec = rFile{};
 }
 
+bool file_open(rFile* rec, cFileName* name, int32_t mode) { return open_named(rec, {name, {}, true}, mode); }
+
 bool file_open_by_name(rFile* rec, std::string_view name, int32_t mode) {
-  return open_named(rec, name, mode, "{fn = \"\"}");
+  return open_named(rec, {nullptr, name, false}, mode);
 }
 
+bool file_create(rFile* rec, cFileName* name, uint32_t flags) { return create_named(rec, {name, {}, true}, flags); }
+
 bool file_create_by_name(rFile* rec, std::string_view name, uint32_t flags) {
-  return create_named(rec, name, flags, "{fn = \"\"}");
+  return create_named(rec, {nullptr, name, false}, flags);
+}
+
+void pmk_platform_file_startup() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  pmk_file_name_startup();
+  class_id_new(id_cFileFlow);
 }
 
 bool file_close(rFile* rec) {

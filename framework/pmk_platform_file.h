@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,12 +39,12 @@ void file_init(rFile* rec);
 // Opens an existing file: mode 1 for input, 2 for output, any other value in-out. Others may open the
 // same file for reading and writing meanwhile. A name this system cannot name (a drive letter, a
 // network root) fails like a missing file.
-bool file_open(rFile* rec, const cFileName* name, int32_t mode);
+bool file_open(rFile* rec, cFileName* name, int32_t mode);
 // The same for a name given as text.
 bool file_open_by_name(rFile* rec, std::string_view name, int32_t mode);
 // Creates (or, with bit 0 of flags, empties) the file and leaves it open in-out. Without bit 0 an
 // existing entry fails with 281 "{file_exists(fn )}" and stays untouched.
-bool file_create(rFile* rec, const cFileName* name, uint32_t flags);
+bool file_create(rFile* rec, cFileName* name, uint32_t flags);
 bool file_create_by_name(rFile* rec, std::string_view name, uint32_t flags);
 bool file_close(rFile* rec);
 
@@ -73,15 +72,8 @@ bool file_eof(rFile* rec);
 void file_lock_create();
 void file_lock_delete();
 
-// The message function of this module's codes 299..302; every other code as error_message_base.
-std::unique_ptr<cExceptionString> error_message_file(int32_t code);
-inline constexpr int32_t errInvalidPathString = 299;
-inline constexpr int32_t errCharNotAllowed = 300;
-inline constexpr int32_t errCharNotExpected = 301;
-inline constexpr int32_t errSeqNotComplete = 302;
-
 // Start-up of the file module: takes the class identifiers of cFileName and cFileFlow, in that order.
-// Runs once.
+// Runs once; later calls do nothing.
 void pmk_platform_file_startup();
 
 // Test seam for the failure paths of the primitives: lets the next `skip` block writes succeed, then

@@ -9,16 +9,12 @@
 #include "flow_contract.h"
 #include "framework/pmk_memory_flow.h"
 #include "framework/pmk_startup.h"
-#include "platform/paths.h"
+#include "tests/platform/framework_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-std::string framework_form(const std::string& posix) {
-  const auto p = platform::to_framework_path(posix);
-  EXPECT_TRUE(p.ok()) << posix;
-  return p.value;
-}
+using platform_test::framework_form;
 
 // A file flow on a new, empty file in a folder of its own. The folder is a base listed first, so it
 // exists before the flow is built and goes only after the flow has closed the file.

@@ -9,16 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/paths.h"
+#include "tests/platform/framework_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-std::string framework_form(const std::string& posix) {
-  const auto p = platform::to_framework_path(posix);
-  EXPECT_TRUE(p.ok()) << posix;
-  return p.value;
-}
+using platform_test::framework_form;
 
 // Sets a file's last write and access time to a universal calendar time.
 void set_times(const std::string& posix, time_t seconds) {

@@ -1,21 +1,19 @@
 #include "framework/pmk_platform_file.h"
 
+#include "framework/pmk_file_name.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/paths.h"
+#include "tests/platform/framework_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-std::string framework_form(const std::string& posix) {
-  const auto p = platform::to_framework_path(posix);
-  EXPECT_TRUE(p.ok()) << posix;
-  return p.value;
-}
+using platform_test::framework_form;
 
 // Bytes that differ at every position of a long run, so a misplaced block shows.
 std::string pattern_bytes(size_t n) {
@@ -288,6 +286,37 @@ TEST_F(FilePrimitives, OpenFailures) {
     EXPECT_FALSE(file_create_by_name(&rec, c.name, 1)) << "create";
     EXPECT_EQ(rec.mode, fmClosed);
   }
+}
+
+TEST_F(FilePrimitives, OpenAndCreateByPathObject) {
+  OpenWith("0123456789");
+  ASSERT_TRUE(file_close(&rec_));
+  rFile rec;
+  file_init(&rec);
+  EXPECT_FALSE(file_open(&rec, nullptr, fmInput));
+  EXPECT_EQ(rec.last_error, 279);
+  cFileName empty;
+  EXPECT_FALSE(file_open(&rec, &empty, fmInput));
+  EXPECT_EQ(rec.last_error, 279);
+  cFileName blank("   ");
+  EXPECT_FALSE(file_create(&rec, &blank, 1));
+  EXPECT_EQ(rec.last_error, 279);
+
+  cFileName existing(name_);
+  EXPECT_FALSE(file_create(&rec, &existing, 0));
+  EXPECT_EQ(rec.last_error, 281);
+  ASSERT_TRUE(file_open(&rec, &existing, fmInput));
+  EXPECT_EQ(rec.mode, fmInput);
+  EXPECT_EQ(rec.name, name_);
+  EXPECT_EQ(file_size(&rec), 10);
+  EXPECT_FALSE(file_open(&rec, &existing, fmInput));
+  EXPECT_EQ(rec.last_error, 5);
+  ASSERT_TRUE(file_close(&rec));
+
+  // The long-path prefix is not part of the name the platform is given.
+  cFileName prefixed("\\\\?\\" + name_);
+  ASSERT_TRUE(file_open(&rec, &prefixed, 7));
+  EXPECT_EQ(rec.mode, fmInOut);
 }
 
 TEST_F(FilePrimitives, CreateRefusesExistingFileUnlessAskedToEmptyIt) {

@@ -183,17 +183,20 @@ bool cFileFlow::Write(const void* buffer, int32_t size) {
   });
 }
 
+int64_t cFileFlow::edit_target(int64_t offset) {
+  check(IsOpened(), errInvariant, "{not IsOpened}");
+  check(IsScalable(), errInvariant, "{not IsScalable}");
+  check(IsWritable(), errInvariant, "{not IsWritable}");
+  if (offset != cnFileOffsEOF) return offset;
+  const int64_t size = file_size(&mFile);
+  call(size >= 0, "{file_size}");
+  return size;
+}
+
 bool cFileFlow::Insert(int32_t size, int64_t offset) {
   mLastIO = 0;
   return guarded(this, [&] {
-    check(IsOpened(), errInvariant, "{not IsOpened}");
-    check(IsScalable(), errInvariant, "{not IsScalable}");
-    check(IsWritable(), errInvariant, "{not IsWritable}");
-    int64_t target = offset;
-    if (target == cnFileOffsEOF) {
-      target = file_size(&mFile);
-      call(target >= 0, "{file_size}");
-    }
+    const int64_t target = edit_target(offset);
     call(file_insert(&mFile, target, size), "{file_insert}");
     mLastIO = size;
     call(file_seek(&mFile, target), "{file_seek}");
@@ -203,14 +206,7 @@ bool cFileFlow::Insert(int32_t size, int64_t offset) {
 bool cFileFlow::Delete(int32_t size, int64_t offset) {
   mLastIO = 0;
   return guarded(this, [&] {
-    check(IsOpened(), errInvariant, "{not IsOpened}");
-    check(IsScalable(), errInvariant, "{not IsScalable}");
-    check(IsWritable(), errInvariant, "{not IsWritable}");
-    int64_t target = offset;
-    if (target == cnFileOffsEOF) {
-      target = file_size(&mFile);
-      call(target >= 0, "{file_size}");
-    }
+    const int64_t target = edit_target(offset);
     call(file_delete(&mFile, target, size), "{file_delete}");
     mLastIO = size;
     call(file_seek(&mFile, target), "{file_seek}");
@@ -247,8 +243,23 @@ bool cFileFlow::SetSize(int64_t size) {
   });
 }
 
-void cFileFlow::take_block() {
+void cFileFlow::pump(cFlow& reader, cFlow& writer, int32_t size, const char* read_phase, const char* write_phase) {
   if (mBlock == nullptr && !mem_alloc(mBlock, mBlockSize)) error_raise(errNEnoughMem, "{mem_alloc}");
+  int64_t copied = 0;
+  while (copied < size) {
+    const int32_t chunk = static_cast<int32_t>(std::min<int64_t>(size - copied, mBlockSize));
+    if (!reader.Read(mBlock, chunk)) {
+      mLastIO = copied;
+      error_raise(errPMKCall, read_phase);
+    }
+    if (!writer.Write(mBlock, chunk)) {
+      // The count tells how far the copy got: the whole blocks before, and what the writer took of this.
+      mLastIO = copied + writer.LastIO();
+      error_raise(errPMKCall, write_phase);
+    }
+    copied += chunk;
+  }
+  mLastIO = size;
 }
 
 bool cFileFlow::CopyFrom(cFlow* flow, int32_t size) {
@@ -268,21 +279,7 @@ bool cFileFlow::CopyFrom(cFlow* flow, int32_t size) {
     const int64_t curr = Curr();
     const int64_t own_size = Size();
     if (curr < 0 || own_size < 0 || size > own_size - curr) check(IsScalable(), errInvariant, "{not IsScalable}");
-    take_block();
-    int64_t copied = 0;
-    while (copied < size) {
-      const int32_t chunk = static_cast<int32_t>(std::min<int64_t>(size - copied, mBlockSize));
-      if (!flow->Read(mBlock, chunk)) {
-        mLastIO = copied;
-        error_raise(errPMKCall, "{fl.Read}");
-      }
-      if (!Write(mBlock, chunk)) {
-        mLastIO = copied + LastIO();
-        error_raise(errPMKCall, "{Self.Write}");
-      }
-      copied += chunk;
-    }
-    mLastIO = size;
+    pump(*flow, *this, size, "{fl.Read}", "{Self.Write}");
   });
 }
 
@@ -302,21 +299,7 @@ bool cFileFlow::CopyTo(cFlow* flow, int32_t size) {
     const int64_t target_size = flow->Size();
     if (target_curr < 0 || target_size < 0 || size > target_size - target_curr)
       check(flow->IsScalable(), errInvariant, "{not fl.IsScalable}");
-    take_block();
-    int64_t copied = 0;
-    while (copied < size) {
-      const int32_t chunk = static_cast<int32_t>(std::min<int64_t>(size - copied, mBlockSize));
-      if (!Read(mBlock, chunk)) {
-        mLastIO = copied;
-        error_raise(errPMKCall, "{Self.Read}");
-      }
-      if (!flow->Write(mBlock, chunk)) {
-        mLastIO = copied + flow->LastIO();
-        error_raise(errPMKCall, "{fl.Write}");
-      }
-      copied += chunk;
-    }
-    mLastIO = size;
+    pump(*this, *flow, size, "{Self.Read}", "{fl.Write}");
   });
 }
 

@@ -68,8 +68,11 @@ class cFileFlow : public cFlow {
   const rFile& File() const { return mFile; }
 
  private:
-  // Allocates the transfer block of the copies on first use; it stays until the flow closes.
-  void take_block();
+  // The checks Insert and Delete share; answers the offset with -1 turned into the size.
+  int64_t edit_target(int64_t offset);
+  // Moves size bytes from reader to writer (one of them this flow) through the transfer block, which is
+  // allocated on first use and kept until the flow closes; the phases name the failed side.
+  void pump(cFlow& reader, cFlow& writer, int32_t size, const char* read_phase, const char* write_phase);
 
   rFile mFile;
   cFileName mName;

@@ -165,7 +165,10 @@ std::string checked_name(const name_source& source) {
   return full;
 }
 
-bool open_named(rFile* rec, const name_source& source, int32_t mode) {
+// The steps every open of a record shares: a closed record, a usable name, the platform's open under
+// the file-open lock, and the record's new state.
+template <class PlatformOpen>
+bool open_record(rFile* rec, const name_source& source, rFileMode mode, PlatformOpen platform_open) {
   if (rec == nullptr) return false;
   return guarded(rec->last_error, [&] {
     rec->last_error = errInvariant;
@@ -175,36 +178,28 @@ bool open_named(rFile* rec, const name_source& source, int32_t mode) {
     platform::status s;
     {
       file_lock_holder lock(g_file_lock);
-      s = rec->handle.open(name, access_of(mode));
+      s = platform_open(rec->handle, name);
     }
+    if (s.code == platform::fault::already_exists) error_raise(errInvariant, "{file_exists(fn )}");
     if (!s.ok()) platform_failure("{FileOpen}", s);
     rec->name = name;
-    rec->mode = mode_of(mode);
+    rec->mode = mode;
     rec->transferred = 0;
   });
 }
 
-bool create_named(rFile* rec, const name_source& source, uint32_t flags) {
-  if (rec == nullptr) return false;
-  return guarded(rec->last_error, [&] {
-    rec->last_error = errInvariant;
-    require(rec->mode == fmClosed);
-    const std::string name = checked_name(source);
-    rec->last_error = errNone;
-    const bool replace = (flags & 1u) != 0;
-    platform::status s;
-    {
-      file_lock_holder lock(g_file_lock);
-      s = rec->handle.create(name, replace ? platform::file_creation::replace : platform::file_creation::new_only);
-    }
-    // Asking the platform to create only a new file makes the existence test and the creation one step,
-    // so no other process can slip a file in between.
-    if (s.code == platform::fault::already_exists) error_raise(errInvariant, "{file_exists(fn )}");
-    if (!s.ok()) platform_failure("{Rewrite}", s);
-    rec->name = name;
-    rec->mode = fmInOut;
-    rec->transferred = 0;
+bool open_named(rFile* rec, const name_source& source, int32_t mode) {
+  return open_record(rec, source, mode_of(mode), [&](platform::file& f, const std::string& name) {
+    return f.open(name, access_of(mode));
   });
+}
+
+// Asking the platform to create only a new file makes the existence test and the creation one step, so
+// no other process can slip a file in between.
+bool create_named(rFile* rec, const name_source& source, uint32_t flags) {
+  const auto how = (flags & 1u) != 0 ? platform::file_creation::replace : platform::file_creation::new_only;
+  return open_record(rec, source, fmInOut,
+                     [&](platform::file& f, const std::string& name) { return f.create(name, how); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "framework/pmk_array.h"
 #include "framework/pmk_array_iterator.h"
 #include "framework/pmk_flow.h"
+#include "framework/pmk_memory.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ bool cArray::LoadFromFlow(cFlow* flow) {
     if (flow == nullptr) error_raise(errInvariant, "{flow=NIL}");
     uint8_t head[4];
     if (!flow->Read(head, 4)) error_raise(errArrayRead, "{flow.Read}");
-    const uint32_t count = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+    const uint32_t count = le32_get(head);
     if (count < mCount && !DeleteLast(mCount - count)) error_raise(errArrayRead, "{DeleteLast}");
     // Existing entries are overwritten in place, then new ones follow.
     if (!read_run(*this, 1, mCount, flow)) error_raise(errArrayRead, "{ReadEntries}");
@@ -74,7 +75,8 @@ bool cArray::LoadFromFlow(cFlow* flow) {
 bool cArray::SaveToFlow(cFlow* flow) {
   return guarded(mLastError, [&] {
     if (flow == nullptr) error_raise(errInvariant, "{flow=NIL}");
-    const uint8_t head[4] = {uint8_t(mCount), uint8_t(mCount >> 8), uint8_t(mCount >> 16), uint8_t(mCount >> 24)};
+    uint8_t head[4];
+    le32_put(head, mCount);
     if (!flow->Write(head, 4)) error_raise(errArrayWrite, "{flow.Write}");
     if (mCount == 0) return;
     if ((mLinkMode & 1) != 0) {

@@ -114,7 +114,8 @@ bool cCharStringsList::WriteEntries(const void* entry, uint32_t n, cFlow* flow) 
       if (entry == nullptr) error_raise_check(errPreCondition, "{entry=NIL}");
       const std::string_view text = Text(entry);
       const auto length = uint32_t(length32(text));
-      const uint8_t head[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
+      uint8_t head[4];
+      le32_put(head, length);
       if (!flow->Write(head, 4)) error_raise(errArrayWrite, "{flow.Write}");
       if (length > 0 && !flow->Write(text.data(), int32_t(length))) error_raise(errArrayWrite, "{flow.Write}");
     }
@@ -128,7 +129,7 @@ bool cCharStringsList::ReadEntries(void* entry, uint32_t n, cFlow* flow) {
       if (entry == nullptr) error_raise_check(errPreCondition, "{entry=NIL}");
       uint8_t head[4];
       if (!flow->Read(head, 4)) error_raise(errArrayRead, "{flow.Read}");
-      const uint32_t length = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+      const uint32_t length = le32_get(head);
       // A length from damaged data must not allocate more than the flow still holds.
       const int64_t size = flow->Size();
       if (length > uint32_t(INT32_MAX) || (size >= 0 && int64_t(length) > size - flow->Curr())) {

@@ -19,6 +19,19 @@ constexpr bool mem_flags_has(mem_flags flags, mem_flags bit) {
   return (static_cast<std::uint16_t>(flags) & static_cast<std::uint16_t>(bit)) != 0;
 }
 
+// 32-bit little-endian fields of the framework's own stored forms (array and chunk counts).
+inline std::uint32_t le32_get(const void* p) {
+  const auto* b = static_cast<const std::uint8_t*>(p);
+  return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+}
+inline void le32_put(void* p, std::uint32_t v) {
+  auto* b = static_cast<std::uint8_t*>(p);
+  b[0] = std::uint8_t(v);
+  b[1] = std::uint8_t(v >> 8);
+  b[2] = std::uint8_t(v >> 16);
+  b[3] = std::uint8_t(v >> 24);
+}
+
 // Big-endian fields of PNG and JNG data.
 std::uint32_t swap32(std::uint32_t value);
 // The two low bytes swapped; the upper 16 bits of the result are 0.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "framework/pmk_memory.h"
+
 namespace {
 
 // Transfers between flows go through one buffer of at most this many bytes.
@@ -11,15 +13,6 @@ constexpr int32_t kCopyBlock = 65520;
 
 rMemoryFlowChunk* as_chunk(void* entry) { return static_cast<rMemoryFlowChunk*>(entry); }
 const rMemoryFlowChunk* as_chunk(const void* entry) { return static_cast<const rMemoryFlowChunk*>(entry); }
-
-void put_le32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
-uint32_t get_le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 }  // namespace
 
@@ -68,8 +61,8 @@ bool cMemoryFlowChunk::WriteEntries(const void* entry, uint32_t n, cFlow* flow) 
       if (entry == nullptr) error_raise(errPreCondition, "{entry=NIL}");
       const rMemoryFlowChunk* c = as_chunk(entry);
       uint8_t counts[8];
-      put_le32(counts, uint32_t(c->capacity));
-      put_le32(counts + 4, uint32_t(c->used));
+      le32_put(counts, uint32_t(c->capacity));
+      le32_put(counts + 4, uint32_t(c->used));
       if (!flow->Write(counts, 8)) error_raise(errArrayWrite, "{flow.Write}");
       if (c->used > 0 && !flow->Write(c->data, c->used)) error_raise(errArrayWrite, "{flow.Write}");
     }
@@ -84,8 +77,8 @@ bool cMemoryFlowChunk::ReadEntries(void* entry, uint32_t n, cFlow* flow) {
       rMemoryFlowChunk* c = as_chunk(entry);
       uint8_t counts[8];
       if (!flow->Read(counts, 8)) error_raise(errArrayRead, "{flow.Read}");
-      const auto capacity = int32_t(get_le32(counts));
-      const auto used = int32_t(get_le32(counts + 4));
+      const auto capacity = int32_t(le32_get(counts));
+      const auto used = int32_t(le32_get(counts + 4));
       if (capacity < 0 || used < 0 || capacity < used) error_raise(errArrayRead, "{capacity<used}");
       // An entry read over an existing one keeps its block only when it has exactly the capacity
       // read; a smaller block would be overrun by the bytes that follow.

@@ -7,6 +7,7 @@
 #include "framework/pmk_encoding_registry.h"
 #include "framework/pmk_full_strings.h"
 #include "framework/pmk_object.h"
+#include "framework/pmk_platform_file.h"
 #include "framework/pmk_resources.h"
 
 namespace {
@@ -18,11 +19,13 @@ void (*g_color_names_release)() = nullptr;
 
 void framework_startup() {
   // A module starts after those it depends on; the identifiers follow this order.
+  pmk_platform_file_startup();
   pmk_encoding_startup();
   pmk_base_startup();
 }
 
 void framework_shutdown() {
+  // The file module keeps nothing to release beyond what pmk_base_shutdown frees for it.
   pmk_base_shutdown();
   pmk_encoding_shutdown();
 }
@@ -40,6 +43,7 @@ void pmk_base_startup() {
   class_id_new(id_cMemoryFlow);
   full_strings_startup();
   // The embedded-file registry stays nil here: the first registration makes it.
+  file_lock_create();
   encoding_registry_create();
 }
 
@@ -48,6 +52,7 @@ void pmk_base_shutdown() {
   g_shut_down = true;
   encoding_registry_destroy();
   color_names_free();
+  file_lock_delete();
   full_strings_shutdown();
   resources_free();
 }

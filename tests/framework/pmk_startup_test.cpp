@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "framework/pmk_encoding.h"
 #include "framework/pmk_encoding_registry.h"
+#include "framework/pmk_file_flow.h"
+#include "framework/pmk_file_name.h"
 #include "framework/pmk_full_strings.h"
 #include "framework/pmk_memory_flow.h"
 #include "framework/pmk_object.h"
@@ -29,6 +32,8 @@ std::vector<int32_t> base_ids() {
 
 std::vector<int32_t> all_ids() {
   std::vector<int32_t> ids = base_ids();
+  ids.push_back(id_cFileName);
+  ids.push_back(id_cFileFlow);
   ids.push_back(id_cEncoding);
   return ids;
 }
@@ -47,9 +52,14 @@ TEST(Startup, TakesDistinctIdentifiersInModuleOrder) {
     // The base module's eight follow one another in their fixed order.
     EXPECT_EQ(ids[i], ids[0] + static_cast<int32_t>(i)) << i;
   }
-  // The encodings start before the base module.
-  EXPECT_GE(id_cEncoding, 1);
+  // The file layer, then the encodings start before the base module.
+  EXPECT_GE(id_cFileName, 1);
+  EXPECT_LT(id_cFileName, id_cFileFlow);
+  EXPECT_LT(id_cFileFlow, id_cEncoding);
   EXPECT_LT(id_cEncoding, id_cBase);
+  std::vector<int32_t> ids_sorted = all_ids();
+  std::sort(ids_sorted.begin(), ids_sorted.end());
+  EXPECT_EQ(std::adjacent_find(ids_sorted.begin(), ids_sorted.end()), ids_sorted.end());
 }
 
 TEST(Startup, CreatesTheRegistriesButNoEmbeddedFileRegistry) {
@@ -76,8 +86,9 @@ TEST(Startup, SecondStartupTakesNoIdentifiersAndCreatesNothing) {
   int32_t probe_before = 0, probe_after = 0;
   class_id_new(probe_before);
   framework_startup();
-  pmk_base_startup();
+  pmk_platform_file_startup();
   pmk_encoding_startup();
+  pmk_base_startup();
   class_id_new(probe_after);
   EXPECT_EQ(all_ids(), before);
   EXPECT_EQ(probe_after, probe_before + 1);

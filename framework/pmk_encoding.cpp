@@ -16,8 +16,6 @@ bool g_encoding_shut_down = false;
 constexpr int32_t kAttachCode = errEncoding_SourceDataCompatibility;  // -11: PrepareSource for an attach
 constexpr int32_t kAdoptCode = errEncoding_BufferCreate;              // -13: PrepareSource for an adopt
 
-// Lengths of strings and texts are 32-bit; a longer one cannot be associated.
-int32_t length32(size_t n) { return n > static_cast<size_t>(INT32_MAX) ? -1 : static_cast<int32_t>(n); }
 
 // Whether `chain` is `self` or reads, through views on views, from `self`.
 bool reads_from(const cEncoding* chain, const cEncoding* self) {
@@ -114,11 +112,11 @@ int32_t cEncoding::attach(uint8_t kind, int32_t unit, const void* source, int32_
 }
 
 int32_t cEncoding::AttachCharString(const std::string& text, int32_t from) {
-  return attach(cnSourceCharString, 1, &text, from, length32(text.size()), 0);
+  return attach(cnSourceCharString, 1, &text, from, encoding_length32(text.size()), 0);
 }
 
 int32_t cEncoding::AttachWideString(const std::u16string& text, int32_t from) {
-  return attach(cnSourceWideString, 2, &text, from, length32(text.size()), 0);
+  return attach(cnSourceWideString, 2, &text, from, encoding_length32(text.size()), 0);
 }
 
 int32_t cEncoding::AttachFullString(const int32_t* text, int32_t from) {
@@ -137,15 +135,15 @@ int32_t cEncoding::AttachBuffer(const void* block, int32_t unit, int32_t size, i
 }
 
 int32_t cEncoding::AttachPChar(const char* text, int32_t from) {
-  return attach(cnSourcePChar, 1, text, from, length32(pchar_length(text)), 0);
+  return attach(cnSourcePChar, 1, text, from, encoding_length32(pchar_length(text)), 0);
 }
 
 int32_t cEncoding::AttachPWideChar(const char16_t* text, int32_t from) {
-  return attach(cnSourcePWideChar, 2, text, from, length32(pwidechar_length(text)), 0);
+  return attach(cnSourcePWideChar, 2, text, from, encoding_length32(pwidechar_length(text)), 0);
 }
 
 int32_t cEncoding::AttachPUCS4(const char32_t* text, int32_t from) {
-  return attach(cnSourcePUCS4, 4, text, from, length32(pucs4_length(text)), 0);
+  return attach(cnSourcePUCS4, 4, text, from, encoding_length32(pucs4_length(text)), 0);
 }
 
 int32_t cEncoding::AttachEncoding(cEncoding* other) {
@@ -173,64 +171,49 @@ int32_t cEncoding::adopt_feed(rDataFeed& feed, int32_t first, int32_t from, bool
   return all ? StoreFeedAll(first, feed) : StoreFeed(first, feed);
 }
 
-int32_t cEncoding::AdoptCharString(const std::string& text, int32_t from, bool insertable) {
-  if (from < 0) return errEncoding_WrongInputParameters;
-  const int32_t r = adopt_begin(1, length32(text.size()) - from);
+int32_t cEncoding::adopt_text(int32_t unit, int32_t length, int32_t from, bool insertable, const void* text,
+                              int32_t (*open)(const void* text, rDataFeed* feed, bool insertable)) {
+  if (text == nullptr || length < 0 || from < 0) return errEncoding_WrongInputParameters;
+  const int32_t r = adopt_begin(unit, length - from);
   if (r < 0) return r;
   rDataFeed feed;
-  const int32_t n = adopt_feed(feed, feed_open_charstring(text, &feed, insertable), from, false);
+  const int32_t n = adopt_feed(feed, open(text, &feed, insertable), from, false);
   feed_close(&feed);
   return n;
+}
+
+int32_t cEncoding::AdoptCharString(const std::string& text, int32_t from, bool insertable) {
+  return adopt_text(1, encoding_length32(text.size()), from, insertable, &text, [](const void* t, rDataFeed* f, bool i) {
+    return feed_open_charstring(*static_cast<const std::string*>(t), f, i);
+  });
 }
 
 int32_t cEncoding::AdoptWideString(const std::u16string& text, int32_t from, bool insertable) {
-  if (from < 0) return errEncoding_WrongInputParameters;
-  const int32_t r = adopt_begin(2, length32(text.size()) - from);
-  if (r < 0) return r;
-  rDataFeed feed;
-  const int32_t n = adopt_feed(feed, feed_open_widestring(text, &feed, insertable), from, false);
-  feed_close(&feed);
-  return n;
+  return adopt_text(2, encoding_length32(text.size()), from, insertable, &text, [](const void* t, rDataFeed* f, bool i) {
+    return feed_open_widestring(*static_cast<const std::u16string*>(t), f, i);
+  });
 }
 
 int32_t cEncoding::AdoptFullString(const int32_t* text, int32_t from, bool insertable) {
-  if (text == nullptr || from < 0) return errEncoding_WrongInputParameters;
-  const int32_t r = adopt_begin(4, fullstring_length(text) - from);
-  if (r < 0) return r;
-  rDataFeed feed;
-  const int32_t n = adopt_feed(feed, feed_open_fullstring(text, &feed, insertable), from, false);
-  feed_close(&feed);
-  return n;
+  return adopt_text(4, fullstring_length(text), from, insertable, text, [](const void* t, rDataFeed* f, bool i) {
+    return feed_open_fullstring(static_cast<const int32_t*>(t), f, i);
+  });
 }
 
 int32_t cEncoding::AdoptPChar(const char* text, int32_t from, bool insertable) {
-  if (text == nullptr || from < 0) return errEncoding_WrongInputParameters;
-  const int32_t r = adopt_begin(1, length32(pchar_length(text)) - from);
-  if (r < 0) return r;
-  rDataFeed feed;
-  const int32_t n = adopt_feed(feed, feed_open_pchar(text, &feed, insertable), from, false);
-  feed_close(&feed);
-  return n;
+  return adopt_text(1, encoding_length32(pchar_length(text)), from, insertable, text, [](const void* t, rDataFeed* f, bool i) {
+    return feed_open_pchar(static_cast<const char*>(t), f, i);
+  });
 }
 
 int32_t cEncoding::AdoptPWideChar(const char16_t* text, int32_t from, bool insertable) {
-  if (text == nullptr || from < 0) return errEncoding_WrongInputParameters;
-  const int32_t r = adopt_begin(2, length32(pwidechar_length(text)) - from);
-  if (r < 0) return r;
-  rDataFeed feed;
-  const int32_t n = adopt_feed(feed, feed_open_pwidechar(text, &feed, insertable), from, false);
-  feed_close(&feed);
-  return n;
+  return adopt_text(2, encoding_length32(pwidechar_length(text)), from, insertable, text,
+                    [](const void* t, rDataFeed* f, bool i) { return feed_open_pwidechar(static_cast<const char16_t*>(t), f, i); });
 }
 
 int32_t cEncoding::AdoptPUCS4(const char32_t* text, int32_t from, bool insertable) {
-  if (text == nullptr || from < 0) return errEncoding_WrongInputParameters;
-  const int32_t r = adopt_begin(4, length32(pucs4_length(text)) - from);
-  if (r < 0) return r;
-  rDataFeed feed;
-  const int32_t n = adopt_feed(feed, feed_open_pucs4(text, &feed, insertable), from, false);
-  feed_close(&feed);
-  return n;
+  return adopt_text(4, encoding_length32(pucs4_length(text)), from, insertable, text,
+                    [](const void* t, rDataFeed* f, bool i) { return feed_open_pucs4(static_cast<const char32_t*>(t), f, i); });
 }
 
 int32_t cEncoding::AdoptFlow(cFlow* flow, int32_t unit, int64_t offset, int64_t length, int32_t from,
@@ -377,9 +360,9 @@ int32_t cEncoding::Length() const {
   if (ds.owns != 0) {
     switch (ds.kind) {
       case cnSourceCharString:
-        return length32(mOwn8.size());
+        return encoding_length32(mOwn8.size());
       case cnSourceWideString:
-        return length32(mOwn16.size());
+        return encoding_length32(mOwn16.size());
       case cnSourceFullString:
         return fullstring_length(mOwnFull);
       default:
@@ -391,46 +374,23 @@ int32_t cEncoding::Length() const {
 
 int32_t cEncoding::unit_at(int32_t index) {
   const rDataSource& ds = mDataSource;
-  const int64_t i = int64_t{ds.from} + index;
+  int32_t v = errEncoding_NotAssociated;
   switch (ds.kind) {
-    case cnSourceCharString: {
-      // A string variable is read afresh; it may have shrunk since it was attached.
-      const auto& s = *static_cast<const std::string*>(ds.source);
-      if (i >= static_cast<int64_t>(s.size())) encoding_raise(errEncoding_DataReadFailure, "{index>=Length(s)}");
-      return static_cast<uint8_t>(s[i]);
-    }
-    case cnSourceWideString: {
-      const auto& s = *static_cast<const std::u16string*>(ds.source);
-      if (i >= static_cast<int64_t>(s.size())) encoding_raise(errEncoding_DataReadFailure, "{index>=Length(s)}");
-      return s[i];
-    }
-    case cnSourceFullString: {
-      const int32_t v = fullstring_get(static_cast<const int32_t*>(ds.source), static_cast<int32_t>(i + 1));
-      if (v < 0) encoding_raise(errEncoding_DataReadFailure, "{fullstring_get}");
-      return v;
-    }
-    case cnSourcePChar:
-      return static_cast<const uint8_t*>(ds.source)[i];
-    case cnSourcePWideChar:
-      return static_cast<const char16_t*>(ds.source)[i];
-    case cnSourcePUCS4:
-      return encoding_unit_from_memory(static_cast<const char32_t*>(ds.source) + i, 4);
-    case cnSourceFlow: {
-      // `from` counts bytes, the index characters of enunit bytes each.
-      auto* flow = static_cast<cFlow*>(ds.source);
-      uint8_t bytes[4];
-      if (!flow->Seek(ds.base + ds.from + int64_t{index} * ds.enunit) || !flow->Read(bytes, ds.enunit))
-        encoding_raise(errEncoding_DataReadFailure, "{cFlow.Seek & cFlow.Read}");
-      return encoding_unit_from_bytes(bytes, ds.enunit);
-    }
-    case cnSourceBuffer:
-      return encoding_unit_from_memory(static_cast<const uint8_t*>(ds.source) + ds.from + int64_t{index} * ds.enunit,
-                                       ds.enunit);
-    case cnSourceEncoding:
-      return static_cast<cEncoding*>(ds.source)->Get(index + 1);
-    default:
+    case cnSourceBuffer:  // `from` counts bytes
+      v = source_unit_at(ds.kind, static_cast<const uint8_t*>(ds.source) + ds.from, ds.enunit, index, 0);
+      break;
+    case cnSourceFlow:  // the region starts at byte base + from
+      v = source_unit_at(ds.kind, ds.source, ds.enunit, index, ds.base + ds.from);
+      break;
+    case cnSourceNone:
       encoding_raise(errEncoding_NotAssociated, "{mDataSource.kind}");
+    default:
+      v = source_unit_at(ds.kind, ds.source, ds.enunit, int64_t{ds.from} + index, 0);
   }
+  // Read failures end the operation; other negative values (-4, -2 of a view) are its answer.
+  if (v == errEncoding_DataReadFailure) encoding_raise(v, "{mDataSource.source}");
+  if (v == errEncoding_WrongInputParameters) encoding_raise(errEncoding_NotAssociated, "{mDataSource.kind}");
+  return v;
 }
 
 int32_t cEncoding::First() {

@@ -172,10 +172,16 @@ class cEncoding : public cBase {
   int32_t attach(uint8_t kind, int32_t unit, const void* source, int32_t from, int32_t total, int64_t base);
   int32_t adopt_begin(int32_t unit, int32_t expected);
   int32_t adopt_feed(rDataFeed& feed, int32_t first, int32_t from, bool all);
+  int32_t adopt_text(int32_t unit, int32_t length, int32_t from, bool insertable, const void* text,
+                     int32_t (*open)(const void* text, rDataFeed* feed, bool insertable));
   int32_t unit_at(int32_t index);
   void unit_set(int32_t index, int32_t value);
   void own_fullstring_sync();
-  int32_t widen_for(int32_t cp, int32_t length, int32_t pad_code);
+  // Widens own storage (blanks as pad) until its unit holds cp; false when it cannot.
+  bool widen_for(int32_t cp);
+  // Replaces own storage by an 8-bit or 16-bit string (unit and lengths are the caller's to set).
+  void own_set(std::string&& text);
+  void own_set(std::u16string&& text);
   void free_storage();
 
   rDataSource mDataSource;

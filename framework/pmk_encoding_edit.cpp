@@ -20,7 +20,29 @@ struct FullStringHold {
     return r;
   }
 };
+// Units of a string type: the first `current` copied through copy_point, the rest `pad`.
+template <class S, class Copy>
+S units_of(int32_t length, int32_t current, int32_t pad, Copy& copy_point) {
+  using Unit = typename S::value_type;
+  S s(static_cast<size_t>(length), static_cast<Unit>(pad));
+  for (int32_t i = 0; i < current; ++i) s[i] = static_cast<Unit>(copy_point(i));
+  return s;
+}
 }  // namespace
+
+void cEncoding::own_set(std::string&& text) {
+  free_storage();
+  mOwn8 = std::move(text);
+  mDataSource.kind = cnSourceCharString;
+  mDataSource.source = &mOwn8;
+}
+
+void cEncoding::own_set(std::u16string&& text) {
+  free_storage();
+  mOwn16 = std::move(text);
+  mDataSource.kind = cnSourceWideString;
+  mDataSource.source = &mOwn16;
+}
 
 void cEncoding::unit_set(int32_t index, int32_t value) {
   switch (mDataSource.kind) {
@@ -66,19 +88,9 @@ int32_t cEncoding::SetUnitSize(int32_t length, int32_t unit, int32_t pad) {
       return v;
     };
     if (unit == 1) {
-      std::string s(static_cast<size_t>(length), static_cast<char>(pad));
-      for (int32_t i = 0; i < current; ++i) s[i] = static_cast<char>(copy_point(i));
-      free_storage();
-      mOwn8 = std::move(s);
-      mDataSource.kind = cnSourceCharString;
-      mDataSource.source = &mOwn8;
+      own_set(units_of<std::string>(length, current, pad, copy_point));
     } else if (unit == 2) {
-      std::u16string s(static_cast<size_t>(length), static_cast<char16_t>(pad));
-      for (int32_t i = 0; i < current; ++i) s[i] = static_cast<char16_t>(copy_point(i));
-      free_storage();
-      mOwn16 = std::move(s);
-      mDataSource.kind = cnSourceWideString;
-      mDataSource.source = &mOwn16;
+      own_set(units_of<std::u16string>(length, current, pad, copy_point));
     } else {
       FullStringHold fs{fullstring_create(length)};
       if (fs.s == nullptr) error_raise(errNEnoughMem, "{fullstring_create}");
@@ -98,13 +110,16 @@ int32_t cEncoding::SetUnitSize(int32_t length, int32_t unit, int32_t pad) {
   });
 }
 
+bool cEncoding::widen_for(int32_t cp) {
+  return unit_for(cp) <= mDataSource.enunit || SetUnitSize(Length(), unit_for(cp), 32) >= 0;
+}
+
 int32_t cEncoding::Modify(int32_t position, int32_t cp) {
   if (!IsModifiable()) return errEncoding_DataWriteFailure;
   const int32_t length = Length();
   if (position < 1 || position > length) return errEncoding_NoDataAtThatPosition;
   if (cp < 0) return errEncoding_TextPointOutOfRange;
-  if (unit_for(cp) > mDataSource.enunit && SetUnitSize(length, unit_for(cp), 32) < 0)
-    return errEncoding_TextPointOutOfRange;
+  if (!widen_for(cp)) return errEncoding_TextPointOutOfRange;
   return guarded(mLastError, errEncoding_DataWriteFailure, [&] {
     const int32_t old = unit_at(position - 1);
     unit_set(position - 1, cp);
@@ -151,8 +166,7 @@ int32_t cEncoding::Insert(int32_t position, int32_t count, int32_t pad) {
   const int32_t length = Length();
   if (position < 1 || position > length) return errEncoding_NoDataAtThatPosition;
   if (pad < 0) return errEncoding_TextPointOutOfRange;
-  if (unit_for(pad) > mDataSource.enunit && SetUnitSize(length, unit_for(pad), 32) < 0)
-    return errEncoding_TextPointOutOfRange;
+  if (!widen_for(pad)) return errEncoding_TextPointOutOfRange;
   return guarded(mLastError, errEncoding_DataWriteFailure, [&] {
     if (int64_t{length} + count > INT32_MAX) error_raise(errPreCondition, "{Length+count>MaxInt}");
     const size_t at = static_cast<size_t>(position - 1);
@@ -219,17 +233,9 @@ int32_t cEncoding::StoreFeed(int32_t first, rDataFeed& feed) {
     if (count == 0) return;
     const int32_t unit = unit_for(largest);
     if (unit == 1) {
-      std::string s(work.s, work.s + count);
-      free_storage();
-      mOwn8 = std::move(s);
-      mDataSource.kind = cnSourceCharString;
-      mDataSource.source = &mOwn8;
+      own_set(std::string(work.s, work.s + count));
     } else if (unit == 2) {
-      std::u16string s(work.s, work.s + count);
-      free_storage();
-      mOwn16 = std::move(s);
-      mDataSource.kind = cnSourceWideString;
-      mDataSource.source = &mOwn16;
+      own_set(std::u16string(work.s, work.s + count));
     } else {
       free_storage();
       mOwnFull = work.release();

@@ -44,48 +44,6 @@ int32_t open(rDataFeed* f, uint8_t kind, const void* source, int32_t unit, int32
   return feed_next(f);
 }
 
-// Lengths of strings and texts are 32-bit; a longer one is refused.
-int32_t length32(size_t n) { return n > static_cast<size_t>(INT32_MAX) ? -1 : static_cast<int32_t>(n); }
-
-int32_t read_raw(rDataFeed& f) {
-  const int32_t i = f.position;
-  switch (f.kind) {
-    case cnSourceCharString: {
-      const auto& s = *static_cast<const std::string*>(f.source);
-      // The variable is read afresh; it may have shrunk since the feed was opened.
-      return static_cast<size_t>(i) < s.size() ? static_cast<uint8_t>(s[i]) : errEncoding_DataReadFailure;
-    }
-    case cnSourceWideString: {
-      const auto& s = *static_cast<const std::u16string*>(f.source);
-      return static_cast<size_t>(i) < s.size() ? static_cast<int32_t>(s[i]) : errEncoding_DataReadFailure;
-    }
-    case cnSourceFullString: {
-      const int32_t v = fullstring_get(static_cast<const int32_t*>(f.source), i + 1);
-      return v < 0 ? errEncoding_DataReadFailure : v;
-    }
-    case cnSourcePChar:
-      return static_cast<const uint8_t*>(f.source)[i];
-    case cnSourcePWideChar:
-      return static_cast<const char16_t*>(f.source)[i];
-    case cnSourcePUCS4:
-      return encoding_unit_from_memory(static_cast<const char32_t*>(f.source) + i, 4);
-    case cnSourceFlow: {
-      if (!encoding_unit_valid(f.unit)) return errEncoding_WrongInputParameters;
-      auto* flow = static_cast<cFlow*>(const_cast<void*>(f.source));
-      const int64_t at = f.offset + int64_t{i} * f.unit;
-      uint8_t bytes[4];
-      if ((flow->Curr() != at && !flow->Seek(at)) || !flow->Read(bytes, f.unit)) return errEncoding_DataReadFailure;
-      return encoding_unit_from_bytes(bytes, f.unit);
-    }
-    case cnSourceBuffer:
-      if (!encoding_unit_valid(f.unit)) return errEncoding_WrongInputParameters;
-      return encoding_unit_from_memory(static_cast<const uint8_t*>(f.source) + int64_t{i} * f.unit, f.unit);
-    case cnSourceEncoding:
-      return static_cast<cEncoding*>(const_cast<void*>(f.source))->Get(i + 1);
-    default:
-      return errEncoding_WrongInputParameters;
-  }
-}
 
 void expression_append(rDataFeed& f, int32_t c) {
   const int32_t n = f.expression_length + 1;
@@ -224,11 +182,11 @@ int32_t machine(rDataFeed& f) {
 }  // namespace
 
 int32_t feed_open_charstring(const std::string& text, rDataFeed* feed, bool insertable) {
-  return open(feed, cnSourceCharString, &text, 1, length32(text.size()), 0, insertable);
+  return open(feed, cnSourceCharString, &text, 1, encoding_length32(text.size()), 0, insertable);
 }
 
 int32_t feed_open_widestring(const std::u16string& text, rDataFeed* feed, bool insertable) {
-  return open(feed, cnSourceWideString, &text, 2, length32(text.size()), 0, insertable);
+  return open(feed, cnSourceWideString, &text, 2, encoding_length32(text.size()), 0, insertable);
 }
 
 int32_t feed_open_fullstring(const int32_t* text, rDataFeed* feed, bool insertable) {
@@ -236,15 +194,15 @@ int32_t feed_open_fullstring(const int32_t* text, rDataFeed* feed, bool insertab
 }
 
 int32_t feed_open_pchar(const char* text, rDataFeed* feed, bool insertable) {
-  return open(feed, cnSourcePChar, text, 1, length32(pchar_length(text)), 0, insertable);
+  return open(feed, cnSourcePChar, text, 1, encoding_length32(pchar_length(text)), 0, insertable);
 }
 
 int32_t feed_open_pwidechar(const char16_t* text, rDataFeed* feed, bool insertable) {
-  return open(feed, cnSourcePWideChar, text, 2, length32(pwidechar_length(text)), 0, insertable);
+  return open(feed, cnSourcePWideChar, text, 2, encoding_length32(pwidechar_length(text)), 0, insertable);
 }
 
 int32_t feed_open_pucs4(const char32_t* text, rDataFeed* feed, bool insertable) {
-  return open(feed, cnSourcePUCS4, text, 4, length32(pucs4_length(text)), 0, insertable);
+  return open(feed, cnSourcePUCS4, text, 4, encoding_length32(pucs4_length(text)), 0, insertable);
 }
 
 int32_t feed_open_flow(cFlow* flow, int32_t unit, rDataFeed* feed, int64_t offset, int64_t length, bool insertable) {
@@ -271,7 +229,7 @@ int32_t feed_read_unit(rDataFeed* feed) {
   if (feed->position >= feed->length) return errEncoding_NoDataAtThatPosition;
   int32_t v = errEncoding_DataReadFailure;
   try {
-    v = read_raw(*feed);
+    v = source_unit_at(feed->kind, feed->source, feed->unit, feed->position, feed->offset);
   } catch (const std::exception&) {
     v = errEncoding_DataReadFailure;
   }

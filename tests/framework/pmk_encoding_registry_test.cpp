@@ -23,6 +23,8 @@ std::u32string text_of(cEncoding& e) {
   return t;
 }
 
+cMemoryFlow flow_of(const std::string& bytes) { return cMemoryFlow::CreateFrom(bytes.data(), int64_t(bytes.size())); }
+
 // Each test starts from empty registries of its own and leaves empty ones behind.
 class EncodingRegistry : public ::testing::Test {
  protected:
@@ -38,7 +40,7 @@ class EncodingRegistry : public ::testing::Test {
 
 TEST_F(EncodingRegistry, WithoutKindsEveryFlowIsAttachedAsUcs) {
   const std::string bytes = "~{cp<#UTF-8>}text";
-  cMemoryFlow flow = cMemoryFlow::CreateFrom(bytes.data(), int64_t(bytes.size()));
+  cMemoryFlow flow = flow_of(bytes);
   ASSERT_TRUE(flow.Open());
   int32_t error = 99;
   std::unique_ptr<cEncoding> e(encoding_attach(&flow, 1, "", error));
@@ -90,7 +92,7 @@ TEST_F(EncodingRegistry, SignatureAtTheStartSelectsTheKindAndIsSkipped) {
   };
   for (const auto& c : cases) {
     made = 0;
-    cMemoryFlow flow = cMemoryFlow::CreateFrom(c.bytes.data(), int64_t(c.bytes.size()));
+    cMemoryFlow flow = flow_of(c.bytes);
     ASSERT_TRUE(flow.Open());
     int32_t error = 99;
     std::unique_ptr<cEncoding> e(encoding_attach(&flow, 1, "", error));
@@ -106,7 +108,7 @@ TEST_F(EncodingRegistry, SignatureAtTheStartSelectsTheKindAndIsSkipped) {
 
   // Named explicitly, the kind is attached to the whole flow.
   const std::string bytes = "SIGabc";
-  cMemoryFlow flow = cMemoryFlow::CreateFrom(bytes.data(), int64_t(bytes.size()));
+  cMemoryFlow flow = flow_of(bytes);
   ASSERT_TRUE(flow.Open());
   int32_t error = 0;
   std::unique_ptr<cEncoding> named(encoding_attach(&flow, 1, "SIGMA", error));
@@ -117,7 +119,7 @@ TEST_F(EncodingRegistry, SignatureAtTheStartSelectsTheKindAndIsSkipped) {
 TEST_F(EncodingRegistry, FailuresAreReportedAsCodes) {
   ASSERT_GE(encoding_register("NONE", create_nothing, nullptr), 1);
   const std::string bytes = "NONE!";
-  cMemoryFlow flow = cMemoryFlow::CreateFrom(bytes.data(), int64_t(bytes.size()));
+  cMemoryFlow flow = flow_of(bytes);
   ASSERT_TRUE(flow.Open());
   int32_t error = 0;
   EXPECT_EQ(encoding_attach(&flow, 1, "", error), nullptr);

@@ -224,11 +224,15 @@ TEST(Encoding, DeleteRemovesAndCutsAtTheEndInEveryUnit) {
     for (const auto& c : cases) {
       cEncoding e;
       ASSERT_EQ(e.AdoptCharString(c.text, 0, false), 5);
-      if (unit > 1) ASSERT_EQ(e.SetUnitSize(5, unit, 32), 5);
+      if (unit > 1) {
+        ASSERT_EQ(e.SetUnitSize(5, unit, 32), 5);
+      }
       e.SetPosition(5);
       EXPECT_EQ(e.Delete(c.position, c.count), c.result) << c.position << "," << c.count << " unit " << int(unit);
       // The cursor stands before the first character after the gap.
-      if (c.result > 0) EXPECT_EQ(e.DataSource().cursor, c.position - 1);
+      if (c.result > 0) {
+        EXPECT_EQ(e.DataSource().cursor, c.position - 1);
+      }
       EXPECT_EQ(text_of(e), c.left) << c.position << "," << c.count << " unit " << int(unit);
       EXPECT_EQ(e.DataSource().enunit, unit);
     }
@@ -307,13 +311,20 @@ TEST(Encoding, SetUnitSizeRefusesWhatDoesNotFitAndLeavesTheTextAlone) {
   EXPECT_EQ(text_of(e), U"a\u263A");
 }
 
-TEST(Encoding, FeedingSessionRunsOnceAndReadsRawStreamUnits) {
-  // The signature "S!" and then 'a', 0x263A, 'c' in little-endian 16-bit units.
-  const uint8_t bytes[] = {'S', '!', 'a', 0, 0x3A, 0x26, 'c', 0};
+// A stream holding the signature "S!" and then 'a', 0x263A, 'c' in little-endian 16-bit units, and an
+// encoding attached to the region after the signature.
+class SignedRegion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(flow.Open());
+    ASSERT_EQ(e.AttachFlow(&flow, 2, 0, sizeof bytes, 2), 3);
+  }
+  static constexpr uint8_t bytes[] = {'S', '!', 'a', 0, 0x3A, 0x26, 'c', 0};
   cMemoryFlow flow = cMemoryFlow::CreateFrom(bytes, sizeof bytes);
-  ASSERT_TRUE(flow.Open());
   cEncoding e;
-  ASSERT_EQ(e.AttachFlow(&flow, 2, 0, sizeof bytes, 2), 3);
+};
+
+TEST_F(SignedRegion, FeedingSessionRunsOnceAndReadsRawStreamUnits) {
   EXPECT_EQ(e.DFNext(), -17);
   EXPECT_EQ(e.DFPosition(), 0);
   EXPECT_EQ(e.DFStart(), 'a');
@@ -345,12 +356,7 @@ TEST(Encoding, FeedingSessionRunsOnceAndReadsRawStreamUnits) {
   EXPECT_FALSE(own.DFRawRead(0, 1, raw));  // only stream regions have raw bytes
 }
 
-TEST(Encoding, CopyDataCopiesTheUnitsFromTheRegionStart) {
-  const uint8_t bytes[] = {'S', '!', 'a', 0, 0x3A, 0x26, 'c', 0};
-  cMemoryFlow flow = cMemoryFlow::CreateFrom(bytes, sizeof bytes);
-  ASSERT_TRUE(flow.Open());
-  cEncoding e;
-  ASSERT_EQ(e.AttachFlow(&flow, 2, 0, sizeof bytes, 2), 3);
+TEST_F(SignedRegion, CopyDataCopiesTheUnitsFromTheRegionStart) {
   EXPECT_EQ(e.Get(3), 'c');  // a moved cursor has no part in the copy
 
   uint8_t out[32] = {};

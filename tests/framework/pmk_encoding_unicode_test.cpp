@@ -31,7 +31,9 @@ TEST(UnicodeBlocks, BlocksAscendWithoutOverlapAndHoldWholeColumns) {
     EXPECT_LE(blocks[i].first, blocks[i].last) << i;
     EXPECT_EQ(blocks[i].first % 16, 0) << i;
     EXPECT_EQ(blocks[i].last % 16, 15) << i;
-    if (i > 0) EXPECT_GT(blocks[i].first, blocks[i - 1].last) << i;
+    if (i > 0) {
+      EXPECT_GT(blocks[i].first, blocks[i - 1].last) << i;
+    }
   }
   EXPECT_EQ(unicode_block_of(0xD800), nullptr);  // no block at the surrogates
   EXPECT_EQ(unicode_block_of(0xF0000), nullptr);

@@ -437,7 +437,8 @@ int32_t cEncoding::Next() {
   return guarded(mLastError, errEncoding_DataReadFailure, [&] {
     if (mDataSource.cursor < 0 || mDataSource.cursor >= Length()) return errEncoding_NoDataAtThatPosition;
     const int32_t v = unit_at(mDataSource.cursor);
-    ++mDataSource.cursor;
+    // A unit that is no code point was still read; a view whose source ended was not.
+    if (v >= 0 || v == errEncoding_IllegalSourceData) ++mDataSource.cursor;
     return v;
   });
 }

@@ -1,6 +1,8 @@
 #include "framework/pmk_startup.h"
 
+#include "framework/pmk_full_strings.h"
 #include "framework/pmk_object.h"
+#include "framework/pmk_resources.h"
 
 namespace {
 int g_startup_count = 0;
@@ -18,12 +20,16 @@ void pmk_base_startup() {
   class_id_new(id_cExceptionLog);
   class_id_new(id_cFlow);
   class_id_new(id_cMemoryFlow);
+  full_strings_startup();
+  // The embedded-file registry is made by the first registration.
 }
 
 void pmk_base_shutdown() {
   if (g_startup_count == 0 || g_shut_down) return;
   g_shut_down = true;
   color_names_free();
+  full_strings_shutdown();
+  resources_free();
 }
 
 void color_names_free() {

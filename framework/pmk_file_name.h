@@ -90,6 +90,9 @@ class cFileName : public cBase {
 
   bool HasPath() const { return mPath.has_value(); }
   int32_t LastError() const { return mLastError; }
+  // Services that check a name on its user's behalf (file_name_exists, file_set_attributes) leave their
+  // code here, as the name's own operations do.
+  void SetLastError(int32_t code) { mLastError = code; }
   // The number of folders the last scan found.
   int32_t FolderCount() const { return mFolderCount; }
 

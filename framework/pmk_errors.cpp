@@ -1,5 +1,7 @@
 #include "framework/pmk_errors.h"
 
+#include "framework/pmk_convert.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -20,11 +22,10 @@ struct BaseError {
 constexpr BaseError kBaseErrors[] = {PMK_BASE_ERRORS(PMK_ERROR_ROW)};
 #undef PMK_ERROR_ROW
 
-// Blanks in the run-time's sense: spaces and control characters.
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
+std::string trimmed(std::string_view text) {
+  std::string out;
+  string_trim(text, out);
+  return out;
 }
 
 std::string join(std::string_view a, std::string_view b, std::string_view c) {
@@ -58,7 +59,7 @@ std::unique_ptr<cExceptionString> error_message_base(int32_t code) {
 }
 
 exError::exError(int32_t code, error_message_fn message_fn, std::string_view text, const void* raise_address)
-    : std::runtime_error(std::string(trim_blanks(text))), mRecord{} {
+    : std::runtime_error(trimmed(text)), mRecord{} {
   mRecord.code = code;
   mRecord.message_fn = message_fn;
   mRecord.raise_address = raise_address;

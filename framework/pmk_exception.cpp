@@ -27,6 +27,14 @@ void cExceptionLog::FreeEntries(void* entry, uint32_t n) {
   mem_free(r->message);
 }
 
+bool cExceptionLog::ReadEntries(void*, uint32_t, cFlow*) {
+  return guarded(mLastError, [] { error_raise(errArrayRead, "{cExceptionLog}"); });
+}
+
+bool cExceptionLog::WriteEntries(const void*, uint32_t, cFlow*) {
+  return guarded(mLastError, [] { error_raise(errArrayWrite, "{cExceptionLog}"); });
+}
+
 bool cExceptionLog::CopyEntries(const void* source, void* target, uint32_t n) {
   if (n == 0) return true;
   if (source == nullptr || target == nullptr || n > 1) return false;

@@ -1,6 +1,7 @@
 #include "framework/pmk_object.h"
 
-#include <atomic>
+#include "framework/pmk_fault_seam.h"
+
 #include <cstdlib>
 
 int32_t id_cBase = 0;
@@ -14,19 +15,7 @@ int32_t id_cMemoryFlow = 0;
 
 namespace {
 int32_t g_class_id_counter = 0;
-std::atomic<int64_t> g_fault_skip{0};
-std::atomic<int64_t> g_fault_count{0};
-
-// True when the fault seam wants this allocation to fail.
-bool fault_now() {
-  if (g_fault_count.load(std::memory_order_relaxed) <= 0) return false;
-  if (g_fault_skip.load(std::memory_order_relaxed) > 0) {
-    g_fault_skip.fetch_sub(1, std::memory_order_relaxed);
-    return false;
-  }
-  g_fault_count.fetch_sub(1, std::memory_order_relaxed);
-  return true;
-}
+fault_seam g_alloc_faults;
 }  // namespace
 
 void class_id_new(int32_t& id) { id = ++g_class_id_counter; }
@@ -40,7 +29,7 @@ bool mem_alloc(void*& p, int64_t size) {
   if (size <= 0) return false;
   // A block larger than the address space can hold cannot be had; malloc answers nil for it.
   if (static_cast<uint64_t>(size) > static_cast<uint64_t>(PTRDIFF_MAX)) return false;
-  if (fault_now()) return false;
+  if (g_alloc_faults.fail_now()) return false;
   p = std::malloc(static_cast<size_t>(size));
   return p != nullptr;
 }
@@ -53,6 +42,5 @@ bool mem_free(void*& p) {
 }
 
 void mem_alloc_fault(int64_t skip, int64_t count) {
-  g_fault_skip.store(skip > 0 ? skip : 0, std::memory_order_relaxed);
-  g_fault_count.store(count > 0 ? count : 0, std::memory_order_relaxed);
+  g_alloc_faults.arm(skip, count);
 }

@@ -1,11 +1,11 @@
 #include "framework/pmk_platform_file.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 
 #include "framework/pmk_convert.h"
+#include "framework/pmk_fault_seam.h"
 #include "framework/pmk_file_flow.h"
 #include "framework/pmk_file_name.h"
 #include "framework/pmk_object.h"
@@ -19,18 +19,7 @@ constexpr int64_t kBlockLimit = 65520;
 // can meet a missing or a deleted lock.
 std::recursive_mutex g_file_lock;
 
-std::atomic<int64_t> g_write_fault_skip{0};
-std::atomic<int64_t> g_write_fault_count{0};
-
-bool write_fault_now() {
-  if (g_write_fault_count.load(std::memory_order_relaxed) <= 0) return false;
-  if (g_write_fault_skip.load(std::memory_order_relaxed) > 0) {
-    g_write_fault_skip.fetch_sub(1, std::memory_order_relaxed);
-    return false;
-  }
-  g_write_fault_count.fetch_sub(1, std::memory_order_relaxed);
-  return true;
-}
+fault_seam g_write_faults;
 
 using file_lock_holder = std::lock_guard<std::recursive_mutex>;
 
@@ -112,7 +101,7 @@ bool try_read(rFile& r, void* buffer, int64_t count) {
 // moves fewer bytes than asked always reports a failure (a full disk, a device error), which is what a
 // short block write means here.
 bool try_write(rFile& r, const void* buffer, int64_t count) {
-  if (count > 0 && write_fault_now()) {
+  if (count > 0 && g_write_faults.fail_now()) {
     r.transferred = 0;
     return false;
   }
@@ -435,6 +424,5 @@ void file_lock_create() {}
 void file_lock_delete() {}
 
 void file_write_fault(int64_t skip, int64_t count) {
-  g_write_fault_skip.store(skip, std::memory_order_relaxed);
-  g_write_fault_count.store(count, std::memory_order_relaxed);
+  g_write_faults.arm(skip, count);
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "framework/pmk_array.h"
+#include "framework/pmk_exception.h"
 #include "framework/pmk_memory_flow.h"
 
 namespace {
@@ -120,3 +123,20 @@ TEST(ArrayFlow, EntriesOfManyRunsOnlyInLinkedModes) {
 }
 
 }  // namespace
+
+TEST(ArrayFlow, ExceptionLogHasNoStoredForm) {
+  cExceptionLog log;
+  exception_log_record(std::make_unique<std::bad_alloc>().get(), &log);
+  ASSERT_EQ(log.Count(), 1u);
+  auto flow = OpenFlow();
+  EXPECT_FALSE(log.SaveToFlow(flow.get()));
+  EXPECT_EQ(log.LastError(), errArrayWrite);
+
+  cArray plain(8, 6, 0);
+  Fill(plain, 1);
+  auto stored = OpenFlow();
+  ASSERT_TRUE(plain.SaveToFlow(stored.get()));
+  ASSERT_TRUE(stored->Seek(0));
+  EXPECT_FALSE(log.LoadFromFlow(stored.get()));
+  EXPECT_EQ(log.LastError(), errArrayRead);
+}

@@ -98,7 +98,8 @@ TEST(Raise, MessageIsTheJoinedTextsWithoutOuterBlanks) {
   const Row rows[] = {
       {"{not IsOpened}", "", "", "{not IsOpened}"},
       {"  {sz>mMaximum}  ", "", "", "{sz>mMaximum}"},
-      {"\t{a}", " b ", " c\r\n", "{a} b  c"},
+      {" {a}", " b ", " c ", "{a} b  c"},
+      {"\t{a}\r\n", "", "", "\t{a}\r\n"},  // only blanks are trimmed, as everywhere in the framework
       {"", "", "", ""},
   };
   for (const Row& r : rows) {

@@ -508,3 +508,46 @@ TEST(Encoding, MessageFunctionNamesTheCodes) {
   }
 }
 }  // namespace
+
+namespace {
+// Allocations fail on purpose here; the seam is switched off whatever the test does.
+class EncodingWithoutMemory : public ::testing::Test {
+ protected:
+  void TearDown() override { mem_alloc_fault(0, 0); }
+};
+
+TEST_F(EncodingWithoutMemory, FailedWideningLeavesTheTextAsItWas) {
+  cEncoding e;
+  ASSERT_EQ(e.AdoptCharString("abc", 0, false), 3);
+  mem_alloc_fault(0, 1);  // the full string that 32-bit units need
+  EXPECT_EQ(e.Modify(2, 0x1F600), -3);
+  mem_alloc_fault(0, 1);
+  EXPECT_EQ(e.Insert(2, 1, 0x1F600), -3);
+  mem_alloc_fault(0, 1);
+  EXPECT_EQ(e.SetLength(5, 0x1F600), -6);
+  EXPECT_EQ(e.DataSource().enunit, 1);
+  mem_alloc_fault(0, 0);
+  EXPECT_EQ(text_of(e), U"abc");
+  EXPECT_EQ(e.Length(), 3);
+  EXPECT_EQ(e.Modify(2, 0x1F600), 'b');
+}
+
+TEST_F(EncodingWithoutMemory, FailedOwnStorageIsReportedAs13) {
+  cEncoding e;
+  mem_alloc_fault(0, 1);  // the empty full string that adopting into 32-bit units prepares
+  EXPECT_EQ(e.AdoptPUCS4(U"ab", 0, false), -13);
+  mem_alloc_fault(1, 1);  // the work string that collects the code points
+  EXPECT_EQ(e.AdoptPUCS4(U"ab", 0, false), -13);
+  mem_alloc_fault(0, 0);
+  EXPECT_EQ(e.AdoptPUCS4(U"ab", 0, false), 2);
+}
+
+TEST_F(EncodingWithoutMemory, FeedReportsAFailedExpressionTextAsAReadFailure) {
+  rDataFeed feed;
+  mem_alloc_fault(0, 1);
+  EXPECT_EQ(feed_open_pchar("~(nbsp)", &feed, true), errEncoding_DataReadFailure);
+  mem_alloc_fault(0, 0);
+  EXPECT_EQ(feed_restart(&feed), 0xA0);
+  feed_close(&feed);
+}
+}  // namespace

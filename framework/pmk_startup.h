@@ -1,14 +1,22 @@
-// Start-up and shut-down of the base module, and the hook through which shut-down releases the named
-// colours of the image layer. The program (and each test program) calls them once around its body.
+// Start-up and shut-down of the framework: framework_startup() prepares the shared state of every
+// framework module once, before the program body runs; framework_shutdown() releases it once, after
+// the body. The program (and each test program) calls the pair around its body.
 #pragma once
 
-// Takes the base module's eight class identifiers in their fixed order: id_cBase, id_cArray,
-// id_cArrayIterator, id_cExceptionString, id_cException, id_cExceptionLog, id_cFlow, id_cMemoryFlow.
-// Runs once; later calls do nothing.
-void pmk_base_startup();
+// Starts the framework's modules in the order they depend on each other: the file layer, the
+// encodings, then the base module (pmk_base_startup). Runs once; later calls take no identifiers and create nothing.
+void framework_startup();
+// Shuts them down in the reverse order. Runs once after a start-up; later calls free nothing twice.
+void framework_shutdown();
 
-// Releases what the base module's start-up and the layers above registered (the named-colour list
-// among them). Runs once after a start-up; later calls free nothing twice.
+// The base module. Start-up, in this order: seeds the run-time random generator from the clock;
+// takes the eight class identifiers id_cBase, id_cArray, id_cArrayIterator, id_cExceptionString,
+// id_cException, id_cExceptionLog, id_cFlow, id_cMemoryFlow; creates gFullStrings unless it exists
+// (the embedded-file registry is made by the first registration); creates the file-open lock and the
+// two encoding registries. Shut-down: frees the encoding registries and the colour module's
+// named-colour list, deletes the file-open lock, frees gFullStrings and the embedded-file registry.
+// Each runs once.
+void pmk_base_startup();
 void pmk_base_shutdown();
 
 // Frees the colour module's named-colour list when there is one; does nothing otherwise. The image

@@ -1,0 +1,394 @@
+// The 32-bit pixel formats: R,G,B,A, B,G,R,A, A,R,G,B and A,B,G,R, each plain and premultiplied,
+// and the plain format whose byte order is chosen at run time (pixfmt_alpha_blend_rgba). The
+// drawing surface binds them to 32-bit bitmaps and layers; the scenes draw through the B,G,R,A
+// pair.
+#pragma once
+
+#include <cstring>
+#include <initializer_list>
+
+#include "raster/ras_blender_rgba.h"
+#include "raster/ras_pixfmt.h"
+
+namespace ras {
+
+// Whole-pixel helpers shared by every 32-bit format; positions come from a compile-time order
+// (Order::R) or a run-time pixel_order (o.R) alike.
+template <class Ord>
+inline uint32_t make_pix32(const Ord& o, unsigned r, unsigned g, unsigned b, unsigned a)
+{
+    uint8_t q[4];
+    q[o.R] = static_cast<uint8_t>(r);
+    q[o.G] = static_cast<uint8_t>(g);
+    q[o.B] = static_cast<uint8_t>(b);
+    q[o.A] = static_cast<uint8_t>(a);
+    uint32_t v;
+    std::memcpy(&v, q, 4);
+    return v;
+}
+inline void store_pix32(uint8_t* p, uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+
+// Writes len colours as they are, step bytes apart.
+template <class Ord>
+inline void copy_colors_pix32(
+    const Ord& o, uint8_t* p, ptrdiff_t step, int len, const rgba8* colors)
+{
+    for (int i = 0; i < len; ++i, p += step)
+        store_pix32(p, make_pix32(o, colors[i].r, colors[i].g, colors[i].b, colors[i].a));
+}
+
+// Colour channels become c * a / 255, rounded up through the +255; alpha 0 clears them.
+template <class Ord>
+inline void premultiply_pix32(const Ord& o, uint8_t* p)
+{
+    const unsigned a = p[o.A];
+    if (a == 0) {
+        p[o.R] = p[o.G] = p[o.B] = 0;
+        return;
+    }
+    p[o.R] = static_cast<uint8_t>((p[o.R] * a + 255) >> 8);
+    p[o.G] = static_cast<uint8_t>((p[o.G] * a + 255) >> 8);
+    p[o.B] = static_cast<uint8_t>((p[o.B] * a + 255) >> 8);
+}
+
+// Colour channels become c * 255 / a, truncated and limited to 255; alpha 0 clears them.
+template <class Ord>
+inline void demultiply_pix32(const Ord& o, uint8_t* p)
+{
+    const unsigned a = p[o.A];
+    if (a == 0) {
+        p[o.R] = p[o.G] = p[o.B] = 0;
+        return;
+    }
+    auto div = [a](unsigned c) {
+        const unsigned v = c * 255u / a;
+        return static_cast<uint8_t>(v > 255 ? 255 : v);
+    };
+    p[o.R] = div(p[o.R]);
+    p[o.G] = div(p[o.G]);
+    p[o.B] = div(p[o.B]);
+}
+
+// One implementation for the eight fixed-order 32-bit formats: Order fixes the byte positions at
+// compile time, Blender chooses plain or premultiplied arithmetic.
+template <class Order, class Blender>
+class pixfmt_rgba : public pixfmt_base<pixfmt_rgba<Order, Blender>, 4> {
+public:
+    using order_type = Order;
+    using blender_type = Blender;
+    static constexpr bool has_premultiply = true;
+    static constexpr bool premultiplied = Blender::premultiplied;
+
+    using base = pixfmt_base<pixfmt_rgba, 4>;
+    using base::base;
+    using base::pix_ptr;
+    static pixfmt_rgba bind(const pixfmt& rec)
+    {
+        pixfmt_rgba f(*rec.rbuf());
+        f.set_apply(rec.apply());
+        return f;
+    }
+    static constexpr pixel_order order() { return Order::value(); }
+
+    static void copy_or_blend_pix(uint8_t* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha)
+    {
+        if (alpha == 0) return;
+        if (alpha == 255)
+            store_pix32(p, make_pix32(Order{}, cr, cg, cb, 255));
+        else
+            Blender::template blend_pix<Order>(p, cr, cg, cb, alpha);
+    }
+    static void copy_or_blend_pix(
+        uint8_t* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha, unsigned cover)
+    {
+        if (cover == 255) {
+            copy_or_blend_pix(p, cr, cg, cb, alpha);
+            return;
+        }
+        if (alpha == 0) return;
+        alpha = (alpha * (cover + 1)) >> 8;
+        if (alpha == 255)
+            store_pix32(p, make_pix32(Order{}, cr, cg, cb, 255));
+        else
+            Blender::template blend_pix<Order>(p, cr, cg, cb, alpha, cover);
+    }
+
+    void copy_pixel(int x, int y, const rgba8& c)
+    {
+        store_pix32(pix_ptr(x, y), make_pix32(Order{}, c.r, c.g, c.b, c.a));
+    }
+    void blend_pixel(int x, int y, const rgba8& c, uint8_t cover)
+    {
+        copy_or_blend_pix(pix_ptr(x, y), c.r, c.g, c.b, c.a, cover);
+    }
+    rgba8 pixel(int x, int y) const
+    {
+        const uint8_t* p = pix_ptr(x, y);
+        return rgba8::construct_rgba(p[Order::R], p[Order::G], p[Order::B], p[Order::A]);
+    }
+
+    // The fixed-order formats read the source pixels at their own positions.
+    template <class Src>
+    void blend_from(const Src&, const uint8_t* psrc, int xdst, int ydst, int xsrc, int /*ysrc*/,
+        int len, uint8_t cover)
+    {
+        blend_from_order(Order{}, psrc, xdst, ydst, xsrc, len, cover);
+    }
+    // Source pixels 4 bytes apart, read at the positions of so (walk: see blend_from_walk).
+    template <class SrcOrder>
+    void blend_from_order(const SrcOrder& so, const uint8_t* psrc, int xdst, int ydst, int xsrc,
+        int len, unsigned cover)
+    {
+        if (len <= 0) return;
+        uint8_t* p = pix_ptr(xdst, ydst);
+        const ptrdiff_t step = this->blend_from_walk(psrc, p, xdst, xsrc, len);
+        for (int i = 0; i < len; ++i, psrc += step, p += step) {
+            if (cover == 255)
+                copy_or_blend_pix(p, psrc[so.R], psrc[so.G], psrc[so.B], psrc[so.A]);
+            else
+                copy_or_blend_pix(p, psrc[so.R], psrc[so.G], psrc[so.B], psrc[so.A], cover);
+        }
+    }
+
+    // Source bytes act as coverage of one colour.
+    template <class Src>
+    void blend_from_color(const Src& from, const rgba8& color, int xdst, int ydst, int xsrc,
+        int ysrc, int len, uint8_t cover)
+    {
+        this->for_each_mask_byte(from, xdst, ydst, xsrc, ysrc, len, [&](uint8_t* p, unsigned byte) {
+            copy_or_blend_pix(p, color.r, color.g, color.b, color.a, (byte * cover + 255) >> 8);
+        });
+    }
+    // Source bytes index a colour table.
+    template <class Src>
+    void blend_from_lut(const Src& from, const rgba8* lut, int xdst, int ydst, int xsrc, int ysrc,
+        int len, uint8_t cover)
+    {
+        this->for_each_mask_byte(from, xdst, ydst, xsrc, ysrc, len, [&](uint8_t* p, unsigned byte) {
+            const rgba8& e = lut[byte];
+            copy_or_blend_pix(p, e.r, e.g, e.b, e.a, cover);
+        });
+    }
+
+    void gamma_dir_apply(uint8_t* p) const { this->apply_gamma(Order{}, false, p); }
+    void gamma_inv_apply(uint8_t* p) const { this->apply_gamma(Order{}, true, p); }
+    static void premultiply(uint8_t* p) { premultiply_pix32(Order{}, p); }
+    static void demultiply(uint8_t* p) { demultiply_pix32(Order{}, p); }
+
+    // The runs behind the line and span routines: len pixels from p on, step bytes apart.
+    void copy_run(uint8_t* p, ptrdiff_t step, int len, const rgba8& c)
+    {
+        fill_run(p, step, len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
+    }
+    // Exactly len pixels are written in every branch, also when the scaled alpha comes out as 0.
+    // At one alpha the blend is the same for every pixel: see blend_lanes.
+    void blend_run(uint8_t* p, ptrdiff_t step, int len, const rgba8& c, unsigned cover)
+    {
+        if (c.a == 0) return;
+        const unsigned alpha = (c.a * (cover + 1)) >> 8;
+        if (alpha == 255)
+            fill_run(p, step, len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
+        else
+            blend_lanes::of<Order, Blender>(c.r, c.g, c.b, alpha, cover).apply(p, step, len);
+    }
+    // Alpha changes per pixel; each pixel is either the opaque colour or its blend_lanes form.
+    // Contiguous runs go four pixels at a time through blend_solid_x4 where the target has SSE2.
+    void blend_solid_run(uint8_t* p, ptrdiff_t step, int len, const rgba8& c, const uint8_t* covers)
+    {
+        if (c.a == 0) return;
+        uint8_t opaque[4];
+        store_pix32(opaque, make_pix32(Order{}, c.r, c.g, c.b, 255));
+        auto pixel = [&](uint8_t* q, unsigned cover) {
+            const unsigned alpha = (c.a * (cover + 1)) >> 8;
+            const blend_lanes l = blend_lanes::of<Order, Blender>(c.r, c.g, c.b, alpha, cover);
+            for (int j = 0; j < 4; ++j)
+                q[j] = alpha == 255 ? opaque[j] : blend_lanes::lane(q[j], l.m, l.k[j]);
+        };
+        if (step == 4) {
+            int i = 0;
+#if defined(__SSE2__)
+            if (len >= 4) {
+                const blend_solid_x4<Order, Blender> x4(c.r, c.g, c.b, c.a);
+                for (; i + 4 <= len; i += 4) x4.apply(p + 4 * i, covers + i);
+            }
+#endif
+            for (; i < len; ++i) pixel(p + 4 * i, covers[i]);
+        } else {
+            for (int i = 0; i < len; ++i, p += step) pixel(p, covers[i]);
+        }
+    }
+    void copy_color_run(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors)
+    {
+        copy_colors_pix32(Order{}, p, step, len, colors);
+    }
+    void blend_color_run(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors,
+        const uint8_t* covers, unsigned cover)
+    {
+        if (covers) {
+            for (int i = 0; i < len; ++i, p += step)
+                copy_or_blend_pix(p, colors[i].r, colors[i].g, colors[i].b, colors[i].a, covers[i]);
+        } else {
+            for (int i = 0; i < len; ++i, p += step)
+                copy_or_blend_pix(p, colors[i].r, colors[i].g, colors[i].b, colors[i].a, cover);
+        }
+    }
+
+private:
+    static void fill_run(uint8_t* p, ptrdiff_t step, int len, uint32_t v)
+    {
+        for (int i = 0; i < len; ++i, p += step) store_pix32(p, v);
+    }
+};
+
+using pixfmt_rgba32_t = pixfmt_rgba<order_rgba, blender_rgba>;
+using pixfmt_bgra32_t = pixfmt_rgba<order_bgra, blender_rgba>;
+using pixfmt_argb32_t = pixfmt_rgba<order_argb, blender_rgba>;
+using pixfmt_abgr32_t = pixfmt_rgba<order_abgr, blender_rgba>;
+using pixfmt_rgba32_pre_t = pixfmt_rgba<order_rgba, blender_rgba_pre>;
+using pixfmt_bgra32_pre_t = pixfmt_rgba<order_bgra, blender_rgba_pre>;
+using pixfmt_argb32_pre_t = pixfmt_rgba<order_argb, blender_rgba_pre>;
+using pixfmt_abgr32_pre_t = pixfmt_rgba<order_abgr, blender_rgba_pre>;
+
+// The plain 32-bit format with its byte order chosen at run time. Copies and reads use the given
+// positions; every blend goes to the fixed-order plain format picked by the R position (0 R,G,B,A,
+// 1 A,R,G,B, 2 B,G,R,A, 3 A,B,G,R), so only those four orders blend as named. An order whose R
+// position is above 3 blends nothing.
+class pixfmt_alpha_blend_rgba_t : public pixfmt_base<pixfmt_alpha_blend_rgba_t, 4> {
+public:
+    static constexpr bool has_premultiply = true;
+
+    pixfmt_alpha_blend_rgba_t(rendering_buffer& rb, pixel_order order)
+        : pixfmt_base(rb), m_order(order)
+    {
+    }
+    static pixfmt_alpha_blend_rgba_t bind(const pixfmt& rec)
+    {
+        pixfmt_alpha_blend_rgba_t f(*rec.rbuf(), rec.order());
+        f.set_apply(rec.apply());
+        return f;
+    }
+    pixel_order order() const { return m_order; }
+
+    void copy_pixel(int x, int y, const rgba8& c) { copy_hline(x, y, 1, c); }
+    void blend_pixel(int x, int y, const rgba8& c, uint8_t cover)
+    {
+        with_blender([&](auto f) { f.blend_pixel(x, y, c, cover); });
+    }
+    // A row without an address reads as the zero colour.
+    rgba8 pixel(int x, int y) const
+    {
+        const uint8_t* p = m_rbuf->row_ptr(x, y, 1);
+        if (!p) return rgba8();
+        p += ptrdiff_t(x) * 4;
+        return rgba8::construct_rgba(p[m_order.R], p[m_order.G], p[m_order.B], p[m_order.A]);
+    }
+
+    void copy_hline(int x, int y, int len, const rgba8& c)
+    {
+        const uint32_t v = make_pix32(m_order, c.r, c.g, c.b, c.a);
+        uint8_t* p = m_rbuf->row_ptr(x, y, unsigned(len)) + ptrdiff_t(x) * 4;
+        for (int i = 0; i < len; ++i, p += 4) store_pix32(p, v);
+    }
+    void copy_vline(int x, int y, int len, const rgba8& c)
+    {
+        const uint32_t v = make_pix32(m_order, c.r, c.g, c.b, c.a);
+        for (int i = 0; i < len; ++i)
+            store_pix32(m_rbuf->row_ptr(x, y + i, 1) + ptrdiff_t(x) * 4, v);
+    }
+    void blend_hline(int x, int y, int len, const rgba8& c, uint8_t cover)
+    {
+        with_blender([&](auto f) { f.blend_hline(x, y, len, c, cover); });
+    }
+    void blend_vline(int x, int y, int len, const rgba8& c, uint8_t cover)
+    {
+        with_blender([&](auto f) { f.blend_vline(x, y, len, c, cover); });
+    }
+    void blend_solid_hspan(int x, int y, int len, const rgba8& c, const uint8_t* covers)
+    {
+        with_blender([&](auto f) { f.blend_solid_hspan(x, y, len, c, covers); });
+    }
+    void blend_solid_vspan(int x, int y, int len, const rgba8& c, const uint8_t* covers)
+    {
+        with_blender([&](auto f) { f.blend_solid_vspan(x, y, len, c, covers); });
+    }
+    void copy_color_hspan(int x, int y, int len, const rgba8* colors)
+    {
+        copy_colors_pix32(
+            m_order, m_rbuf->row_ptr(x, y, unsigned(len)) + ptrdiff_t(x) * 4, 4, len, colors);
+    }
+    void copy_color_vspan(int x, int y, int len, const rgba8* colors)
+    {
+        for (int i = 0; i < len; ++i)
+            store_pix32(m_rbuf->row_ptr(x, y + i, 1) + ptrdiff_t(x) * 4,
+                make_pix32(m_order, colors[i].r, colors[i].g, colors[i].b, colors[i].a));
+    }
+    void blend_color_hspan(
+        int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
+    {
+        with_blender([&](auto f) { f.blend_color_hspan(x, y, len, colors, covers, cover); });
+    }
+    void blend_color_vspan(
+        int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
+    {
+        with_blender([&](auto f) { f.blend_color_vspan(x, y, len, colors, covers, cover); });
+    }
+    // Unlike the fixed-order formats, the source pixels are read in the source format's order.
+    template <class Src>
+    void blend_from(const Src& from, const uint8_t* psrc, int xdst, int ydst, int xsrc,
+        int /*ysrc*/, int len, uint8_t cover)
+    {
+        const pixel_order so = from.order();
+        with_blender([&](auto f) { f.blend_from_order(so, psrc, xdst, ydst, xsrc, len, cover); });
+    }
+    template <class Src>
+    void blend_from_color(const Src& from, const rgba8& color, int xdst, int ydst, int xsrc,
+        int ysrc, int len, uint8_t cover)
+    {
+        with_blender(
+            [&](auto f) { f.blend_from_color(from, color, xdst, ydst, xsrc, ysrc, len, cover); });
+    }
+    template <class Src>
+    void blend_from_lut(const Src& from, const rgba8* lut, int xdst, int ydst, int xsrc, int ysrc,
+        int len, uint8_t cover)
+    {
+        with_blender(
+            [&](auto f) { f.blend_from_lut(from, lut, xdst, ydst, xsrc, ysrc, len, cover); });
+    }
+
+    void gamma_dir_apply(uint8_t* p) const { apply_gamma(m_order, false, p); }
+    void gamma_inv_apply(uint8_t* p) const { apply_gamma(m_order, true, p); }
+    void premultiply(uint8_t* p) const { premultiply_pix32(m_order, p); }
+    void demultiply(uint8_t* p) const { demultiply_pix32(m_order, p); }
+
+private:
+    // Dispatch once per call to the plain fixed-order format picked by the R position.
+    template <class F>
+    void with_blender(F&& f) const
+    {
+        switch (m_order.R) {
+        case 0: f(pixfmt_rgba32_t(*m_rbuf)); break;
+        case 1: f(pixfmt_argb32_t(*m_rbuf)); break;
+        case 2: f(pixfmt_bgra32_t(*m_rbuf)); break;
+        case 3: f(pixfmt_abgr32_t(*m_rbuf)); break;
+        default: break;
+        }
+    }
+
+    pixel_order m_order;
+};
+
+// Set-up routines: bind pixf to rbuf with the routines of one 32-bit format.
+void pixfmt_rgba32(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_bgra32(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_argb32(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_abgr32(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_rgba32_pre(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_bgra32_pre(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_argb32_pre(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_abgr32_pre(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_alpha_blend_rgba(pixfmt& pixf, rendering_buffer& rbuf, pixel_order order);
+
+} // namespace ras

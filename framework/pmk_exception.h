@@ -1,0 +1,87 @@
+// Objects that keep an exception log: cException, the root of streams and the other framework objects
+// that record every error they catch, and cExceptionLog, the log itself (a cArray of rExceptionLog).
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+#include "framework/pmk_array.h"
+#include "framework/pmk_errors.h"
+
+// A log of rExceptionLog records, oldest first. It owns the message texts of its records.
+class cExceptionLog : public cArray {
+ public:
+  cExceptionLog();
+  ~cExceptionLog() override;
+  bool Identify(int32_t id) const override;
+
+  void FreeEntries(void* entry, uint32_t n) override;
+  bool CopyEntries(const void* source, void* target, uint32_t n) override;
+
+  // A record holds addresses (its message text, message function, code addresses) that mean nothing
+  // outside this process, so a log has no stored form: reading or writing one through a flow fails
+  // (278, 277) rather than planting dangling pointers.
+  bool ReadEntries(void* entry, uint32_t n, cFlow* flow) override;
+  bool WriteEntries(const void* entry, uint32_t n, cFlow* flow) override;
+
+  // The record at a 1-based position (nil outside 1..Count), and the newest one.
+  rExceptionLog* Record(uint32_t index) const { return static_cast<rExceptionLog*>(Get(index)); }
+  rExceptionLog* LastRecord() const { return static_cast<rExceptionLog*>(Last()); }
+
+ protected:
+  cArray* NewInstance() const override;
+};
+
+// Root of the objects that record their errors in their own exception log, created with the first
+// error and freed with the object. Their operations follow
+//   bool cThing::Open() {
+//     return guarded(this, [&] {
+//       if (IsOpened()) error_raise(errInvariant, "{IsOpened}");
+//       ...
+//     });
+//   }
+class cException : public cBase {
+ public:
+  cException() = default;
+  ~cException() override;
+  bool Identify(int32_t id) const override;
+
+  // Nil until an error was logged.
+  cExceptionLog* ExceptionLog() const { return mExceptionLog; }
+
+ private:
+  friend void exception_log(const std::exception* e, cBase* object);
+  cExceptionLog* mExceptionLog = nullptr;
+};
+
+// Records a caught exception for an object: a cException gets a record in its log (created on the
+// first error); a cExceptionLog gets the record appended to itself; any other object, or a nil
+// argument, is left alone. The record's handler address is where exception_log was called from.
+void exception_log(const std::exception* e, cBase* object);
+
+// Appends the record of an exception to a log: for an exError a copy of its record with its message;
+// for other exceptions the code from exception_code, the base message function, the current date and
+// time and an empty message. A handler address of nil means the caller's. A failed append drops it.
+void exception_log_record(const std::exception* e, cExceptionLog* log, const void* handler_address = nullptr);
+
+// The error idiom of pmk_errors.h for cException objects: errors go to the object's exception log.
+template <class Body>
+bool guarded(cException* self, Body&& body) {
+  try {
+    body();
+    return true;
+  } catch (const std::exception& e) {
+    exception_log(&e, self);
+    return false;
+  }
+}
+
+template <class R, class Body>
+R guarded(cException* self, R failure, Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    exception_log(&e, self);
+    return failure;
+  }
+}

@@ -35,6 +35,8 @@ struct floor_div {
 // Quick sort of one row's cell pointers by x, with an explicit stack; ranges of nine cells or
 // fewer are finished by insertion sort. Cells of equal x keep no particular order: the sweep sums
 // them. The stack always takes the larger part, so 40 ranges are never exceeded (log2 of 2^32).
+// The general quick_sort of the containers does the same walk; this one runs for every row of
+// every shape, so it keeps the pivot's x in a register and moves cells instead of swapping them.
 void qsort_cells(const cell_aa** start, unsigned num)
 {
     const cell_aa** stack[80];

@@ -7,18 +7,9 @@
 
 #include "raster/ras_array.h"
 #include "raster/ras_basics.h"
+#include "raster/ras_point.h"
 
 namespace ras {
-
-// A point in doubles: the element of point lists (curve points, stroke outlines).
-struct point_d {
-    double x = 0.0;
-    double y = 0.0;
-
-    point_d() = default;
-    point_d(double x_, double y_) : x(x_), y(y_) {}
-    friend bool operator==(const point_d&, const point_d&) = default;
-};
 
 enum curve_approximation_method_e : std::uint8_t {
     curve_inc = 0,  // forward differencing, a step count from the control polygon's length

@@ -144,23 +144,25 @@ void path_storage::curve3_rel(double dx_ctrl, double dy_ctrl, double dx_to, doub
     curve3(dx_ctrl, dy_ctrl, dx_to, dy_to);
 }
 
+bool path_storage::smooth_control(double* x_ctrl, double* y_ctrl) const
+{
+    double x0, y0;
+    if (!is_vertex(last_vertex(&x0, &y0))) return false;
+    if (is_curve(prev_vertex(x_ctrl, y_ctrl))) {
+        *x_ctrl = x0 + x0 - *x_ctrl;
+        *y_ctrl = y0 + y0 - *y_ctrl;
+    } else {
+        *x_ctrl = x0;
+        *y_ctrl = y0;
+    }
+    return true;
+}
+
 void path_storage::curve3_smooth(double x_to, double y_to)
 {
-    if (!finite(x_to, y_to)) return;
-    if (m_pending_move) {
-        add_vertex(x_to, y_to, path_cmd_move_to);
-        return;
-    }
-    double x0, y0;
-    if (!is_vertex(last_vertex(&x0, &y0))) return;
-    double x_ctrl, y_ctrl;
-    if (is_curve(prev_vertex(&x_ctrl, &y_ctrl))) {
-        x_ctrl = x0 + x0 - x_ctrl;
-        y_ctrl = y0 + y0 - y_ctrl;
-    } else {
-        x_ctrl = x0;
-        y_ctrl = y0;
-    }
+    // After a dropped move_to there is nothing to mirror: curve3 then starts the sub-path.
+    double x_ctrl = 0.0, y_ctrl = 0.0;
+    if (!m_pending_move && !smooth_control(&x_ctrl, &y_ctrl)) return;
     curve3(x_ctrl, y_ctrl, x_to, y_to);
 }
 
@@ -199,21 +201,8 @@ void path_storage::curve4_rel(double dx_ctrl1, double dy_ctrl1, double dx_ctrl2,
 
 void path_storage::curve4_smooth(double x_ctrl2, double y_ctrl2, double x_to, double y_to)
 {
-    if (!finite(x_to, y_to)) return;
-    if (m_pending_move) {
-        add_vertex(x_to, y_to, path_cmd_move_to);
-        return;
-    }
-    double x0, y0;
-    if (!is_vertex(last_vertex(&x0, &y0))) return;
-    double x_ctrl1, y_ctrl1;
-    if (is_curve(prev_vertex(&x_ctrl1, &y_ctrl1))) {
-        x_ctrl1 = x0 + x0 - x_ctrl1;
-        y_ctrl1 = y0 + y0 - y_ctrl1;
-    } else {
-        x_ctrl1 = x0;
-        y_ctrl1 = y0;
-    }
+    double x_ctrl1 = 0.0, y_ctrl1 = 0.0;
+    if (!m_pending_move && !smooth_control(&x_ctrl1, &y_ctrl1)) return;
     curve4(x_ctrl1, y_ctrl1, x_ctrl2, y_ctrl2, x_to, y_to);
 }
 

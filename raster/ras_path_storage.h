@@ -206,6 +206,9 @@ private:
         *cmd = cmd_ptr(m_total_vertices);
         return true;
     }
+    // The first control point of a smooth curve: the last vertex, mirrored away from the control
+    // point before it when the path ends in a curve. False when the path does not end with a vertex.
+    bool smooth_control(double* x_ctrl, double* y_ctrl) const;
     // Makes sure the next n vertices have their blocks.
     bool reserve(unsigned n);
     bool allocate_block(unsigned nb);

@@ -7,13 +7,12 @@
 #include <random>
 #include <vector>
 
+#include "tests/raster/ras_test_support.h"
+
 namespace ras {
 namespace {
 
-// Every test leaves the allocation hook off, whatever happens inside it.
-struct AllocHookGuard {
-    ~AllocHookGuard() { ras_fail_allocations_after(-1); }
-};
+using AllocHookGuard = test::alloc_hook_guard;
 
 TEST(RasPodArray, CapacityGrowsWithoutKeepingContents)
 {
@@ -212,6 +211,18 @@ TEST(RasSort, QuickSortMatchesStdSort)
             EXPECT_EQ(v, want) << "n=" << n << " kind=" << kind;
         }
     }
+}
+
+TEST(RasSort, InconsistentOrderingStaysInBounds)
+{
+    // A comparator that answers true for everything is a caller's bug; the sort must still stay
+    // inside the array (ASan watches) and end.
+    std::vector<int> v(300);
+    for (unsigned i = 0; i < v.size(); ++i) v[i] = int(i * 7 % 300);
+    pod_array_adaptor<int> arr(v.data(), unsigned(v.size()));
+    quick_sort(arr, [](int, int) { return true; });
+    std::sort(v.begin(), v.end());
+    for (unsigned i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], int(i));  // only permuted
 }
 
 TEST(RasSort, NineElementsUseInsertionTenPartitionFirst)

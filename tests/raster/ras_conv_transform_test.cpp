@@ -5,29 +5,13 @@
 #include <vector>
 
 #include "raster/ras_path_storage.h"
+#include "tests/raster/ras_test_support.h"
 
 namespace ras {
 namespace {
 
-struct vtx {
-    unsigned cmd;
-    double x, y;
-    bool operator==(const vtx&) const = default;
-};
-
-template <class VS>
-std::vector<vtx> read(VS& vs, unsigned path_id = 0)
-{
-    std::vector<vtx> out;
-    vs.rewind(path_id);
-    for (;;) {
-        vtx v{};
-        v.cmd = vs.vertex(&v.x, &v.y);
-        if (is_stop(v.cmd)) break;
-        out.push_back(v);
-    }
-    return out;
-}
+using test::read;
+using test::vtx;
 
 TEST(RasConvTransform, MapsVerticesAndPassesEndPoly)
 {

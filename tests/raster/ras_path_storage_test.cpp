@@ -4,24 +4,17 @@
 
 #include <functional>
 #include <limits>
-#include <ostream>
 #include <vector>
 
 #include "raster/ras_trans_affine.h"
+#include "tests/raster/ras_test_support.h"
 
 namespace ras {
 namespace {
 
-struct vtx {
-    unsigned cmd;
-    double x, y;
-    bool operator==(const vtx&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const vtx& v)
-{
-    return os << "{0x" << std::hex << v.cmd << std::dec << ", " << v.x << ", " << v.y << "}";
-}
+using test::vtx;
+using test::read;
+using AllocHookGuard = test::alloc_hook_guard;
 
 // Everything stored, in order (stops included).
 std::vector<vtx> stored(const path_storage& p)
@@ -34,25 +27,6 @@ std::vector<vtx> stored(const path_storage& p)
     }
     return out;
 }
-
-// What a consumer reads from path_id on.
-template <class VS>
-std::vector<vtx> read(VS& vs, unsigned path_id = 0)
-{
-    std::vector<vtx> out;
-    vs.rewind(path_id);
-    for (;;) {
-        vtx v{};
-        v.cmd = vs.vertex(&v.x, &v.y);
-        if (is_stop(v.cmd)) break;
-        out.push_back(v);
-    }
-    return out;
-}
-
-struct AllocHookGuard {
-    ~AllocHookGuard() { ras_fail_allocations_after(-1); }
-};
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();

@@ -1,0 +1,497 @@
+// The 32-bit pixel formats: R,G,B,A, B,G,R,A, A,R,G,B and A,B,G,R, each plain and premultiplied,
+// and the plain format whose byte order is chosen at run time (pixfmt_alpha_blend_rgba). The
+// drawing surface binds them to 32-bit bitmaps and layers; the scenes draw through the B,G,R,A
+// pair.
+#pragma once
+
+#include <cstring>
+#include <initializer_list>
+
+#include "raster/ras_blender_rgba.h"
+#include "raster/ras_pixfmt.h"
+
+namespace ras {
+
+// Whole-pixel helpers shared by every 32-bit format; positions come from a compile-time order
+// (Order::R) or a run-time pixel_order (o.R) alike.
+template <class Ord>
+inline uint32_t make_pix32(const Ord& o, unsigned r, unsigned g, unsigned b, unsigned a)
+{
+    uint8_t q[4];
+    q[o.R] = static_cast<uint8_t>(r);
+    q[o.G] = static_cast<uint8_t>(g);
+    q[o.B] = static_cast<uint8_t>(b);
+    q[o.A] = static_cast<uint8_t>(a);
+    uint32_t v;
+    std::memcpy(&v, q, 4);
+    return v;
+}
+inline void store_pix32(uint8_t* p, uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+
+// Colour channels become c * a / 255, rounded up through the +255; alpha 0 clears them.
+template <class Ord>
+inline void premultiply_pix32(const Ord& o, uint8_t* p)
+{
+    const unsigned a = p[o.A];
+    if (a == 0) {
+        p[o.R] = p[o.G] = p[o.B] = 0;
+        return;
+    }
+    p[o.R] = static_cast<uint8_t>((p[o.R] * a + 255) >> 8);
+    p[o.G] = static_cast<uint8_t>((p[o.G] * a + 255) >> 8);
+    p[o.B] = static_cast<uint8_t>((p[o.B] * a + 255) >> 8);
+}
+
+// Colour channels become c * 255 / a, truncated and limited to 255; alpha 0 clears them.
+template <class Ord>
+inline void demultiply_pix32(const Ord& o, uint8_t* p)
+{
+    const unsigned a = p[o.A];
+    if (a == 0) {
+        p[o.R] = p[o.G] = p[o.B] = 0;
+        return;
+    }
+    auto div = [a](unsigned c) {
+        const unsigned v = c * 255u / a;
+        return static_cast<uint8_t>(v > 255 ? 255 : v);
+    };
+    p[o.R] = div(p[o.R]);
+    p[o.G] = div(p[o.G]);
+    p[o.B] = div(p[o.B]);
+}
+
+template <class Ord>
+inline void gamma_apply_pix32(const Ord& o, const gamma_mapping* g, bool inverse, uint8_t* p)
+{
+    if (!g) return;
+    for (unsigned i : {unsigned(o.R), unsigned(o.G), unsigned(o.B)})
+        p[i] = static_cast<uint8_t>(inverse ? g->inv(p[i]) : g->dir(p[i]));
+}
+
+// One implementation for the eight fixed-order 32-bit formats: Order fixes the byte positions at
+// compile time, Blender chooses plain or premultiplied arithmetic.
+template <class Order, class Blender>
+class pixfmt_rgba {
+public:
+    using order_type = Order;
+    using blender_type = Blender;
+    static constexpr bool has_premultiply = true;
+    static constexpr bool premultiplied = Blender::premultiplied;
+
+    explicit pixfmt_rgba(rendering_buffer& rb)
+        : m_rbuf(&rb)
+    {
+    }
+    static pixfmt_rgba bind(const pixfmt& rec)
+    {
+        pixfmt_rgba f(*rec.rbuf());
+        f.set_apply(rec.apply());
+        return f;
+    }
+    void set_apply(const gamma_mapping* g) { m_apply = g; }
+
+    static constexpr int pix_width() { return 4; }
+    static constexpr pixel_order order() { return Order::value(); }
+    unsigned width() const { return m_rbuf->width(); }
+    unsigned height() const { return m_rbuf->height(); }
+    int stride() const { return m_rbuf->stride(); }
+    uint8_t* row_ptr(int y) const { return m_rbuf->row(y); }
+    uint8_t* pix_ptr(int x, int y) const { return m_rbuf->row(y) + ptrdiff_t(x) * 4; }
+
+    static void copy_or_blend_pix(uint8_t* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha)
+    {
+        if (alpha == 0) return;
+        if (alpha == 255)
+            store_pix32(p, make_pix32(Order{}, cr, cg, cb, 255));
+        else
+            Blender::template blend_pix<Order>(p, cr, cg, cb, alpha);
+    }
+    static void copy_or_blend_pix(
+        uint8_t* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha, unsigned cover)
+    {
+        if (cover == 255) {
+            copy_or_blend_pix(p, cr, cg, cb, alpha);
+            return;
+        }
+        if (alpha == 0) return;
+        alpha = (alpha * (cover + 1)) >> 8;
+        if (alpha == 255)
+            store_pix32(p, make_pix32(Order{}, cr, cg, cb, 255));
+        else
+            Blender::template blend_pix<Order>(p, cr, cg, cb, alpha, cover);
+    }
+
+    void copy_pixel(int x, int y, const rgba8& c)
+    {
+        store_pix32(pix_ptr(x, y), make_pix32(Order{}, c.r, c.g, c.b, c.a));
+    }
+    void blend_pixel(int x, int y, const rgba8& c, uint8_t cover)
+    {
+        copy_or_blend_pix(pix_ptr(x, y), c.r, c.g, c.b, c.a, cover);
+    }
+    rgba8 pixel(int x, int y) const
+    {
+        const uint8_t* p = pix_ptr(x, y);
+        return rgba8::construct_rgba(p[Order::R], p[Order::G], p[Order::B], p[Order::A]);
+    }
+    row_data row(int x, int y) const { return {x, int(width()) - 1, pix_ptr(x, y)}; }
+
+    void copy_hline(int x, int y, int len, const rgba8& c)
+    {
+        fill_line(pix_ptr(x, y), 4, len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
+    }
+    void copy_vline(int x, int y, int len, const rgba8& c)
+    {
+        fill_line(pix_ptr(x, y), stride(), len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
+    }
+    void blend_hline(int x, int y, int len, const rgba8& c, uint8_t cover)
+    {
+        blend_line(pix_ptr(x, y), 4, len, c, cover);
+    }
+    void blend_vline(int x, int y, int len, const rgba8& c, uint8_t cover)
+    {
+        blend_line(pix_ptr(x, y), stride(), len, c, cover);
+    }
+    void blend_solid_hspan(int x, int y, int len, const rgba8& c, const uint8_t* covers)
+    {
+        blend_solid_span(pix_ptr(x, y), 4, len, c, covers);
+    }
+    void blend_solid_vspan(int x, int y, int len, const rgba8& c, const uint8_t* covers)
+    {
+        blend_solid_span(pix_ptr(x, y), stride(), len, c, covers);
+    }
+    void copy_color_hspan(int x, int y, int len, const rgba8* colors)
+    {
+        copy_color_span(pix_ptr(x, y), 4, len, colors);
+    }
+    void copy_color_vspan(int x, int y, int len, const rgba8* colors)
+    {
+        copy_color_span(pix_ptr(x, y), stride(), len, colors);
+    }
+    void blend_color_hspan(
+        int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
+    {
+        blend_color_span(pix_ptr(x, y), 4, len, colors, covers, cover);
+    }
+    void blend_color_vspan(
+        int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
+    {
+        blend_color_span(pix_ptr(x, y), stride(), len, colors, covers, cover);
+    }
+
+    // Overlapping source and destination are allowed.
+    void copy_from(const rendering_buffer& from, int xdst, int ydst, int xsrc, int ysrc, int len)
+    {
+        const uint8_t* src = from.row(ysrc);
+        if (!src || len <= 0) return;
+        std::memmove(pix_ptr(xdst, ydst), src + ptrdiff_t(xsrc) * 4, size_t(len) * 4);
+    }
+
+    // The fixed-order formats read the source pixels at their own positions.
+    template <class Src>
+    void blend_from(const Src&, const uint8_t* psrc, int xdst, int ydst, int xsrc, int /*ysrc*/,
+        int len, uint8_t cover)
+    {
+        blend_from_order(Order{}, psrc, xdst, ydst, xsrc, len, cover);
+    }
+    // Source pixels 4 bytes apart, read at the positions of so. When the destination lies right of
+    // the source both walks start at the right end, so a source overlapping the destination on the
+    // same row is read before it is overwritten.
+    template <class SrcOrder>
+    void blend_from_order(const SrcOrder& so, const uint8_t* psrc, int xdst, int ydst, int xsrc,
+        int len, unsigned cover)
+    {
+        if (len <= 0) return;
+        uint8_t* p = pix_ptr(xdst, ydst);
+        ptrdiff_t step = 4;
+        if (xdst > xsrc) {
+            psrc += ptrdiff_t(len - 1) * 4;
+            p += ptrdiff_t(len - 1) * 4;
+            step = -4;
+        }
+        for (int i = 0; i < len; ++i, psrc += step, p += step) {
+            if (cover == 255)
+                copy_or_blend_pix(p, psrc[so.R], psrc[so.G], psrc[so.B], psrc[so.A]);
+            else
+                copy_or_blend_pix(p, psrc[so.R], psrc[so.G], psrc[so.B], psrc[so.A], cover);
+        }
+    }
+
+    // Source bytes act as coverage of one colour.
+    template <class Src>
+    void blend_from_color(const Src& from, const rgba8& color, int xdst, int ydst, int xsrc,
+        int ysrc, int len, uint8_t cover)
+    {
+        const uint8_t* src = from.row_ptr(ysrc);
+        if (!src) return;
+        const int sstep = from.pix_width();
+        src += ptrdiff_t(xsrc) * sstep;
+        uint8_t* p = pix_ptr(xdst, ydst);
+        for (int i = 0; i < len; ++i, src += sstep, p += 4)
+            copy_or_blend_pix(
+                p, color.r, color.g, color.b, color.a, (unsigned(*src) * cover + 255) >> 8);
+    }
+    // Source bytes index a colour table.
+    template <class Src>
+    void blend_from_lut(const Src& from, const rgba8* lut, int xdst, int ydst, int xsrc, int ysrc,
+        int len, uint8_t cover)
+    {
+        const uint8_t* src = from.row_ptr(ysrc);
+        if (!src) return;
+        const int sstep = from.pix_width();
+        src += ptrdiff_t(xsrc) * sstep;
+        uint8_t* p = pix_ptr(xdst, ydst);
+        for (int i = 0; i < len; ++i, src += sstep, p += 4) {
+            const rgba8& e = lut[*src];
+            copy_or_blend_pix(p, e.r, e.g, e.b, e.a, cover);
+        }
+    }
+
+    template <class F>
+    void for_each_pixel(F&& f)
+    {
+        const int w = int(width());
+        for (int y = 0; y < int(height()); ++y) {
+            uint8_t* p = row_ptr(y);
+            for (int x = 0; x < w; ++x, p += 4) f(p);
+        }
+    }
+    void gamma_dir_apply(uint8_t* p) const { gamma_apply_pix32(Order{}, m_apply, false, p); }
+    void gamma_inv_apply(uint8_t* p) const { gamma_apply_pix32(Order{}, m_apply, true, p); }
+    static void premultiply(uint8_t* p) { premultiply_pix32(Order{}, p); }
+    static void demultiply(uint8_t* p) { demultiply_pix32(Order{}, p); }
+
+private:
+    void fill_line(uint8_t* p, ptrdiff_t step, int len, uint32_t v)
+    {
+        for (int i = 0; i < len; ++i, p += step) store_pix32(p, v);
+    }
+    // Exactly len pixels are written in every branch, also when the scaled alpha comes out as 0.
+    void blend_line(uint8_t* p, ptrdiff_t step, int len, const rgba8& c, unsigned cover)
+    {
+        if (c.a == 0) return;
+        const unsigned alpha = (c.a * (cover + 1)) >> 8;
+        if (alpha == 255) {
+            fill_line(p, step, len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
+        } else if (!premultiplied || cover == 255) {
+            for (int i = 0; i < len; ++i, p += step)
+                Blender::template blend_pix<Order>(p, c.r, c.g, c.b, alpha);
+        } else {
+            for (int i = 0; i < len; ++i, p += step)
+                Blender::template blend_pix<Order>(p, c.r, c.g, c.b, alpha, cover);
+        }
+    }
+    void blend_solid_span(
+        uint8_t* p, ptrdiff_t step, int len, const rgba8& c, const uint8_t* covers)
+    {
+        if (c.a == 0) return;
+        const uint32_t opaque = make_pix32(Order{}, c.r, c.g, c.b, 255);
+        for (int i = 0; i < len; ++i, p += step) {
+            const unsigned alpha = (c.a * (covers[i] + 1u)) >> 8;
+            if (alpha == 255)
+                store_pix32(p, opaque);
+            else
+                Blender::template blend_pix<Order>(p, c.r, c.g, c.b, alpha, covers[i]);
+        }
+    }
+    void copy_color_span(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors)
+    {
+        for (int i = 0; i < len; ++i, p += step)
+            store_pix32(p, make_pix32(Order{}, colors[i].r, colors[i].g, colors[i].b, colors[i].a));
+    }
+    void blend_color_span(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors,
+        const uint8_t* covers, unsigned cover)
+    {
+        if (covers) {
+            for (int i = 0; i < len; ++i, p += step)
+                copy_or_blend_pix(p, colors[i].r, colors[i].g, colors[i].b, colors[i].a, covers[i]);
+        } else {
+            for (int i = 0; i < len; ++i, p += step)
+                copy_or_blend_pix(p, colors[i].r, colors[i].g, colors[i].b, colors[i].a, cover);
+        }
+    }
+
+    rendering_buffer* m_rbuf;
+    const gamma_mapping* m_apply = nullptr;
+};
+
+using pixfmt_rgba32_t = pixfmt_rgba<order_rgba, blender_rgba>;
+using pixfmt_bgra32_t = pixfmt_rgba<order_bgra, blender_rgba>;
+using pixfmt_argb32_t = pixfmt_rgba<order_argb, blender_rgba>;
+using pixfmt_abgr32_t = pixfmt_rgba<order_abgr, blender_rgba>;
+using pixfmt_rgba32_pre_t = pixfmt_rgba<order_rgba, blender_rgba_pre>;
+using pixfmt_bgra32_pre_t = pixfmt_rgba<order_bgra, blender_rgba_pre>;
+using pixfmt_argb32_pre_t = pixfmt_rgba<order_argb, blender_rgba_pre>;
+using pixfmt_abgr32_pre_t = pixfmt_rgba<order_abgr, blender_rgba_pre>;
+
+// The plain 32-bit format with its byte order chosen at run time. Copies and reads use the given
+// positions; every blend goes to the fixed-order plain format picked by the R position (0 R,G,B,A,
+// 1 A,R,G,B, 2 B,G,R,A, 3 A,B,G,R), so only those four orders blend as named. An order whose R
+// position is above 3 blends nothing.
+class pixfmt_alpha_blend_rgba_t {
+public:
+    static constexpr bool has_premultiply = true;
+
+    pixfmt_alpha_blend_rgba_t(rendering_buffer& rb, pixel_order order)
+        : m_rbuf(&rb)
+        , m_order(order)
+    {
+    }
+    static pixfmt_alpha_blend_rgba_t bind(const pixfmt& rec)
+    {
+        pixfmt_alpha_blend_rgba_t f(*rec.rbuf(), rec.order());
+        f.set_apply(rec.apply());
+        return f;
+    }
+    void set_apply(const gamma_mapping* g) { m_apply = g; }
+
+    static constexpr int pix_width() { return 4; }
+    pixel_order order() const { return m_order; }
+    unsigned width() const { return m_rbuf->width(); }
+    unsigned height() const { return m_rbuf->height(); }
+    int stride() const { return m_rbuf->stride(); }
+    uint8_t* row_ptr(int y) const { return m_rbuf->row(y); }
+
+    void copy_pixel(int x, int y, const rgba8& c) { copy_hline(x, y, 1, c); }
+    void blend_pixel(int x, int y, const rgba8& c, uint8_t cover)
+    {
+        with_blender([&](auto f) { f.blend_pixel(x, y, c, cover); });
+    }
+    // A row without an address reads as the zero colour.
+    rgba8 pixel(int x, int y) const
+    {
+        const uint8_t* p = m_rbuf->row_ptr(x, y, 1);
+        if (!p) return rgba8();
+        p += ptrdiff_t(x) * 4;
+        return rgba8::construct_rgba(p[m_order.R], p[m_order.G], p[m_order.B], p[m_order.A]);
+    }
+    row_data row(int x, int y) const
+    {
+        return {x, int(width()) - 1, m_rbuf->row(y) + ptrdiff_t(x) * 4};
+    }
+
+    void copy_hline(int x, int y, int len, const rgba8& c)
+    {
+        const uint32_t v = make_pix32(m_order, c.r, c.g, c.b, c.a);
+        uint8_t* p = m_rbuf->row_ptr(x, y, unsigned(len)) + ptrdiff_t(x) * 4;
+        for (int i = 0; i < len; ++i, p += 4) store_pix32(p, v);
+    }
+    void copy_vline(int x, int y, int len, const rgba8& c)
+    {
+        const uint32_t v = make_pix32(m_order, c.r, c.g, c.b, c.a);
+        for (int i = 0; i < len; ++i)
+            store_pix32(m_rbuf->row_ptr(x, y + i, 1) + ptrdiff_t(x) * 4, v);
+    }
+    void blend_hline(int x, int y, int len, const rgba8& c, uint8_t cover)
+    {
+        with_blender([&](auto f) { f.blend_hline(x, y, len, c, cover); });
+    }
+    void blend_vline(int x, int y, int len, const rgba8& c, uint8_t cover)
+    {
+        with_blender([&](auto f) { f.blend_vline(x, y, len, c, cover); });
+    }
+    void blend_solid_hspan(int x, int y, int len, const rgba8& c, const uint8_t* covers)
+    {
+        with_blender([&](auto f) { f.blend_solid_hspan(x, y, len, c, covers); });
+    }
+    void blend_solid_vspan(int x, int y, int len, const rgba8& c, const uint8_t* covers)
+    {
+        with_blender([&](auto f) { f.blend_solid_vspan(x, y, len, c, covers); });
+    }
+    void copy_color_hspan(int x, int y, int len, const rgba8* colors)
+    {
+        uint8_t* p = m_rbuf->row_ptr(x, y, unsigned(len)) + ptrdiff_t(x) * 4;
+        for (int i = 0; i < len; ++i, p += 4)
+            store_pix32(p, make_pix32(m_order, colors[i].r, colors[i].g, colors[i].b, colors[i].a));
+    }
+    void copy_color_vspan(int x, int y, int len, const rgba8* colors)
+    {
+        for (int i = 0; i < len; ++i)
+            store_pix32(m_rbuf->row_ptr(x, y + i, 1) + ptrdiff_t(x) * 4,
+                make_pix32(m_order, colors[i].r, colors[i].g, colors[i].b, colors[i].a));
+    }
+    void blend_color_hspan(
+        int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
+    {
+        with_blender([&](auto f) { f.blend_color_hspan(x, y, len, colors, covers, cover); });
+    }
+    void blend_color_vspan(
+        int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
+    {
+        with_blender([&](auto f) { f.blend_color_vspan(x, y, len, colors, covers, cover); });
+    }
+    void copy_from(const rendering_buffer& from, int xdst, int ydst, int xsrc, int ysrc, int len)
+    {
+        pixfmt_rgba32_t(*m_rbuf).copy_from(from, xdst, ydst, xsrc, ysrc, len);
+    }
+    // Unlike the fixed-order formats, the source pixels are read in the source format's order.
+    template <class Src>
+    void blend_from(const Src& from, const uint8_t* psrc, int xdst, int ydst, int xsrc,
+        int /*ysrc*/, int len, uint8_t cover)
+    {
+        const pixel_order so = from.order();
+        with_blender([&](auto f) { f.blend_from_order(so, psrc, xdst, ydst, xsrc, len, cover); });
+    }
+    template <class Src>
+    void blend_from_color(const Src& from, const rgba8& color, int xdst, int ydst, int xsrc,
+        int ysrc, int len, uint8_t cover)
+    {
+        with_blender(
+            [&](auto f) { f.blend_from_color(from, color, xdst, ydst, xsrc, ysrc, len, cover); });
+    }
+    template <class Src>
+    void blend_from_lut(const Src& from, const rgba8* lut, int xdst, int ydst, int xsrc, int ysrc,
+        int len, uint8_t cover)
+    {
+        with_blender(
+            [&](auto f) { f.blend_from_lut(from, lut, xdst, ydst, xsrc, ysrc, len, cover); });
+    }
+
+    template <class F>
+    void for_each_pixel(F&& f)
+    {
+        const int w = int(width());
+        for (int y = 0; y < int(height()); ++y) {
+            uint8_t* p = row_ptr(y);
+            for (int x = 0; x < w; ++x, p += 4) f(p);
+        }
+    }
+    void gamma_dir_apply(uint8_t* p) const { gamma_apply_pix32(m_order, m_apply, false, p); }
+    void gamma_inv_apply(uint8_t* p) const { gamma_apply_pix32(m_order, m_apply, true, p); }
+    void premultiply(uint8_t* p) const { premultiply_pix32(m_order, p); }
+    void demultiply(uint8_t* p) const { demultiply_pix32(m_order, p); }
+
+private:
+    // Dispatch once per call to the plain fixed-order format picked by the R position.
+    template <class F>
+    void with_blender(F&& f) const
+    {
+        switch (m_order.R) {
+        case 0: f(pixfmt_rgba32_t(*m_rbuf)); break;
+        case 1: f(pixfmt_argb32_t(*m_rbuf)); break;
+        case 2: f(pixfmt_bgra32_t(*m_rbuf)); break;
+        case 3: f(pixfmt_abgr32_t(*m_rbuf)); break;
+        default: break;
+        }
+    }
+
+    rendering_buffer* m_rbuf;
+    pixel_order m_order;
+    const gamma_mapping* m_apply = nullptr;
+};
+
+// Set-up routines: bind pixf to rbuf with the routines of one 32-bit format.
+void pixfmt_rgba32(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_bgra32(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_argb32(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_abgr32(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_rgba32_pre(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_bgra32_pre(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_argb32_pre(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_abgr32_pre(pixfmt& pixf, rendering_buffer& rbuf);
+void pixfmt_alpha_blend_rgba(pixfmt& pixf, rendering_buffer& rbuf, pixel_order order);
+
+} // namespace ras

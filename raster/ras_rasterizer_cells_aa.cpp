@@ -1,0 +1,386 @@
+// Edges to cells, the cell blocks and the two-stage sort (counting sort by row, quick sort by x).
+#include "raster/ras_rasterizer_cells_aa.h"
+
+#include <cstring>
+#include <limits>
+
+namespace ras {
+
+namespace {
+
+// Cells sum the pieces of every edge that passes through them. A pathological path (tens of
+// thousands of edges through one pixel) can exceed 32 bits; the sums then wrap as the machine
+// does instead of overflowing a signed value.
+inline void accumulate(cell_aa& c, int cover, int area)
+{
+    c.cover = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.cover) +
+                                        static_cast<std::uint32_t>(cover));
+    c.area = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.area) +
+                                       static_cast<std::uint32_t>(area));
+}
+
+// Floor division with a positive divisor: the remainder comes out in 0..divisor − 1.
+struct floor_div {
+    int quot;
+    int rem;
+    floor_div(int p, int d) : quot(p / d), rem(p % d)
+    {
+        if (rem < 0) {
+            --quot;
+            rem += d;
+        }
+    }
+};
+
+// Quick sort of one row's cell pointers by x, with an explicit stack; ranges of nine cells or
+// fewer are finished by insertion sort. Cells of equal x keep no particular order: the sweep sums
+// them. The stack always takes the larger part, so 40 ranges are never exceeded (log2 of 2^32).
+void qsort_cells(const cell_aa** start, unsigned num)
+{
+    const cell_aa** stack[80];
+    const cell_aa*** top = stack;
+    const cell_aa** base = start;
+    const cell_aa** limit = start + num;
+    auto swap = [](const cell_aa** a, const cell_aa** b) {
+        const cell_aa* t = *a;
+        *a = *b;
+        *b = t;
+    };
+
+    for (;;) {
+        std::ptrdiff_t len = limit - base;
+        if (len > 9) {
+            swap(base + len / 2, base);
+            const cell_aa** i = base + 1;
+            const cell_aa** j = limit - 1;
+            // Median of three into base; *i ≤ pivot ≤ *j then stop both scans below.
+            if ((*j)->x < (*i)->x) swap(i, j);
+            if ((*base)->x < (*i)->x) swap(base, i);
+            if ((*j)->x < (*base)->x) swap(base, j);
+            const int pivot = (*base)->x;
+            for (;;) {
+                do ++i; while ((*i)->x < pivot);
+                do --j; while (pivot < (*j)->x);
+                if (i > j) break;
+                swap(i, j);
+            }
+            swap(base, j);
+            if (j - base > limit - i) {
+                top[0] = base;
+                top[1] = j;
+                base = i;
+            } else {
+                top[0] = i;
+                top[1] = limit;
+                limit = j;
+            }
+            top += 2;
+        } else {
+            const cell_aa** j = base;
+            for (const cell_aa** i = j + 1; i < limit; j = i, ++i) {
+                for (; j[1]->x < (*j)->x; --j) {
+                    swap(j + 1, j);
+                    if (j == base) break;
+                }
+            }
+            if (top == stack) return;
+            top -= 2;
+            base = top[0];
+            limit = top[1];
+        }
+    }
+}
+
+} // namespace
+
+rasterizer_cells_aa::~rasterizer_cells_aa()
+{
+    while (m_num_blocks) {
+        --m_num_blocks;
+        ras_free(m_cells[m_num_blocks]);
+    }
+    ras_free(m_cells);
+}
+
+void rasterizer_cells_aa::reset()
+{
+    m_num_cells = 0;
+    m_curr_block = 0;
+    // 0x7FFF marks "no cell yet": a cell at that position would only be accumulated into, and an
+    // empty current cell is never stored, so the marker needs no special case.
+    m_curr_cell.x = 0x7FFF;
+    m_curr_cell.y = 0x7FFF;
+    m_curr_cell.cover = 0;
+    m_curr_cell.area = 0;
+    m_sorted = false;
+    m_blocks_exhausted = false;
+    m_min_x = 0x7FFFFFFF;
+    m_min_y = 0x7FFFFFFF;
+    m_max_x = -0x7FFFFFFF;
+    m_max_y = -0x7FFFFFFF;
+}
+
+bool rasterizer_cells_aa::allocate_block()
+{
+    if (m_curr_block >= m_num_blocks) {
+        if (m_num_blocks >= m_max_blocks) {
+            cell_aa** table = nullptr;
+            if (!ras_alloc_array(table, m_max_blocks + cell_block_pool)) return false;
+            if (m_num_blocks) std::memcpy(table, m_cells, m_num_blocks * sizeof(cell_aa*));
+            ras_free(m_cells);
+            m_cells = table;
+            m_max_blocks += cell_block_pool;
+        }
+        cell_aa* block = nullptr;
+        if (!ras_alloc_array(block, cell_block_size)) return false;
+        m_cells[m_num_blocks++] = block;
+    }
+    m_curr_cell_ptr = m_cells[m_curr_block++];
+    return true;
+}
+
+void rasterizer_cells_aa::add_curr_cell()
+{
+    if ((m_curr_cell.area | m_curr_cell.cover) == 0) return;
+    if ((m_num_cells & cell_block_mask) == 0) {
+        // A new block is due. Past the limit, or when memory ran out, the cell is dropped: the
+        // shape then renders incompletely, but nothing is written through a missing block.
+        if (m_blocks_exhausted) return;
+        if (m_curr_block >= cell_block_limit || !allocate_block()) {
+            m_blocks_exhausted = true;
+            return;
+        }
+    }
+    *m_curr_cell_ptr++ = m_curr_cell;
+    ++m_num_cells;
+    if (m_curr_cell.x < m_min_x) m_min_x = m_curr_cell.x;
+    if (m_curr_cell.x > m_max_x) m_max_x = m_curr_cell.x;
+    if (m_curr_cell.y < m_min_y) m_min_y = m_curr_cell.y;
+    if (m_curr_cell.y > m_max_y) m_max_y = m_curr_cell.y;
+}
+
+void rasterizer_cells_aa::move_to(int x, int y)
+{
+    if (m_sorted) reset();
+    set_curr_cell(x >> poly_subpixel_shift, y >> poly_subpixel_shift);
+    m_cur_x = x;
+    m_cur_y = y;
+}
+
+void rasterizer_cells_aa::line_to(int x, int y)
+{
+    render_line(m_cur_x, m_cur_y, x, y);
+    m_cur_x = x;
+    m_cur_y = y;
+    m_sorted = false;
+}
+
+// One row's piece of an edge, from (x1, y1) to (x2, y2) where y1 and y2 are fractions 0..256
+// within row ey. On entry the current cell is the one of x1; on exit the one of x2.
+void rasterizer_cells_aa::render_hline(int ey, int x1, int y1, int x2, int y2)
+{
+    int ex1 = x1 >> poly_subpixel_shift;
+    const int ex2 = x2 >> poly_subpixel_shift;
+    const int fx1 = x1 & poly_subpixel_mask;
+    const int fx2 = x2 & poly_subpixel_mask;
+
+    if (y1 == y2) {  // horizontal piece: no coverage, only the position moves
+        set_curr_cell(ex2, ey);
+        return;
+    }
+    if (ex1 == ex2) {  // inside one cell
+        const int delta = y2 - y1;
+        accumulate(m_curr_cell, delta, (fx1 + fx2) * delta);
+        return;
+    }
+
+    // Several cells: walk them with an exact integer DDA on the vertical extent.
+    int p = (poly_subpixel_scale - fx1) * (y2 - y1);
+    int first = poly_subpixel_scale;
+    int incr = 1;
+    int dx = x2 - x1;
+    if (dx < 0) {
+        p = fx1 * (y2 - y1);
+        first = 0;
+        incr = -1;
+        dx = -dx;
+    }
+    floor_div d(p, dx);
+    int delta = d.quot;
+    int mod = d.rem;
+    accumulate(m_curr_cell, delta, (fx1 + first) * delta);
+    ex1 += incr;
+    set_curr_cell(ex1, ey);
+    y1 += delta;
+
+    if (ex1 != ex2) {
+        floor_div step(poly_subpixel_scale * (y2 - y1 + delta), dx);
+        const int lift = step.quot;
+        const int rem = step.rem;
+        mod -= dx;
+        while (ex1 != ex2) {
+            delta = lift;
+            mod += rem;
+            if (mod >= 0) {
+                mod -= dx;
+                ++delta;
+            }
+            accumulate(m_curr_cell, delta, poly_subpixel_scale * delta);
+            y1 += delta;
+            ex1 += incr;
+            set_curr_cell(ex1, ey);
+        }
+    }
+    delta = y2 - y1;
+    accumulate(m_curr_cell, delta, (fx2 + poly_subpixel_scale - first) * delta);
+}
+
+void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
+{
+    // Coordinates are within ±2^29, so dx and the sums below fit in 32 bits. Wide edges are
+    // halved until dx stays under 2^22: the products (256 × dx) of the DDA then fit as well.
+    constexpr int dx_limit = 16384 << poly_subpixel_shift;
+    int dx = x2 - x1;
+    if (dx >= dx_limit || dx <= -dx_limit) {
+        const int cx = (x1 + x2) >> 1;
+        const int cy = (y1 + y2) >> 1;
+        render_line(x1, y1, cx, cy);
+        render_line(cx, cy, x2, y2);
+        return;
+    }
+
+    int dy = y2 - y1;
+    int ey1 = y1 >> poly_subpixel_shift;
+    const int ey2 = y2 >> poly_subpixel_shift;
+    const int fy1 = y1 & poly_subpixel_mask;
+    const int fy2 = y2 & poly_subpixel_mask;
+
+    if (ey1 == ey2) {
+        render_hline(ey1, x1, fy1, x2, fy2);
+        return;
+    }
+
+    int incr = 1;
+    if (dx == 0) {
+        // Vertical edge: one cell per row, all with the same x fraction.
+        const int ex = x1 >> poly_subpixel_shift;
+        const int two_fx = (x1 - (ex << poly_subpixel_shift)) << 1;
+        int first = poly_subpixel_scale;
+        if (dy < 0) {
+            first = 0;
+            incr = -1;
+        }
+        int delta = first - fy1;
+        accumulate(m_curr_cell, delta, two_fx * delta);
+        ey1 += incr;
+        set_curr_cell(ex, ey1);
+
+        delta = first + first - poly_subpixel_scale;
+        const int area = two_fx * delta;
+        while (ey1 != ey2) {
+            m_curr_cell.cover = delta;
+            m_curr_cell.area = area;
+            ey1 += incr;
+            set_curr_cell(ex, ey1);
+        }
+        delta = fy2 - poly_subpixel_scale + first;
+        accumulate(m_curr_cell, delta, two_fx * delta);
+        return;
+    }
+
+    // General edge: one render_hline per row, the x where the edge crosses each row boundary
+    // found by an exact integer DDA.
+    int p = (poly_subpixel_scale - fy1) * dx;
+    int first = poly_subpixel_scale;
+    if (dy < 0) {
+        p = fy1 * dx;
+        first = 0;
+        incr = -1;
+        dy = -dy;
+    }
+    floor_div d(p, dy);
+    int mod = d.rem;
+    int x_from = x1 + d.quot;
+    render_hline(ey1, x1, fy1, x_from, first);
+    ey1 += incr;
+    set_curr_cell(x_from >> poly_subpixel_shift, ey1);
+
+    if (ey1 != ey2) {
+        floor_div step(poly_subpixel_scale * dx, dy);
+        const int lift = step.quot;
+        const int rem = step.rem;
+        mod -= dy;
+        while (ey1 != ey2) {
+            int delta = lift;
+            mod += rem;
+            if (mod >= 0) {
+                mod -= dy;
+                ++delta;
+            }
+            const int x_to = x_from + delta;
+            render_hline(ey1, x_from, poly_subpixel_scale - first, x_to, first);
+            x_from = x_to;
+            ey1 += incr;
+            set_curr_cell(x_from >> poly_subpixel_shift, ey1);
+        }
+    }
+    render_hline(ey1, x_from, poly_subpixel_scale - first, x2, fy2);
+}
+
+void rasterizer_cells_aa::sort_cells()
+{
+    if (m_sorted) return;
+    add_curr_cell();
+    // The current cell is stored now. Emptying it keeps a later line_to in this pass (without a
+    // move_to) from storing the same cell a second time.
+    m_curr_cell.cover = 0;
+    m_curr_cell.area = 0;
+    if (m_num_cells == 0) return;
+
+    // Rows span at most 2^22 + 1 (coordinates are within ±2^29 subpixels).
+    const unsigned rows = static_cast<unsigned>(m_max_y - m_min_y) + 1;
+    if (!m_sorted_cells.allocate(m_num_cells, 16) || !m_sorted_y.allocate(rows, 16)) {
+        // Without the sort arrays the pass cannot be swept: it is treated as empty.
+        m_num_cells = 0;
+        return;
+    }
+    m_sorted_y.zero();
+    sorted_y* const rows_of = m_sorted_y.data();
+    const cell_aa** const sorted = m_sorted_cells.data();
+    const int min_y = m_min_y;
+
+    auto for_each_cell = [this](auto&& f) {
+        unsigned full = m_num_cells >> cell_block_shift;
+        for (unsigned b = 0; b < full; ++b) {
+            const cell_aa* c = m_cells[b];
+            for (unsigned i = 0; i < cell_block_size; ++i) f(c + i);
+        }
+        unsigned tail = m_num_cells & cell_block_mask;
+        if (tail) {
+            const cell_aa* c = m_cells[full];
+            for (unsigned i = 0; i < tail; ++i) f(c + i);
+        }
+    };
+
+    // Count the cells of each row (in the start field), turn the counts into start indexes,
+    // then place every cell pointer in its row.
+    for_each_cell([&](const cell_aa* c) { ++rows_of[c->y - min_y].start; });
+    std::uint32_t start = 0;
+    for (unsigned i = 0; i < rows; ++i) {
+        const std::uint32_t count = rows_of[i].start;
+        rows_of[i].start = start;
+        start += count;
+    }
+    for_each_cell([&](const cell_aa* c) {
+        sorted_y& r = rows_of[c->y - min_y];
+        sorted[r.start + r.num] = c;
+        ++r.num;
+    });
+
+    for (unsigned i = 0; i < rows; ++i) {
+        if (rows_of[i].num > 1) qsort_cells(sorted + rows_of[i].start, rows_of[i].num);
+    }
+    m_sorted = true;
+}
+
+} // namespace ras

@@ -1,0 +1,103 @@
+// The cell storage of the anti-aliased rasterizer: edges in 1/256 pixel become cells carrying a
+// coverage delta and an area, kept in reused blocks and sorted by row and column for the sweep.
+// Used by rasterizer_scanline_aa only.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/ras_array.h"
+
+namespace ras {
+
+// Subpixel units: coordinates inside the rasterizer are fixed point with 8 fraction bits.
+inline constexpr int poly_subpixel_shift = 8;
+inline constexpr int poly_subpixel_scale = 1 << poly_subpixel_shift;
+inline constexpr int poly_subpixel_mask = poly_subpixel_scale - 1;
+
+// One pixel's worth of edge pieces. cover is the signed vertical extent of the pieces (positive
+// going down); area is the sum of (fx1 + fx2) × dy, twice the signed area left of the pieces.
+struct cell_aa {
+    std::int32_t x;
+    std::int32_t y;
+    std::int32_t cover;
+    std::int32_t area;
+};
+static_assert(sizeof(cell_aa) == 16, "cells are 16 bytes: 4096 fill one 64 KiB block");
+
+class rasterizer_cells_aa {
+public:
+    static constexpr unsigned cell_block_shift = 12;
+    static constexpr unsigned cell_block_size = 1u << cell_block_shift;  // 4096 cells, 64 KiB
+    static constexpr unsigned cell_block_mask = cell_block_size - 1;
+    static constexpr unsigned cell_block_pool = 256;   // growth of the block table
+    static constexpr unsigned cell_block_limit = 1024; // 4,194,304 cells per pass at most
+
+    struct sorted_y {
+        std::uint32_t start;
+        std::uint32_t num;
+    };
+
+    rasterizer_cells_aa() { reset(); }
+    ~rasterizer_cells_aa();
+    rasterizer_cells_aa(const rasterizer_cells_aa&) = delete;
+    rasterizer_cells_aa& operator=(const rasterizer_cells_aa&) = delete;
+
+    // Starts a new pass; blocks, the block table and the sort arrays are kept for reuse.
+    void reset();
+
+    // Pen movements in subpixel units. The caller keeps coordinates within ±2^29 so that the
+    // difference of two of them fits in 32 bits (rasterizer_scanline_aa clamps them).
+    void move_to(int x, int y);
+    void line_to(int x, int y);
+
+    void sort_cells();
+
+    unsigned total_cells() const { return m_num_cells; }
+    bool sorted() const { return m_sorted; }
+    int min_x() const { return m_min_x; }
+    int min_y() const { return m_min_y; }
+    int max_x() const { return m_max_x; }
+    int max_y() const { return m_max_y; }
+
+    // Valid after sort_cells, for rows min_y..max_y.
+    unsigned scanline_num_cells(int y) const { return m_sorted_y[unsigned(y - m_min_y)].num; }
+    const cell_aa* const* scanline_cells(int y) const
+    {
+        return m_sorted_cells.data() + m_sorted_y[unsigned(y - m_min_y)].start;
+    }
+
+private:
+    void set_curr_cell(int x, int y)
+    {
+        if (m_curr_cell.x != x || m_curr_cell.y != y) {
+            add_curr_cell();
+            m_curr_cell.x = x;
+            m_curr_cell.y = y;
+            m_curr_cell.cover = 0;
+            m_curr_cell.area = 0;
+        }
+    }
+    void add_curr_cell();
+    bool allocate_block();
+    void render_hline(int ey, int x1, int y1, int x2, int y2);
+    void render_line(int x1, int y1, int x2, int y2);
+
+    unsigned m_num_blocks = 0;
+    unsigned m_max_blocks = 0;
+    unsigned m_curr_block = 0;
+    unsigned m_num_cells = 0;
+    int m_cur_x = 0;
+    int m_cur_y = 0;
+    int m_min_x, m_min_y, m_max_x, m_max_y;
+    bool m_sorted = false;
+    // False when the block for the next cell could not be had: cells are then dropped until the
+    // next pass, exactly as past the block limit.
+    bool m_blocks_exhausted = false;
+    cell_aa** m_cells = nullptr;
+    cell_aa* m_curr_cell_ptr = nullptr;
+    cell_aa m_curr_cell;
+    pod_array<const cell_aa*> m_sorted_cells;
+    pod_array<sorted_y> m_sorted_y;
+};
+
+} // namespace ras

@@ -1,0 +1,201 @@
+// The anti-aliased polygon rasterizer: closed contours in pixel coordinates become coverage cells,
+// which the sweep turns into one scanline per row, under the non-zero or even-odd rule. The
+// drawing surface fills every shape through it; the glyph engine rasterizes glyph outlines with it.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/ras_basics.h"
+#include "raster/ras_clip_liang_barsky.h"
+#include "raster/ras_gamma_functions.h"
+#include "raster/ras_rasterizer_cells_aa.h"
+#include "raster/ras_vertex_source.h"
+
+namespace ras {
+
+enum filling_rule_e : std::uint8_t { fill_non_zero = 0, fill_even_odd = 1 };
+
+// A scanline that only answers whether one column of the swept row is covered (hit_test).
+class scanline_hit_test {
+public:
+    explicit scanline_hit_test(int x) : m_x(x) {}
+    void reset_spans() {}
+    void finalize(int) {}
+    void add_cell(int x, unsigned) { m_hit |= x == m_x; }
+    void add_span(int x, unsigned len, unsigned)
+    {
+        m_hit |= m_x >= x && std::int64_t(m_x) < std::int64_t(x) + len;
+    }
+    // Always one, so the sweep stops after exactly one row.
+    unsigned num_spans() const { return 1; }
+    bool hit() const { return m_hit; }
+
+private:
+    int m_x;
+    bool m_hit = false;
+};
+
+// Every contour is closed automatically: a new move_to, and every read of the result
+// (rewind_scanlines, navigate_scanline), first closes the open one.
+//
+// A pass is: reset (or construction), contours (add_path, add_vertex, move_to/line_to), then
+// rewind_scanlines and sweep_scanline until it answers false. Sorting makes the cells read-only for
+// the pass; the next move_to starts a new pass by itself.
+class rasterizer_scanline_aa {
+public:
+    // Coordinates are clamped to ±2^29 subpixels (±2,097,152 pixels) when they are converted, so
+    // that the difference of any two fits the 32-bit cell arithmetic. NaN becomes 0.
+    static constexpr int coord_limit = 1 << 29;
+
+    rasterizer_scanline_aa();
+
+    void reset();
+    void filling_rule(filling_rule_e rule) { m_filling_rule = rule; }
+    filling_rule_e filling_rule() const { return m_filling_rule; }
+
+    // Clip rectangle in pixels; from now on every contour is clipped to it. Starts a new pass.
+    void clip_box(double x1, double y1, double x2, double y2);
+
+    // Entry i becomes f.value(i / 255) × 255 rounded half up, limited to 0..255 so that the
+    // coverage handed to a scanline is always a byte.
+    template <class GammaF>
+    void gamma(const GammaF& f)
+    {
+        for (int i = 0; i < aa_scale; ++i) {
+            int v = itrunc(f.value(double(i) / aa_mask) * aa_mask + 0.5);
+            m_gamma[i] = v < 0 ? 0 : (v > aa_mask ? aa_mask : v);
+        }
+    }
+    unsigned apply_gamma(unsigned cover) const { return m_gamma[cover]; }
+
+    // Pixel coordinates to subpixel units, truncated toward zero (upscale(-0.3) = -76).
+    static int upscale(double v)
+    {
+        if (!(v == v)) return 0;
+        const double s = v * poly_subpixel_scale;
+        if (s >= coord_limit) return coord_limit;
+        if (s <= -coord_limit) return -coord_limit;
+        return static_cast<int>(s);
+    }
+
+    template <vertex_source VS>
+    void add_path(VS& vs, unsigned path_id = 0)
+    {
+        double x = 0;
+        double y = 0;
+        vs.rewind(path_id);
+        unsigned cmd;
+        while (!is_stop(cmd = vs.vertex(&x, &y))) add_vertex(x, y, cmd);
+    }
+    void add_vertex(double x, double y, unsigned cmd);
+    void move_to_d(double x, double y) { move_to(upscale(x), upscale(y)); }
+    void line_to_d(double x, double y) { line_to(upscale(x), upscale(y)); }
+
+    // Subpixel entry points (clipped when a clip box is set).
+    void move_to(int x, int y);
+    void line_to(int x, int y);
+    void move_to_no_clip(int x, int y);
+    void line_to_no_clip(int x, int y);
+    void close_polygon_no_clip();
+    void close_polygon();
+
+    void sort() { m_cells.sort_cells(); }
+    bool rewind_scanlines();
+    bool navigate_scanline(int y);
+
+    // Delivers the next row that has spans into sl; false when the rows are exhausted.
+    template <class Scanline>
+    bool sweep_scanline(Scanline& sl)
+    {
+        for (;;) {
+            if (m_cur_y > m_cells.max_y()) return false;
+            sl.reset_spans();
+            unsigned num_cells = m_cells.scanline_num_cells(m_cur_y);
+            const cell_aa* const* cells = m_cells.scanline_cells(m_cur_y);
+            // The running cover is the winding number × 256; it and the summed area are kept in
+            // 64 bits so that no overlap count can overflow them.
+            std::int64_t cover = 0;
+
+            while (num_cells) {
+                const cell_aa* cur = *cells;
+                int x = cur->x;
+                std::int64_t area = cur->area;
+                cover += cur->cover;
+                // Cells of the same column are summed.
+                while (--num_cells) {
+                    cur = *++cells;
+                    if (cur->x != x) break;
+                    area += cur->area;
+                    cover += cur->cover;
+                }
+                if (area) {
+                    const unsigned alpha = calculate_alpha(cover * 512 - area);
+                    if (alpha) sl.add_cell(x, alpha);
+                    ++x;
+                }
+                if (num_cells && cur->x > x) {
+                    const unsigned alpha = calculate_alpha(cover * 512);
+                    if (alpha) sl.add_span(x, unsigned(cur->x - x), alpha);
+                }
+            }
+
+            if (sl.num_spans()) {
+                sl.finalize(m_cur_y);
+                ++m_cur_y;
+                return true;
+            }
+            ++m_cur_y;
+        }
+    }
+
+    // True when pixel (tx, ty) receives a non-zero coverage after gamma.
+    bool hit_test(int tx, int ty);
+
+    // Coverage of a doubled area (2 × 256 × 256 for a full pixel) under the filling rule, then
+    // through the gamma table. The magnitude is taken before the shift, so that a shape gives the
+    // same coverage whichever way it is wound (shifting a negative area first would round it
+    // away from zero and make the other winding one step darker).
+    unsigned calculate_alpha(std::int64_t area) const
+    {
+        std::int64_t cover = (area < 0 ? -area : area) >> (poly_subpixel_shift + 1);
+        if (m_filling_rule == fill_even_odd) {
+            cover &= aa_mask2;
+            if (cover > aa_scale) cover = aa_scale2 - cover;
+        }
+        if (cover > aa_mask) cover = aa_mask;
+        return unsigned(m_gamma[cover]);
+    }
+
+    int min_x() const { return m_cells.min_x(); }
+    int min_y() const { return m_cells.min_y(); }
+    int max_x() const { return m_cells.max_x(); }
+    int max_y() const { return m_cells.max_y(); }
+    unsigned total_cells() const { return m_cells.total_cells(); }
+
+private:
+    static constexpr int aa_scale = 256;
+    static constexpr int aa_mask = aa_scale - 1;
+    static constexpr int aa_scale2 = aa_scale * 2;
+    static constexpr int aa_mask2 = aa_scale2 - 1;
+
+    enum status_e : std::uint8_t { status_initial = 0, status_line_to = 1, status_closed = 2 };
+
+    void clip_segment(int x, int y);
+
+    rasterizer_cells_aa m_cells;
+    int m_gamma[aa_scale];
+    filling_rule_e m_filling_rule = fill_non_zero;
+    int m_start_x = 0;
+    int m_start_y = 0;
+    int m_clip_start_x = 0;
+    int m_clip_start_y = 0;
+    int m_prev_x = 0;
+    int m_prev_y = 0;
+    unsigned m_prev_flags = 0;
+    status_e m_status = status_initial;
+    rect_i m_clip_box;
+    bool m_clipping = false;
+    int m_cur_y = 0;
+};
+
+} // namespace ras

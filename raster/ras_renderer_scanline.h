@@ -1,0 +1,191 @@
+// Scanline renderers and the loop that drives a rasterizer (or a scanline storage) into them: solid
+// anti-aliased, solid aliased, and span-generator filling. The drawing surface calls
+// render_scanlines for every filled or stroked shape.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "raster/ras_color_rgba.h"
+
+namespace ras {
+
+namespace detail {
+// The renderer's pass length: the rasterizer's width + 2, kept in range for empty extents.
+inline unsigned pass_length(int min_x, int max_x)
+{
+    const std::int64_t len = std::int64_t(max_x) - min_x + 2;
+    if (len < 0) return 0;
+    return len > 0x7FFFFFFF ? 0x7FFFFFFFu : unsigned(len);
+}
+} // namespace detail
+
+// Sweeps every row of ras into sl and hands it to ren. ras is anything with rewind_scanlines,
+// min_x, max_x and sweep_scanline (sweep_scanline_em for embedded scanlines): the rasterizer, a
+// scanline storage or a serialized-scanline reader. ren is anything with prepare and render:
+// the renderers below, or a storage that records the rows.
+template <class Rasterizer, class Scanline, class Renderer>
+void render_scanlines(Rasterizer& ras, Scanline& sl, Renderer& ren)
+{
+    if (!ras.rewind_scanlines()) return;
+    // A scanline without arrays cannot receive a row: nothing is drawn.
+    if (!sl.reset(ras.min_x(), ras.max_x())) return;
+    ren.prepare(detail::pass_length(ras.min_x(), ras.max_x()));
+    if constexpr (Scanline::is_embedded) {
+        while (ras.sweep_scanline_em(sl)) ren.render(sl);
+    } else {
+        while (ras.sweep_scanline(sl)) ren.render(sl);
+    }
+}
+
+// Span walking is the same for plain scanlines (pointers to span records) and the embedded
+// scanlines of the serialized storages (an iterator that decodes the next span on ++): both give
+// x, len and covers through ->. A row handed to a renderer always has at least one span.
+template <class Scanline, class BaseRenderer>
+void render_scanline_aa_solid(const Scanline& sl, BaseRenderer& ren, const rgba8& color)
+{
+    const int y = sl.y();
+    unsigned num_spans = sl.num_spans();
+    auto span = sl.begin();
+    for (;;) {
+        const int x = span->x;
+        if (span->len > 0) {
+            ren.blend_solid_hspan(x, y, span->len, color, span->covers);
+        } else {
+            // A solid run: one coverage byte for all of its pixels.
+            ren.blend_hline(x, y, x - span->len - 1, color, *span->covers);
+        }
+        if (--num_spans == 0) break;
+        ++span;
+    }
+}
+
+template <class Scanline, class BaseRenderer>
+void render_scanline_bin_solid(const Scanline& sl, BaseRenderer& ren, const rgba8& color)
+{
+    const int y = sl.y();
+    unsigned num_spans = sl.num_spans();
+    auto span = sl.begin();
+    for (;;) {
+        const int len = span->len < 0 ? -span->len : span->len;
+        ren.blend_hline(span->x, y, span->x + len - 1, color, 255);
+        if (--num_spans == 0) break;
+        ++span;
+    }
+}
+
+template <class BaseRenderer>
+class renderer_scanline_aa_solid {
+public:
+    using base_ren_type = BaseRenderer;
+
+    explicit renderer_scanline_aa_solid(BaseRenderer& ren) : m_ren(&ren) {}
+    void attach(BaseRenderer& ren) { m_ren = &ren; }
+
+    void color(const rgba8& c) { m_color = c; }
+    const rgba8& color() const { return m_color; }
+
+    void prepare(unsigned) {}
+    template <class Scanline>
+    void render(const Scanline& sl)
+    {
+        render_scanline_aa_solid(sl, *m_ren, m_color);
+    }
+
+private:
+    BaseRenderer* m_ren;
+    rgba8 m_color;
+};
+
+template <class BaseRenderer>
+class renderer_scanline_bin_solid {
+public:
+    using base_ren_type = BaseRenderer;
+
+    explicit renderer_scanline_bin_solid(BaseRenderer& ren) : m_ren(&ren) {}
+    void attach(BaseRenderer& ren) { m_ren = &ren; }
+
+    void color(const rgba8& c) { m_color = c; }
+    const rgba8& color() const { return m_color; }
+
+    void prepare(unsigned) {}
+    template <class Scanline>
+    void render(const Scanline& sl)
+    {
+        render_scanline_bin_solid(sl, *m_ren, m_color);
+    }
+
+private:
+    BaseRenderer* m_ren;
+    rgba8 m_color;
+};
+
+// Fills spans with the colours a span generator computes (gradients, images, patterns). The
+// generator is asked only for the part of each span inside the clip box, and the blend skips the
+// base renderer's clipping since the span is clipped here already.
+template <class BaseRenderer, class SpanGenerator>
+class renderer_scanline_aa {
+public:
+    using base_ren_type = BaseRenderer;
+
+    renderer_scanline_aa(BaseRenderer& ren, SpanGenerator& span_gen)
+        : m_ren(&ren), m_span_gen(&span_gen)
+    {
+    }
+    void attach(BaseRenderer& ren, SpanGenerator& span_gen)
+    {
+        m_ren = &ren;
+        m_span_gen = &span_gen;
+    }
+
+    void prepare(unsigned max_len) { m_span_gen->prepare(max_len); }
+
+    template <class Scanline>
+    void render(const Scanline& sl)
+    {
+        const int y = sl.y();
+        m_ren->first_clip_box();
+        do {
+            const rect_type box = m_ren->clip_box();
+            if (y < box.y1 || y > box.y2) continue;
+            unsigned num_spans = sl.num_spans();
+            auto span = sl.begin();
+            for (;;) {
+                render_span(y, box, span->x, span->len, span->covers);
+                if (--num_spans == 0) break;
+                ++span;
+            }
+        } while (m_ren->next_clip_box());
+    }
+
+private:
+    using rect_type = decltype(std::declval<BaseRenderer&>().clip_box());
+
+    template <class Covers>
+    void render_span(int y, const rect_type& box, int x, int len, Covers covers)
+    {
+        const bool solid = len < 0;
+        std::int64_t n = solid ? -std::int64_t(len) : len;
+        if (x < box.x1) {
+            const int d = box.x1 - x;
+            n -= d;
+            if (n <= 0) return;
+            // A solid span has one coverage byte for all pixels: it is not skipped.
+            if (!solid) covers += d;
+            x = box.x1;
+        }
+        if (x + n > std::int64_t(box.x2) + 1) {
+            n = std::int64_t(box.x2) - x + 1;
+            if (n <= 0) return;
+        }
+        const rgba8* colors = m_span_gen->generate(x, y, unsigned(n));
+        // A generator whose colour array could not be allocated has nothing to give.
+        if (!colors) return;
+        m_ren->blend_color_hspan_no_clip(x, y, int(n), colors, solid ? nullptr : covers, *covers);
+    }
+
+    BaseRenderer* m_ren;
+    SpanGenerator* m_span_gen;
+};
+
+} // namespace ras

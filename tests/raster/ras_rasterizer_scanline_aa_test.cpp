@@ -1,0 +1,352 @@
+#include "raster/ras_rasterizer_scanline_aa.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "raster/ras_scanline_p.h"
+#include "tests/raster/ras_test_fixtures.h"
+
+namespace ras {
+namespace {
+
+using ras_test::coverage_of;
+using ras_test::polygon_source;
+using ras_test::rect_poly;
+
+struct AllocHookGuard {
+    ~AllocHookGuard() { ras_fail_allocations_after(-1); }
+};
+
+// Every pixel of the grid inside [x1, x2) × [y1, y2) has coverage `inside`, every other pixel
+// was never delivered.
+void expect_box(const ras_test::coverage_recorder& rec, int x1, int y1, int x2, int y2, int inside)
+{
+    int wrong = 0;
+    for (int y = 0; y < rec.h; ++y) {
+        for (int x = 0; x < rec.w; ++x) {
+            const bool in = x >= x1 && x < x2 && y >= y1 && y < y2;
+            if (rec.at(x, y) != (in ? inside : -1)) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(rec.outside, 0);
+}
+
+TEST(RasRasterizerScanlineAa, UnitSquareGivesOneSolidSpanPerRow)
+{
+    rasterizer_scanline_aa ras;
+    auto sq = rect_poly(10, 10, 20, 20);
+    ras.add_path(sq);
+    ASSERT_TRUE(ras.rewind_scanlines());
+    EXPECT_EQ(ras.min_y(), 10);
+    EXPECT_EQ(ras.max_y(), 19);
+
+    scanline_p8 sl;
+    ASSERT_TRUE(sl.reset(ras.min_x(), ras.max_x()));
+    int rows = 0;
+    while (ras.sweep_scanline(sl)) {
+        EXPECT_EQ(sl.y(), 10 + rows);
+        ASSERT_EQ(sl.num_spans(), 1u);
+        const auto* span = sl.begin();
+        EXPECT_EQ(span->x, 10);
+        EXPECT_EQ(span->len, -10);  // one solid run: the edges lie on pixel boundaries
+        EXPECT_EQ(span->covers[0], 255);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 10);
+}
+
+TEST(RasRasterizerScanlineAa, HalfPixelEdgesGiveHalfCoverage)
+{
+    rasterizer_scanline_aa ras;
+    auto sq = rect_poly(10.5, 10, 20.5, 20);
+    ras.add_path(sq);
+    auto rec = coverage_of(ras, 32, 32);
+    for (int y = 10; y < 20; ++y) {
+        EXPECT_EQ(rec.at(10, y), 128) << y;  // half of 256, clamped scale: 128 exactly
+        EXPECT_EQ(rec.at(20, y), 128) << y;
+        for (int x = 11; x < 20; ++x) EXPECT_EQ(rec.at(x, y), 255) << x << "," << y;
+        EXPECT_EQ(rec.at(9, y), -1);
+        EXPECT_EQ(rec.at(21, y), -1);
+    }
+    EXPECT_EQ(rec.rows, 10);
+    rec.save("ras_half_pixel_square.png");
+}
+
+TEST(RasRasterizerScanlineAa, FillingRulesOnOverlappingSquares)
+{
+    for (filling_rule_e rule : {fill_non_zero, fill_even_odd}) {
+        rasterizer_scanline_aa ras;
+        ras.filling_rule(rule);
+        auto a = rect_poly(0, 0, 20, 20);
+        auto b = rect_poly(10, 10, 30, 30);  // same direction
+        ras.add_path(a);
+        ras.add_path(b);
+        auto rec = coverage_of(ras, 32, 32);
+        // In the overlap the winding is 2: non-zero fills it, even-odd folds 512 to 0 (no span).
+        EXPECT_EQ(rec.at(15, 15), rule == fill_non_zero ? 255 : -1);
+        EXPECT_EQ(rec.at(5, 5), 255);
+        EXPECT_EQ(rec.at(25, 25), 255);
+        EXPECT_EQ(rec.at(25, 5), -1);
+        rec.save(rule == fill_non_zero ? "ras_overlap_non_zero.png" : "ras_overlap_even_odd.png");
+    }
+}
+
+TEST(RasRasterizerScanlineAa, WindingDirectionDoesNotMatter)
+{
+    polygon_source cw;
+    cw.pts = {{3.3, 2.1}, {27.8, 9.6}, {11.2, 29.4}};
+    polygon_source ccw;
+    ccw.pts = {{3.3, 2.1}, {11.2, 29.4}, {27.8, 9.6}};
+    rasterizer_scanline_aa r1, r2;
+    r1.add_path(cw);
+    r2.add_path(ccw);
+    auto a = coverage_of(r1, 32, 32);
+    auto b = coverage_of(r2, 32, 32);
+    EXPECT_EQ(a.cov, b.cov);
+    int partial = 0;
+    for (int c : a.cov) partial += c > 0 && c < 255;
+    EXPECT_GT(partial, 40);  // the edges are anti-aliased
+    a.save("ras_triangle.png");
+}
+
+TEST(RasRasterizerScanlineAa, UpscaleTruncatesAndClamps)
+{
+    struct Case {
+        double v;
+        int expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Case& c : {Case{-0.3, -76}, Case{0.7, 179}, Case{10.0, 2560}, Case{-1.0 / 512, 0},
+                          Case{1e12, 1 << 29}, Case{-1e12, -(1 << 29)}, Case{inf, 1 << 29},
+                          Case{-inf, -(1 << 29)}, Case{nan, 0}}) {
+        EXPECT_EQ(rasterizer_scanline_aa::upscale(c.v), c.expected) << c.v;
+    }
+}
+
+TEST(RasRasterizerScanlineAa, OpenContourIsClosedByRewind)
+{
+    auto open = rect_poly(2, 2, 8, 8);
+    open.close = false;
+    rasterizer_scanline_aa ras;
+    ras.add_path(open);
+    expect_box(coverage_of(ras, 10, 10), 2, 2, 8, 8, 255);
+
+    // A second read of the same pass gives the same rows (the contour is not closed twice).
+    expect_box(coverage_of(ras, 10, 10), 2, 2, 8, 8, 255);
+}
+
+TEST(RasRasterizerScanlineAa, ClippedSquareFillsTheBox)
+{
+    rasterizer_scanline_aa ras;
+    ras.clip_box(0, 0, 100, 100);
+    auto sq = rect_poly(-50, -50, 150, 150);
+    ras.add_path(sq);
+    auto rec = coverage_of(ras, 128, 128);
+    expect_box(rec, 0, 0, 100, 100, 255);
+
+    // The other winding, and a square with corners in all four corner regions of the box.
+    ras.reset();
+    auto rev = rect_poly(-50, -50, 150, 150, true);
+    ras.add_path(rev);
+    expect_box(coverage_of(ras, 128, 128), 0, 0, 100, 100, 255);
+}
+
+TEST(RasRasterizerScanlineAa, ClippedDiamondKeepsItsAreaInsideTheBox)
+{
+    // A diamond whose edges cross the box sides: the clipper must route the outside parts along
+    // the box, so the result equals the unclipped diamond cut to the box.
+    polygon_source diamond;
+    diamond.pts = {{50, -30}, {130, 50}, {50, 130}, {-30, 50}};
+    rasterizer_scanline_aa clipped;
+    clipped.clip_box(0, 0, 100, 100);
+    clipped.add_path(diamond);
+    rasterizer_scanline_aa plain;
+    plain.add_path(diamond);
+    auto a = coverage_of(clipped, 100, 100);
+    auto b = coverage_of(plain, 100, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) ASSERT_EQ(a.at(x, y), b.at(x, y)) << x << "," << y;
+    a.save("ras_clipped_diamond.png");
+}
+
+TEST(RasRasterizerScanlineAa, ShapeOutsideTheClipBoxEmitsNothing)
+{
+    rasterizer_scanline_aa ras;
+    ras.clip_box(0, 0, 100, 100);
+    auto left = rect_poly(-40, 10, -10, 50);  // entirely left of the box: same flags at both ends
+    ras.add_path(left);
+    EXPECT_FALSE(ras.rewind_scanlines());
+    EXPECT_EQ(ras.total_cells(), 0u);
+}
+
+TEST(RasRasterizerScanlineAa, FarVerticesAreClampedNotUndefined)
+{
+    // A vertex a billion pixels away is held at 2^21 pixels; near the box the shape is
+    // indistinguishable from the true one. The edge from (1e9, 0) to (0, 10) crosses row 9 at
+    // y > 9.9995 for x ≤ 100, so rows 0..8 are full.
+    polygon_source far;
+    far.pts = {{0, 0}, {1e9, 0}, {0, 10}};
+    rasterizer_scanline_aa ras;
+    ras.clip_box(0, 0, 101, 16);
+    ras.add_path(far);
+    auto rec = coverage_of(ras, 101, 16);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 101; ++x) ASSERT_EQ(rec.at(x, y), 255) << x << "," << y;
+    for (int x = 0; x < 101; ++x) EXPECT_GE(rec.at(x, 9), 254) << x;
+    EXPECT_EQ(rec.at(0, 10), -1);
+
+    // Non-finite coordinates are absorbed (NaN counts as 0, infinity as the clamp).
+    polygon_source odd;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    odd.pts = {{nan, nan}, {8, 0}, {8, std::numeric_limits<double>::infinity()}, {0, 8}};
+    rasterizer_scanline_aa ras2;
+    ras2.clip_box(0, 0, 16, 16);
+    ras2.add_path(odd);
+    auto rec2 = coverage_of(ras2, 16, 16);
+    EXPECT_EQ(rec2.at(4, 4), 255);
+    EXPECT_EQ(rec2.outside, 0);
+}
+
+TEST(RasRasterizerScanlineAa, WideEdgesWithoutClippingAreSplitExactly)
+{
+    // An edge spanning more than 16384 pixels is rendered in halves; the coverage of a plain
+    // rectangle stays exact.
+    rasterizer_scanline_aa ras;
+    auto wide = rect_poly(-30000.5, 1, 40000.5, 3);
+    ras.add_path(wide);
+    ASSERT_TRUE(ras.rewind_scanlines());
+    EXPECT_EQ(ras.min_x(), -30001);
+    EXPECT_EQ(ras.max_x(), 40000);
+    scanline_p8 sl;
+    ASSERT_TRUE(sl.reset(ras.min_x(), ras.max_x()));
+    while (ras.sweep_scanline(sl)) {
+        ASSERT_EQ(sl.num_spans(), 3u);
+        const auto* s = sl.begin();
+        EXPECT_EQ(s[0].x, -30001);
+        EXPECT_EQ(s[0].covers[0], 128);
+        EXPECT_EQ(s[1].x, -30000);
+        EXPECT_EQ(s[1].len, -70000);  // 32-bit span lengths: no wrap at 32,767
+        EXPECT_EQ(s[1].covers[0], 255);
+        EXPECT_EQ(s[2].x, 40000);
+        EXPECT_EQ(s[2].covers[0], 128);
+    }
+}
+
+TEST(RasRasterizerScanlineAa, RowsOfMoreThan4096CellsSortCorrectly)
+{
+    // 3000 one-pixel squares shifted by quarter pixels, added in random order: 6000 cells in row 0.
+    // Square i covers column 2i by 1 − f and column 2i + 1 by f, f = (i mod 4) / 4.
+    std::vector<int> order(3000);
+    for (int i = 0; i < 3000; ++i) order[i] = i;
+    std::mt19937 rng(7);
+    std::shuffle(order.begin(), order.end(), rng);
+    rasterizer_scanline_aa ras;
+    for (int i : order) {
+        const double x = 2 * i + (i % 4) / 4.0;
+        auto sq = rect_poly(x, 0, x + 1, 1);
+        ras.add_path(sq);
+    }
+    auto rec = coverage_of(ras, 6000, 1);
+    const int left[4] = {255, 192, 128, 64};
+    const int right[4] = {-1, 64, 128, 192};
+    int wrong = 0;
+    for (int i = 0; i < 3000; ++i) {
+        wrong += rec.at(2 * i, 0) != left[i % 4];
+        wrong += rec.at(2 * i + 1, 0) != right[i % 4];
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(RasRasterizerScanlineAa, GammaThresholdAndHitTest)
+{
+    rasterizer_scanline_aa ras;
+    // Column 2 is covered by 0.25 (64), column 3 by 0.75 (192), columns 4..5 fully.
+    auto sq = rect_poly(2.75, 0, 6, 4);
+    ras.add_path(sq);
+    EXPECT_TRUE(ras.hit_test(2, 1));
+    EXPECT_TRUE(ras.hit_test(5, 3));
+    EXPECT_FALSE(ras.hit_test(6, 1));
+    EXPECT_FALSE(ras.hit_test(3, 4));  // a row without cells
+
+    ras.gamma(gamma_threshold());
+    EXPECT_EQ(ras.apply_gamma(127), 0u);
+    EXPECT_EQ(ras.apply_gamma(128), 255u);
+    EXPECT_FALSE(ras.hit_test(2, 1));  // 64 < 128: zero after gamma
+    auto rec = coverage_of(ras, 8, 4);
+    EXPECT_EQ(rec.at(2, 1), -1);
+    EXPECT_EQ(rec.at(3, 1), 255);
+    EXPECT_EQ(rec.at(4, 1), 255);
+}
+
+TEST(RasRasterizerScanlineAa, GammaTablesStayInByteRange)
+{
+    rasterizer_scanline_aa ras;
+    ras.gamma(gamma_multiply(-2.0));  // no lower limit of its own
+    EXPECT_EQ(ras.apply_gamma(200), 0u);
+    ras.gamma(gamma_multiply(2.0));
+    EXPECT_EQ(ras.apply_gamma(100), 200u);
+    EXPECT_EQ(ras.apply_gamma(200), 255u);
+    ras.gamma(gamma_power(-1.0));  // 0^−1 has no finite answer: 1.0
+    EXPECT_EQ(ras.apply_gamma(0), 255u);
+    ras.gamma(gamma_power(2.0));
+    EXPECT_EQ(ras.apply_gamma(128), 64u);  // (128/255)² × 255 = 64.25
+    ras.gamma(gamma_none());
+    EXPECT_EQ(ras.apply_gamma(77), 77u);
+}
+
+TEST(RasRasterizerScanlineAa, NewShapeAfterSweepStartsANewPass)
+{
+    rasterizer_scanline_aa ras;
+    auto a = rect_poly(0, 0, 4, 4);
+    ras.add_path(a);
+    expect_box(coverage_of(ras, 16, 16), 0, 0, 4, 4, 255);
+    auto b = rect_poly(8, 8, 12, 12);
+    ras.add_path(b);  // no reset: the sorted pass is replaced
+    expect_box(coverage_of(ras, 16, 16), 8, 8, 12, 12, 255);
+
+    // A line_to after the sweep (no move_to) extends the pass without storing a cell twice.
+    rasterizer_scanline_aa r2;
+    r2.move_to_d(0, 0);
+    r2.line_to_d(4, 0);
+    r2.line_to_d(4, 4);
+    ASSERT_TRUE(r2.rewind_scanlines());
+    const unsigned cells = r2.total_cells();
+    r2.line_to_d(0, 0);  // the pen is back at the start: a zero-length edge
+    ASSERT_TRUE(r2.rewind_scanlines());
+    EXPECT_EQ(r2.total_cells(), cells);
+}
+
+TEST(RasRasterizerScanlineAa, CellsThatFindNoBlockAreDropped)
+{
+    AllocHookGuard guard;
+    // 6000 cells in one row need two blocks; only the first (and its table) can be had.
+    rasterizer_scanline_aa ras;
+    ras_fail_allocations_after(2);
+    for (int i = 0; i < 3000; ++i) {
+        auto sq = rect_poly(2 * i + 0.5, 0, 2 * i + 1.5, 1);
+        ras.add_path(sq);
+    }
+    ras_fail_allocations_after(-1);
+    ASSERT_TRUE(ras.rewind_scanlines());
+    EXPECT_EQ(ras.total_cells(), 4096u);
+    auto rec = coverage_of(ras, 6000, 1);
+    EXPECT_EQ(rec.at(0, 0), 128);
+    EXPECT_EQ(rec.outside, 0);
+
+    // Without room for the sort arrays the pass reads as empty.
+    rasterizer_scanline_aa ras2;
+    auto sq = rect_poly(0, 0, 4, 4);
+    ras2.add_path(sq);
+    ras_fail_allocations_after(0);
+    EXPECT_FALSE(ras2.rewind_scanlines());
+    EXPECT_FALSE(ras2.hit_test(1, 1));
+}
+
+} // namespace
+} // namespace ras

@@ -6,13 +6,27 @@
 #include <limits>
 #include <vector>
 
-#include "tests/support/vertex_capture.h"
+#include "tests/raster/ras_test_support.h"
 
 namespace ras {
 namespace {
 
-using test_support::read_vertices;
-using test_support::vtx;
+using test::vtx;
+
+// Reads at most limit vertices, so that an arc that never ends fails instead of hanging.
+template <class VS>
+std::vector<vtx> read_vertices(VS& vs, unsigned path_id = 0, std::size_t limit = 1000000)
+{
+    std::vector<vtx> out;
+    vs.rewind(path_id);
+    while (out.size() < limit) {
+        vtx v{};
+        v.cmd = vs.vertex(&v.x, &v.y);
+        if (is_stop(v.cmd)) break;
+        out.push_back(v);
+    }
+    return out;
+}
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();

@@ -7,13 +7,13 @@
 #include <limits>
 #include <vector>
 
-#include "tests/support/vertex_capture.h"
+#include "tests/raster/ras_test_support.h"
 
 namespace ras {
 namespace {
 
-using test_support::read_vertices;
-using test_support::vtx;
+using test::read;
+using test::vtx;
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr unsigned M = path_cmd_move_to, L = path_cmd_line_to, C4 = path_cmd_curve4;
@@ -29,7 +29,7 @@ TEST(BezierArc, FullCircleIsFourQuartersOf26Values)
                                  0,  -1, -k, -k, -1, 0,  -1, k,  -1, 1,  -k, 1,  0};
     for (unsigned i = 0; i < 26; ++i) EXPECT_NEAR(a.vertices()[i], expected[i], 1e-12) << "value " << i;
 
-    std::vector<vtx> v = read_vertices(a);
+    std::vector<vtx> v = read(a);
     ASSERT_EQ(v.size(), 13u);
     EXPECT_EQ(v[0].cmd, M);
     for (unsigned i = 1; i < 13; ++i) EXPECT_EQ(v[i].cmd, C4);
@@ -60,7 +60,7 @@ TEST(BezierArc, TinySweepIsATwoPointLine)
 {
     bezier_arc a(5, 5, 2, 3, 0.5, 1e-11);
     ASSERT_EQ(a.num_vertices(), 4u);
-    std::vector<vtx> v = read_vertices(a);
+    std::vector<vtx> v = read(a);
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0].cmd, M);
     EXPECT_EQ(v[1].cmd, L);
@@ -83,9 +83,9 @@ TEST(BezierArc, NonFiniteInputGivesNoVertices)
     bezier_arc a(0, 0, 1, 1, nan, 1.0);
     EXPECT_EQ(a.num_vertices(), 0u);
     a.init(0, nan, 1, 1, 0, 1.0);
-    EXPECT_TRUE(read_vertices(a).empty());
+    EXPECT_TRUE(read(a).empty());
     bezier_arc never;
-    EXPECT_TRUE(read_vertices(never).empty());
+    EXPECT_TRUE(read(never).empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -183,7 +183,7 @@ TEST(BezierArcSvg, UnusableInputNeverDividesByZero)
     for (const Case& c : cases) {
         bezier_arc_svg a(0, 0, c.rx, c.ry, c.angle, false, true, 4, 2);
         EXPECT_FALSE(a.radii_ok());
-        std::vector<vtx> v = read_vertices(a);
+        std::vector<vtx> v = read(a);
         std::vector<vtx> expected = {{M, 0, 0}, {L, 4, 2}};
         EXPECT_EQ(v, expected) << c.rx << " " << c.ry << " " << c.angle;
     }

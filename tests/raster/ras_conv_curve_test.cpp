@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "raster/ras_path_storage.h"
-#include "tests/support/vertex_capture.h"
+#include "tests/raster/ras_test_support.h"
 
 namespace ras {
 namespace {
 
-using test_support::read_vertices;
-using test_support::vtx;
+using test::read;
+using test::vtx;
 
 constexpr unsigned M = path_cmd_move_to, L = path_cmd_line_to, E = path_cmd_end_poly;
 
@@ -19,7 +19,7 @@ constexpr unsigned M = path_cmd_move_to, L = path_cmd_line_to, E = path_cmd_end_
 template <class Curve>
 std::vector<vtx> tail_of(Curve& c)
 {
-    std::vector<vtx> v = read_vertices(c);
+    std::vector<vtx> v = read(c);
     v.erase(v.begin());
     return v;
 }
@@ -36,7 +36,7 @@ TEST(ConvCurve, PathWithoutCurvesPassesUnchanged)
     conv_curve<path_storage> cc(p);
     std::vector<vtx> expected = {{M, 1, 2}, {L, 3, 4}, {L, 5, 0}, {E | path_flags_close | path_flags_ccw, 0, 0},
                                  {M, 7, 7}, {L, 8, 9}};
-    EXPECT_EQ(read_vertices(cc), expected);
+    EXPECT_EQ(read(cc), expected);
 }
 
 // Each curve starts at the vertex before it (a previous curve's end included) and becomes the
@@ -59,9 +59,9 @@ TEST(ConvCurve, CurvesBecomeTheApproximatorsPoints)
     expected.push_back({E | path_flags_close, 0, 0});
 
     conv_curve<path_storage> cc(p);
-    EXPECT_EQ(read_vertices(cc), expected);
+    EXPECT_EQ(read(cc), expected);
     // A second read gives the same (rewind resets both approximators).
-    EXPECT_EQ(read_vertices(cc), expected);
+    EXPECT_EQ(read(cc), expected);
 }
 
 TEST(ConvCurve, CurveWithoutMoveToStartsAtOrigin)
@@ -70,7 +70,7 @@ TEST(ConvCurve, CurveWithoutMoveToStartsAtOrigin)
     p.curve3(50, 100, 100, 0);
     conv_curve<path_storage> cc(p);
     curve3_div c3(0, 0, 50, 100, 100, 0);
-    EXPECT_EQ(read_vertices(cc), tail_of(c3));
+    EXPECT_EQ(read(cc), tail_of(c3));
 }
 
 TEST(ConvCurve, SettingsReachBothApproximators)
@@ -82,11 +82,11 @@ TEST(ConvCurve, SettingsReachBothApproximators)
     conv_curve<path_storage> cc(p);
     cc.approximation_method(curve_inc);
     EXPECT_EQ(cc.get_approximation_method(), curve_inc);
-    EXPECT_EQ(read_vertices(cc).size(), 1u + 25u + 10u);
+    EXPECT_EQ(read(cc).size(), 1u + 25u + 10u);
 
     cc.approximation_scale(2.0);
     EXPECT_EQ(cc.get_approximation_scale(), 2.0);
-    EXPECT_EQ(read_vertices(cc).size(), 1u + 50u + 20u);
+    EXPECT_EQ(read(cc).size(), 1u + 50u + 20u);
 
     cc.angle_tolerance(0.2);
     EXPECT_EQ(cc.get_angle_tolerance(), 0.2);
@@ -112,7 +112,7 @@ TEST(ConvCurve, TruncatedCurveEndsOnItsLastControlPoint)
 {
     truncated_curve src;
     conv_curve<truncated_curve> cc(src);
-    std::vector<vtx> v = read_vertices(cc);
+    std::vector<vtx> v = read(cc);
     ASSERT_GE(v.size(), 2u);
     EXPECT_EQ(v.back(), (vtx{L, 10, 10}));
 }

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "raster/ras_path_storage.h"
-#include "tests/support/vertex_capture.h"
+#include "tests/raster/ras_test_support.h"
 
 namespace ras {
 namespace {
 
-using test_support::read_vertices;
-using test_support::vtx;
+using test::read;
+using test::vtx;
 
 constexpr unsigned M = path_cmd_move_to, L = path_cmd_line_to;
 constexpr unsigned close_ccw = path_cmd_end_poly | path_flags_close | path_flags_ccw;  // 0x5F
@@ -24,7 +24,7 @@ std::vector<vtx> stroke(path_storage& p, double width, unsigned cap, unsigned jo
     s.width(width);
     s.line_cap(cap);
     s.line_join(join);
-    return read_vertices(s);
+    return read(s);
 }
 
 TEST(ConvStroke, OpenSegmentWithButtCaps)
@@ -211,14 +211,14 @@ TEST(ConvStroke, MarkersReceiveThePathPoints)
     conv_stroke<path_storage, marker_log> s(p);
     s.set_markers(&m);
     EXPECT_EQ(s.markers(), &m);
-    read_vertices(s);
+    read(s);
     std::vector<vtx> expected = {{M, 0, 0}, {L, 10, 0}, {L, 10, 10}, {M, 20, 20}, {L, 30, 20}};
     EXPECT_EQ(m.log, expected);
     EXPECT_EQ(m.clears, 1);
 
     s.set_markers(nullptr);
     m.log.clear();
-    EXPECT_FALSE(read_vertices(s).empty());
+    EXPECT_FALSE(read(s).empty());
     EXPECT_TRUE(m.log.empty());
 }
 

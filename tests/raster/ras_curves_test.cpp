@@ -6,13 +6,13 @@
 #include <limits>
 #include <vector>
 
-#include "tests/support/vertex_capture.h"
+#include "tests/raster/ras_test_support.h"
 
 namespace ras {
 namespace {
 
-using test_support::read_vertices;
-using test_support::vtx;
+using test::read;
+using test::vtx;
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
@@ -50,7 +50,7 @@ TEST(CurveIncremental, StepCountFollowsControlPolygonLengthAndScale)
         q.approximation_scale(c.scale);
         q.init3(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5]);
         EXPECT_EQ(q.num_steps(), c.steps);
-        std::vector<vtx> v = read_vertices(q);
+        std::vector<vtx> v = read(q);
         ASSERT_EQ(v.size(), static_cast<std::size_t>(c.steps + 1));
         EXPECT_EQ(v.front(), (vtx{path_cmd_move_to, c.p[0], c.p[1]}));
         EXPECT_EQ(v.back(), (vtx{path_cmd_line_to, c.p[4], c.p[5]}));
@@ -68,7 +68,7 @@ TEST(CurveIncremental, CubicStepsAndPointsOnCurve)
     const double p[8] = {0, 0, 10, 0, 10, 10, 20, 10};  // length 30 → 7 steps
     curve4_inc c(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
     EXPECT_EQ(c.num_steps(), 7);
-    std::vector<vtx> v = read_vertices(c);
+    std::vector<vtx> v = read(c);
     ASSERT_EQ(v.size(), 8u);
     EXPECT_EQ(v.front(), (vtx{path_cmd_move_to, 0, 0}));
     EXPECT_EQ(v.back(), (vtx{path_cmd_line_to, 20, 10}));
@@ -78,15 +78,15 @@ TEST(CurveIncremental, CubicStepsAndPointsOnCurve)
         EXPECT_NEAR(v[i].y, e.y, 1e-9);
     }
     // Rewinding replays the same vertices; reset forgets the curve.
-    EXPECT_EQ(read_vertices(c), v);
+    EXPECT_EQ(read(c), v);
     c.reset();
-    EXPECT_TRUE(read_vertices(c).empty());
+    EXPECT_TRUE(read(c).empty());
 }
 
 TEST(CurveSubdivision, CollinearEvenQuadraticGivesStartMidpointEnd)
 {
     curve3_div q(0, 0, 50, 0, 100, 0);
-    std::vector<vtx> v = read_vertices(q);
+    std::vector<vtx> v = read(q);
     std::vector<vtx> expected = {{path_cmd_move_to, 0, 0}, {path_cmd_line_to, 50, 0}, {path_cmd_line_to, 100, 0}};
     EXPECT_EQ(v, expected);
 }
@@ -96,7 +96,7 @@ TEST(CurveSubdivision, CollinearEvenQuadraticGivesStartMidpointEnd)
 TEST(CurveSubdivision, StraightCubicIsSplitByManhattanMeasure)
 {
     curve4_div c(0, 0, 0, 0, 100, 0, 100, 0);
-    std::vector<vtx> v = read_vertices(c);
+    std::vector<vtx> v = read(c);
     ASSERT_GT(v.size(), 3u);
     EXPECT_EQ(v.front(), (vtx{path_cmd_move_to, 0, 0}));
     EXPECT_EQ(v.back(), (vtx{path_cmd_line_to, 100, 0}));
@@ -113,10 +113,10 @@ TEST(CurveSubdivision, PointsFollowTheCurveAndScaleRefines)
     const double p[8] = {10, 10, 200, -50, -100, 300, 250, 250};
     curve4_div c;
     c.init4(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-    std::vector<vtx> coarse = read_vertices(c);
+    std::vector<vtx> coarse = read(c);
     c.approximation_scale(4.0);
     c.init4(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-    std::vector<vtx> fine = read_vertices(c);
+    std::vector<vtx> fine = read(c);
     EXPECT_GT(fine.size(), coarse.size());
 
     // Distance from each chord's midpoint to the curve: sample densely and take the nearest.
@@ -142,12 +142,12 @@ TEST(CurveSubdivision, ScaleZeroMeansCoarsest)
     // Tolerances 2.5e9 (squared distance) and 400,000 (Manhattan): a quarter-circle-like curve
     // of 100 units is one midpoint.
     q.init3(0, 0, 100, 0, 100, 100);
-    EXPECT_EQ(read_vertices(q).size(), 3u);
+    EXPECT_EQ(read(q).size(), 3u);
 
     curve4_div c;
     c.approximation_scale(0.0);
     c.init4(0, 0, 0, 0, 100000, 0, 100000, 0);  // Manhattan measure 200,000 ≤ 400,000
-    EXPECT_EQ(read_vertices(c).size(), 3u);
+    EXPECT_EQ(read(c).size(), 3u);
 }
 
 TEST(CurveSubdivision, CuspLimitIsStoredAsItsComplement)
@@ -170,10 +170,10 @@ TEST(CurveSubdivision, AngleToleranceAddsPointsAtBends)
     const double p[8] = {0, 0, 100, 0, 100, 1, 0, 1};  // a tight U-turn
     curve4_div c;
     c.init4(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-    std::size_t plain = read_vertices(c).size();
+    std::size_t plain = read(c).size();
     c.angle_tolerance(0.05);
     c.init4(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-    EXPECT_GT(read_vertices(c).size(), plain);
+    EXPECT_GT(read(c).size(), plain);
 }
 
 // NaN fails every flatness test: it must not reach the subdivision at all.
@@ -211,7 +211,7 @@ TEST(CurveSubdivision, HugeCurveStopsAtPointBudget)
     curve3_div q(0, 0, 1e30, 1e30, 2e30, 0);
     EXPECT_LE(q.num_points(), curve_max_points + 1);
     EXPECT_GT(q.num_points(), 3u);
-    std::vector<vtx> v = read_vertices(q);
+    std::vector<vtx> v = read(q);
     EXPECT_EQ(v.back(), (vtx{path_cmd_line_to, 2e30, 0}));
 }
 
@@ -220,11 +220,11 @@ TEST(CurveFacade, ForwardsToTheChosenMethod)
     curve3 f;
     EXPECT_EQ(f.get_approximation_method(), curve_div);
     f.init3(0, 0, 50, 0, 100, 0);
-    EXPECT_EQ(read_vertices(f).size(), 3u);
+    EXPECT_EQ(read(f).size(), 3u);
 
     f.approximation_method(curve_inc);
     f.init3(0, 0, 50, 0, 100, 0);  // length 100 → 25 steps
-    EXPECT_EQ(read_vertices(f).size(), 26u);
+    EXPECT_EQ(read(f).size(), 26u);
 
     f.approximation_scale(2.0);
     EXPECT_EQ(f.get_approximation_scale(), 2.0);
@@ -234,7 +234,7 @@ TEST(CurveFacade, ForwardsToTheChosenMethod)
     curve4 g;
     g.approximation_method(curve_inc);
     g.init4(0, 0, 10, 0, 10, 10, 20, 10);
-    EXPECT_EQ(read_vertices(g).size(), 8u);
+    EXPECT_EQ(read(g).size(), 8u);
 }
 
 } // namespace

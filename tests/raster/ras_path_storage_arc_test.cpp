@@ -5,13 +5,13 @@
 
 #include "raster/ras_bezier_arc.h"
 #include "raster/ras_path_storage.h"
-#include "tests/support/vertex_capture.h"
+#include "tests/raster/ras_test_support.h"
 
 namespace ras {
 namespace {
 
-using test_support::read_vertices;
-using test_support::vtx;
+using test::read;
+using test::vtx;
 
 constexpr unsigned M = path_cmd_move_to, L = path_cmd_line_to, C4 = path_cmd_curve4;
 
@@ -33,7 +33,7 @@ TEST(PathStorageArc, DegenerateArcsAreMovesLinesOrNothing)
         path_storage p;
         if (c.start_with_move) p.move_to(0, 0);
         p.arc_to(c.rx, c.ry, 0, false, true, c.x, c.y);
-        EXPECT_EQ(read_vertices(p), c.expected) << c.what;
+        EXPECT_EQ(read(p), c.expected) << c.what;
     }
 }
 
@@ -42,7 +42,7 @@ TEST(PathStorageArc, ArcIsALineToTheStartThenCurveSegments)
     path_storage p;
     p.move_to(0, 0);
     p.arc_to(1, 1, 0, false, true, 2, 0);
-    std::vector<vtx> v = read_vertices(p);
+    std::vector<vtx> v = read(p);
 
     bezier_arc_svg a(0, 0, 1, 1, 0, false, true, 2, 0);
     std::vector<vtx> expected = {{M, 0, 0}, {L, 0, 0}};
@@ -59,7 +59,7 @@ TEST(PathStorageArc, RelativeEndPointAndNegativeRadii)
     path_storage q;
     q.move_to(10, 10);
     q.arc_to(1, 1, 0, false, true, 12, 10);
-    EXPECT_EQ(read_vertices(p), read_vertices(q));
+    EXPECT_EQ(read(p), read(q));
 }
 
 TEST(PathStorageArc, NonFiniteEndPointIsDropped)
@@ -70,7 +70,7 @@ TEST(PathStorageArc, NonFiniteEndPointIsDropped)
     p.arc_to(5, 5, 0, false, true, nan, 3);
     p.arc_to(nan, 5, 0, false, true, 4, 3);  // unusable radius: a straight line
     std::vector<vtx> expected = {{M, 0, 0}, {L, 4, 3}};
-    EXPECT_EQ(read_vertices(p), expected);
+    EXPECT_EQ(read(p), expected);
 }
 
 } // namespace

@@ -6,13 +6,13 @@
 #include <limits>
 #include <vector>
 
-#include "tests/support/vertex_capture.h"
+#include "tests/raster/ras_test_support.h"
 
 namespace ras {
 namespace {
 
-using test_support::read_vertices;
-using test_support::vtx;
+using test::read;
+using test::vtx;
 
 constexpr unsigned M = path_cmd_move_to, L = path_cmd_line_to;
 constexpr unsigned close_ccw = path_cmd_end_poly | path_flags_close | path_flags_ccw;
@@ -22,7 +22,7 @@ TEST(RoundedRect, ZeroRadiiGiveTwoPointsPerCorner)
     rounded_rect r(30, 20, 10, 5, 0);  // given in descending order
     std::vector<vtx> expected = {{M, 10, 5},  {L, 10, 5},  {L, 30, 5},  {L, 30, 5}, {L, 30, 20},
                                  {L, 30, 20}, {L, 10, 20}, {L, 10, 20}, {close_ccw, 0, 0}};
-    EXPECT_EQ(read_vertices(r), expected);
+    EXPECT_EQ(read(r), expected);
 }
 
 // Each corner is a quarter of its own ellipse; the outline stays inside the rectangle and
@@ -32,7 +32,7 @@ TEST(RoundedRect, CornersAreQuarterEllipses)
     rounded_rect r;
     r.rect(0, 0, 100, 60);
     r.radius(10, 5, 20, 10, 15, 15, 5, 20);
-    std::vector<vtx> v = read_vertices(r);
+    std::vector<vtx> v = read(r);
     ASSERT_GT(v.size(), 9u);
     EXPECT_EQ(v.front().cmd, M);
     EXPECT_EQ(v.back().cmd, close_ccw);
@@ -77,7 +77,7 @@ TEST(RoundedRect, NormalizeRadiusScalesOnlyWhatOverlaps)
     for (const Case& c : cases) {
         rounded_rect r(0, 0, c.w, c.h, c.r);
         r.normalize_radius();
-        std::vector<vtx> v = read_vertices(r);
+        std::vector<vtx> v = read(r);
         // The first vertex is (x1, y1 + ry1).
         EXPECT_NEAR(v.front().y, c.expected_r, 1e-12) << c.w << "x" << c.h << " r " << c.r;
     }
@@ -86,19 +86,19 @@ TEST(RoundedRect, NormalizeRadiusScalesOnlyWhatOverlaps)
 TEST(RoundedRect, ScaleReachesTheCornerArcs)
 {
     rounded_rect r(0, 0, 200, 200, 50);
-    std::size_t coarse = read_vertices(r).size();
+    std::size_t coarse = read(r).size();
     r.approximation_scale(4.0);
     EXPECT_EQ(r.get_approximation_scale(), 4.0);
-    EXPECT_GT(read_vertices(r).size(), coarse * 3 / 2);
+    EXPECT_GT(read(r).size(), coarse * 3 / 2);
 }
 
 TEST(RoundedRect, NonFiniteGivesNothing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     rounded_rect r(0, 0, nan, 10, 1);
-    EXPECT_TRUE(read_vertices(r).empty());
+    EXPECT_TRUE(read(r).empty());
     rounded_rect s(0, 0, 10, 10, std::numeric_limits<double>::infinity());
-    EXPECT_TRUE(read_vertices(s).empty());
+    EXPECT_TRUE(read(s).empty());
 }
 
 } // namespace

@@ -5,7 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "raster/ras_conv_transform.h"
 #include "raster/ras_path_storage.h"
+#include "raster/ras_rasterizer_scanline_aa.h"
+#include "raster/ras_renderer_scanline.h"
+#include "raster/ras_scanline_u.h"
+#include "tests/raster/ras_test_fixtures.h"
 #include "tests/raster/ras_test_support.h"
 
 namespace ras {
@@ -220,6 +225,230 @@ TEST(ConvStroke, MarkersReceiveThePathPoints)
     m.log.clear();
     EXPECT_FALSE(read(s).empty());
     EXPECT_TRUE(m.log.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures: a W-shaped polyline stroked with every cap and join, rendered, and compared with the
+// ideal stroke shape. The ideal shape is the union of each segment's rectangle, the caps (square:
+// a half-width rectangle beyond the end; round: a disk) and the outer join pieces (miter: the
+// quadrilateral up to the miter point, or up to the two cut points when the miter is longer than
+// 4 half widths; bevel and reverted miter: the triangle of the two offset points; round: a disk).
+// Pixels that lie wholly inside or outside it (with a quarter pixel to spare) must be exactly
+// covered or untouched; boundary pixels must match the supersampled area within 24 of 255 (the
+// round parts are polygons whose chords stay within 1/32 pixel at scale 4, and 16 × 16 samples
+// resolve an area to about 1/16).
+
+namespace picture {
+
+struct vec {
+    double x, y;
+};
+vec operator+(vec a, vec b) { return {a.x + b.x, a.y + b.y}; }
+vec operator-(vec a, vec b) { return {a.x - b.x, a.y - b.y}; }
+vec operator*(vec a, double k) { return {a.x * k, a.y * k}; }
+double dot(vec a, vec b) { return a.x * b.x + a.y * b.y; }
+double cross(vec a, vec b) { return a.x * b.y - a.y * b.x; }
+vec unit(vec a) { return a * (1.0 / std::sqrt(dot(a, a))); }
+
+// Inside a convex polygon given in either winding.
+bool in_convex(const std::vector<vec>& poly, vec p)
+{
+    int pos = 0, neg = 0;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        double c = cross(poly[(i + 1) % poly.size()] - poly[i], p - poly[i]);
+        if (c > 0) ++pos;
+        if (c < 0) ++neg;
+    }
+    return pos == 0 || neg == 0;
+}
+
+constexpr double half = 6.0;       // stroke width 12
+constexpr double miter_lim = 4.0;  // the default
+
+// The W: a join within the miter limit at P1 (about 2.85 half widths), one beyond it at P2.
+const vec W[4] = {{16, 100}, {40, 36}, {64, 100}, {72, 36}};
+
+struct ideal_stroke {
+    unsigned cap, join;
+    std::vector<std::vector<vec>> convex;  // pieces
+    std::vector<vec> disks;                // centres, radius half
+
+    ideal_stroke(unsigned cap_, unsigned join_) : cap(cap_), join(join_)
+    {
+        for (int i = 0; i < 3; ++i) {
+            vec d = unit(W[i + 1] - W[i]);
+            vec n = {-d.y, d.x};
+            convex.push_back({W[i] + n * half, W[i + 1] + n * half, W[i + 1] - n * half, W[i] - n * half});
+        }
+        add_cap(W[0], unit(W[0] - W[1]));
+        add_cap(W[3], unit(W[3] - W[2]));
+        for (int i = 1; i <= 2; ++i) add_join(W[i - 1], W[i], W[i + 1]);
+        finish();
+    }
+
+    void add_cap(vec p, vec out)
+    {
+        vec n = {-out.y, out.x};
+        if (cap == square_cap) convex.push_back({p + n * half, p + n * half + out * half, p - n * half + out * half, p - n * half});
+        if (cap == round_cap) disks.push_back(p);
+    }
+
+    void add_join(vec a, vec v, vec b)
+    {
+        vec d1 = unit(v - a), d2 = unit(b - v);
+        // Offsets on the outer side of the turn.
+        double turn = cross(d1, d2);
+        vec n1 = turn > 0 ? vec{d1.y, -d1.x} : vec{-d1.y, d1.x};
+        vec n2 = turn > 0 ? vec{d2.y, -d2.x} : vec{-d2.y, d2.x};
+        vec o1 = v + n1 * half, o2 = v + n2 * half;
+        // Miter point: o1 + d1·t on the line through o2 along d2.
+        double t = cross(o2 - o1, d2) / cross(d1, d2);
+        vec m = o1 + d1 * t;
+        bool within = std::sqrt(dot(m - v, m - v)) <= half * miter_lim;
+        switch (join) {
+        case round_join:
+            disks.push_back(v);
+            break;
+        case bevel_join:
+            convex.push_back({v, o1, o2});
+            break;
+        case miter_join:
+            if (within)
+                convex.push_back({v, o1, m, o2});
+            else
+                convex.push_back({v, o1, o1 + d1 * (half * miter_lim), o2 - d2 * (half * miter_lim), o2});
+            break;
+        case miter_join_revert:
+            if (within)
+                convex.push_back({v, o1, m, o2});
+            else
+                convex.push_back({v, o1, o2});
+            break;
+        case miter_join_round:
+            if (within)
+                convex.push_back({v, o1, m, o2});
+            else
+                disks.push_back(v);
+            break;
+        }
+    }
+
+    // Bounding boxes of the pieces, so that most samples are rejected without edge tests.
+    struct box {
+        double x1, y1, x2, y2;
+        bool has(vec p) const { return p.x >= x1 && p.x <= x2 && p.y >= y1 && p.y <= y2; }
+    };
+    std::vector<box> boxes;
+
+    void finish()
+    {
+        for (const auto& poly : convex) {
+            box b{poly[0].x, poly[0].y, poly[0].x, poly[0].y};
+            for (const vec& v : poly) {
+                b.x1 = std::min(b.x1, v.x);
+                b.y1 = std::min(b.y1, v.y);
+                b.x2 = std::max(b.x2, v.x);
+                b.y2 = std::max(b.y2, v.y);
+            }
+            boxes.push_back(b);
+        }
+    }
+
+    bool inside(vec p) const
+    {
+        for (const vec& c : disks)
+            if (dot(p - c, p - c) <= half * half) return true;
+        for (std::size_t i = 0; i < convex.size(); ++i)
+            if (boxes[i].has(p) && in_convex(convex[i], p)) return true;
+        return false;
+    }
+
+    // Fraction of samples inside over the square [x0, x0 + size)², n × n sample points.
+    double area(double x0, double y0, double size, int n) const
+    {
+        int in = 0;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) in += inside({x0 + (i + 0.5) * size / n, y0 + (j + 0.5) * size / n});
+        return double(in) / (n * n);
+    }
+};
+
+path_storage w_path(double dx, double dy)
+{
+    path_storage p;
+    p.move_to(W[0].x + dx, W[0].y + dy);
+    for (int i = 1; i < 4; ++i) p.line_to(W[i].x + dx, W[i].y + dy);
+    return p;
+}
+
+} // namespace picture
+
+TEST(ConvStrokePicture, EveryCapAndJoinMatchesTheIdealShape)
+{
+    using namespace picture;
+    const unsigned caps[] = {butt_cap, square_cap, round_cap};
+    const unsigned joins[] = {miter_join, miter_join_revert, round_join, bevel_join, miter_join_round};
+    const int cell_w = 96, cell_h = 136;
+    const int zoom = 3;
+    ras_test::picture pic(cell_w * 5 * zoom, cell_h * 3 * zoom);
+    renderer_scanline_aa_solid<decltype(pic.ren)> solid(pic.ren);
+    scanline_u8 sl;
+
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 5; ++col) {
+            const unsigned cap = caps[row], join = joins[col];
+            path_storage p = w_path(0, 0);
+            conv_stroke<path_storage> s(p);
+            s.width(2 * half);
+            s.line_cap(cap);
+            s.line_join(join);
+            s.approximation_scale(4.0);
+
+            rasterizer_scanline_aa ras;
+            ras.add_path(s);
+            ras_test::coverage_recorder rec = ras_test::coverage_of(ras, cell_w, cell_h);
+            EXPECT_EQ(rec.outside, 0);
+
+            ideal_stroke ideal(cap, join);
+            int wrong_inside = 0, wrong_outside = 0, wrong_edge = 0;
+            for (int y = 0; y < cell_h; ++y) {
+                for (int x = 0; x < cell_w; ++x) {
+                    const double a = ideal.area(x - 0.25, y - 0.25, 1.5, 12);
+                    const int got = rec.at(x, y) < 0 ? 0 : rec.at(x, y);
+                    if (a == 1.0) {
+                        wrong_inside += got != 255;
+                    } else if (a == 0.0) {
+                        wrong_outside += rec.at(x, y) != -1;
+                    } else {
+                        const double expected = ideal.area(x, y, 1.0, 16) * 255;
+                        wrong_edge += std::fabs(got - expected) > 24;
+                    }
+                }
+            }
+            EXPECT_EQ(wrong_inside, 0) << "cap " << cap << " join " << join;
+            EXPECT_EQ(wrong_outside, 0) << "cap " << cap << " join " << join;
+            EXPECT_EQ(wrong_edge, 0) << "cap " << cap << " join " << join;
+
+            // Into the picture, three times larger to look at: the stroke in dark blue, its
+            // centre line thin and orange.
+            const double ox = col * cell_w * zoom, oy = row * cell_h * zoom;
+            trans_affine shift = trans_affine_scaling(zoom) * trans_affine_translation(ox, oy);
+            conv_transform<conv_stroke<path_storage>> placed(s, shift);
+            ras.reset();
+            ras.add_path(placed);
+            solid.color(rgba8::construct_rgba(30, 60, 140, 255));
+            render_scanlines(ras, sl, solid);
+            path_storage centre = w_path(0, 0);
+            centre.transform_all(shift);
+            conv_stroke<path_storage> thin(centre);
+            thin.width(1.5);
+            ras.reset();
+            ras.add_path(thin);
+            solid.color(rgba8::construct_rgba(255, 150, 0, 255));
+            render_scanlines(ras, sl, solid);
+        }
+    }
+    EXPECT_TRUE(pic.save("stroke_caps_joins.png"));
 }
 
 } // namespace

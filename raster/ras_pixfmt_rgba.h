@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "raster/ras_blender_rgba.h"
+#include "raster/ras_blender_rgba_simd.h"
 #include "raster/ras_pixfmt.h"
 
 namespace ras {
@@ -277,9 +278,15 @@ private:
         if (alpha == 255) {
             fill_line(p, step, len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
         } else if (!premultiplied || cover == 255) {
+            if constexpr (premultiplied) {
+                if (step == 4) blend_hline_pre_simd<Order>(p, len, c, alpha);
+            }
             for (int i = 0; i < len; ++i, p += step)
                 Blender::template blend_pix<Order>(p, c.r, c.g, c.b, alpha);
         } else {
+            if constexpr (premultiplied) {
+                if (step == 4) blend_hline_pre_simd<Order>(p, len, c, alpha, cover);
+            }
             for (int i = 0; i < len; ++i, p += step)
                 Blender::template blend_pix<Order>(p, c.r, c.g, c.b, alpha, cover);
         }
@@ -288,6 +295,9 @@ private:
         uint8_t* p, ptrdiff_t step, int len, const rgba8& c, const uint8_t* covers)
     {
         if (c.a == 0) return;
+        if constexpr (premultiplied) {
+            if (step == 4) blend_solid_hspan_pre_simd<Order>(p, len, c, covers);
+        }
         const uint32_t opaque = make_pix32(Order{}, c.r, c.g, c.b, 255);
         for (int i = 0; i < len; ++i, p += step) {
             const unsigned alpha = (c.a * (covers[i] + 1u)) >> 8;

@@ -76,12 +76,17 @@ void qsort_cells(const cell_aa** start, unsigned num)
             }
             top += 2;
         } else {
-            const cell_aa** j = base;
-            for (const cell_aa** i = j + 1; i < limit; j = i, ++i) {
-                for (; j[1]->x < (*j)->x; --j) {
-                    swap(j + 1, j);
-                    if (j == base) break;
+            // Insertion sort holding the inserted cell and its x in registers: each step is one
+            // load and one move instead of a swap.
+            for (const cell_aa** i = base + 1; i < limit; ++i) {
+                const cell_aa* cell = *i;
+                const int x = cell->x;
+                const cell_aa** j = i;
+                while (j > base && x < j[-1]->x) {
+                    *j = j[-1];
+                    --j;
                 }
+                *j = cell;
             }
             if (top == stack) return;
             top -= 2;

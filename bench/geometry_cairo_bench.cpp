@@ -1,0 +1,296 @@
+// The geometry roads (arcs, curve flattening, strokes with round joins and caps, thin strokes)
+// through the anti-aliased fill, measured side by side with cairo's image surface on the same
+// scenes, drawn in the same order with the same colours. After the Google Benchmark table, one
+// line per scene: "cairo-ratio <scene> <ours/cairo time> mad <mean absolute difference per
+// channel>".
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/cairo_ratio.h"
+#include "raster/ras_arc.h"
+#include "raster/ras_conv_curve.h"
+#include "raster/ras_conv_stroke.h"
+#include "raster/ras_path_storage.h"
+#include "raster/ras_pixfmt_rgba.h"
+#include "raster/ras_rasterizer_scanline_aa.h"
+#include "raster/ras_renderer_base.h"
+#include "raster/ras_renderer_scanline.h"
+#include "raster/ras_scanline_p.h"
+
+#if __has_include(<cairo.h>)
+#include <cairo.h>
+#define DIALORA_HAVE_CAIRO 1
+#else
+#define DIALORA_HAVE_CAIRO 0
+#endif
+
+namespace {
+
+constexpr int kSize = 1024;
+constexpr double kTwoPi = 6.283185307179586;
+
+struct Colour {
+    std::uint8_t r, g, b, a;
+};
+
+// One shape of a scene: an ellipse (centre, radii), a cubic curve (four points) or a segment (two
+// points), with its colour.
+struct Shape {
+    double p[8];
+    Colour c;
+};
+
+enum SceneKind { ellipses = 0, curves = 1, lines = 2 };
+const char* const kSceneNames[3] = {"ellipses", "curves", "lines"};
+
+Colour random_colour(std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> channel(0, 255);
+    std::uniform_int_distribution<int> alpha(128, 255);
+    return {std::uint8_t(channel(rng)), std::uint8_t(channel(rng)), std::uint8_t(channel(rng)),
+            std::uint8_t(alpha(rng))};
+}
+
+// (d) 1,000 ellipses, radii 5..100 px; (e) 1,000 cubic curves whose control points and end lie
+// within 200 px of the start; (f) 2,000 segments 10..200 px long.
+std::vector<Shape> make_scene(SceneKind kind)
+{
+    std::mt19937 rng(20240612 + int(kind));
+    std::uniform_real_distribution<double> pos(0.0, kSize);
+    std::uniform_real_distribution<double> radius(5.0, 100.0);
+    std::uniform_real_distribution<double> offset(-200.0, 200.0);
+    std::uniform_real_distribution<double> length(10.0, 200.0);
+    std::uniform_real_distribution<double> angle(0.0, kTwoPi);
+    std::vector<Shape> shapes;
+    const int count = (kind == lines) ? 2000 : 1000;
+    for (int i = 0; i < count; ++i) {
+        Shape s{};
+        s.p[0] = pos(rng);
+        s.p[1] = pos(rng);
+        if (kind == ellipses) {
+            s.p[2] = radius(rng);
+            s.p[3] = radius(rng);
+        } else if (kind == curves) {
+            for (int k = 2; k < 8; ++k) s.p[k] = s.p[k & 1] + offset(rng);
+        } else {
+            const double len = length(rng), a = angle(rng);
+            s.p[2] = s.p[0] + len * std::cos(a);
+            s.p[3] = s.p[1] + len * std::sin(a);
+        }
+        s.c = random_colour(rng);
+        shapes.push_back(s);
+    }
+    return shapes;
+}
+
+const std::vector<Shape>& scene(int which)
+{
+    static const std::vector<Shape> scenes[3] = {make_scene(ellipses), make_scene(curves), make_scene(lines)};
+    return scenes[which];
+}
+
+// Premultiplied B,G,R,A on opaque white, the layout of cairo's ARGB32 on a little-endian machine.
+struct Picture {
+    std::vector<std::uint8_t> px = std::vector<std::uint8_t>(std::size_t(kSize) * kSize * 4, 255);
+};
+
+// Our road, as the drawing surface uses it: a path, curves flattened, stroked where asked,
+// rasterized and filled with a solid colour. Everything is built once and reused per frame.
+class OurRenderer {
+public:
+    using pixfmt_type = ras::pixfmt_bgra32_pre_t;
+
+    explicit OurRenderer(Picture& pic) : m_pf(m_rbuf), m_solid(m_ren), m_curve(m_path), m_stroke(m_curve)
+    {
+        m_rbuf.attach(pic.px.data(), kSize, kSize, kSize * 4);
+        m_ren.attach(m_pf);
+        m_ras.clip_box(0, 0, kSize, kSize);
+    }
+
+    void draw(int which)
+    {
+        const SceneKind kind = SceneKind(which);
+        if (kind == curves) {
+            m_stroke.width(3.0);
+            m_stroke.line_cap(ras::round_cap);
+            m_stroke.line_join(ras::round_join);
+        } else {
+            m_stroke.width(1.0);
+            m_stroke.line_cap(ras::butt_cap);
+            m_stroke.line_join(ras::miter_join);
+        }
+        for (const Shape& s : scene(which)) {
+            m_ras.reset();
+            if (kind == ellipses) {
+                m_arc.init(s.p[0], s.p[1], s.p[2], s.p[3], 0.0, kTwoPi);
+                m_ras.add_path(m_arc);
+            } else {
+                m_path.remove_all();
+                m_path.move_to(s.p[0], s.p[1]);
+                if (kind == curves)
+                    m_path.curve4(s.p[2], s.p[3], s.p[4], s.p[5], s.p[6], s.p[7]);
+                else
+                    m_path.line_to(s.p[2], s.p[3]);
+                m_ras.add_path(m_stroke);
+            }
+            auto pre = [&](unsigned v) { return (v * s.c.a + 127) / 255; };
+            m_solid.color(ras::rgba8::construct_rgba(pre(s.c.r), pre(s.c.g), pre(s.c.b), s.c.a));
+            ras::render_scanlines(m_ras, m_sl, m_solid);
+        }
+    }
+
+private:
+    ras::rendering_buffer m_rbuf;
+    pixfmt_type m_pf;
+    ras::renderer_base<pixfmt_type> m_ren;
+    ras::renderer_scanline_aa_solid<ras::renderer_base<pixfmt_type>> m_solid;
+    ras::rasterizer_scanline_aa m_ras;
+    ras::scanline_p8 m_sl;
+    ras::path_storage m_path;
+    ras::conv_curve<ras::path_storage> m_curve;
+    ras::conv_stroke<ras::conv_curve<ras::path_storage>> m_stroke;
+    ras::arc m_arc;
+};
+
+#if DIALORA_HAVE_CAIRO
+class CairoRenderer {
+public:
+    explicit CairoRenderer(Picture& pic)
+    {
+        m_surface = cairo_image_surface_create_for_data(pic.px.data(), CAIRO_FORMAT_ARGB32, kSize, kSize, kSize * 4);
+        m_cr = cairo_create(m_surface);
+    }
+    ~CairoRenderer()
+    {
+        cairo_destroy(m_cr);
+        cairo_surface_finish(m_surface);
+        cairo_surface_destroy(m_surface);
+    }
+    CairoRenderer(const CairoRenderer&) = delete;
+    CairoRenderer& operator=(const CairoRenderer&) = delete;
+
+    void draw(int which)
+    {
+        const SceneKind kind = SceneKind(which);
+        cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+        if (kind == curves) {
+            cairo_set_line_width(m_cr, 3.0);
+            cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
+        } else {
+            cairo_set_line_width(m_cr, 1.0);
+            cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
+            cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
+        }
+        for (const Shape& s : scene(which)) {
+            cairo_new_path(m_cr);
+            cairo_set_source_rgba(m_cr, s.c.r / 255.0, s.c.g / 255.0, s.c.b / 255.0, s.c.a / 255.0);
+            if (kind == ellipses) {
+                cairo_save(m_cr);
+                cairo_translate(m_cr, s.p[0], s.p[1]);
+                cairo_scale(m_cr, s.p[2], s.p[3]);
+                cairo_arc(m_cr, 0, 0, 1, 0, kTwoPi);
+                cairo_restore(m_cr);
+                cairo_fill(m_cr);
+            } else {
+                cairo_move_to(m_cr, s.p[0], s.p[1]);
+                if (kind == curves)
+                    cairo_curve_to(m_cr, s.p[2], s.p[3], s.p[4], s.p[5], s.p[6], s.p[7]);
+                else
+                    cairo_line_to(m_cr, s.p[2], s.p[3]);
+                cairo_stroke(m_cr);
+            }
+        }
+        cairo_surface_flush(m_surface);
+    }
+
+private:
+    cairo_surface_t* m_surface;
+    cairo_t* m_cr;
+};
+#endif
+
+void BM_ours(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    scene(which);
+    Picture pic;
+    OurRenderer ours(pic);
+    for (auto _ : state) {
+        ours.draw(which);
+        benchmark::DoNotOptimize(pic.px.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kSceneNames[which]);
+}
+BENCHMARK(BM_ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+#if DIALORA_HAVE_CAIRO
+void BM_cairo(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    scene(which);
+    Picture pic;
+    CairoRenderer cairo(pic);
+    for (auto _ : state) {
+        cairo.draw(which);
+        benchmark::DoNotOptimize(pic.px.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kSceneNames[which]);
+}
+BENCHMARK(BM_cairo)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Both pictures drawn once on opaque white; the mean absolute difference of all channel bytes.
+double mean_abs_difference(int which)
+{
+    Picture a, b;
+    {
+        OurRenderer ours(a);
+        ours.draw(which);
+    }
+    {
+        CairoRenderer cairo(b);
+        cairo.draw(which);
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < a.px.size(); ++i) sum += std::abs(int(a.px[i]) - int(b.px[i]));
+    // To look at both: DIALORA_BENCH_PICTURES names a folder that receives them as PNG.
+    if (const char* dir = std::getenv("DIALORA_BENCH_PICTURES")) {
+        for (auto [pic, who] : {std::pair{&a, "ours"}, std::pair{&b, "cairo"}}) {
+            cairo_surface_t* sf = cairo_image_surface_create_for_data(pic->px.data(), CAIRO_FORMAT_ARGB32, kSize,
+                                                                      kSize, kSize * 4);
+            const std::string file = std::string(dir) + "/geometry_" + kSceneNames[which] + "_" + who + ".png";
+            cairo_surface_write_to_png(sf, file.c_str());
+            cairo_surface_destroy(sf);
+        }
+    }
+    return sum / double(a.px.size());
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench_support::ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+#if DIALORA_HAVE_CAIRO
+    for (int i = 0; i < 3; ++i) {
+        const std::string arg = "/" + std::to_string(i);
+        reporter.print_ratio("BM_ours" + arg, "BM_cairo" + arg, kSceneNames[i], [i] { return mean_abs_difference(i); });
+    }
+#else
+    std::printf("cairo not found: no ratios\n");
+#endif
+    benchmark::Shutdown();
+    return 0;
+}

@@ -36,15 +36,29 @@ template <class Out>
 void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, double dx2, double dy2,
                      double width, double approximation_scale)
 {
+    if (width < 0) width = -width;
+    const double step = arc_step(width, stroke_approximation_scale(approximation_scale));
+
+    out.add(point_d(x + dx1, y + dy1));
+
+    // A turn smaller than 1.25 steps gets no point between the offsets: the common case of round
+    // joins along a flattened curve, decided without two atan2. The turn's tangent |cross / dot|
+    // bounds the turn from above, so 1.2 steps leave a margin. This also keeps a turn of almost
+    // nothing that crosses the ±π cut of atan2 (a straight join heading along −y, or a rounding
+    // error the wrong way) from being walked the long way round as a full circle of points.
+    const double cross = dx1 * dy2 - dy1 * dx2;
+    const double dot = dx1 * dx2 + dy1 * dy2;
+    if (dot > 0.0 && std::fabs(cross) < dot * step * 1.2) {
+        out.add(point_d(x + dx2, y + dy2));
+        return;
+    }
+
     double a1 = std::atan2(dy1, dx1);
     double a2 = std::atan2(dy2, dx2);
     double da = a1 - a2;
     bool ccw = da > 0.0 && da < pi;
+    da = step;
 
-    if (width < 0) width = -width;
-    da = arc_step(width, stroke_approximation_scale(approximation_scale));
-
-    out.add(point_d(x + dx1, y + dy1));
     if (!ccw) {
         if (a1 > a2) a2 += 2 * pi;
         a2 -= da / 4;

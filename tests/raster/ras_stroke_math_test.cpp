@@ -176,6 +176,61 @@ TEST(StrokeJoin, StraightContinuationIsOnePoint)
     }
 }
 
+// The arc between two offsets, computed with both angles for every turn (the rule the fast path
+// for small turns must agree with).
+std::vector<point_d> arc_by_angles(double dx1, double dy1, double dx2, double dy2, double w, double scale)
+{
+    std::vector<point_d> out{{dx1, dy1}};
+    double a1 = std::atan2(dy1, dx1), a2 = std::atan2(dy2, dx2), da = a1 - a2;
+    bool ccw = da > 0.0 && da < pi;
+    da = arc_step(w, scale);
+    if (!ccw) {
+        if (a1 > a2) a2 += 2 * pi;
+        a2 -= da / 4;
+        for (a1 += da; a1 < a2; a1 += da) out.push_back({w * std::cos(a1), w * std::sin(a1)});
+    } else {
+        if (a1 < a2) a2 -= 2 * pi;
+        a2 += da / 4;
+        for (a1 -= da; a1 > a2; a1 -= da) out.push_back({w * std::cos(a1), w * std::sin(a1)});
+    }
+    out.push_back({dx2, dy2});
+    return out;
+}
+
+TEST(StrokeArc, AgreesWithTheAngleRuleForEveryTurn)
+{
+    const double w = 1.5;
+    const double step = arc_step(w, 1.0);
+    point_list out;
+    for (double start = -3.0; start < 3.2; start += 0.37) {
+        for (double turn : {0.0, 1e-9, -1e-9, 0.3 * step, -0.3 * step, 1.19 * step, -1.19 * step, 1.26 * step,
+                            -1.26 * step, 2.5 * step, 1.0, -1.0, 3.0, -3.0}) {
+            double dx1 = w * std::cos(start), dy1 = w * std::sin(start);
+            double dx2 = w * std::cos(start + turn), dy2 = w * std::sin(start + turn);
+            out.remove_all();
+            stroke_calc_arc(out, 0, 0, dx1, dy1, dx2, dy2, w, 1.0);
+            const bool crosses_cut = start + turn < -pi || start + turn > pi;
+            if (crosses_cut && turn < 0 && turn >= -0.3 * step) {
+                // The angle rule walks a tiny turn the long way round (see below): two points.
+                EXPECT_EQ(out.pts.size(), 2u);
+                continue;
+            }
+            expect_points(out.pts, arc_by_angles(dx1, dy1, dx2, dy2, w, 1.0), 1e-12, "arc");
+        }
+    }
+}
+
+// A straight join heading along −y puts both offsets at ±π: the tiny turn between them must not
+// be walked the long way round.
+TEST(StrokeArc, NoTurnAcrossTheAngleCutIsTwoPoints)
+{
+    point_list out;
+    stroke_calc_arc(out, 5, 5, -1, -0.0, -1, 0.0, 1, 1.0);
+    expect_points(out.pts, {{4, 5}, {4, 5}}, 0, "straight");
+    stroke_calc_arc(out, 5, 5, -1, -1e-17, -1, 1e-17, 1, 1.0);
+    EXPECT_EQ(out.pts.size(), 4u);  // the two points of this call appended to the two above
+}
+
 // A huge half width would make the arc step round to zero: the floor keeps it finite.
 TEST(StrokeJoin, HugeWidthArcEnds)
 {

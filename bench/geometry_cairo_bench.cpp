@@ -7,13 +7,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "bench/cairo_ratio.h"
+#include "bench/cairo_peer.h"
 #include "raster/ras_arc.h"
 #include "raster/ras_conv_curve.h"
 #include "raster/ras_conv_stroke.h"
@@ -23,13 +21,6 @@
 #include "raster/ras_renderer_base.h"
 #include "raster/ras_renderer_scanline.h"
 #include "raster/ras_scanline_p.h"
-
-#if __has_include(<cairo.h>)
-#include <cairo.h>
-#define DIALORA_HAVE_CAIRO 1
-#else
-#define DIALORA_HAVE_CAIRO 0
-#endif
 
 namespace {
 
@@ -96,10 +87,7 @@ const std::vector<Shape>& scene(int which)
     return scenes[which];
 }
 
-// Premultiplied B,G,R,A on opaque white, the layout of cairo's ARGB32 on a little-endian machine.
-struct Picture {
-    std::vector<std::uint8_t> px = std::vector<std::uint8_t>(std::size_t(kSize) * kSize * 4, 255);
-};
+using bench_support::picture;
 
 // Our road, as the drawing surface uses it: a path, curves flattened, stroked where asked,
 // rasterized and filled with a solid colour. Everything is built once and reused per frame.
@@ -107,7 +95,7 @@ class OurRenderer {
 public:
     using pixfmt_type = ras::pixfmt_bgra32_pre_t;
 
-    explicit OurRenderer(Picture& pic) : m_pf(m_rbuf), m_solid(m_ren), m_curve(m_path), m_stroke(m_curve)
+    explicit OurRenderer(picture& pic) : m_pf(m_rbuf), m_solid(m_ren), m_curve(m_path), m_stroke(m_curve)
     {
         m_rbuf.attach(pic.px.data(), kSize, kSize, kSize * 4);
         m_ren.attach(m_pf);
@@ -162,58 +150,46 @@ private:
 #if DIALORA_HAVE_CAIRO
 class CairoRenderer {
 public:
-    explicit CairoRenderer(Picture& pic)
-    {
-        m_surface = cairo_image_surface_create_for_data(pic.px.data(), CAIRO_FORMAT_ARGB32, kSize, kSize, kSize * 4);
-        m_cr = cairo_create(m_surface);
-    }
-    ~CairoRenderer()
-    {
-        cairo_destroy(m_cr);
-        cairo_surface_finish(m_surface);
-        cairo_surface_destroy(m_surface);
-    }
-    CairoRenderer(const CairoRenderer&) = delete;
-    CairoRenderer& operator=(const CairoRenderer&) = delete;
+    explicit CairoRenderer(picture& pic) : m_target(pic) {}
 
     void draw(int which)
     {
+        cairo_t* cr = m_target.cr();
         const SceneKind kind = SceneKind(which);
-        cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         if (kind == curves) {
-            cairo_set_line_width(m_cr, 3.0);
-            cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
-            cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_set_line_width(cr, 3.0);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         } else {
-            cairo_set_line_width(m_cr, 1.0);
-            cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
-            cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
+            cairo_set_line_width(cr, 1.0);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
         }
         for (const Shape& s : scene(which)) {
-            cairo_new_path(m_cr);
-            cairo_set_source_rgba(m_cr, s.c.r / 255.0, s.c.g / 255.0, s.c.b / 255.0, s.c.a / 255.0);
+            cairo_new_path(cr);
+            cairo_set_source_rgba(cr, s.c.r / 255.0, s.c.g / 255.0, s.c.b / 255.0, s.c.a / 255.0);
             if (kind == ellipses) {
-                cairo_save(m_cr);
-                cairo_translate(m_cr, s.p[0], s.p[1]);
-                cairo_scale(m_cr, s.p[2], s.p[3]);
-                cairo_arc(m_cr, 0, 0, 1, 0, kTwoPi);
-                cairo_restore(m_cr);
-                cairo_fill(m_cr);
+                cairo_save(cr);
+                cairo_translate(cr, s.p[0], s.p[1]);
+                cairo_scale(cr, s.p[2], s.p[3]);
+                cairo_arc(cr, 0, 0, 1, 0, kTwoPi);
+                cairo_restore(cr);
+                cairo_fill(cr);
             } else {
-                cairo_move_to(m_cr, s.p[0], s.p[1]);
+                cairo_move_to(cr, s.p[0], s.p[1]);
                 if (kind == curves)
-                    cairo_curve_to(m_cr, s.p[2], s.p[3], s.p[4], s.p[5], s.p[6], s.p[7]);
+                    cairo_curve_to(cr, s.p[2], s.p[3], s.p[4], s.p[5], s.p[6], s.p[7]);
                 else
-                    cairo_line_to(m_cr, s.p[2], s.p[3]);
-                cairo_stroke(m_cr);
+                    cairo_line_to(cr, s.p[2], s.p[3]);
+                cairo_stroke(cr);
             }
         }
-        cairo_surface_flush(m_surface);
+        m_target.flush();
     }
 
 private:
-    cairo_surface_t* m_surface;
-    cairo_t* m_cr;
+    bench_support::cairo_target m_target;
 };
 #endif
 
@@ -221,7 +197,7 @@ void BM_ours(benchmark::State& state)
 {
     const int which = int(state.range(0));
     scene(which);
-    Picture pic;
+    picture pic(kSize, kSize);
     OurRenderer ours(pic);
     for (auto _ : state) {
         ours.draw(which);
@@ -237,7 +213,7 @@ void BM_cairo(benchmark::State& state)
 {
     const int which = int(state.range(0));
     scene(which);
-    Picture pic;
+    picture pic(kSize, kSize);
     CairoRenderer cairo(pic);
     for (auto _ : state) {
         cairo.draw(which);
@@ -248,31 +224,15 @@ void BM_cairo(benchmark::State& state)
 }
 BENCHMARK(BM_cairo)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// Both pictures drawn once on opaque white; the mean absolute difference of all channel bytes.
+// Both pictures drawn once on opaque white, and how far apart they are.
 double mean_abs_difference(int which)
 {
-    Picture a, b;
-    {
-        OurRenderer ours(a);
-        ours.draw(which);
-    }
-    {
-        CairoRenderer cairo(b);
-        cairo.draw(which);
-    }
-    double sum = 0;
-    for (std::size_t i = 0; i < a.px.size(); ++i) sum += std::abs(int(a.px[i]) - int(b.px[i]));
-    // To look at both: DIALORA_BENCH_PICTURES names a folder that receives them as PNG.
-    if (const char* dir = std::getenv("DIALORA_BENCH_PICTURES")) {
-        for (auto [pic, who] : {std::pair{&a, "ours"}, std::pair{&b, "cairo"}}) {
-            cairo_surface_t* sf = cairo_image_surface_create_for_data(pic->px.data(), CAIRO_FORMAT_ARGB32, kSize,
-                                                                      kSize, kSize * 4);
-            const std::string file = std::string(dir) + "/geometry_" + kSceneNames[which] + "_" + who + ".png";
-            cairo_surface_write_to_png(sf, file.c_str());
-            cairo_surface_destroy(sf);
-        }
-    }
-    return sum / double(a.px.size());
+    picture a(kSize, kSize), b(kSize, kSize);
+    OurRenderer(a).draw(which);
+    CairoRenderer(b).draw(which);
+    bench_support::save_if_asked(a, std::string("geometry_") + kSceneNames[which] + "_ours");
+    bench_support::save_if_asked(b, std::string("geometry_") + kSceneNames[which] + "_cairo");
+    return bench_support::mean_abs_difference(a, b);
 }
 #endif
 

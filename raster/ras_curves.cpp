@@ -10,16 +10,6 @@ namespace {
 // Below this a control point counts as lying on the chord.
 constexpr double curve_collinearity_epsilon = 1e-30;
 
-// Step count of forward differencing: a quarter of the control polygon's length at the scale,
-// truncated, at least 4. A NaN length truncates to 0 and so gives the minimum.
-int inc_num_steps(double len, double scale)
-{
-    int n = itrunc(len * 0.25 * scale);
-    if (n < 4) n = 4;
-    if (n > static_cast<int>(curve_max_points)) n = static_cast<int>(curve_max_points);
-    return n;
-}
-
 // The turn between two directions, folded into 0..π.
 double fold_angle(double da)
 {
@@ -44,7 +34,7 @@ void curve3_inc::init3(double x1, double y1, double x2, double y2, double x3, do
     double dx2 = x3 - x2;
     double dy2 = y3 - y2;
     double len = std::sqrt(dx1 * dx1 + dy1 * dy1) + std::sqrt(dx2 * dx2 + dy2 * dy2);
-    m_num_steps = inc_num_steps(len, m_scale);
+    m_num_steps = steps_for(len);
 
     double s = 1.0 / m_num_steps;
     double s2 = s * s;
@@ -58,44 +48,6 @@ void curve3_inc::init3(double x1, double y1, double x2, double y2, double x3, do
     m_ddfx = tmpx * 2.0;
     m_ddfy = tmpy * 2.0;
     m_step = m_num_steps;
-}
-
-void curve3_inc::rewind(unsigned)
-{
-    if (m_num_steps == 0) {
-        m_step = -1;
-        return;
-    }
-    m_step = m_num_steps;
-    m_fx = m_saved_fx;
-    m_fy = m_saved_fy;
-    m_dfx = m_saved_dfx;
-    m_dfy = m_saved_dfy;
-}
-
-unsigned curve3_inc::vertex(double* x, double* y)
-{
-    if (m_step < 0) return path_cmd_stop;
-    if (m_step == m_num_steps) {
-        *x = m_start_x;
-        *y = m_start_y;
-        --m_step;
-        return path_cmd_move_to;
-    }
-    if (m_step == 0) {
-        *x = m_end_x;
-        *y = m_end_y;
-        --m_step;
-        return path_cmd_line_to;
-    }
-    m_fx += m_dfx;
-    m_fy += m_dfy;
-    m_dfx += m_ddfx;
-    m_dfy += m_ddfy;
-    *x = m_fx;
-    *y = m_fy;
-    --m_step;
-    return path_cmd_line_to;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -116,7 +68,7 @@ void curve4_inc::init4(double x1, double y1, double x2, double y2, double x3, do
     double dy3 = y4 - y3;
     double len = std::sqrt(dx1 * dx1 + dy1 * dy1) + std::sqrt(dx2 * dx2 + dy2 * dy2) +
                  std::sqrt(dx3 * dx3 + dy3 * dy3);
-    m_num_steps = inc_num_steps(len, m_scale);
+    m_num_steps = steps_for(len);
 
     double s = 1.0 / m_num_steps;
     double s2 = s * s;
@@ -142,73 +94,31 @@ void curve4_inc::init4(double x1, double y1, double x2, double y2, double x3, do
     m_step = m_num_steps;
 }
 
-void curve4_inc::rewind(unsigned)
-{
-    if (m_num_steps == 0) {
-        m_step = -1;
-        return;
-    }
-    m_step = m_num_steps;
-    m_fx = m_saved_fx;
-    m_fy = m_saved_fy;
-    m_dfx = m_saved_dfx;
-    m_dfy = m_saved_dfy;
-    m_ddfx = m_saved_ddfx;
-    m_ddfy = m_saved_ddfy;
-}
-
-unsigned curve4_inc::vertex(double* x, double* y)
-{
-    if (m_step < 0) return path_cmd_stop;
-    if (m_step == m_num_steps) {
-        *x = m_start_x;
-        *y = m_start_y;
-        --m_step;
-        return path_cmd_move_to;
-    }
-    if (m_step == 0) {
-        *x = m_end_x;
-        *y = m_end_y;
-        --m_step;
-        return path_cmd_line_to;
-    }
-    m_fx += m_dfx;
-    m_fy += m_dfy;
-    m_dfx += m_ddfx;
-    m_dfy += m_ddfy;
-    m_ddfx += m_dddfx;
-    m_ddfy += m_dddfy;
-    *x = m_fx;
-    *y = m_fy;
-    --m_step;
-    return path_cmd_line_to;
-}
-
 // ---------------------------------------------------------------------------------------------
 
-void curve3_div::init3(double x1, double y1, double x2, double y2, double x3, double y3)
+void curve_div_base::begin()
 {
     m_points.remove_all();
+    m_count = 0;
     double d = 0.5 / m_approximation_scale;
     m_distance_tolerance_square = d * d;
     m_distance_tolerance_manhattan = 4.0 / m_approximation_scale;
-    bezier(x1, y1, x2, y2, x3, y3);
-    m_count = 0;
 }
 
-void curve3_div::bezier(double x1, double y1, double x2, double y2, double x3, double y3)
+void curve3_div::init3(double x1, double y1, double x2, double y2, double x3, double y3)
 {
-    m_points.add(point_d(x1, y1));
+    begin();
+    add(x1, y1);
     double extent = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2) + std::fabs(x3) +
                     std::fabs(y3);
     if (std::isfinite(extent)) recursive_bezier(x1, y1, x2, y2, x3, y3, 0);
-    m_points.add(point_d(x3, y3));
+    add(x3, y3);
 }
 
 void curve3_div::recursive_bezier(double x1, double y1, double x2, double y2, double x3, double y3,
                                   unsigned level)
 {
-    if (level > curve_recursion_limit || m_points.size() >= curve_max_points) return;
+    if (exhausted(level)) return;
 
     double x12 = (x1 + x2) / 2;
     double y12 = (y1 + y2) / 2;
@@ -224,12 +134,12 @@ void curve3_div::recursive_bezier(double x1, double y1, double x2, double y2, do
     if (d > curve_collinearity_epsilon) {
         if (d * d <= m_distance_tolerance_square * (dx * dx + dy * dy)) {
             if (m_angle_tolerance < curve_angle_tolerance_epsilon) {
-                m_points.add(point_d(x123, y123));
+                add(x123, y123);
                 return;
             }
             double da = fold_angle(std::atan2(y3 - y2, x3 - x2) - std::atan2(y2 - y1, x2 - x1));
             if (da < m_angle_tolerance) {
-                m_points.add(point_d(x123, y123));
+                add(x123, y123);
                 return;
             }
         }
@@ -237,7 +147,7 @@ void curve3_div::recursive_bezier(double x1, double y1, double x2, double y2, do
         // All three on one line: the Manhattan distance of the control point from the chord's
         // middle decides.
         if (std::fabs(x1 + x3 - x2 - x2) + std::fabs(y1 + y3 - y2 - y2) <= m_distance_tolerance_manhattan) {
-            m_points.add(point_d(x123, y123));
+            add(x123, y123);
             return;
         }
     }
@@ -251,28 +161,18 @@ void curve3_div::recursive_bezier(double x1, double y1, double x2, double y2, do
 void curve4_div::init4(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                        double y4)
 {
-    m_points.remove_all();
-    double d = 0.5 / m_approximation_scale;
-    m_distance_tolerance_square = d * d;
-    m_distance_tolerance_manhattan = 4.0 / m_approximation_scale;
-    bezier(x1, y1, x2, y2, x3, y3, x4, y4);
-    m_count = 0;
-}
-
-void curve4_div::bezier(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                        double y4)
-{
-    m_points.add(point_d(x1, y1));
+    begin();
+    add(x1, y1);
     double extent = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2) + std::fabs(x3) +
                     std::fabs(y3) + std::fabs(x4) + std::fabs(y4);
     if (std::isfinite(extent)) recursive_bezier(x1, y1, x2, y2, x3, y3, x4, y4, 0);
-    m_points.add(point_d(x4, y4));
+    add(x4, y4);
 }
 
 void curve4_div::recursive_bezier(double x1, double y1, double x2, double y2, double x3, double y3,
                                   double x4, double y4, unsigned level)
 {
-    if (level > curve_recursion_limit || m_points.size() >= curve_max_points) return;
+    if (exhausted(level)) return;
 
     double x12 = (x1 + x2) / 2;
     double y12 = (y1 + y2) / 2;
@@ -299,7 +199,7 @@ void curve4_div::recursive_bezier(double x1, double y1, double x2, double y2, do
         if (std::fabs(x1 + x3 - x2 - x2) + std::fabs(y1 + y3 - y2 - y2) + std::fabs(x2 + x4 - x3 - x3) +
                 std::fabs(y2 + y4 - y3 - y3) <=
             m_distance_tolerance_manhattan) {
-            m_points.add(point_d(x1234, y1234));
+            add(x1234, y1234);
             return;
         }
         break;
@@ -308,17 +208,17 @@ void curve4_div::recursive_bezier(double x1, double y1, double x2, double y2, do
         // Only P3 off the chord.
         if (d3 * d3 <= m_distance_tolerance_square * (dx * dx + dy * dy)) {
             if (m_angle_tolerance < curve_angle_tolerance_epsilon) {
-                m_points.add(point_d(x23, y23));
+                add(x23, y23);
                 return;
             }
             da1 = fold_angle(std::atan2(y4 - y3, x4 - x3) - std::atan2(y3 - y2, x3 - x2));
             if (da1 < m_angle_tolerance) {
-                m_points.add(point_d(x2, y2));
-                m_points.add(point_d(x3, y3));
+                add(x2, y2);
+                add(x3, y3);
                 return;
             }
             if (m_cusp_limit != 0.0 && da1 > m_cusp_limit) {
-                m_points.add(point_d(x3, y3));
+                add(x3, y3);
                 return;
             }
         }
@@ -328,17 +228,17 @@ void curve4_div::recursive_bezier(double x1, double y1, double x2, double y2, do
         // Only P2 off the chord.
         if (d2 * d2 <= m_distance_tolerance_square * (dx * dx + dy * dy)) {
             if (m_angle_tolerance < curve_angle_tolerance_epsilon) {
-                m_points.add(point_d(x23, y23));
+                add(x23, y23);
                 return;
             }
             da1 = fold_angle(std::atan2(y3 - y2, x3 - x2) - std::atan2(y2 - y1, x2 - x1));
             if (da1 < m_angle_tolerance) {
-                m_points.add(point_d(x2, y2));
-                m_points.add(point_d(x3, y3));
+                add(x2, y2);
+                add(x3, y3);
                 return;
             }
             if (m_cusp_limit != 0.0 && da1 > m_cusp_limit) {
-                m_points.add(point_d(x2, y2));
+                add(x2, y2);
                 return;
             }
         }
@@ -347,23 +247,23 @@ void curve4_div::recursive_bezier(double x1, double y1, double x2, double y2, do
     case 3:
         if ((d2 + d3) * (d2 + d3) <= m_distance_tolerance_square * (dx * dx + dy * dy)) {
             if (m_angle_tolerance < curve_angle_tolerance_epsilon) {
-                m_points.add(point_d(x23, y23));
+                add(x23, y23);
                 return;
             }
             k = std::atan2(y3 - y2, x3 - x2);
             da1 = fold_angle(k - std::atan2(y2 - y1, x2 - x1));
             da2 = fold_angle(std::atan2(y4 - y3, x4 - x3) - k);
             if (da1 + da2 < m_angle_tolerance) {
-                m_points.add(point_d(x23, y23));
+                add(x23, y23);
                 return;
             }
             if (m_cusp_limit != 0.0) {
                 if (da1 > m_cusp_limit) {
-                    m_points.add(point_d(x2, y2));
+                    add(x2, y2);
                     return;
                 }
                 if (da2 > m_cusp_limit) {
-                    m_points.add(point_d(x3, y3));
+                    add(x3, y3);
                     return;
                 }
             }

@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "raster/ras_pixfmt_rgba.h"
+#include "raster/ras_rasterizer_scanline_aa.h"
+#include "raster/ras_renderer_base.h"
+#include "raster/ras_renderer_scanline.h"
+#include "raster/ras_scanline_p.h"
+
 #if __has_include(<cairo.h>)
 #include <cairo.h>
 #define DIALORA_HAVE_CAIRO 1
@@ -39,6 +45,39 @@ inline double mean_abs_difference(const picture& a, const picture& b)
     for (std::size_t i = 0; i < a.px.size(); ++i) sum += std::abs(int(a.px[i]) - int(b.px[i]));
     return sum / double(a.px.size());
 }
+
+// Our road for a plain fill into a picture, as the drawing surface uses it: the rasterizer clipped
+// to the picture, the packed scanline, the solid renderer on the premultiplied format.
+class our_target {
+public:
+    using pixfmt_type = ras::pixfmt_bgra32_pre_t;
+
+    explicit our_target(picture& pic) : m_pf(m_rbuf), m_solid(m_ren)
+    {
+        m_rbuf.attach(pic.px.data(), unsigned(pic.w), unsigned(pic.h), pic.stride());
+        m_ren.attach(m_pf);
+        ras.clip_box(0, 0, pic.w, pic.h);
+    }
+    our_target(const our_target&) = delete;
+    our_target& operator=(const our_target&) = delete;
+
+    // Sweeps what was added to ras in a straight colour (alpha a), premultiplied for the format.
+    void fill(unsigned r, unsigned g, unsigned b, unsigned a)
+    {
+        auto pre = [a](unsigned v) { return (v * a + 127) / 255; };
+        m_solid.color(ras::rgba8::construct_rgba(pre(r), pre(g), pre(b), a));
+        ras::render_scanlines(ras, m_sl, m_solid);
+    }
+
+    ras::rasterizer_scanline_aa ras;
+
+private:
+    ras::rendering_buffer m_rbuf;
+    pixfmt_type m_pf;
+    ras::renderer_base<pixfmt_type> m_ren;
+    ras::renderer_scanline_aa_solid<ras::renderer_base<pixfmt_type>> m_solid;
+    ras::scanline_p8 m_sl;
+};
 
 #if DIALORA_HAVE_CAIRO
 // A cairo context drawing into a picture.

@@ -16,11 +16,6 @@
 #include "raster/ras_conv_curve.h"
 #include "raster/ras_conv_stroke.h"
 #include "raster/ras_path_storage.h"
-#include "raster/ras_pixfmt_rgba.h"
-#include "raster/ras_rasterizer_scanline_aa.h"
-#include "raster/ras_renderer_base.h"
-#include "raster/ras_renderer_scanline.h"
-#include "raster/ras_scanline_p.h"
 
 namespace {
 
@@ -93,14 +88,7 @@ using bench_support::picture;
 // rasterized and filled with a solid colour. Everything is built once and reused per frame.
 class OurRenderer {
 public:
-    using pixfmt_type = ras::pixfmt_bgra32_pre_t;
-
-    explicit OurRenderer(picture& pic) : m_pf(m_rbuf), m_solid(m_ren), m_curve(m_path), m_stroke(m_curve)
-    {
-        m_rbuf.attach(pic.px.data(), kSize, kSize, kSize * 4);
-        m_ren.attach(m_pf);
-        m_ras.clip_box(0, 0, kSize, kSize);
-    }
+    explicit OurRenderer(picture& pic) : m_target(pic), m_curve(m_path), m_stroke(m_curve) {}
 
     void draw(int which)
     {
@@ -114,11 +102,12 @@ public:
             m_stroke.line_cap(ras::butt_cap);
             m_stroke.line_join(ras::miter_join);
         }
+        ras::rasterizer_scanline_aa& rasterizer = m_target.ras;
         for (const Shape& s : scene(which)) {
-            m_ras.reset();
+            rasterizer.reset();
             if (kind == ellipses) {
                 m_arc.init(s.p[0], s.p[1], s.p[2], s.p[3], 0.0, kTwoPi);
-                m_ras.add_path(m_arc);
+                rasterizer.add_path(m_arc);
             } else {
                 m_path.remove_all();
                 m_path.move_to(s.p[0], s.p[1]);
@@ -126,21 +115,14 @@ public:
                     m_path.curve4(s.p[2], s.p[3], s.p[4], s.p[5], s.p[6], s.p[7]);
                 else
                     m_path.line_to(s.p[2], s.p[3]);
-                m_ras.add_path(m_stroke);
+                rasterizer.add_path(m_stroke);
             }
-            auto pre = [&](unsigned v) { return (v * s.c.a + 127) / 255; };
-            m_solid.color(ras::rgba8::construct_rgba(pre(s.c.r), pre(s.c.g), pre(s.c.b), s.c.a));
-            ras::render_scanlines(m_ras, m_sl, m_solid);
+            m_target.fill(s.c.r, s.c.g, s.c.b, s.c.a);
         }
     }
 
 private:
-    ras::rendering_buffer m_rbuf;
-    pixfmt_type m_pf;
-    ras::renderer_base<pixfmt_type> m_ren;
-    ras::renderer_scanline_aa_solid<ras::renderer_base<pixfmt_type>> m_solid;
-    ras::rasterizer_scanline_aa m_ras;
-    ras::scanline_p8 m_sl;
+    bench_support::our_target m_target;
     ras::path_storage m_path;
     ras::conv_curve<ras::path_storage> m_curve;
     ras::conv_stroke<ras::conv_curve<ras::path_storage>> m_stroke;

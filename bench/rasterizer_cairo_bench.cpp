@@ -1,14 +1,16 @@
 // The anti-aliased fill road (cell rasterizer, packed scanline, solid renderer, premultiplied
 // B,G,R,A format) measured side by side with cairo's image surface on the same scenes, drawn in
 // the same order with the same fill rule and colours. After the Google Benchmark table, one line
-// per scene: "cairo-ratio <scene> <ours/cairo time> mad <mean absolute difference per channel>".
+// per scene: "cairo-ratio <scene> <ours/cairo time> mad <mean absolute difference per channel>",
+// the time ratio taken from best-of-N runs made alternately.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -238,34 +240,44 @@ double mean_abs_difference(int which)
 }
 #endif
 
-// Keeps the console table and remembers each run's time per iteration, by name.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
+#if DIALORA_HAVE_CAIRO
+// The ratio of the best times of ours and cairo's, measured alternately (one of ours, one of
+// cairo's, and again) so that a change in the machine's load hits both alike.
+double interleaved_ratio(int which)
+{
+    Picture a, b;
+    OurRenderer ours(a);
+    CairoRenderer cairo(b);
+    const Scene& s = scene(which);
+    ours.draw(s);  // warm both up
+    cairo.draw(s);
+    using clock = std::chrono::steady_clock;
+    double best_ours = 1e300;
+    double best_cairo = 1e300;
+    const auto start = clock::now();
+    for (int round = 0; round < 400; ++round) {
+        auto t0 = clock::now();
+        ours.draw(s);
+        auto t1 = clock::now();
+        cairo.draw(s);
+        auto t2 = clock::now();
+        best_ours = std::min(best_ours, std::chrono::duration<double>(t1 - t0).count());
+        best_cairo = std::min(best_cairo, std::chrono::duration<double>(t2 - t1).count());
+        if (round >= 10 && t2 - start > std::chrono::seconds(3)) break;
     }
-};
+    return best_ours / best_cairo;
+}
+#endif
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
 #if DIALORA_HAVE_CAIRO
     for (int i = 0; i < 3; ++i) {
-        const std::string arg = "/" + std::to_string(i);
-        auto ours = reporter.times.find("BM_ours" + arg);
-        auto theirs = reporter.times.find("BM_cairo" + arg);
-        if (ours == reporter.times.end() || theirs == reporter.times.end()) continue;
-        std::printf("cairo-ratio %s %.3f mad %.3f\n", kSceneNames[i], ours->second / theirs->second,
+        std::printf("cairo-ratio %s %.3f mad %.3f\n", kSceneNames[i], interleaved_ratio(i),
                     mean_abs_difference(i));
     }
 #else

@@ -138,11 +138,13 @@ public:
         m_span_gen = &span_gen;
     }
 
-    void prepare(unsigned max_len) { m_span_gen->prepare(max_len); }
+    // A generator without a span array answers false: the pass then draws nothing.
+    void prepare(unsigned max_len) { m_ready = m_span_gen->prepare(max_len); }
 
     template <class Scanline>
     void render(const Scanline& sl)
     {
+        if (!m_ready) return;
         const int y = sl.y();
         m_ren->first_clip_box();
         do {
@@ -179,13 +181,12 @@ private:
             if (n <= 0) return;
         }
         const rgba8* colors = m_span_gen->generate(x, y, unsigned(n));
-        // A generator whose colour array could not be allocated has nothing to give.
-        if (!colors) return;
         m_ren->blend_color_hspan_no_clip(x, y, int(n), colors, solid ? nullptr : covers, *covers);
     }
 
     BaseRenderer* m_ren;
     SpanGenerator* m_span_gen;
+    bool m_ready = false;
 };
 
 } // namespace ras

@@ -114,6 +114,37 @@ TEST(RasRasterizerScanlineAa, WindingDirectionDoesNotMatter)
     a.save("ras_triangle.png");
 }
 
+TEST(RasRasterizerScanlineAa, CoverageAddsUpToTheArea)
+{
+    // A rotated 7-gon of radius 90: the coverage of all pixels, /255, is its area to within the
+    // rounding of each edge pixel (under one coverage step per pixel of perimeter).
+    polygon_source poly;
+    const double r = 90;
+    for (int k = 0; k < 7; ++k) {
+        const double t = 0.3 + k * 2 * 3.141592653589793 / 7;
+        poly.pts.push_back({100.3 + r * std::cos(t), 99.6 + r * std::sin(t)});
+    }
+    double area = 0;
+    for (std::size_t i = 0; i < poly.pts.size(); ++i) {
+        const auto& a = poly.pts[i];
+        const auto& b = poly.pts[(i + 1) % poly.pts.size()];
+        area += a.first * b.second - b.first * a.second;
+    }
+    area = std::abs(area) / 2;
+    rasterizer_scanline_aa ras;
+    ras.add_path(poly);
+    auto rec = coverage_of(ras, 200, 200);
+    double sum = 0;
+    int partial = 0;
+    for (int c : rec.cov) {
+        if (c > 0) sum += c / 255.0;
+        partial += c > 0 && c < 255;
+    }
+    EXPECT_NEAR(sum, area, partial / 255.0 + 1.0);
+    EXPECT_EQ(rec.outside, 0);
+    rec.save("ras_heptagon_coverage.png");
+}
+
 TEST(RasRasterizerScanlineAa, UpscaleTruncatesAndClamps)
 {
     struct Case {

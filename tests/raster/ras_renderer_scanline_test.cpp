@@ -1,0 +1,303 @@
+#include "raster/ras_renderer_scanline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "raster/ras_rasterizer_scanline_aa.h"
+#include "raster/ras_scanline_bin.h"
+#include "raster/ras_scanline_p.h"
+#include "raster/ras_scanline_u.h"
+#include "tests/raster/ras_test_fixtures.h"
+
+namespace ras {
+namespace {
+
+struct span_view {
+    int x;
+    int len;
+    std::vector<int> covers;
+    bool operator==(const span_view&) const = default;
+};
+
+// The spans of a plain packed or unpacked scanline: len covers, or one for a solid run.
+template <class Scanline>
+std::vector<span_view> spans_of(const Scanline& sl)
+{
+    std::vector<span_view> out;
+    auto s = sl.begin();
+    for (unsigned n = sl.num_spans(); n; --n, ++s) {
+        span_view v{s->x, s->len, {}};
+        const int count = s->len < 0 ? 1 : s->len;
+        for (int i = 0; i < count; ++i) v.covers.push_back(s->covers[i]);
+        out.push_back(v);
+    }
+    return out;
+}
+
+TEST(RasScanline, PackedJoinsCellsAndSolidRunsOfEqualCoverage)
+{
+    scanline_p8 sl;
+    ASSERT_TRUE(sl.reset(0, 100));
+    sl.add_cell(10, 200);
+    sl.add_cell(11, 100);
+    sl.add_span(12, 5, 50);
+    sl.add_span(17, 3, 50);
+    sl.finalize(4);
+    EXPECT_EQ(sl.y(), 4);
+    EXPECT_EQ(spans_of(sl), (std::vector<span_view>{{10, 2, {200, 100}}, {12, -8, {50}}}));
+
+    sl.reset_spans();
+    sl.add_span(12, 5, 50);
+    sl.add_span(17, 3, 60);  // another coverage: a second solid run
+    sl.add_cell(22, 9);      // after a gap: a new span
+    sl.add_cells(23, 2, std::vector<std::uint8_t>{1, 2}.data());
+    EXPECT_EQ(spans_of(sl),
+              (std::vector<span_view>{{12, -5, {50}}, {17, -3, {60}}, {22, 3, {9, 1, 2}}}));
+}
+
+TEST(RasScanline, UnpackedKeepsOneCoverByteperPixel)
+{
+    scanline_u8 sl;
+    ASSERT_TRUE(sl.reset(100, 200));
+    sl.add_cell(100, 7);
+    sl.add_span(101, 3, 50);
+    sl.add_cell(110, 9);
+    sl.finalize(0);
+    EXPECT_EQ(spans_of(sl), (std::vector<span_view>{{100, 4, {7, 50, 50, 50}}, {110, 1, {9}}}));
+}
+
+TEST(RasScanline, BinaryJoinsNeighboursWhateverTheirCoverage)
+{
+    scanline_bin sl;
+    ASSERT_TRUE(sl.reset(0, 50));
+    sl.add_cell(0, 10);  // after reset_spans the first cell opens a span, also at x = 0
+    sl.add_cell(1, 200);
+    sl.add_span(2, 4, 7);
+    sl.add_cell(9, 1);
+    ASSERT_EQ(sl.num_spans(), 2u);
+    EXPECT_EQ(sl.begin()[0].x, 0);
+    EXPECT_EQ(sl.begin()[0].len, 6);
+    EXPECT_EQ(sl.begin()[1].x, 9);
+    EXPECT_EQ(sl.begin()[1].len, 1);
+}
+
+TEST(RasScanline, RowsWiderThan32767PixelsKeepTheirColumns)
+{
+    scanline_p8 p;
+    ASSERT_TRUE(p.reset(0, 100000));
+    p.add_cell(40000, 3);
+    p.add_span(40001, 50000, 255);
+    EXPECT_EQ(spans_of(p), (std::vector<span_view>{{40000, 1, {3}}, {40001, -50000, {255}}}));
+
+    scanline_u8 u;
+    ASSERT_TRUE(u.reset(-70000, 70000));
+    u.add_span(-60000, 100000, 9);
+    ASSERT_EQ(u.num_spans(), 1u);
+    EXPECT_EQ(u.begin()->x, -60000);
+    EXPECT_EQ(u.begin()->len, 100000);
+    EXPECT_EQ(u.begin()->covers[99999], 9);
+}
+
+TEST(RasScanline, EmptyExtentStillGivesAUsableScanline)
+{
+    // A reader without rows reports min_x above max_x.
+    scanline_p8 p;
+    EXPECT_TRUE(p.reset(0x7FFFFFFF, -0x7FFFFFFF));
+    scanline_u8 u;
+    EXPECT_TRUE(u.reset(0x7FFFFFFF, -0x7FFFFFFF));
+    scanline_bin b;
+    EXPECT_TRUE(b.reset(0x7FFFFFFF, -0x7FFFFFFF));
+    EXPECT_EQ(p.num_spans(), 0u);
+}
+
+// Counts what render_scanlines asks of its parties.
+struct counting_scanline : scanline_p8 {
+    int resets = 0;
+    bool reset(int a, int b)
+    {
+        ++resets;
+        return scanline_p8::reset(a, b);
+    }
+};
+struct counting_renderer {
+    int prepares = 0;
+    int rows = 0;
+    void prepare(unsigned) { ++prepares; }
+    template <class SL>
+    void render(const SL&)
+    {
+        ++rows;
+    }
+};
+
+TEST(RasRenderScanlines, NothingToDrawCallsNeitherResetNorPrepare)
+{
+    rasterizer_scanline_aa ras;
+    counting_scanline sl;
+    counting_renderer ren;
+    render_scanlines(ras, sl, ren);
+    EXPECT_EQ(sl.resets, 0);
+    EXPECT_EQ(ren.prepares, 0);
+
+    auto sq = ras_test::rect_poly(1, 1, 3, 4);
+    ras.add_path(sq);
+    render_scanlines(ras, sl, ren);
+    EXPECT_EQ(sl.resets, 1);
+    EXPECT_EQ(ren.prepares, 1);
+    EXPECT_EQ(ren.rows, 3);
+}
+
+// A base renderer that records the spans handed to it after the span renderer's own clipping.
+struct recording_base {
+    rect_i box{0, 0, 99, 99};
+    struct call {
+        int x, y, len;
+        bool covers_none;
+        int first_cover;
+        int first_color;
+    };
+    std::vector<call> calls;
+    void first_clip_box() {}
+    bool next_clip_box() { return false; }
+    const rect_i& clip_box() const { return box; }
+    void blend_color_hspan_no_clip(int x, int y, int len, const rgba8* colors,
+                                   const std::uint8_t* covers, std::uint8_t cover)
+    {
+        calls.push_back({x, y, len, covers == nullptr, covers ? covers[0] : cover, colors[0].r});
+    }
+};
+
+// Colours whose red channel is the column, so the record shows where a span starts.
+struct column_generator {
+    std::vector<rgba8> span;
+    std::vector<int> asked;  // x, len pairs
+    bool prepare(unsigned max_len)
+    {
+        span.resize(max_len);
+        return true;
+    }
+    rgba8* generate(int x, int, unsigned len)
+    {
+        asked.push_back(x);
+        asked.push_back(int(len));
+        for (unsigned i = 0; i < len; ++i) span[i].r = std::uint8_t(x + int(i));
+        return span.data();
+    }
+};
+
+TEST(RasRendererScanlineAa, SpansAreClippedBeforeTheGeneratorIsAsked)
+{
+    recording_base base;
+    base.box = rect_i(10, 0, 20, 5);
+    column_generator gen;
+    renderer_scanline_aa<recording_base, column_generator> ren(base, gen);
+    ren.prepare(64);
+
+    scanline_p8 sl;
+    ASSERT_TRUE(sl.reset(0, 40));
+    for (int x = 7; x < 12; ++x) sl.add_cell(x, std::uint8_t(x * 10));  // 7..11, starts left
+    sl.add_span(15, 10, 99);                                            // solid 15..24, ends right
+    sl.finalize(2);
+    ren.render(sl);
+
+    EXPECT_EQ(gen.asked, (std::vector<int>{10, 2, 15, 6}));
+    ASSERT_EQ(base.calls.size(), 2u);
+    EXPECT_EQ(base.calls[0].x, 10);
+    EXPECT_EQ(base.calls[0].len, 2);
+    EXPECT_FALSE(base.calls[0].covers_none);
+    EXPECT_EQ(base.calls[0].first_cover, 100);  // three cover bytes skipped
+    EXPECT_EQ(base.calls[0].first_color, 10);
+    EXPECT_EQ(base.calls[1].x, 15);
+    EXPECT_EQ(base.calls[1].len, 6);
+    EXPECT_TRUE(base.calls[1].covers_none);  // solid: one coverage for all, not skipped
+    EXPECT_EQ(base.calls[1].first_cover, 99);
+
+    // A row outside the box's rows draws nothing.
+    sl.finalize(6);
+    ren.render(sl);
+    EXPECT_EQ(base.calls.size(), 2u);
+}
+
+TEST(RasRendererScanlineSolid, FillsAShapeIntoAPicture)
+{
+    // A square with quarter-pixel edges in opaque black on white: inside black, the edge
+    // columns at exactly the blend of their coverage.
+    ras_test::picture pic(24, 24);
+    renderer_scanline_aa_solid<decltype(pic.ren)> solid(pic.ren);
+    solid.color(rgba8::construct_rgba(0, 0, 0, 255));
+    rasterizer_scanline_aa ras;
+    auto sq = ras_test::rect_poly(4.25, 4, 19.75, 20);
+    ras.add_path(sq);
+    scanline_p8 sl;
+    render_scanlines(ras, sl, solid);
+    ASSERT_TRUE(pic.save("ras_solid_square.png"));
+
+    // Column 4 is covered 3/4 (cover 192): alpha (255 × 193) >> 8 = 192, premultiplied white
+    // (255) becomes (255 × (255 − 192) + 0) >> 8 = 62.
+    for (int y = 4; y < 20; ++y) {
+        EXPECT_EQ(pic.pixel(4, y)[0], 62) << y;
+        EXPECT_EQ(pic.pixel(19, y)[0], 62) << y;
+        EXPECT_EQ(pic.pixel(12, y)[1], 0) << y;
+        EXPECT_EQ(pic.pixel(12, y)[3], 255) << y;
+    }
+    EXPECT_EQ(pic.pixel(3, 10)[0], 255);
+    EXPECT_EQ(pic.pixel(12, 3)[0], 255);
+    EXPECT_EQ(pic.pixel(12, 20)[0], 255);
+
+    // The aliased renderer draws every covered pixel at full colour.
+    ras_test::picture bin_pic(24, 24);
+    renderer_scanline_bin_solid<decltype(bin_pic.ren)> bin(bin_pic.ren);
+    bin.color(rgba8::construct_rgba(0, 0, 0, 255));
+    scanline_bin sb;
+    render_scanlines(ras, sb, bin);
+    EXPECT_EQ(bin_pic.pixel(4, 10)[0], 0);
+    EXPECT_EQ(bin_pic.pixel(19, 10)[0], 0);
+    EXPECT_EQ(bin_pic.pixel(20, 10)[0], 255);
+}
+
+TEST(RasRendererScanlineSolid, StarsUnderBothFillingRules)
+{
+    // Two translucent pentagrams over a 20-gon, non-zero on the left and even-odd on the right:
+    // the centre pentagon of a pentagram is filled only under non-zero. Centres are checked
+    // exactly; the picture is for looking at the edges.
+    ras_test::picture pic(256, 128);
+    renderer_scanline_aa_solid<decltype(pic.ren)> solid(pic.ren);
+    rasterizer_scanline_aa ras;
+    scanline_p8 sl;
+    for (int side = 0; side < 2; ++side) {
+        const double cx = 64 + 128 * side;
+        ras.filling_rule(side ? fill_even_odd : fill_non_zero);
+        ras_test::polygon_source gon;
+        for (int k = 0; k < 20; ++k) {
+            const double t = k * 2 * 3.141592653589793 / 20;
+            gon.pts.push_back({cx + 30 * std::cos(t), 64 + 30 * std::sin(t)});
+        }
+        ras.add_path(gon);
+        solid.color(rgba8::construct_rgba(0, 0, 255, 255));
+        render_scanlines(ras, sl, solid);
+        ras_test::polygon_source star;
+        for (int k = 0; k < 5; ++k) {
+            const double t = -3.141592653589793 / 2 + k * 4 * 3.141592653589793 / 5;
+            star.pts.push_back({cx + 60 * std::cos(t), 64 + 60 * std::sin(t)});
+        }
+        ras.add_path(star);
+        solid.color(rgba8::construct_rgba(128, 0, 0, 128));  // premultiplied half red
+        render_scanlines(ras, sl, solid);
+    }
+    ASSERT_TRUE(pic.save("ras_stars_fill_rules.png"));
+    // Non-zero: blue (0, 0, 255) under half red: r = 128, b = (255 × 127) >> 8 + 0 = 126.
+    EXPECT_EQ(pic.pixel(64, 64)[2], 128);
+    EXPECT_EQ(pic.pixel(64, 64)[0], 126);
+    // Even-odd: the centre stays blue.
+    EXPECT_EQ(pic.pixel(192, 64)[2], 0);
+    EXPECT_EQ(pic.pixel(192, 64)[0], 255);
+    // A star arm outside the 20-gon: half red over white, r = ((255 × 127) >> 8) + 128.
+    EXPECT_EQ(pic.pixel(64, 10)[2], 254);
+    EXPECT_EQ(pic.pixel(64, 10)[1], 126);
+}
+
+} // namespace
+} // namespace ras

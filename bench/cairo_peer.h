@@ -1,15 +1,14 @@
 // What every benchmark against cairo shares: the picture both sides draw into (premultiplied
 // B,G,R,A, cairo's ARGB32 on a little-endian machine), a cairo context on it, the difference of
-// two pictures, and a console reporter that ends with one line per scene:
+// two pictures, and the time ratio for the closing line per scene:
 // "cairo-ratio <scene> <ours/cairo time> mad <mean absolute difference per channel>".
 #pragma once
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -118,29 +117,29 @@ inline void save_if_asked(picture& pic, const std::string& name)
 }
 #endif
 
-// Keeps the console table and remembers each run's time per iteration, by benchmark name.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && r.repetitions <= 1) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
+// The ratio of the best times of ours and cairo's, measured alternately (one of ours, one of
+// cairo's, and again) so that a change in the machine's load hits both alike. Both are drawn once
+// before, to warm up; at most 400 rounds, and no more than about 3 seconds after the first 10.
+template <class Ours, class Theirs>
+double interleaved_ratio(Ours&& ours, Theirs&& theirs)
+{
+    using clock = std::chrono::steady_clock;
+    ours();
+    theirs();
+    double best_ours = 1e300;
+    double best_theirs = 1e300;
+    const auto start = clock::now();
+    for (int round = 0; round < 400; ++round) {
+        auto t0 = clock::now();
+        ours();
+        auto t1 = clock::now();
+        theirs();
+        auto t2 = clock::now();
+        best_ours = std::min(best_ours, std::chrono::duration<double>(t1 - t0).count());
+        best_theirs = std::min(best_theirs, std::chrono::duration<double>(t2 - t1).count());
+        if (round >= 10 && t2 - start > std::chrono::seconds(3)) break;
     }
-
-    // Prints the closing line of one scene when both of its runs were measured (a filter may
-    // have skipped them). mad is called only then.
-    template <class Mad>
-    void print_ratio(const std::string& ours, const std::string& theirs, const char* scene, Mad mad) const
-    {
-        auto a = times.find(ours);
-        auto b = times.find(theirs);
-        if (a == times.end() || b == times.end()) return;
-        std::printf("cairo-ratio %s %.3f mad %.3f\n", scene, a->second / b->second, mad());
-    }
-};
+    return best_ours / best_theirs;
+}
 
 } // namespace bench_support

@@ -2,11 +2,12 @@
 // through the anti-aliased fill, measured side by side with cairo's image surface on the same
 // scenes, drawn in the same order with the same colours. After the Google Benchmark table, one
 // line per scene: "cairo-ratio <scene> <ours/cairo time> mad <mean absolute difference per
-// channel>".
+// channel>", the time ratio taken from best-of-N runs made alternately.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -216,6 +217,14 @@ double mean_abs_difference(int which)
     bench_support::save_if_asked(b, std::string("geometry_") + kSceneNames[which] + "_cairo");
     return bench_support::mean_abs_difference(a, b);
 }
+
+double time_ratio(int which)
+{
+    picture a(kSize, kSize), b(kSize, kSize);
+    OurRenderer ours(a);
+    CairoRenderer cairo(b);
+    return bench_support::interleaved_ratio([&] { ours.draw(which); }, [&] { cairo.draw(which); });
+}
 #endif
 
 } // namespace
@@ -223,12 +232,10 @@ double mean_abs_difference(int which)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    bench_support::ratio_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
 #if DIALORA_HAVE_CAIRO
     for (int i = 0; i < 3; ++i) {
-        const std::string arg = "/" + std::to_string(i);
-        reporter.print_ratio("BM_ours" + arg, "BM_cairo" + arg, kSceneNames[i], [i] { return mean_abs_difference(i); });
+        std::printf("cairo-ratio %s %.3f mad %.3f\n", kSceneNames[i], time_ratio(i), mean_abs_difference(i));
     }
 #else
     std::printf("cairo not found: no ratios\n");

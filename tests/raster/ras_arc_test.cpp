@@ -6,6 +6,10 @@
 #include <limits>
 #include <vector>
 
+#include "raster/ras_bezier_arc.h"
+#include "raster/ras_conv_curve.h"
+#include "raster/ras_rasterizer_scanline_aa.h"
+#include "tests/raster/ras_ideal_shape.h"
 #include "tests/raster/ras_test_support.h"
 
 namespace ras {
@@ -166,6 +170,44 @@ TEST(Arc, ScaleChangeRecomputesStep)
     EXPECT_GT(read_vertices(a).size(), coarse * 3 / 2);
     a.init(0, 0, 100, 100, 0, pi);  // init keeps the scale
     EXPECT_EQ(a.get_approximation_scale(), 4.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filled, an arc of a full turn is the ellipse: pixels wholly inside are covered, pixels wholly
+// outside untouched, boundary pixels within 24 of 255 of the sampled area (chords within 1/32
+// pixel at scale 4). Written to the test output for looking, with the same ellipse from Bézier
+// segments beside it (flattened at scale 8, within 1/16 pixel).
+TEST(ArcPicture, FilledFullTurnIsTheEllipse)
+{
+    const double cx = 32.3, cy = 24.6, rx = 26.5, ry = 17.25;
+    auto inside = [&](double x, double y) {
+        const double u = (x - cx) / rx, v = (y - cy) / ry;
+        return u * u + v * v <= 1.0;
+    };
+
+    arc a(cx, cy, rx, ry, 0, 2 * pi);
+    a.approximation_scale(4.0);
+    rasterizer_scanline_aa ras;
+    ras.add_path(a);
+    ras_test::coverage_recorder polyline = ras_test::coverage_of(ras, 64, 50);
+    ras_test::ideal_mismatch m = ras_test::compare_to_ideal(polyline, inside, 24);
+    EXPECT_EQ(m.inside, 0);
+    EXPECT_EQ(m.outside, 0);
+    EXPECT_EQ(m.edge, 0);
+
+    bezier_arc b(cx, cy, rx, ry, 0, 2 * pi);
+    conv_curve<bezier_arc> curve(b);
+    curve.approximation_scale(8.0);
+    ras.reset();
+    ras.add_path(curve);
+    ras_test::coverage_recorder bezier = ras_test::coverage_of(ras, 64, 50);
+    m = ras_test::compare_to_ideal(bezier, inside, 24);
+    EXPECT_EQ(m.inside, 0);
+    EXPECT_EQ(m.outside, 0);
+    EXPECT_EQ(m.edge, 0);
+
+    polyline.save("arc_ellipse_polyline.png");
+    bezier.save("arc_ellipse_bezier.png");
 }
 
 } // namespace

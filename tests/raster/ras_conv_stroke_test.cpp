@@ -10,6 +10,7 @@
 #include "raster/ras_rasterizer_scanline_aa.h"
 #include "raster/ras_renderer_scanline.h"
 #include "raster/ras_scanline_u.h"
+#include "tests/raster/ras_ideal_shape.h"
 #include "tests/raster/ras_test_fixtures.h"
 #include "tests/raster/ras_test_support.h"
 
@@ -233,10 +234,9 @@ TEST(ConvStroke, MarkersReceiveThePathPoints)
 // a half-width rectangle beyond the end; round: a disk) and the outer join pieces (miter: the
 // quadrilateral up to the miter point, or up to the two cut points when the miter is longer than
 // 4 half widths; bevel and reverted miter: the triangle of the two offset points; round: a disk).
-// Pixels that lie wholly inside or outside it (with a quarter pixel to spare) must be exactly
-// covered or untouched; boundary pixels must match the supersampled area within 24 of 255 (the
-// round parts are polygons whose chords stay within 1/32 pixel at scale 4, and 16 × 16 samples
-// resolve an area to about 1/16).
+// Boundary pixels may differ from the sampled area by 24 of 255: the round parts are polygons
+// whose chords stay within 1/32 pixel at scale 4, and 16 × 16 samples resolve an area to about
+// 1/16 along an edge.
 
 namespace picture {
 
@@ -363,14 +363,7 @@ struct ideal_stroke {
         return false;
     }
 
-    // Fraction of samples inside over the square [x0, x0 + size)², n × n sample points.
-    double area(double x0, double y0, double size, int n) const
-    {
-        int in = 0;
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) in += inside({x0 + (i + 0.5) * size / n, y0 + (j + 0.5) * size / n});
-        return double(in) / (n * n);
-    }
+    bool operator()(double x, double y) const { return inside({x, y}); }
 };
 
 path_storage w_path(double dx, double dy)
@@ -409,25 +402,10 @@ TEST(ConvStrokePicture, EveryCapAndJoinMatchesTheIdealShape)
             ras_test::coverage_recorder rec = ras_test::coverage_of(ras, cell_w, cell_h);
             EXPECT_EQ(rec.outside, 0);
 
-            ideal_stroke ideal(cap, join);
-            int wrong_inside = 0, wrong_outside = 0, wrong_edge = 0;
-            for (int y = 0; y < cell_h; ++y) {
-                for (int x = 0; x < cell_w; ++x) {
-                    const double a = ideal.area(x - 0.25, y - 0.25, 1.5, 12);
-                    const int got = rec.at(x, y) < 0 ? 0 : rec.at(x, y);
-                    if (a == 1.0) {
-                        wrong_inside += got != 255;
-                    } else if (a == 0.0) {
-                        wrong_outside += rec.at(x, y) != -1;
-                    } else {
-                        const double expected = ideal.area(x, y, 1.0, 16) * 255;
-                        wrong_edge += std::fabs(got - expected) > 24;
-                    }
-                }
-            }
-            EXPECT_EQ(wrong_inside, 0) << "cap " << cap << " join " << join;
-            EXPECT_EQ(wrong_outside, 0) << "cap " << cap << " join " << join;
-            EXPECT_EQ(wrong_edge, 0) << "cap " << cap << " join " << join;
+            const ras_test::ideal_mismatch m = ras_test::compare_to_ideal(rec, ideal_stroke(cap, join), 24);
+            EXPECT_EQ(m.inside, 0) << "cap " << cap << " join " << join;
+            EXPECT_EQ(m.outside, 0) << "cap " << cap << " join " << join;
+            EXPECT_EQ(m.edge, 0) << "cap " << cap << " join " << join;
 
             // Into the picture, three times larger to look at: the stroke in dark blue, its
             // centre line thin and orange.

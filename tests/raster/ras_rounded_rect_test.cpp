@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "raster/ras_rasterizer_scanline_aa.h"
+#include "tests/raster/ras_ideal_shape.h"
 #include "tests/raster/ras_test_support.h"
 
 namespace ras {
@@ -99,6 +101,41 @@ TEST(RoundedRect, NonFiniteGivesNothing)
     EXPECT_TRUE(read(r).empty());
     rounded_rect s(0, 0, 10, 10, std::numeric_limits<double>::infinity());
     EXPECT_TRUE(read(s).empty());
+}
+
+// Filled, the outline is the rectangle less what lies outside each corner's quarter ellipse:
+// wholly inside or outside pixels exact, boundary pixels within 24 of 255 (scale 4).
+TEST(RoundedRectPicture, FilledOutlineIsTheIdealShape)
+{
+    const double x1 = 4.5, y1 = 3.25, x2 = 92.75, y2 = 60.5;
+    const double r[8] = {12, 8, 25.5, 25.5, 4, 16, 0, 0};  // rx1, ry1 .. rx4, ry4
+    rounded_rect rr;
+    rr.rect(x1, y1, x2, y2);
+    rr.radius(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
+    rr.approximation_scale(4.0);
+
+    auto in_corner = [](double x, double y, double cx, double cy, double rx, double ry) {
+        if (rx <= 0 || ry <= 0) return true;
+        const double u = (x - cx) / rx, v = (y - cy) / ry;
+        return u * u + v * v <= 1.0;
+    };
+    auto inside = [&](double x, double y) {
+        if (x < x1 || x > x2 || y < y1 || y > y2) return false;
+        if (x < x1 + r[0] && y < y1 + r[1]) return in_corner(x, y, x1 + r[0], y1 + r[1], r[0], r[1]);
+        if (x > x2 - r[2] && y < y1 + r[3]) return in_corner(x, y, x2 - r[2], y1 + r[3], r[2], r[3]);
+        if (x > x2 - r[4] && y > y2 - r[5]) return in_corner(x, y, x2 - r[4], y2 - r[5], r[4], r[5]);
+        if (x < x1 + r[6] && y > y2 - r[7]) return in_corner(x, y, x1 + r[6], y2 - r[7], r[6], r[7]);
+        return true;
+    };
+
+    rasterizer_scanline_aa ras;
+    ras.add_path(rr);
+    ras_test::coverage_recorder rec = ras_test::coverage_of(ras, 100, 66);
+    ras_test::ideal_mismatch m = ras_test::compare_to_ideal(rec, inside, 24);
+    EXPECT_EQ(m.inside, 0);
+    EXPECT_EQ(m.outside, 0);
+    EXPECT_EQ(m.edge, 0);
+    rec.save("rounded_rect.png");
 }
 
 } // namespace

@@ -90,7 +90,7 @@ void arc::normalize(double a1, double a2, bool ccw)
         a1 = std::fmod(a1, two_pi);
         a2 = ccw ? a1 + sweep : a1 - sweep;
     } else if (ccw) {
-        while (a2 < a1) a2 += two_pi;  // at most three turns here
+        while (a2 < a1) a2 += two_pi;  // both within two turns of 0: a few additions at most
         if (a2 > a1 + two_pi) a2 = a1 + two_pi;
     } else {
         while (a1 < a2) a1 += two_pi;

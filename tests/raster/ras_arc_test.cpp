@@ -36,7 +36,7 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
 // The step keeps chords within 1/8 unit / scale of the circle: 2·acos(r / (r + 0.125 / scale)).
-TEST(Arc, StepFollowsRadiusAndScale)
+TEST(RasArc, StepFollowsRadiusAndScale)
 {
     struct Case {
         double r, scale, step;
@@ -58,7 +58,7 @@ TEST(Arc, StepFollowsRadiusAndScale)
 
 // Counter-clockwise from 0 to π/2 on a circle of radius 100: move_to at the start, a line_to per
 // step, and the exact end point; all on the circle.
-TEST(Arc, CounterClockwiseQuarter)
+TEST(RasArc, CounterClockwiseQuarter)
 {
     arc a(10, 20, 100, 100, 0, pi / 2);
     std::vector<vtx> v = read_vertices(a);
@@ -77,7 +77,7 @@ TEST(Arc, CounterClockwiseQuarter)
 }
 
 // Clockwise from 0 to π: the start is raised to 2π and the arc walks down through the lower half.
-TEST(Arc, ClockwiseRaisesStartAndStepsDown)
+TEST(RasArc, ClockwiseRaisesStartAndStepsDown)
 {
     arc a(0, 0, 10, 10, 0, pi, false);
     EXPECT_EQ(a.start_angle(), 2 * pi);
@@ -89,7 +89,7 @@ TEST(Arc, ClockwiseRaisesStartAndStepsDown)
     EXPECT_NEAR(v.back().x, -10, 1e-12);
 }
 
-TEST(Arc, EndBelowStartIsRaisedByOneTurn)
+TEST(RasArc, EndBelowStartIsRaisedByOneTurn)
 {
     arc a(0, 0, 1, 1, 1.5 * pi, 0);
     EXPECT_EQ(a.start_angle(), 1.5 * pi);
@@ -99,7 +99,7 @@ TEST(Arc, EndBelowStartIsRaisedByOneTurn)
 // Huge or infinite angles are reduced in one step (adding turns one at a time never ends), and
 // an arc winds at most once: asked for more, it is the whole circle from the start point back to
 // it, as a canvas arc is.
-TEST(Arc, FarAnglesEndAndWindAtMostOnce)
+TEST(RasArc, FarAnglesEndAndWindAtMostOnce)
 {
     const double any = -1;
     struct Case {
@@ -135,7 +135,7 @@ TEST(Arc, FarAnglesEndAndWindAtMostOnce)
     }
 }
 
-TEST(Arc, NonFiniteOrUninitialisedArcIsEmpty)
+TEST(RasArc, NonFiniteOrUninitialisedArcIsEmpty)
 {
     arc never;
     EXPECT_TRUE(read_vertices(never, 0, 10).empty());
@@ -153,7 +153,7 @@ TEST(Arc, NonFiniteOrUninitialisedArcIsEmpty)
 }
 
 // A radius so large that the step would round to nothing still ends, within 2^16 steps a turn.
-TEST(Arc, HugeRadiusEnds)
+TEST(RasArc, HugeRadiusEnds)
 {
     arc a(0, 0, 1e20, 1e20, 0, 2 * pi);
     std::vector<vtx> v = read_vertices(a, 0, 1000000);
@@ -161,7 +161,7 @@ TEST(Arc, HugeRadiusEnds)
     EXPECT_GT(v.size(), 60000u);
 }
 
-TEST(Arc, ScaleChangeRecomputesStep)
+TEST(RasArc, ScaleChangeRecomputesStep)
 {
     arc a(0, 0, 100, 100, 0, pi);
     std::size_t coarse = read_vertices(a).size();
@@ -177,7 +177,7 @@ TEST(Arc, ScaleChangeRecomputesStep)
 // outside untouched, boundary pixels within 24 of 255 of the sampled area (chords within 1/32
 // pixel at scale 4). Written to the test output for looking, with the same ellipse from Bézier
 // segments beside it (flattened at scale 8, within 1/16 pixel).
-TEST(ArcPicture, FilledFullTurnIsTheEllipse)
+TEST(RasArcPicture, FilledFullTurnIsTheEllipse)
 {
     const double cx = 32.3, cy = 24.6, rx = 26.5, ry = 17.25;
     auto inside = [&](double x, double y) {

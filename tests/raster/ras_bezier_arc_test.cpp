@@ -21,7 +21,7 @@ constexpr unsigned M = path_cmd_move_to, L = path_cmd_line_to, C4 = path_cmd_cur
 // A quarter circle's control points sit at k = 4/3·tan(π/8) along the tangents.
 const double k = 4.0 / 3.0 * std::tan(pi / 8);
 
-TEST(BezierArc, FullCircleIsFourQuartersOf26Values)
+TEST(RasBezierArc, FullCircleIsFourQuartersOf26Values)
 {
     bezier_arc a(0, 0, 1, 1, 0, 2 * pi);
     ASSERT_EQ(a.num_vertices(), 26u);
@@ -36,7 +36,7 @@ TEST(BezierArc, FullCircleIsFourQuartersOf26Values)
 }
 
 // A last piece shorter than 0.01 is folded into the quarter before it.
-TEST(BezierArc, SegmentCountFollowsSweepWithSlack)
+TEST(RasBezierArc, SegmentCountFollowsSweepWithSlack)
 {
     struct Case {
         double sweep;
@@ -56,7 +56,7 @@ TEST(BezierArc, SegmentCountFollowsSweepWithSlack)
     }
 }
 
-TEST(BezierArc, TinySweepIsATwoPointLine)
+TEST(RasBezierArc, TinySweepIsATwoPointLine)
 {
     bezier_arc a(5, 5, 2, 3, 0.5, 1e-11);
     ASSERT_EQ(a.num_vertices(), 4u);
@@ -68,7 +68,7 @@ TEST(BezierArc, TinySweepIsATwoPointLine)
     EXPECT_NEAR(v[1].y, 5 + 3 * std::sin(0.5 + 1e-11), 1e-15);
 }
 
-TEST(BezierArc, StartReducedByWholeTurnsTowardZero)
+TEST(RasBezierArc, StartReducedByWholeTurnsTowardZero)
 {
     for (double start : {7.0, -7.0, 100.0}) {
         bezier_arc a(0, 0, 1, 1, start, 1.0);
@@ -78,7 +78,7 @@ TEST(BezierArc, StartReducedByWholeTurnsTowardZero)
     }
 }
 
-TEST(BezierArc, NonFiniteInputGivesNoVertices)
+TEST(RasBezierArc, NonFiniteInputGivesNoVertices)
 {
     bezier_arc a(0, 0, 1, 1, nan, 1.0);
     EXPECT_EQ(a.num_vertices(), 0u);
@@ -98,7 +98,7 @@ std::vector<point_d> segment_ends(const bezier_arc& a)
     return out;
 }
 
-TEST(BezierArcSvg, HalfCircleEndsExactlyOnItsEndPoint)
+TEST(RasBezierArcSvg, HalfCircleEndsExactlyOnItsEndPoint)
 {
     bezier_arc_svg a(0, 0, 1, 1, 0, false, true, 2, 0);
     EXPECT_TRUE(a.radii_ok());
@@ -114,7 +114,7 @@ TEST(BezierArcSvg, HalfCircleEndsExactlyOnItsEndPoint)
 
 // From (0, 0) to (1, 1) on a unit circle: the centre is (1, 0) or (0, 1); the sweep flag picks
 // the direction (positive angles) and the large-arc flag the long way round.
-TEST(BezierArcSvg, FlagsChooseAmongTheFourArcs)
+TEST(RasBezierArcSvg, FlagsChooseAmongTheFourArcs)
 {
     struct Case {
         bool large, sweep;
@@ -137,7 +137,7 @@ TEST(BezierArcSvg, FlagsChooseAmongTheFourArcs)
 }
 
 // An ellipse rotated by 90°: the radii swap roles.
-TEST(BezierArcSvg, RotationTurnsTheEllipse)
+TEST(RasBezierArcSvg, RotationTurnsTheEllipse)
 {
     bezier_arc_svg a(0, 0, 2, 1, pi / 2, false, true, 0, 4);  // rx along y: the half ellipse
     EXPECT_TRUE(a.radii_ok());
@@ -149,7 +149,7 @@ TEST(BezierArcSvg, RotationTurnsTheEllipse)
 
 // Radii too small are enlarged until they reach; more than tenfold (check > 10) marks them
 // unusable.
-TEST(BezierArcSvg, RadiiCheckAtFactorFourAndSixteen)
+TEST(RasBezierArcSvg, RadiiCheckAtFactorFourAndSixteen)
 {
     struct Case {
         double x2;
@@ -169,7 +169,7 @@ TEST(BezierArcSvg, RadiiCheckAtFactorFourAndSixteen)
     }
 }
 
-TEST(BezierArcSvg, UnusableInputNeverDividesByZero)
+TEST(RasBezierArcSvg, UnusableInputNeverDividesByZero)
 {
     // Coincident end points: nothing to draw.
     bezier_arc_svg same(3, 3, 1, 1, 0, false, true, 3, 3);

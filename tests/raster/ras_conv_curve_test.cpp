@@ -24,7 +24,7 @@ std::vector<vtx> tail_of(Curve& c)
     return v;
 }
 
-TEST(ConvCurve, PathWithoutCurvesPassesUnchanged)
+TEST(RasConvCurve, PathWithoutCurvesPassesUnchanged)
 {
     path_storage p;
     p.move_to(1, 2);
@@ -41,7 +41,7 @@ TEST(ConvCurve, PathWithoutCurvesPassesUnchanged)
 
 // Each curve starts at the vertex before it (a previous curve's end included) and becomes the
 // approximator's points after that start.
-TEST(ConvCurve, CurvesBecomeTheApproximatorsPoints)
+TEST(RasConvCurve, CurvesBecomeTheApproximatorsPoints)
 {
     path_storage p;
     p.move_to(10, 10);
@@ -64,7 +64,7 @@ TEST(ConvCurve, CurvesBecomeTheApproximatorsPoints)
     EXPECT_EQ(read(cc), expected);
 }
 
-TEST(ConvCurve, CurveWithoutMoveToStartsAtOrigin)
+TEST(RasConvCurve, CurveWithoutMoveToStartsAtOrigin)
 {
     path_storage p;
     p.curve3(50, 100, 100, 0);
@@ -73,7 +73,7 @@ TEST(ConvCurve, CurveWithoutMoveToStartsAtOrigin)
     EXPECT_EQ(read(cc), tail_of(c3));
 }
 
-TEST(ConvCurve, SettingsReachBothApproximators)
+TEST(RasConvCurve, SettingsReachBothApproximators)
 {
     path_storage p;
     p.move_to(0, 0);
@@ -108,7 +108,7 @@ struct truncated_curve {
     }
 };
 
-TEST(ConvCurve, TruncatedCurveEndsOnItsLastControlPoint)
+TEST(RasConvCurve, TruncatedCurveEndsOnItsLastControlPoint)
 {
     truncated_curve src;
     conv_curve<truncated_curve> cc(src);

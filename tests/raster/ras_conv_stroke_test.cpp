@@ -33,7 +33,7 @@ std::vector<vtx> stroke(path_storage& p, double width, unsigned cap, unsigned jo
     return read(s);
 }
 
-TEST(ConvStroke, OpenSegmentWithButtCaps)
+TEST(RasConvStroke, OpenSegmentWithButtCaps)
 {
     path_storage p;
     p.move_to(0, 0);
@@ -42,7 +42,7 @@ TEST(ConvStroke, OpenSegmentWithButtCaps)
     EXPECT_EQ(stroke(p, 2, butt_cap, miter_join), expected);
 }
 
-TEST(ConvStroke, NothingToStroke)
+TEST(RasConvStroke, NothingToStroke)
 {
     struct Case {
         const char* what;
@@ -77,7 +77,7 @@ double area(const std::vector<vtx>& v, std::size_t from, std::size_t to)
 // triangle the first is the outside: with miter joins (all within the limit) exactly the triangle
 // offset by 1, legs longer by 2 + √2. The second is inside (its inner joins revert to offset
 // points, so only its size is checked).
-TEST(ConvStroke, ClosedTriangleGivesTwoPolygons)
+TEST(RasConvStroke, ClosedTriangleGivesTwoPolygons)
 {
     path_storage p;
     p.move_to(0, 0);
@@ -109,7 +109,7 @@ TEST(ConvStroke, ClosedTriangleGivesTwoPolygons)
 
 // The polyline (0, 0) → (10, 0) → (10, 10) at width 2 with butt caps, one row per join: the
 // first cap, the outer join, the far cap, the inner join (reverted to its two offset points).
-TEST(ConvStroke, EveryJoinOnAPolyline)
+TEST(RasConvStroke, EveryJoinOnAPolyline)
 {
     path_storage p;
     p.move_to(0, 0);
@@ -141,7 +141,7 @@ TEST(ConvStroke, EveryJoinOnAPolyline)
 }
 
 // Caps at both ends of (0, 0) → (10, 0), width 2.
-TEST(ConvStroke, EveryCap)
+TEST(RasConvStroke, EveryCap)
 {
     path_storage p;
     p.move_to(0, 0);
@@ -164,7 +164,7 @@ TEST(ConvStroke, EveryCap)
     }
 }
 
-TEST(ConvStroke, SettersAndDefaults)
+TEST(RasConvStroke, SettersAndDefaults)
 {
     path_storage p;
     conv_stroke<path_storage> s(p);
@@ -185,7 +185,7 @@ TEST(ConvStroke, SettersAndDefaults)
 }
 
 // Sub-paths are stroked one by one; each open one gives its own polygon.
-TEST(ConvStroke, SubPathsStrokeSeparately)
+TEST(RasConvStroke, SubPathsStrokeSeparately)
 {
     path_storage p;
     p.move_to(0, 0);
@@ -205,7 +205,7 @@ struct marker_log {
     void add_vertex(double x, double y, unsigned cmd) { log.push_back({cmd, x, y}); }
 };
 
-TEST(ConvStroke, MarkersReceiveThePathPoints)
+TEST(RasConvStroke, MarkersReceiveThePathPoints)
 {
     path_storage p;
     p.move_to(0, 0);
@@ -376,7 +376,7 @@ path_storage w_path(double dx, double dy)
 
 } // namespace picture
 
-TEST(ConvStrokePicture, EveryCapAndJoinMatchesTheIdealShape)
+TEST(RasConvStrokePicture, EveryCapAndJoinMatchesTheIdealShape)
 {
     using namespace picture;
     const unsigned caps[] = {butt_cap, square_cap, round_cap};

@@ -32,7 +32,7 @@ point_d cubic_at(const double* p, double t)
 
 // Step count = trunc(control polygon length × 0.25 × scale), at least 4; the curve yields one
 // vertex more, at evenly spaced parameters.
-TEST(CurveIncremental, StepCountFollowsControlPolygonLengthAndScale)
+TEST(RasCurveIncremental, StepCountFollowsControlPolygonLengthAndScale)
 {
     struct Case {
         double p[6];
@@ -63,7 +63,7 @@ TEST(CurveIncremental, StepCountFollowsControlPolygonLengthAndScale)
     }
 }
 
-TEST(CurveIncremental, CubicStepsAndPointsOnCurve)
+TEST(RasCurveIncremental, CubicStepsAndPointsOnCurve)
 {
     const double p[8] = {0, 0, 10, 0, 10, 10, 20, 10};  // length 30 → 7 steps
     curve4_inc c(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
@@ -83,7 +83,7 @@ TEST(CurveIncremental, CubicStepsAndPointsOnCurve)
     EXPECT_TRUE(read(c).empty());
 }
 
-TEST(CurveSubdivision, CollinearEvenQuadraticGivesStartMidpointEnd)
+TEST(RasCurveSubdivision, CollinearEvenQuadraticGivesStartMidpointEnd)
 {
     curve3_div q(0, 0, 50, 0, 100, 0);
     std::vector<vtx> v = read(q);
@@ -93,7 +93,7 @@ TEST(CurveSubdivision, CollinearEvenQuadraticGivesStartMidpointEnd)
 
 // Control points on the end points: every subdivision stays collinear (case 0), and the pieces
 // are split until their Manhattan measure is at most 4 at scale 1.
-TEST(CurveSubdivision, StraightCubicIsSplitByManhattanMeasure)
+TEST(RasCurveSubdivision, StraightCubicIsSplitByManhattanMeasure)
 {
     curve4_div c(0, 0, 0, 0, 100, 0, 100, 0);
     std::vector<vtx> v = read(c);
@@ -108,7 +108,7 @@ TEST(CurveSubdivision, StraightCubicIsSplitByManhattanMeasure)
 
 // Every emitted point lies on (or within the tolerance of) the curve, and a finer scale gives
 // more points.
-TEST(CurveSubdivision, PointsFollowTheCurveAndScaleRefines)
+TEST(RasCurveSubdivision, PointsFollowTheCurveAndScaleRefines)
 {
     const double p[8] = {10, 10, 200, -50, -100, 300, 250, 250};
     curve4_div c;
@@ -134,7 +134,7 @@ TEST(CurveSubdivision, PointsFollowTheCurveAndScaleRefines)
     }
 }
 
-TEST(CurveSubdivision, ScaleZeroMeansCoarsest)
+TEST(RasCurveSubdivision, ScaleZeroMeansCoarsest)
 {
     curve3_div q;
     q.approximation_scale(0.0);
@@ -150,7 +150,7 @@ TEST(CurveSubdivision, ScaleZeroMeansCoarsest)
     EXPECT_EQ(read(c).size(), 3u);
 }
 
-TEST(CurveSubdivision, CuspLimitIsStoredAsItsComplement)
+TEST(RasCurveSubdivision, CuspLimitIsStoredAsItsComplement)
 {
     curve4_div c;
     EXPECT_EQ(c.get_cusp_limit(), 0.0);
@@ -165,7 +165,7 @@ TEST(CurveSubdivision, CuspLimitIsStoredAsItsComplement)
 
 // With an angle tolerance the curve is refined at sharp bends even where the distance test
 // alone would stop.
-TEST(CurveSubdivision, AngleToleranceAddsPointsAtBends)
+TEST(RasCurveSubdivision, AngleToleranceAddsPointsAtBends)
 {
     const double p[8] = {0, 0, 100, 0, 100, 1, 0, 1};  // a tight U-turn
     curve4_div c;
@@ -177,7 +177,7 @@ TEST(CurveSubdivision, AngleToleranceAddsPointsAtBends)
 }
 
 // NaN fails every flatness test: it must not reach the subdivision at all.
-TEST(CurveSubdivision, NonFiniteCurveIsItsChord)
+TEST(RasCurveSubdivision, NonFiniteCurveIsItsChord)
 {
     struct Case {
         double p[8];
@@ -206,7 +206,7 @@ TEST(CurveSubdivision, NonFiniteCurveIsItsChord)
 
 // Finite coordinates far beyond any picture would subdivide to the depth limit (2^33 pieces);
 // the point budget ends it.
-TEST(CurveSubdivision, HugeCurveStopsAtPointBudget)
+TEST(RasCurveSubdivision, HugeCurveStopsAtPointBudget)
 {
     curve3_div q(0, 0, 1e30, 1e30, 2e30, 0);
     EXPECT_LE(q.num_points(), curve_max_points + 1);
@@ -215,7 +215,7 @@ TEST(CurveSubdivision, HugeCurveStopsAtPointBudget)
     EXPECT_EQ(v.back(), (vtx{path_cmd_line_to, 2e30, 0}));
 }
 
-TEST(CurveFacade, ForwardsToTheChosenMethod)
+TEST(RasCurveFacade, ForwardsToTheChosenMethod)
 {
     curve3 f;
     EXPECT_EQ(f.get_approximation_method(), curve_div);

@@ -15,7 +15,7 @@ using test::vtx;
 
 constexpr unsigned M = path_cmd_move_to, L = path_cmd_line_to, C4 = path_cmd_curve4;
 
-TEST(PathStorageArc, DegenerateArcsAreMovesLinesOrNothing)
+TEST(RasPathStorageArc, DegenerateArcsAreMovesLinesOrNothing)
 {
     struct Case {
         const char* what;
@@ -37,7 +37,7 @@ TEST(PathStorageArc, DegenerateArcsAreMovesLinesOrNothing)
     }
 }
 
-TEST(PathStorageArc, ArcIsALineToTheStartThenCurveSegments)
+TEST(RasPathStorageArc, ArcIsALineToTheStartThenCurveSegments)
 {
     path_storage p;
     p.move_to(0, 0);
@@ -51,7 +51,7 @@ TEST(PathStorageArc, ArcIsALineToTheStartThenCurveSegments)
     EXPECT_EQ(v.back(), (vtx{C4, 2, 0}));
 }
 
-TEST(PathStorageArc, RelativeEndPointAndNegativeRadii)
+TEST(RasPathStorageArc, RelativeEndPointAndNegativeRadii)
 {
     path_storage p;
     p.move_to(10, 10);
@@ -62,7 +62,7 @@ TEST(PathStorageArc, RelativeEndPointAndNegativeRadii)
     EXPECT_EQ(read(p), read(q));
 }
 
-TEST(PathStorageArc, NonFiniteEndPointIsDropped)
+TEST(RasPathStorageArc, NonFiniteEndPointIsDropped)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     path_storage p;

@@ -19,7 +19,7 @@ using test::vtx;
 constexpr unsigned M = path_cmd_move_to, L = path_cmd_line_to;
 constexpr unsigned close_ccw = path_cmd_end_poly | path_flags_close | path_flags_ccw;
 
-TEST(RoundedRect, ZeroRadiiGiveTwoPointsPerCorner)
+TEST(RasRoundedRect, ZeroRadiiGiveTwoPointsPerCorner)
 {
     rounded_rect r(30, 20, 10, 5, 0);  // given in descending order
     std::vector<vtx> expected = {{M, 10, 5},  {L, 10, 5},  {L, 30, 5},  {L, 30, 5}, {L, 30, 20},
@@ -29,7 +29,7 @@ TEST(RoundedRect, ZeroRadiiGiveTwoPointsPerCorner)
 
 // Each corner is a quarter of its own ellipse; the outline stays inside the rectangle and
 // touches each edge along the straight part between corners.
-TEST(RoundedRect, CornersAreQuarterEllipses)
+TEST(RasRoundedRect, CornersAreQuarterEllipses)
 {
     rounded_rect r;
     r.rect(0, 0, 100, 60);
@@ -65,7 +65,7 @@ TEST(RoundedRect, CornersAreQuarterEllipses)
     EXPECT_TRUE(has(0, 40));
 }
 
-TEST(RoundedRect, NormalizeRadiusScalesOnlyWhatOverlaps)
+TEST(RasRoundedRect, NormalizeRadiusScalesOnlyWhatOverlaps)
 {
     struct Case {
         double w, h, r;
@@ -85,7 +85,7 @@ TEST(RoundedRect, NormalizeRadiusScalesOnlyWhatOverlaps)
     }
 }
 
-TEST(RoundedRect, ScaleReachesTheCornerArcs)
+TEST(RasRoundedRect, ScaleReachesTheCornerArcs)
 {
     rounded_rect r(0, 0, 200, 200, 50);
     std::size_t coarse = read(r).size();
@@ -94,7 +94,7 @@ TEST(RoundedRect, ScaleReachesTheCornerArcs)
     EXPECT_GT(read(r).size(), coarse * 3 / 2);
 }
 
-TEST(RoundedRect, NonFiniteGivesNothing)
+TEST(RasRoundedRect, NonFiniteGivesNothing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     rounded_rect r(0, 0, nan, 10, 1);
@@ -105,7 +105,7 @@ TEST(RoundedRect, NonFiniteGivesNothing)
 
 // Filled, the outline is the rectangle less what lies outside each corner's quarter ellipse:
 // wholly inside or outside pixels exact, boundary pixels within 24 of 255 (scale 4).
-TEST(RoundedRectPicture, FilledOutlineIsTheIdealShape)
+TEST(RasRoundedRectPicture, FilledOutlineIsTheIdealShape)
 {
     const double x1 = 4.5, y1 = 3.25, x2 = 92.75, y2 = 60.5;
     const double r[8] = {12, 8, 25.5, 25.5, 4, 16, 0, 0};  // rx1, ry1 .. rx4, ry4

@@ -27,7 +27,7 @@ void expect_points(const std::vector<point_d>& got, const std::vector<point_d>& 
 }
 
 // The segment (0, 0) → (10, 0), half width 1: caps at (0, 0).
-TEST(StrokeCap, ButtAndSquareCaps)
+TEST(RasStrokeCap, ButtAndSquareCaps)
 {
     vertex_dist p0(0, 0), p1(10, 0);
     point_list out;
@@ -39,7 +39,7 @@ TEST(StrokeCap, ButtAndSquareCaps)
 }
 
 // A round cap is a half circle around the end, from (0, 1) over (−1, 0) to (0, −1).
-TEST(StrokeCap, RoundCapIsAHalfCircle)
+TEST(RasStrokeCap, RoundCapIsAHalfCircle)
 {
     vertex_dist p0(0, 0), p1(10, 0);
     point_list out;
@@ -59,7 +59,7 @@ TEST(StrokeCap, RoundCapIsAHalfCircle)
 }
 
 // approximation_scale 0 stands for 1e-5: no division by zero, the coarsest arcs.
-TEST(StrokeCap, ScaleZeroGivesCoarsestRoundCapAndJoin)
+TEST(RasStrokeCap, ScaleZeroGivesCoarsestRoundCapAndJoin)
 {
     vertex_dist p0(0, 0), p1(10, 0), p2(10, 10);
     point_list out;
@@ -70,7 +70,7 @@ TEST(StrokeCap, ScaleZeroGivesCoarsestRoundCapAndJoin)
 }
 
 // The polyline (0, 0) → (10, 0) → (10, 10), half width 1: the outer side of the turn is y < 0.
-TEST(StrokeJoin, EveryJoinAtARightAngle)
+TEST(RasStrokeJoin, EveryJoinAtARightAngle)
 {
     vertex_dist p0(0, 0), p1(10, 0), p2(10, 10);
     struct Case {
@@ -99,7 +99,7 @@ TEST(StrokeJoin, EveryJoinAtARightAngle)
 // Seen the other way round the same turn is inner: the inner miter point (9, 1) lies √2 from the
 // vertex, beyond 1.01 × half width, so every inner join reverts to the two offset points (jag and
 // round try the miter first, as the segments are long enough).
-TEST(StrokeJoin, InnerJoins)
+TEST(RasStrokeJoin, InnerJoins)
 {
     vertex_dist p0(10, 10), p1(10, 0), p2(0, 0);
     struct Case {
@@ -120,7 +120,7 @@ TEST(StrokeJoin, InnerJoins)
 
 // Short segments: the inner offset reaches past their ends, so jag and round fold back through
 // the vertex instead of mitring.
-TEST(StrokeJoin, InnerJagAndRoundFoldBackOnShortSegments)
+TEST(RasStrokeJoin, InnerJagAndRoundFoldBackOnShortSegments)
 {
     vertex_dist p0(10, 1), p1(10, 0), p2(9, 0);  // legs of length 1, half width 1
     point_list out;
@@ -141,7 +141,7 @@ TEST(StrokeJoin, InnerJagAndRoundFoldBackOnShortSegments)
 
 // A 135° turn at (10, 0) towards (0, 10): the miter point (1 + √2 + 10, −1) lies 1 / sin 22.5° ≈
 // 2.61 half widths out. Within a limit of 4 it stays; with 2 each join falls back its own way.
-TEST(StrokeJoin, MiterLimitOnASharpTurn)
+TEST(RasStrokeJoin, MiterLimitOnASharpTurn)
 {
     vertex_dist p0(0, 0), p1(10, 0), p2(0, 10);
     const double len2 = std::sqrt(200.0);
@@ -166,7 +166,7 @@ TEST(StrokeJoin, MiterLimitOnASharpTurn)
 }
 
 // Going straight on, the offset lines are parallel: the offset point is the whole join.
-TEST(StrokeJoin, StraightContinuationIsOnePoint)
+TEST(RasStrokeJoin, StraightContinuationIsOnePoint)
 {
     vertex_dist p0(0, 0), p1(10, 0), p2(20, 0);
     point_list out;
@@ -197,7 +197,7 @@ std::vector<point_d> arc_by_angles(double dx1, double dy1, double dx2, double dy
     return out;
 }
 
-TEST(StrokeArc, AgreesWithTheAngleRuleForEveryTurn)
+TEST(RasStrokeArc, AgreesWithTheAngleRuleForEveryTurn)
 {
     const double w = 1.5;
     const double step = arc_step(w, 1.0);
@@ -222,7 +222,7 @@ TEST(StrokeArc, AgreesWithTheAngleRuleForEveryTurn)
 
 // A straight join heading along −y puts both offsets at ±π: the tiny turn between them must not
 // be walked the long way round.
-TEST(StrokeArc, NoTurnAcrossTheAngleCutIsTwoPoints)
+TEST(RasStrokeArc, NoTurnAcrossTheAngleCutIsTwoPoints)
 {
     point_list out;
     stroke_calc_arc(out, 5, 5, -1, -0.0, -1, 0.0, 1, 1.0);
@@ -232,7 +232,7 @@ TEST(StrokeArc, NoTurnAcrossTheAngleCutIsTwoPoints)
 }
 
 // A huge half width would make the arc step round to zero: the floor keeps it finite.
-TEST(StrokeJoin, HugeWidthArcEnds)
+TEST(RasStrokeJoin, HugeWidthArcEnds)
 {
     point_list out;
     stroke_calc_arc(out, 0, 0, 0, -1e20, 1e20, 0, 1e20, 1.0);
@@ -251,7 +251,7 @@ void fill(sequence& vs, std::initializer_list<point_d> pts)
     vs.close(false);
 }
 
-TEST(ShortenPath, CutsFromTheEnd)
+TEST(RasShortenPath, CutsFromTheEnd)
 {
     struct Case {
         std::initializer_list<point_d> path;

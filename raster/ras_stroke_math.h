@@ -31,7 +31,8 @@ enum inner_join_e : unsigned { inner_bevel = 0, inner_miter = 1, inner_jag = 2, 
 // A scale of exactly 0 would divide by zero in the arc step: it stands for the coarsest, 1e-5.
 inline double stroke_approximation_scale(double s) { return (s == 0.0) ? 1e-5 : s; }
 
-// A round arc around (x, y) from offset (dx1, dy1) to (dx2, dy2), the short way round.
+// A round arc around (x, y) from offset (dx1, dy1) to (dx2, dy2). The joins always ask for a turn
+// of at most half a turn towards increasing angles, and get that arc.
 template <class Out>
 void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, double dx2, double dy2,
                      double width, double approximation_scale)

@@ -152,6 +152,14 @@ constexpr std::int64_t itrunc64(double v)
     return static_cast<std::int64_t>(v);
 }
 
+// A 64-bit value held at the edges of the 32-bit range (sums of coordinates and offsets).
+constexpr std::int32_t saturate_int32(std::int64_t v)
+{
+    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(v);
+}
+
 // Half away from zero: iround(2.5) = 3, iround(−2.5) = −3.
 constexpr std::int32_t iround(double v) { return itrunc(v < 0.0 ? v - 0.5 : v + 0.5); }
 

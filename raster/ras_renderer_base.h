@@ -16,12 +16,6 @@ namespace detail {
 struct rect_l {
     std::int64_t x1, y1, x2, y2;
 };
-inline std::int32_t clamp32(std::int64_t v)
-{
-    if (v < INT32_MIN) return INT32_MIN;
-    if (v > INT32_MAX) return INT32_MAX;
-    return static_cast<std::int32_t>(v);
-}
 } // namespace detail
 
 // PixFmt is the run-time pixel-format record (pixfmt) or a format class known at compile time
@@ -50,8 +44,8 @@ public:
     void reset_clipping(bool visible)
     {
         if (visible && width() > 0 && height() > 0) {
-            m_clip_box = rect_i(0, 0, detail::clamp32(std::int64_t(width()) - 1),
-                                detail::clamp32(std::int64_t(height()) - 1));
+            m_clip_box = rect_i(0, 0, saturate_int32(std::int64_t(width()) - 1),
+                                saturate_int32(std::int64_t(height()) - 1));
         } else {
             m_clip_box = rect_i(1, 1, 0, 0);
         }
@@ -187,10 +181,10 @@ public:
         detail::rect_l d{dst.x1, dst.y1, dst.x2, dst.y2};
         detail::rect_l s{src.x1, src.y1, src.x2, src.y2};
         const rect_i r = clip_area(d, s, wsrc, hsrc);
-        dst = rect_i(detail::clamp32(d.x1), detail::clamp32(d.y1), detail::clamp32(d.x2),
-                     detail::clamp32(d.y2));
-        src = rect_i(detail::clamp32(s.x1), detail::clamp32(s.y1), detail::clamp32(s.x2),
-                     detail::clamp32(s.y2));
+        dst = rect_i(saturate_int32(d.x1), saturate_int32(d.y1), saturate_int32(d.x2),
+                     saturate_int32(d.y2));
+        src = rect_i(saturate_int32(s.x1), saturate_int32(s.y1), saturate_int32(s.x2),
+                     saturate_int32(s.y2));
         return r;
     }
 
@@ -226,14 +220,11 @@ public:
     void blend_from_color(const SrcPixFmt& src, const rgba8& color, const rect_i* rect = nullptr,
                           int dx = 0, int dy = 0, std::uint8_t cover = 255)
     {
-        transfer(src.width(), src.height(), rect, dx, dy,
-                 [&](std::int32_t xd, std::int32_t yd, std::int32_t xs, std::int32_t ys,
-                     std::int32_t len) {
-                     const auto rw = src.row(0, ys);
-                     if (!rw.ptr) return;
-                     if (!clip_to_row(rw.x1, rw.x2, xd, xs, len)) return;
-                     m_ren->blend_from_color(src, color, xd, yd, xs, ys, len, cover);
-                 });
+        transfer_gray(src, rect, dx, dy,
+                      [&](std::int32_t xd, std::int32_t yd, std::int32_t xs, std::int32_t ys,
+                          std::int32_t len) {
+                          m_ren->blend_from_color(src, color, xd, yd, xs, ys, len, cover);
+                      });
     }
 
     // Blends lut[byte] for each byte of an 8-bit format.
@@ -241,43 +232,37 @@ public:
     void blend_from_lut(const SrcPixFmt& src, const rgba8* lut, const rect_i* rect = nullptr,
                         int dx = 0, int dy = 0, std::uint8_t cover = 255)
     {
-        transfer(src.width(), src.height(), rect, dx, dy,
-                 [&](std::int32_t xd, std::int32_t yd, std::int32_t xs, std::int32_t ys,
-                     std::int32_t len) {
-                     const auto rw = src.row(0, ys);
-                     if (!rw.ptr) return;
-                     if (!clip_to_row(rw.x1, rw.x2, xd, xs, len)) return;
-                     m_ren->blend_from_lut(src, lut, xd, yd, xs, ys, len, cover);
-                 });
+        transfer_gray(src, rect, dx, dy,
+                      [&](std::int32_t xd, std::int32_t yd, std::int32_t xs, std::int32_t ys,
+                          std::int32_t len) {
+                          m_ren->blend_from_lut(src, lut, xd, yd, xs, ys, len, cover);
+                      });
     }
 
 private:
-    // Orders the ends and clips a horizontal line to the box; false when nothing is left.
+    // Orders the ends a1, a2 of a line at b and clips it to a_lo..a_hi, b_lo..b_hi; false when
+    // nothing is left. Horizontal lines pass x as a, vertical ones y.
+    static bool clip_line(int& a1, int& a2, int b, int a_lo, int a_hi, int b_lo, int b_hi)
+    {
+        if (a1 > a2) {
+            const int t = a1;
+            a1 = a2;
+            a2 = t;
+        }
+        if (b > b_hi || b < b_lo || a1 > a_hi || a2 < a_lo) return false;
+        if (a1 < a_lo) a1 = a_lo;
+        if (a2 > a_hi) a2 = a_hi;
+        return true;
+    }
     bool clip_hline(int& x1, int y, int& x2) const
     {
-        if (x1 > x2) {
-            int t = x1;
-            x1 = x2;
-            x2 = t;
-        }
-        if (y > m_clip_box.y2 || y < m_clip_box.y1 || x1 > m_clip_box.x2 || x2 < m_clip_box.x1)
-            return false;
-        if (x1 < m_clip_box.x1) x1 = m_clip_box.x1;
-        if (x2 > m_clip_box.x2) x2 = m_clip_box.x2;
-        return true;
+        const rect_i& b = m_clip_box;
+        return clip_line(x1, x2, y, b.x1, b.x2, b.y1, b.y2);
     }
     bool clip_vline(int x, int& y1, int& y2) const
     {
-        if (y1 > y2) {
-            int t = y1;
-            y1 = y2;
-            y2 = t;
-        }
-        if (x > m_clip_box.x2 || x < m_clip_box.x1 || y1 > m_clip_box.y2 || y2 < m_clip_box.y1)
-            return false;
-        if (y1 < m_clip_box.y1) y1 = m_clip_box.y1;
-        if (y2 > m_clip_box.y2) y2 = m_clip_box.y2;
-        return true;
+        const rect_i& b = m_clip_box;
+        return clip_line(y1, y2, x, b.y1, b.y2, b.x1, b.x2);
     }
 
     // Clips the run pos..pos + len − 1 to lo..hi, advancing the per-pixel runs (a none run stays
@@ -350,7 +335,7 @@ private:
         std::int64_t h = dst.y2 - dst.y1;
         if (w > src.x2 - src.x1) w = src.x2 - src.x1;
         if (h > src.y2 - src.y1) h = src.y2 - src.y1;
-        return rect_i(0, 0, detail::clamp32(w), detail::clamp32(h));
+        return rect_i(0, 0, saturate_int32(w), saturate_int32(h));
     }
 
     // The row walk shared by the block transfers; row(xdst, ydst, xsrc, ysrc, len) moves one row.
@@ -373,6 +358,20 @@ private:
         }
         for (int h = rc.y2; h > 0; --h, ys += incy, yd += incy)
             row(std::int32_t(dst.x1), yd, std::int32_t(src.x1), ys, rc.x2);
+    }
+
+    // The row walk of the 8-bit sources: rows without an address are skipped, and the run is
+    // cut to the part of the row the source answers for.
+    template <class SrcPixFmt, class RowOp>
+    void transfer_gray(const SrcPixFmt& src, const rect_i* rect, int dx, int dy, RowOp&& op)
+    {
+        transfer(src.width(), src.height(), rect, dx, dy,
+                 [&](std::int32_t xd, std::int32_t yd, std::int32_t xs, std::int32_t ys,
+                     std::int32_t len) {
+                     const auto rw = src.row(0, ys);
+                     if (!rw.ptr || !clip_to_row(rw.x1, rw.x2, xd, xs, len)) return;
+                     op(xd, yd, xs, ys, len);
+                 });
     }
 
     PixFmt* m_ren = nullptr;

@@ -74,12 +74,14 @@ void render_scanline_bin_solid(const Scanline& sl, BaseRenderer& ren, const rgba
     }
 }
 
-template <class BaseRenderer>
-class renderer_scanline_aa_solid {
+// One colour over every span: anti-aliased (coverage per pixel), or aliased (every covered
+// pixel at full colour).
+template <class BaseRenderer, bool Aliased>
+class renderer_scanline_solid {
 public:
     using base_ren_type = BaseRenderer;
 
-    explicit renderer_scanline_aa_solid(BaseRenderer& ren) : m_ren(&ren) {}
+    explicit renderer_scanline_solid(BaseRenderer& ren) : m_ren(&ren) {}
     void attach(BaseRenderer& ren) { m_ren = &ren; }
 
     void color(const rgba8& c) { m_color = c; }
@@ -89,7 +91,8 @@ public:
     template <class Scanline>
     void render(const Scanline& sl)
     {
-        render_scanline_aa_solid(sl, *m_ren, m_color);
+        if constexpr (Aliased) render_scanline_bin_solid(sl, *m_ren, m_color);
+        else render_scanline_aa_solid(sl, *m_ren, m_color);
     }
 
 private:
@@ -98,27 +101,9 @@ private:
 };
 
 template <class BaseRenderer>
-class renderer_scanline_bin_solid {
-public:
-    using base_ren_type = BaseRenderer;
-
-    explicit renderer_scanline_bin_solid(BaseRenderer& ren) : m_ren(&ren) {}
-    void attach(BaseRenderer& ren) { m_ren = &ren; }
-
-    void color(const rgba8& c) { m_color = c; }
-    const rgba8& color() const { return m_color; }
-
-    void prepare(unsigned) {}
-    template <class Scanline>
-    void render(const Scanline& sl)
-    {
-        render_scanline_bin_solid(sl, *m_ren, m_color);
-    }
-
-private:
-    BaseRenderer* m_ren;
-    rgba8 m_color;
-};
+using renderer_scanline_aa_solid = renderer_scanline_solid<BaseRenderer, false>;
+template <class BaseRenderer>
+using renderer_scanline_bin_solid = renderer_scanline_solid<BaseRenderer, true>;
 
 // Fills spans with the colours a span generator computes (gradients, images, patterns). The
 // generator is asked only for the part of each span inside the clip box, and the blend skips the

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "raster/ras_basics.h"
+#include "raster/ras_scanline.h"
 
 namespace ras {
 
@@ -31,13 +32,13 @@ public:
     // allocated: the scanline then has none and must not be swept into.
     bool reset(int min_x, int max_x)
     {
-        std::int64_t need = std::int64_t(max_x) - min_x + 3;
-        if (need < 3) need = 3;
+        const std::size_t need = scanline_array_length(min_x, max_x, 3);
+        if (need == 0) return false;
         if (need > m_max_len) {
             ras_free(m_spans);
             m_max_len = 0;
             m_cur_span = nullptr;
-            if (need > 0x7FFFFFFF || !ras_alloc_array(m_spans, std::size_t(need))) return false;
+            if (!ras_alloc_array(m_spans, need)) return false;
             m_max_len = static_cast<unsigned>(need);
         }
         reset_spans();

@@ -7,48 +7,23 @@
 #include <cstring>
 
 #include "raster/ras_basics.h"
+#include "raster/ras_scanline.h"
 
 namespace ras {
 
 // Arrays are sized once per pass by reset() from the horizontal extent of what will be swept, so
 // adding cells never checks capacity: every pixel of a row adds at most one coverage byte and one
 // span record, and a row holds at most max_x − min_x + 1 pixels.
-class scanline_p8 {
+class scanline_p8 : public scanline_cover_arrays {
 public:
-    // len > 0: len pixels with one coverage byte each at covers. len < 0: a solid run of −len
-    // pixels that all take the single byte at covers. x and len are 32-bit: rows may be wider
-    // than 32,767 pixels.
-    struct span {
-        std::int32_t x;
-        std::int32_t len;
-        std::uint8_t* covers;
-    };
-    using const_iterator = const span*;
-
-    static constexpr bool is_plain_span = true;
-    static constexpr bool is_embedded = false;
-    static constexpr unsigned span_size() { return sizeof(span); }
-
-    scanline_p8() = default;
-    ~scanline_p8() { free_arrays(); }
-    scanline_p8(const scanline_p8&) = delete;
-    scanline_p8& operator=(const scanline_p8&) = delete;
-
     // Prepares for rows whose pixels lie in min_x..max_x. False when the arrays could not be
     // allocated: the scanline then has none and must not be swept into.
     bool reset(int min_x, int max_x)
     {
-        // An empty extent (max_x < min_x, as a reader without rows reports) still gets arrays.
-        std::int64_t need = std::int64_t(max_x) - min_x + 3;
-        if (need < 3) need = 3;
-        if (need > m_max_len) {
-            free_arrays();
-            if (need > 0x7FFFFFFF || !ras_alloc_array(m_covers, std::size_t(need)) ||
-                !ras_alloc_array(m_spans, std::size_t(need))) {
-                free_arrays();
-                return false;
-            }
-            m_max_len = static_cast<unsigned>(need);
+        if (!reserve(min_x, max_x, 3)) {
+            m_cover_ptr = nullptr;
+            m_cur_span = nullptr;
+            return false;
         }
         reset_spans();
         return true;
@@ -116,21 +91,9 @@ public:
     const_iterator begin() const { return m_spans + 1; }
 
 private:
-    void free_arrays()
-    {
-        ras_free(m_covers);
-        ras_free(m_spans);
-        m_max_len = 0;
-        m_cover_ptr = nullptr;
-        m_cur_span = nullptr;
-    }
-
-    unsigned m_max_len = 0;
     int m_last_x = 0x7FFFFFF0;
     int m_y = 0;
-    std::uint8_t* m_covers = nullptr;
     std::uint8_t* m_cover_ptr = nullptr;
-    span* m_spans = nullptr;
     span* m_cur_span = nullptr;
 };
 

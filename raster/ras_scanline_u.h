@@ -7,43 +7,20 @@
 #include <cstring>
 
 #include "raster/ras_basics.h"
+#include "raster/ras_scanline.h"
 
 namespace ras {
 
 // Coverage byte of column x lives at covers[x − min_x]; arrays are sized once per pass by reset().
-class scanline_u8 {
+class scanline_u8 : public scanline_cover_arrays {
 public:
-    // len pixels with one coverage byte each (never solid here); 32-bit x and len.
-    struct span {
-        std::int32_t x;
-        std::int32_t len;
-        std::uint8_t* covers;
-    };
-    using const_iterator = const span*;
-
-    static constexpr bool is_plain_span = true;
-    static constexpr bool is_embedded = false;
-    static constexpr unsigned span_size() { return sizeof(span); }
-
-    scanline_u8() = default;
-    ~scanline_u8() { free_arrays(); }
-    scanline_u8(const scanline_u8&) = delete;
-    scanline_u8& operator=(const scanline_u8&) = delete;
-
     // Prepares for rows whose pixels lie in min_x..max_x. False when the arrays could not be
     // allocated: the scanline then has none and must not be swept into.
     bool reset(int min_x, int max_x)
     {
-        std::int64_t need = std::int64_t(max_x) - min_x + 2;
-        if (need < 2) need = 2;
-        if (need > m_max_len) {
-            free_arrays();
-            if (need > 0x7FFFFFFF || !ras_alloc_array(m_covers, std::size_t(need)) ||
-                !ras_alloc_array(m_spans, std::size_t(need))) {
-                free_arrays();
-                return false;
-            }
-            m_max_len = static_cast<unsigned>(need);
+        if (!reserve(min_x, max_x, 2)) {
+            m_cur_span = nullptr;
+            return false;
         }
         m_min_x = min_x;
         reset_spans();
@@ -106,20 +83,9 @@ private:
         }
         m_last_x = x + static_cast<int>(len) - 1;
     }
-    void free_arrays()
-    {
-        ras_free(m_covers);
-        ras_free(m_spans);
-        m_max_len = 0;
-        m_cur_span = nullptr;
-    }
-
     int m_min_x = 0;
-    unsigned m_max_len = 0;
     int m_last_x = 0x7FFFFFF0;
     int m_y = 0;
-    std::uint8_t* m_covers = nullptr;
-    span* m_spans = nullptr;
     span* m_cur_span = nullptr;
 };
 

@@ -101,7 +101,7 @@ TEST(RasScanline, RowsWiderThan32767PixelsKeepTheirColumns)
     EXPECT_EQ(u.begin()->covers[99999], 9);
 }
 
-TEST(RasScanline, EmptyExtentStillGivesAUsableScanline)
+TEST(RasScanline, EmptyExtentIsUsableAndAnImpossibleOneIsRefused)
 {
     // A reader without rows reports min_x above max_x.
     scanline_p8 p;
@@ -111,6 +111,11 @@ TEST(RasScanline, EmptyExtentStillGivesAUsableScanline)
     scanline_bin b;
     EXPECT_TRUE(b.reset(0x7FFFFFFF, -0x7FFFFFFF));
     EXPECT_EQ(p.num_spans(), 0u);
+
+    // A row wider than any array refuses the pass instead of wrapping its length.
+    EXPECT_FALSE(p.reset(-0x7FFFFFFF, 0x7FFFFFFF));
+    EXPECT_FALSE(u.reset(-0x7FFFFFFF, 0x7FFFFFFF));
+    EXPECT_FALSE(b.reset(-0x7FFFFFFF, 0x7FFFFFFF));
 }
 
 // Counts what render_scanlines asks of its parties.

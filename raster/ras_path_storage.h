@@ -101,6 +101,15 @@ public:
     void curve4_smooth(double x_ctrl2, double y_ctrl2, double x_to, double y_to);
     void curve4_smooth_rel(double dx_ctrl2, double dy_ctrl2, double dx_to, double dy_to);
 
+    // Elliptic arc from the last vertex to (x, y), SVG semantics, angle in radians: a move_to
+    // when the path does not end with a vertex, a line_to for a zero radius or for radii that
+    // had to grow more than tenfold to reach, nothing when (x, y) is the last vertex; otherwise
+    // a line_to onto the last vertex and up to four curve4 segments.
+    void arc_to(double rx, double ry, double angle, bool large_arc_flag, bool sweep_flag, double x,
+                double y);
+    void arc_rel(double rx, double ry, double angle, bool large_arc_flag, bool sweep_flag, double dx,
+                 double dy);
+
     // Appends an end_poly with these flags when the path ends with a vertex; nothing otherwise.
     void end_poly(unsigned flags = path_flags_none);
     void close_polygon(unsigned flags = path_flags_none) { end_poly(flags | path_flags_close); }

@@ -1,0 +1,145 @@
+// What every benchmark against cairo shares: the picture both sides draw into (premultiplied
+// B,G,R,A, cairo's ARGB32 on a little-endian machine), a cairo context on it, the difference of
+// two pictures, and the time ratio for the closing line per scene:
+// "cairo-ratio <scene> <ours/cairo time> mad <mean absolute difference per channel>".
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "raster/ras_pixfmt_rgba.h"
+#include "raster/ras_rasterizer_scanline_aa.h"
+#include "raster/ras_renderer_base.h"
+#include "raster/ras_renderer_scanline.h"
+#include "raster/ras_scanline_p.h"
+
+#if __has_include(<cairo.h>)
+#include <cairo.h>
+#define DIALORA_HAVE_CAIRO 1
+#else
+#define DIALORA_HAVE_CAIRO 0
+#endif
+
+namespace bench_support {
+
+// Opaque white to start with.
+struct picture {
+    int w;
+    int h;
+    std::vector<std::uint8_t> px;
+
+    picture(int w_, int h_) : w(w_), h(h_), px(std::size_t(w_) * h_ * 4, 255) {}
+    int stride() const { return w * 4; }
+};
+
+// Mean absolute difference of all channel bytes of two pictures of the same size.
+inline double mean_abs_difference(const picture& a, const picture& b)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < a.px.size(); ++i) sum += std::abs(int(a.px[i]) - int(b.px[i]));
+    return sum / double(a.px.size());
+}
+
+// Our road for a plain fill into a picture, as the drawing surface uses it: the rasterizer clipped
+// to the picture, the packed scanline, the solid renderer on the premultiplied format.
+class our_target {
+public:
+    using pixfmt_type = ras::pixfmt_bgra32_pre_t;
+
+    explicit our_target(picture& pic) : m_pf(m_rbuf), m_solid(m_ren)
+    {
+        m_rbuf.attach(pic.px.data(), unsigned(pic.w), unsigned(pic.h), pic.stride());
+        m_ren.attach(m_pf);
+        ras.clip_box(0, 0, pic.w, pic.h);
+    }
+    our_target(const our_target&) = delete;
+    our_target& operator=(const our_target&) = delete;
+
+    // Sweeps what was added to ras in a straight colour (alpha a), premultiplied for the format.
+    void fill(unsigned r, unsigned g, unsigned b, unsigned a)
+    {
+        auto pre = [a](unsigned v) { return (v * a + 127) / 255; };
+        m_solid.color(ras::rgba8::construct_rgba(pre(r), pre(g), pre(b), a));
+        ras::render_scanlines(ras, m_sl, m_solid);
+    }
+
+    ras::rasterizer_scanline_aa ras;
+
+private:
+    ras::rendering_buffer m_rbuf;
+    pixfmt_type m_pf;
+    ras::renderer_base<pixfmt_type> m_ren;
+    ras::renderer_scanline_aa_solid<ras::renderer_base<pixfmt_type>> m_solid;
+    ras::scanline_p8 m_sl;
+};
+
+#if DIALORA_HAVE_CAIRO
+// A cairo context drawing into a picture.
+class cairo_target {
+public:
+    explicit cairo_target(picture& pic)
+    {
+        m_surface = cairo_image_surface_create_for_data(pic.px.data(), CAIRO_FORMAT_ARGB32, pic.w, pic.h,
+                                                        pic.stride());
+        m_cr = cairo_create(m_surface);
+    }
+    ~cairo_target()
+    {
+        cairo_destroy(m_cr);
+        cairo_surface_finish(m_surface);
+        cairo_surface_destroy(m_surface);
+    }
+    cairo_target(const cairo_target&) = delete;
+    cairo_target& operator=(const cairo_target&) = delete;
+
+    cairo_t* cr() const { return m_cr; }
+    void flush() const { cairo_surface_flush(m_surface); }
+
+private:
+    cairo_surface_t* m_surface;
+    cairo_t* m_cr;
+};
+
+// When DIALORA_BENCH_PICTURES names a folder, the picture goes there as <name>.png, to look at.
+inline void save_if_asked(picture& pic, const std::string& name)
+{
+    const char* dir = std::getenv("DIALORA_BENCH_PICTURES");
+    if (!dir || !*dir) return;
+    cairo_surface_t* sf =
+        cairo_image_surface_create_for_data(pic.px.data(), CAIRO_FORMAT_ARGB32, pic.w, pic.h, pic.stride());
+    cairo_surface_write_to_png(sf, (std::string(dir) + "/" + name + ".png").c_str());
+    cairo_surface_destroy(sf);
+}
+#endif
+
+// The ratio of the best times of ours and cairo's, measured alternately (one of ours, one of
+// cairo's, and again) so that a change in the machine's load hits both alike. Both are drawn once
+// before, to warm up; at most 400 rounds, and no more than about 3 seconds after the first 10.
+template <class Ours, class Theirs>
+double interleaved_ratio(Ours&& ours, Theirs&& theirs)
+{
+    using clock = std::chrono::steady_clock;
+    ours();
+    theirs();
+    double best_ours = 1e300;
+    double best_theirs = 1e300;
+    const auto start = clock::now();
+    for (int round = 0; round < 400; ++round) {
+        auto t0 = clock::now();
+        ours();
+        auto t1 = clock::now();
+        theirs();
+        auto t2 = clock::now();
+        best_ours = std::min(best_ours, std::chrono::duration<double>(t1 - t0).count());
+        best_theirs = std::min(best_theirs, std::chrono::duration<double>(t2 - t1).count());
+        if (round >= 10 && t2 - start > std::chrono::seconds(3)) break;
+    }
+    return best_ours / best_theirs;
+}
+
+} // namespace bench_support

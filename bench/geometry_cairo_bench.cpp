@@ -1,0 +1,245 @@
+// The geometry roads (arcs, curve flattening, strokes with round joins and caps, thin strokes)
+// through the anti-aliased fill, measured side by side with cairo's image surface on the same
+// scenes, drawn in the same order with the same colours. After the Google Benchmark table, one
+// line per scene: "cairo-ratio <scene> <ours/cairo time> mad <mean absolute difference per
+// channel>", the time ratio taken from best-of-N runs made alternately.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/cairo_peer.h"
+#include "raster/ras_arc.h"
+#include "raster/ras_conv_curve.h"
+#include "raster/ras_conv_stroke.h"
+#include "raster/ras_path_storage.h"
+
+namespace {
+
+constexpr int kSize = 1024;
+constexpr double kTwoPi = 6.283185307179586;
+
+struct Colour {
+    std::uint8_t r, g, b, a;
+};
+
+// One shape of a scene: an ellipse (centre, radii), a cubic curve (four points) or a segment (two
+// points), with its colour.
+struct Shape {
+    double p[8];
+    Colour c;
+};
+
+enum SceneKind { ellipses = 0, curves = 1, lines = 2 };
+const char* const kSceneNames[3] = {"ellipses", "curves", "lines"};
+
+Colour random_colour(std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> channel(0, 255);
+    std::uniform_int_distribution<int> alpha(128, 255);
+    return {std::uint8_t(channel(rng)), std::uint8_t(channel(rng)), std::uint8_t(channel(rng)),
+            std::uint8_t(alpha(rng))};
+}
+
+// (d) 1,000 ellipses, radii 5..100 px; (e) 1,000 cubic curves whose control points and end lie
+// within 200 px of the start; (f) 2,000 segments 10..200 px long.
+std::vector<Shape> make_scene(SceneKind kind)
+{
+    std::mt19937 rng(20240612 + int(kind));
+    std::uniform_real_distribution<double> pos(0.0, kSize);
+    std::uniform_real_distribution<double> radius(5.0, 100.0);
+    std::uniform_real_distribution<double> offset(-200.0, 200.0);
+    std::uniform_real_distribution<double> length(10.0, 200.0);
+    std::uniform_real_distribution<double> angle(0.0, kTwoPi);
+    std::vector<Shape> shapes;
+    const int count = (kind == lines) ? 2000 : 1000;
+    for (int i = 0; i < count; ++i) {
+        Shape s{};
+        s.p[0] = pos(rng);
+        s.p[1] = pos(rng);
+        if (kind == ellipses) {
+            s.p[2] = radius(rng);
+            s.p[3] = radius(rng);
+        } else if (kind == curves) {
+            for (int k = 2; k < 8; ++k) s.p[k] = s.p[k & 1] + offset(rng);
+        } else {
+            const double len = length(rng), a = angle(rng);
+            s.p[2] = s.p[0] + len * std::cos(a);
+            s.p[3] = s.p[1] + len * std::sin(a);
+        }
+        s.c = random_colour(rng);
+        shapes.push_back(s);
+    }
+    return shapes;
+}
+
+const std::vector<Shape>& scene(int which)
+{
+    static const std::vector<Shape> scenes[3] = {make_scene(ellipses), make_scene(curves), make_scene(lines)};
+    return scenes[which];
+}
+
+using bench_support::picture;
+
+// Our road, as the drawing surface uses it: a path, curves flattened, stroked where asked,
+// rasterized and filled with a solid colour. Everything is built once and reused per frame.
+class OurRenderer {
+public:
+    explicit OurRenderer(picture& pic) : m_target(pic), m_curve(m_path), m_stroke(m_curve) {}
+
+    void draw(int which)
+    {
+        const SceneKind kind = SceneKind(which);
+        if (kind == curves) {
+            m_stroke.width(3.0);
+            m_stroke.line_cap(ras::round_cap);
+            m_stroke.line_join(ras::round_join);
+        } else {
+            m_stroke.width(1.0);
+            m_stroke.line_cap(ras::butt_cap);
+            m_stroke.line_join(ras::miter_join);
+        }
+        ras::rasterizer_scanline_aa& rasterizer = m_target.ras;
+        for (const Shape& s : scene(which)) {
+            rasterizer.reset();
+            if (kind == ellipses) {
+                m_arc.init(s.p[0], s.p[1], s.p[2], s.p[3], 0.0, kTwoPi);
+                rasterizer.add_path(m_arc);
+            } else {
+                m_path.remove_all();
+                m_path.move_to(s.p[0], s.p[1]);
+                if (kind == curves)
+                    m_path.curve4(s.p[2], s.p[3], s.p[4], s.p[5], s.p[6], s.p[7]);
+                else
+                    m_path.line_to(s.p[2], s.p[3]);
+                rasterizer.add_path(m_stroke);
+            }
+            m_target.fill(s.c.r, s.c.g, s.c.b, s.c.a);
+        }
+    }
+
+private:
+    bench_support::our_target m_target;
+    ras::path_storage m_path;
+    ras::conv_curve<ras::path_storage> m_curve;
+    ras::conv_stroke<ras::conv_curve<ras::path_storage>> m_stroke;
+    ras::arc m_arc;
+};
+
+#if DIALORA_HAVE_CAIRO
+class CairoRenderer {
+public:
+    explicit CairoRenderer(picture& pic) : m_target(pic) {}
+
+    void draw(int which)
+    {
+        cairo_t* cr = m_target.cr();
+        const SceneKind kind = SceneKind(which);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        if (kind == curves) {
+            cairo_set_line_width(cr, 3.0);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        } else {
+            cairo_set_line_width(cr, 1.0);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        }
+        for (const Shape& s : scene(which)) {
+            cairo_new_path(cr);
+            cairo_set_source_rgba(cr, s.c.r / 255.0, s.c.g / 255.0, s.c.b / 255.0, s.c.a / 255.0);
+            if (kind == ellipses) {
+                cairo_save(cr);
+                cairo_translate(cr, s.p[0], s.p[1]);
+                cairo_scale(cr, s.p[2], s.p[3]);
+                cairo_arc(cr, 0, 0, 1, 0, kTwoPi);
+                cairo_restore(cr);
+                cairo_fill(cr);
+            } else {
+                cairo_move_to(cr, s.p[0], s.p[1]);
+                if (kind == curves)
+                    cairo_curve_to(cr, s.p[2], s.p[3], s.p[4], s.p[5], s.p[6], s.p[7]);
+                else
+                    cairo_line_to(cr, s.p[2], s.p[3]);
+                cairo_stroke(cr);
+            }
+        }
+        m_target.flush();
+    }
+
+private:
+    bench_support::cairo_target m_target;
+};
+#endif
+
+void BM_ours(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    scene(which);
+    picture pic(kSize, kSize);
+    OurRenderer ours(pic);
+    for (auto _ : state) {
+        ours.draw(which);
+        benchmark::DoNotOptimize(pic.px.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kSceneNames[which]);
+}
+BENCHMARK(BM_ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+#if DIALORA_HAVE_CAIRO
+void BM_cairo(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    scene(which);
+    picture pic(kSize, kSize);
+    CairoRenderer cairo(pic);
+    for (auto _ : state) {
+        cairo.draw(which);
+        benchmark::DoNotOptimize(pic.px.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kSceneNames[which]);
+}
+BENCHMARK(BM_cairo)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Both pictures drawn once on opaque white, and how far apart they are.
+double mean_abs_difference(int which)
+{
+    picture a(kSize, kSize), b(kSize, kSize);
+    OurRenderer(a).draw(which);
+    CairoRenderer(b).draw(which);
+    bench_support::save_if_asked(a, std::string("geometry_") + kSceneNames[which] + "_ours");
+    bench_support::save_if_asked(b, std::string("geometry_") + kSceneNames[which] + "_cairo");
+    return bench_support::mean_abs_difference(a, b);
+}
+
+double time_ratio(int which)
+{
+    picture a(kSize, kSize), b(kSize, kSize);
+    OurRenderer ours(a);
+    CairoRenderer cairo(b);
+    return bench_support::interleaved_ratio([&] { ours.draw(which); }, [&] { cairo.draw(which); });
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+#if DIALORA_HAVE_CAIRO
+    for (int i = 0; i < 3; ++i) {
+        std::printf("cairo-ratio %s %.3f mad %.3f\n", kSceneNames[i], time_ratio(i), mean_abs_difference(i));
+    }
+#else
+    std::printf("cairo not found: no ratios\n");
+#endif
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,83 @@
+// The stroke generator: collects one sub-path and yields the outline of its stroke as closed
+// polygons. conv_stroke feeds it; the dash converter's output goes through it too.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/ras_array.h"
+#include "raster/ras_basics.h"
+#include "raster/ras_point.h"
+#include "raster/ras_stroke_math.h"
+#include "raster/ras_vertex_sequence.h"
+
+namespace ras {
+
+// An open sub-path yields one polygon (the first cap, the joins along one side, the other cap,
+// the joins back) ended by end_poly | close | cw. A closed one yields two: the joins in path
+// order ended by end_poly | close | ccw, then the joins in reverse order ended by
+// end_poly | close | cw. Coincident vertices are dropped as they arrive; fewer than two distinct
+// vertices yield nothing, and a closed sub-path of two is stroked as an open one.
+class vcgen_stroke {
+public:
+    vcgen_stroke() = default;
+
+    void line_cap(unsigned lc) { m_line_cap = lc; }
+    void line_join(unsigned lj) { m_line_join = lj; }
+    void inner_join(unsigned ij) { m_inner_join = ij; }
+    unsigned get_line_cap() const { return m_line_cap; }
+    unsigned get_line_join() const { return m_line_join; }
+    unsigned get_inner_join() const { return m_inner_join; }
+
+    // The full stroke width; half of it is kept.
+    void width(double w) { m_width = w * 0.5; }
+    double get_width() const { return m_width * 2.0; }
+    void miter_limit(double ml) { m_miter_limit = ml; }
+    double get_miter_limit() const { return m_miter_limit; }
+    void inner_miter_limit(double ml) { m_inner_miter_limit = ml; }
+    double get_inner_miter_limit() const { return m_inner_miter_limit; }
+    void approximation_scale(double as) { m_approximation_scale = as; }
+    double get_approximation_scale() const { return m_approximation_scale; }
+    void shorten(double s) { m_shorten = s; }
+    double get_shorten() const { return m_shorten; }
+
+    // Vertex generator: remove_all, then add_vertex for each vertex of one sub-path (a move_to
+    // restarts it, an end_poly sets the close flag), then rewind and read.
+    void remove_all();
+    void add_vertex(double x, double y, unsigned cmd);
+
+    void rewind(unsigned path_id);
+    unsigned vertex(double* x, double* y);
+
+private:
+    enum status_e : std::uint8_t {
+        initial,
+        ready,
+        cap1,
+        cap2,
+        outline1,
+        close_first,
+        outline2,
+        out_vertices,
+        end_poly1,
+        end_poly2,
+        stop,
+    };
+
+    vertex_sequence<vertex_dist, 6> m_src_vertices;
+    pod_bvector<point_d, 6> m_out_vertices;
+    double m_width = 0.5;
+    double m_miter_limit = 4.0;
+    double m_inner_miter_limit = 1.01;
+    double m_approximation_scale = 1.0;
+    double m_shorten = 0.0;
+    unsigned m_line_cap = butt_cap;
+    unsigned m_line_join = miter_join;
+    unsigned m_inner_join = inner_miter;
+    unsigned m_closed = 0;
+    status_e m_status = initial;
+    status_e m_prev_status = initial;
+    unsigned m_src_vertex = 0;
+    unsigned m_out_vertex = 0;
+};
+
+} // namespace ras

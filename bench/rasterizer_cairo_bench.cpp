@@ -5,28 +5,14 @@
 // the time ratio taken from best-of-N runs made alternately.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "raster/ras_pixfmt_rgba.h"
-#include "raster/ras_rasterizer_scanline_aa.h"
-#include "raster/ras_renderer_base.h"
-#include "raster/ras_renderer_scanline.h"
-#include "raster/ras_scanline_p.h"
-
-#if __has_include(<cairo.h>)
-#include <cairo.h>
-#define DIALORA_HAVE_CAIRO 1
-#else
-#define DIALORA_HAVE_CAIRO 0
-#endif
+#include "bench/cairo_peer.h"
 
 namespace {
 
@@ -115,88 +101,58 @@ const Scene& scene(int which)
 }
 const char* const kSceneNames[3] = {"nonzero", "evenodd", "large"};
 
-// Premultiplied B,G,R,A, the layout of cairo's ARGB32 on a little-endian machine.
-struct Picture {
-    std::vector<std::uint8_t> px = std::vector<std::uint8_t>(std::size_t(kSize) * kSize * 4, 255);
-};
+using bench_support::picture;
 
 // Our road, as the drawing surface uses it for a plain fill.
 class OurRenderer {
 public:
-    using pixfmt_type = ras::pixfmt_bgra32_pre_t;
-
-    explicit OurRenderer(Picture& pic) : m_pf(m_rbuf), m_solid(m_ren)
-    {
-        m_rbuf.attach(pic.px.data(), kSize, kSize, kSize * 4);
-        m_ren.attach(m_pf);
-        m_ras.clip_box(0, 0, kSize, kSize);
-    }
+    explicit OurRenderer(picture& pic) : m_target(pic) {}
 
     void draw(const Scene& s)
     {
-        m_ras.filling_rule(s.even_odd ? ras::fill_even_odd : ras::fill_non_zero);
+        ras::rasterizer_scanline_aa& rasterizer = m_target.ras;
+        rasterizer.filling_rule(s.even_odd ? ras::fill_even_odd : ras::fill_non_zero);
         for (const Polygon& p : s.polygons) {
-            m_ras.reset();
-            m_ras.move_to_d(p.xy[0], p.xy[1]);
-            for (std::size_t i = 2; i < p.xy.size(); i += 2) m_ras.line_to_d(p.xy[i], p.xy[i + 1]);
-            // The premultiplied format takes premultiplied colours.
-            auto pre = [&](unsigned c) { return (c * p.a + 127) / 255; };
-            m_solid.color(ras::rgba8::construct_rgba(pre(p.r), pre(p.g), pre(p.b), p.a));
-            ras::render_scanlines(m_ras, m_sl, m_solid);
+            rasterizer.reset();
+            rasterizer.move_to_d(p.xy[0], p.xy[1]);
+            for (std::size_t i = 2; i < p.xy.size(); i += 2) rasterizer.line_to_d(p.xy[i], p.xy[i + 1]);
+            m_target.fill(p.r, p.g, p.b, p.a);
         }
     }
 
 private:
-    ras::rendering_buffer m_rbuf;
-    pixfmt_type m_pf;
-    ras::renderer_base<pixfmt_type> m_ren;
-    ras::renderer_scanline_aa_solid<ras::renderer_base<pixfmt_type>> m_solid;
-    ras::rasterizer_scanline_aa m_ras;
-    ras::scanline_p8 m_sl;
+    bench_support::our_target m_target;
 };
 
 #if DIALORA_HAVE_CAIRO
 class CairoRenderer {
 public:
-    explicit CairoRenderer(Picture& pic)
-    {
-        m_surface = cairo_image_surface_create_for_data(pic.px.data(), CAIRO_FORMAT_ARGB32, kSize,
-                                                        kSize, kSize * 4);
-        m_cr = cairo_create(m_surface);
-    }
-    ~CairoRenderer()
-    {
-        cairo_destroy(m_cr);
-        cairo_surface_finish(m_surface);
-        cairo_surface_destroy(m_surface);
-    }
-    CairoRenderer(const CairoRenderer&) = delete;
-    CairoRenderer& operator=(const CairoRenderer&) = delete;
+    explicit CairoRenderer(picture& pic) : m_target(pic) {}
 
     void draw(const Scene& s)
     {
-        cairo_set_fill_rule(m_cr, s.even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_t* cr = m_target.cr();
+        cairo_set_fill_rule(cr, s.even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         for (const Polygon& p : s.polygons) {
-            cairo_new_path(m_cr);
-            cairo_move_to(m_cr, p.xy[0], p.xy[1]);
-            for (std::size_t i = 2; i < p.xy.size(); i += 2) cairo_line_to(m_cr, p.xy[i], p.xy[i + 1]);
-            cairo_close_path(m_cr);
-            cairo_set_source_rgba(m_cr, p.r / 255.0, p.g / 255.0, p.b / 255.0, p.a / 255.0);
-            cairo_fill(m_cr);
+            cairo_new_path(cr);
+            cairo_move_to(cr, p.xy[0], p.xy[1]);
+            for (std::size_t i = 2; i < p.xy.size(); i += 2) cairo_line_to(cr, p.xy[i], p.xy[i + 1]);
+            cairo_close_path(cr);
+            cairo_set_source_rgba(cr, p.r / 255.0, p.g / 255.0, p.b / 255.0, p.a / 255.0);
+            cairo_fill(cr);
         }
-        cairo_surface_flush(m_surface);
+        m_target.flush();
     }
 
 private:
-    cairo_surface_t* m_surface;
-    cairo_t* m_cr;
+    bench_support::cairo_target m_target;
 };
 #endif
 
 void BM_ours(benchmark::State& state)
 {
     const Scene& s = scene(int(state.range(0)));
-    Picture pic;
+    picture pic(kSize, kSize);
     OurRenderer ours(pic);
     for (auto _ : state) {
         ours.draw(s);
@@ -211,7 +167,7 @@ BENCHMARK(BM_ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 void BM_cairo(benchmark::State& state)
 {
     const Scene& s = scene(int(state.range(0)));
-    Picture pic;
+    picture pic(kSize, kSize);
     CairoRenderer cairo(pic);
     for (auto _ : state) {
         cairo.draw(s);
@@ -222,50 +178,24 @@ void BM_cairo(benchmark::State& state)
 }
 BENCHMARK(BM_cairo)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// Both pictures drawn once on opaque white; the mean absolute difference of all channel bytes.
+// Both pictures drawn once on opaque white, and how far apart they are.
 double mean_abs_difference(int which)
 {
-    Picture a, b;
-    {
-        OurRenderer ours(a);
-        ours.draw(scene(which));
-    }
-    {
-        CairoRenderer cairo(b);
-        cairo.draw(scene(which));
-    }
-    double sum = 0;
-    for (std::size_t i = 0; i < a.px.size(); ++i) sum += std::abs(int(a.px[i]) - int(b.px[i]));
-    return sum / double(a.px.size());
+    picture a(kSize, kSize), b(kSize, kSize);
+    OurRenderer(a).draw(scene(which));
+    CairoRenderer(b).draw(scene(which));
+    bench_support::save_if_asked(a, std::string("rasterizer_") + kSceneNames[which] + "_ours");
+    bench_support::save_if_asked(b, std::string("rasterizer_") + kSceneNames[which] + "_cairo");
+    return bench_support::mean_abs_difference(a, b);
 }
-#endif
 
-#if DIALORA_HAVE_CAIRO
-// The ratio of the best times of ours and cairo's, measured alternately (one of ours, one of
-// cairo's, and again) so that a change in the machine's load hits both alike.
-double interleaved_ratio(int which)
+double time_ratio(int which)
 {
-    Picture a, b;
+    picture a(kSize, kSize), b(kSize, kSize);
     OurRenderer ours(a);
     CairoRenderer cairo(b);
     const Scene& s = scene(which);
-    ours.draw(s);  // warm both up
-    cairo.draw(s);
-    using clock = std::chrono::steady_clock;
-    double best_ours = 1e300;
-    double best_cairo = 1e300;
-    const auto start = clock::now();
-    for (int round = 0; round < 400; ++round) {
-        auto t0 = clock::now();
-        ours.draw(s);
-        auto t1 = clock::now();
-        cairo.draw(s);
-        auto t2 = clock::now();
-        best_ours = std::min(best_ours, std::chrono::duration<double>(t1 - t0).count());
-        best_cairo = std::min(best_cairo, std::chrono::duration<double>(t2 - t1).count());
-        if (round >= 10 && t2 - start > std::chrono::seconds(3)) break;
-    }
-    return best_ours / best_cairo;
+    return bench_support::interleaved_ratio([&] { ours.draw(s); }, [&] { cairo.draw(s); });
 }
 #endif
 
@@ -277,7 +207,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
 #if DIALORA_HAVE_CAIRO
     for (int i = 0; i < 3; ++i) {
-        std::printf("cairo-ratio %s %.3f mad %.3f\n", kSceneNames[i], interleaved_ratio(i),
+        std::printf("cairo-ratio %s %.3f mad %.3f\n", kSceneNames[i], time_ratio(i),
                     mean_abs_difference(i));
     }
 #else

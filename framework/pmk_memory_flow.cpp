@@ -14,6 +14,13 @@ constexpr int32_t kCopyBlock = 65520;
 rMemoryFlowChunk* as_chunk(void* entry) { return static_cast<rMemoryFlowChunk*>(entry); }
 const rMemoryFlowChunk* as_chunk(const void* entry) { return static_cast<const rMemoryFlowChunk*>(entry); }
 
+// Frees the chunk's block; the chunk is then empty.
+void release(rMemoryFlowChunk& c) {
+  mem_free(c.data);
+  c.capacity = 0;
+  c.used = 0;
+}
+
 }  // namespace
 
 // ---- cMemoryFlowChunk ----
@@ -26,10 +33,7 @@ cArray* cMemoryFlowChunk::NewInstance() const { return new cMemoryFlowChunk(); }
 
 void cMemoryFlowChunk::FreeEntries(void* entry, uint32_t n) {
   for (uint32_t i = 0; i < n && entry != nullptr; ++i, entry = Next(entry)) {
-    rMemoryFlowChunk* c = as_chunk(entry);
-    mem_free(c->data);
-    c->capacity = 0;
-    c->used = 0;
+    release(*as_chunk(entry));
   }
 }
 
@@ -38,9 +42,7 @@ bool cMemoryFlowChunk::CopyEntries(const void* source, void* target, uint32_t n)
     if (source == nullptr || target == nullptr) return false;
     const rMemoryFlowChunk* from = as_chunk(source);
     rMemoryFlowChunk* to = as_chunk(target);
-    mem_free(to->data);
-    to->capacity = 0;
-    to->used = 0;
+    release(*to);
     if (from->data != nullptr && from->capacity > 0) {
       if (!mem_alloc(to->data, from->capacity)) return false;
       std::memset(to->data, 0, size_t(from->capacity));
@@ -82,11 +84,7 @@ bool cMemoryFlowChunk::ReadEntries(void* entry, uint32_t n, cFlow* flow) {
       if (capacity < 0 || used < 0 || capacity < used) error_raise(errArrayRead, "{capacity<used}");
       // An entry read over an existing one keeps its block only when it has exactly the capacity
       // read; a smaller block would be overrun by the bytes that follow.
-      if (c->data != nullptr && c->capacity != capacity) {
-        mem_free(c->data);
-        c->capacity = 0;
-        c->used = 0;
-      }
+      if (c->data != nullptr && c->capacity != capacity) release(*c);
       if (capacity > 0 && c->data == nullptr) {
         if (!mem_alloc(c->data, capacity)) error_raise(errNEnoughMem, "{mem_alloc}");
         std::memset(c->data, 0, size_t(capacity));

@@ -407,6 +407,23 @@ public:
         self().blend_color_run(pix_ptr(x, y), stride(), len, colors, covers, cover);
     }
 
+    // Colours with their own alpha at per-pixel coverage (covers) or one coverage for all, through
+    // the format's copy_or_blend_pix(p, rgba8, cover) and its full-coverage form. A format whose
+    // pixel helper takes other arguments has its own blend_color_run, which hides this one.
+    void blend_color_run(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors,
+        const uint8_t* covers, unsigned cover)
+    {
+        if (covers) {
+            for (int i = 0; i < len; ++i, p += step)
+                Derived::copy_or_blend_pix(p, colors[i], covers[i]);
+        } else if (cover == 255) {
+            for (int i = 0; i < len; ++i, p += step) Derived::copy_or_blend_pix(p, colors[i]);
+        } else {
+            for (int i = 0; i < len; ++i, p += step)
+                Derived::copy_or_blend_pix(p, colors[i], cover);
+        }
+    }
+
     // Moves len pixels of row ysrc of from; overlapping source and destination are allowed.
     void copy_from(const rendering_buffer& from, int xdst, int ydst, int xsrc, int ysrc, int len)
     {

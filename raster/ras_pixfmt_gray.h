@@ -110,17 +110,6 @@ public:
     {
         for (int i = 0; i < len; ++i, p += step) *p = colors[i].v;
     }
-    void blend_color_run(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors,
-        const uint8_t* covers, unsigned cover)
-    {
-        if (covers) {
-            for (int i = 0; i < len; ++i, p += step) copy_or_blend_pix(p, colors[i], covers[i]);
-        } else if (cover == 255) {
-            for (int i = 0; i < len; ++i, p += step) copy_or_blend_pix(p, colors[i]);
-        } else {
-            for (int i = 0; i < len; ++i, p += step) copy_or_blend_pix(p, colors[i], cover);
-        }
-    }
 };
 
 // Sets pixf up as 8-bit gray over rbuf.

@@ -48,14 +48,7 @@ public:
     }
 
     template <vertex_source VS>
-    void add_path(VS& vs, unsigned path_id = 0)
-    {
-        double x = 0;
-        double y = 0;
-        vs.rewind(path_id);
-        unsigned cmd;
-        while (!is_stop(cmd = vs.vertex(&x, &y))) add_vertex(x, y, cmd);
-    }
+    void add_path(VS& vs, unsigned path_id = 0) { add_path_to(*this, vs, path_id); }
 
 private:
     Renderer* m_ren;

@@ -186,30 +186,16 @@ public:
     template <class Scanline>
     bool sweep_scanline(Scanline& sl)
     {
-        sl.reset_spans();
-        for (;;) {
-            const std::uint8_t* row = next_row(m_cover_size);
-            if (!row) return false;
-            const int y = shift_y(read_int32(row));
-            const unsigned num_spans = static_cast<std::uint32_t>(read_int32(row + 4));
-            const std::uint8_t* p = row + 8;
-            for (unsigned i = 0; i < num_spans; ++i) {
-                const int x = shift_x(read_int32(p));
-                const int len = read_int32(p + 4);
-                p += 8;
-                if (len < 0) {
-                    sl.add_span(x, unsigned(-len), *p);
-                    p += m_cover_size;
-                } else {
-                    sl.add_cells(x, unsigned(len), p);
-                    p += std::size_t(len) * m_cover_size;
-                }
+        const unsigned cover_size = m_cover_size;
+        auto emit = [cover_size](Scanline& s, int x, int len, const std::uint8_t* p) {
+            if (len < 0) {
+                s.add_span(x, unsigned(-len), *p);
+                return p + cover_size;
             }
-            if (sl.num_spans()) {
-                sl.finalize(y);
-                return true;
-            }
-        }
+            s.add_cells(x, unsigned(len), p);
+            return p + std::size_t(len) * cover_size;
+        };
+        return sweep_rows(sl, cover_size, emit);
     }
 
     bool sweep_scanline_em(embedded_scanline_aa& sl) { return sweep_embedded(sl, m_cover_size); }

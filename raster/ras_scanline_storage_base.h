@@ -337,6 +337,27 @@ protected:
         return rec + 4;
     }
 
+    // The next checked row with spans into sl. emit(sl, x, len, p) adds one span (x already
+    // shifted, p just past its x and len fields) and answers where the next span starts.
+    template <class Scanline, class EmitSpan>
+    bool sweep_rows(Scanline& sl, unsigned cover_size, EmitSpan&& emit)
+    {
+        sl.reset_spans();
+        for (;;) {
+            const std::uint8_t* row = next_row(cover_size);
+            if (!row) return false;
+            const int y = shift_y(read_int32(row));
+            const unsigned num_spans = static_cast<std::uint32_t>(read_int32(row + 4));
+            const std::uint8_t* p = row + 8;
+            for (unsigned i = 0; i < num_spans; ++i)
+                p = emit(sl, shift_x(read_int32(p)), read_int32(p + 4), p + 8);
+            if (sl.num_spans()) {
+                sl.finalize(y);
+                return true;
+            }
+        }
+    }
+
     // The next checked row with spans, attached in place to sl.
     template <bool HasCovers>
     bool sweep_embedded(embedded_scanline<HasCovers>& sl, unsigned cover_size)

@@ -86,22 +86,10 @@ public:
     template <class Scanline>
     bool sweep_scanline(Scanline& sl)
     {
-        sl.reset_spans();
-        for (;;) {
-            const std::uint8_t* row = next_row(0);
-            if (!row) return false;
-            const int y = shift_y(read_int32(row));
-            const unsigned num_spans = static_cast<std::uint32_t>(read_int32(row + 4));
-            const std::uint8_t* p = row + 8;
-            for (unsigned i = 0; i < num_spans; ++i, p += 8) {
-                const int len = read_int32(p + 4);
-                sl.add_span(shift_x(read_int32(p)), unsigned(len < 0 ? -len : len), 255);
-            }
-            if (sl.num_spans()) {
-                sl.finalize(y);
-                return true;
-            }
-        }
+        return sweep_rows(sl, 0, [](Scanline& s, int x, int len, const std::uint8_t* p) {
+            s.add_span(x, unsigned(len < 0 ? -len : len), 255);
+            return p;
+        });
     }
 
     bool sweep_scanline_em(embedded_scanline_bin& sl) { return sweep_embedded(sl, 0); }

@@ -4,6 +4,8 @@
 
 #include <concepts>
 
+#include "raster/ras_basics.h"
+
 namespace ras {
 
 // After rewind(path_id) the consumer calls vertex(&x, &y) until it returns path_cmd_stop. x and y
@@ -15,6 +17,18 @@ concept vertex_source = requires(VS& vs, unsigned path_id, double* x, double* y)
     vs.rewind(path_id);
     { vs.vertex(x, y) } -> std::convertible_to<unsigned>;
 };
+
+// Hands every vertex of vs (sub-path path_id) to sink.add_vertex(x, y, cmd) until the stop: how
+// the rasterizers take a whole path.
+template <class Sink, vertex_source VS>
+void add_path_to(Sink& sink, VS& vs, unsigned path_id)
+{
+    double x = 0;
+    double y = 0;
+    vs.rewind(path_id);
+    unsigned cmd;
+    while (!is_stop(cmd = vs.vertex(&x, &y))) sink.add_vertex(x, y, cmd);
+}
 
 // Anything that maps a point in place: trans_affine and the non-linear transforms.
 template <class T>

@@ -98,6 +98,10 @@ BENCHMARK(BM_record_blend_hline)->Arg(255)->Arg(128);
 // Console output as usual, then one line per benchmark with its time as a multiple of memset's.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
+    // Plain text: a reporter built here does not see --benchmark_color, and escape codes would
+    // garble the ratio lines when the output goes to a file.
+    ratio_reporter() : ConsoleReporter(OO_None) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);

@@ -103,60 +103,23 @@ TEST(ArrayModel, RandomEditsKeepOrderAddressesLinksAndCursor) {
       }
     }
 }
-TEST(FlowModel, RandomEditsOfAMemoryFlowMatchAString) {
-  std::mt19937 rng(3);
-  for (int64_t step0 : {0, 7, 6552}) {
-    cMemoryFlow f = cMemoryFlow::CreateLimited(nullptr, 0, 0, step0 ? step0 : 1);
-    ASSERT_TRUE(f.Open());
-    std::string model;
-    for (int step = 0; step < 800; ++step) {
-      int op = rng() % 6;
-      int32_t n = rng() % 50;
-      int64_t off = model.empty() ? 0 : rng() % (model.size() + 1);
-      std::string data(n, 0);
-      for (auto &ch : data) ch = 'a' + rng() % 26;
-      if (op == 0 || op == 1) {
-        ASSERT_TRUE(f.Seek(off));
-        ASSERT_TRUE(f.Write(data.data(), n));
-        model.replace(off, std::min<size_t>(n, model.size() - off), data);
-      } else if (op == 2) {
-        ASSERT_TRUE(f.Insert(n, off));
-        model.insert(off, std::string(n, 0));
-      } else if (op == 3) {
-        int32_t k = std::min<int64_t>(n, model.size() - off);
-        ASSERT_TRUE(f.Delete(k, off));
-        model.erase(off, k);
-      } else if (op == 4 && !model.empty()) {
-        int32_t k = std::min<int64_t>(n, model.size() - off);
-        if (k > 0) {
-          ASSERT_TRUE(f.Seek(off));
-          std::string got(k, 0);
-          ASSERT_TRUE(f.Read(got.data(), k));
-          ASSERT_EQ(got, model.substr(off, k));
-        }
-      } else if (op == 5) {
-        int64_t ns = rng() % 300;
-        ASSERT_TRUE(f.SetSize(ns));
-        model.resize(ns, 0);
-      }
-      ASSERT_EQ(f.Size(), (int64_t)model.size());
-    }
-    std::string all(model.size(), 0);
-    ASSERT_TRUE(f.Seek(0));
-    if (!model.empty()) ASSERT_TRUE(f.Read(all.data(), all.size()));
-    ASSERT_EQ(all, model);
-  }
-}
-TEST(FlowModel, RandomEditsOfAFileFlowMatchAString) {
-  std::mt19937 rng(5);
-  test_support::temp_folder folder;
-  std::string name = platform_test::framework_form(folder.write("r.bin", ""));
-  cFileFlow f(name, 3);
-  ASSERT_TRUE(f.Open());
-  std::string model;
-  for (int step = 0; step < 400; ++step) {
-    int op = rng() % 7;
-    int32_t n = rng() % 3000;
+// How one stream is edited at random: how many steps, how large a piece, how large SetSize may
+// make it, and whether Crop and the position after Insert, Delete, SetSize and Crop are checked
+// (the file stream documents where it leaves its position).
+struct EditPlan {
+  int steps;
+  int32_t max_piece;
+  int64_t max_size;
+  bool with_crop_and_positions;
+};
+
+// Applies random writes, inserts, deletes, reads, resizes (and crops) to a stream and the same
+// edits to a string, checking the stream against the string after each step.
+void RandomEdits(cFlow& f, std::string& model, std::mt19937& rng, const EditPlan& plan) {
+  const bool positions = plan.with_crop_and_positions;
+  for (int step = 0; step < plan.steps; ++step) {
+    int op = rng() % (positions ? 7 : 6);
+    int32_t n = rng() % plan.max_piece;
     int64_t off = model.empty() ? 0 : rng() % (model.size() + 1);
     std::string data(n, 0);
     for (auto &ch : data) ch = 'a' + rng() % 26;
@@ -167,12 +130,12 @@ TEST(FlowModel, RandomEditsOfAFileFlowMatchAString) {
     } else if (op == 2) {
       ASSERT_TRUE(f.Insert(n, off));
       model.insert(off, std::string(n, 0));
-      ASSERT_EQ(f.Curr(), off);
+      if (positions) ASSERT_EQ(f.Curr(), off);
     } else if (op == 3) {
       int32_t k = std::min<int64_t>(n, model.size() - off);
       ASSERT_TRUE(f.Delete(k, off)) << k << " " << off;
       model.erase(off, k);
-      ASSERT_EQ(f.Curr(), off);
+      if (positions) ASSERT_EQ(f.Curr(), off);
     } else if (op == 4 && !model.empty()) {
       int32_t k = std::min<int64_t>(n, model.size() - off);
       if (k > 0) {
@@ -182,10 +145,10 @@ TEST(FlowModel, RandomEditsOfAFileFlowMatchAString) {
         ASSERT_EQ(got, model.substr(off, k));
       }
     } else if (op == 5) {
-      int64_t ns = rng() % 20000;
+      int64_t ns = rng() % plan.max_size;
       ASSERT_TRUE(f.SetSize(ns));
       model.resize(ns, 0);
-      ASSERT_EQ(f.Curr(), 0);
+      if (positions) ASSERT_EQ(f.Curr(), 0);
     } else if (op == 6) {
       int64_t k = std::min<int64_t>(n, model.size());
       ASSERT_TRUE(f.Crop(k));
@@ -194,6 +157,32 @@ TEST(FlowModel, RandomEditsOfAFileFlowMatchAString) {
     }
     ASSERT_EQ(f.Size(), (int64_t)model.size());
   }
+}
+
+TEST(FlowModel, RandomEditsOfAMemoryFlowMatchAString) {
+  std::mt19937 rng(3);
+  for (int64_t step0 : {0, 7, 6552}) {
+    cMemoryFlow f = cMemoryFlow::CreateLimited(nullptr, 0, 0, step0 ? step0 : 1);
+    ASSERT_TRUE(f.Open());
+    std::string model;
+    RandomEdits(f, model, rng, {800, 50, 300, false});
+    if (HasFatalFailure()) return;
+    std::string all(model.size(), 0);
+    ASSERT_TRUE(f.Seek(0));
+    if (!model.empty()) ASSERT_TRUE(f.Read(all.data(), all.size()));
+    ASSERT_EQ(all, model);
+  }
+}
+
+TEST(FlowModel, RandomEditsOfAFileFlowMatchAString) {
+  std::mt19937 rng(5);
+  test_support::temp_folder folder;
+  std::string name = platform_test::framework_form(folder.write("r.bin", ""));
+  cFileFlow f(name, 3);
+  ASSERT_TRUE(f.Open());
+  std::string model;
+  RandomEdits(f, model, rng, {400, 3000, 20000, true});
+  if (HasFatalFailure()) return;
   f.Close();
   EXPECT_EQ(folder.read("r.bin"), model);
 }

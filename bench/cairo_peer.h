@@ -4,6 +4,8 @@
 // "cairo-ratio <scene> <ours/cairo time> mad <mean absolute difference per channel>".
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -141,5 +143,51 @@ double interleaved_ratio(Ours&& ours, Theirs&& theirs)
     }
     return best_ours / best_theirs;
 }
+
+// Google Benchmark body: a renderer built on a size×size picture draws scene state.range(0) again and
+// again. draw(renderer, which) draws one scene; it runs once before timing so that scenes built on
+// first use are not timed.
+template <class Renderer, class Draw>
+void time_scene(benchmark::State& state, int size, const char* const* names, Draw draw)
+{
+    const int which = int(state.range(0));
+    picture pic(size, size);
+    Renderer renderer(pic);
+    draw(renderer, which);
+    for (auto _ : state) {
+        draw(renderer, which);
+        benchmark::DoNotOptimize(pic.px.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(names[which]);
+}
+
+#if DIALORA_HAVE_CAIRO
+// One line per scene, "cairo-ratio <scene> <ours/cairo time> mad <mean absolute difference per
+// channel>": the difference of the two pictures each drawn once on white (saved as
+// <prefix><scene>_ours / _cairo when asked), the time ratio from interleaved_ratio.
+template <class Ours, class Cairo, class Draw>
+void print_cairo_ratios(int size, const char* const* names, int count, const char* prefix, Draw draw)
+{
+    for (int which = 0; which < count; ++which) {
+        picture a(size, size), b(size, size);
+        {
+            Ours ours(a);
+            Cairo cairo(b);
+            draw(ours, which);
+            draw(cairo, which);
+        }
+        save_if_asked(a, std::string(prefix) + names[which] + "_ours");
+        save_if_asked(b, std::string(prefix) + names[which] + "_cairo");
+        const double mad = mean_abs_difference(a, b);
+
+        Ours ours(a);
+        Cairo cairo(b);
+        const double ratio =
+            interleaved_ratio([&] { draw(ours, which); }, [&] { draw(cairo, which); });
+        std::printf("cairo-ratio %s %.3f mad %.3f\n", names[which], ratio, mad);
+    }
+}
+#endif
 
 } // namespace bench_support

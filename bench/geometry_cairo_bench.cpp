@@ -176,55 +176,21 @@ private:
 };
 #endif
 
+// Draws scene `which` with either renderer.
+constexpr auto kDraw = [](auto& renderer, int which) { renderer.draw(which); };
+
 void BM_ours(benchmark::State& state)
 {
-    const int which = int(state.range(0));
-    scene(which);
-    picture pic(kSize, kSize);
-    OurRenderer ours(pic);
-    for (auto _ : state) {
-        ours.draw(which);
-        benchmark::DoNotOptimize(pic.px.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetLabel(kSceneNames[which]);
+    bench_support::time_scene<OurRenderer>(state, kSize, kSceneNames, kDraw);
 }
 BENCHMARK(BM_ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 #if DIALORA_HAVE_CAIRO
 void BM_cairo(benchmark::State& state)
 {
-    const int which = int(state.range(0));
-    scene(which);
-    picture pic(kSize, kSize);
-    CairoRenderer cairo(pic);
-    for (auto _ : state) {
-        cairo.draw(which);
-        benchmark::DoNotOptimize(pic.px.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetLabel(kSceneNames[which]);
+    bench_support::time_scene<CairoRenderer>(state, kSize, kSceneNames, kDraw);
 }
 BENCHMARK(BM_cairo)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-
-// Both pictures drawn once on opaque white, and how far apart they are.
-double mean_abs_difference(int which)
-{
-    picture a(kSize, kSize), b(kSize, kSize);
-    OurRenderer(a).draw(which);
-    CairoRenderer(b).draw(which);
-    bench_support::save_if_asked(a, std::string("geometry_") + kSceneNames[which] + "_ours");
-    bench_support::save_if_asked(b, std::string("geometry_") + kSceneNames[which] + "_cairo");
-    return bench_support::mean_abs_difference(a, b);
-}
-
-double time_ratio(int which)
-{
-    picture a(kSize, kSize), b(kSize, kSize);
-    OurRenderer ours(a);
-    CairoRenderer cairo(b);
-    return bench_support::interleaved_ratio([&] { ours.draw(which); }, [&] { cairo.draw(which); });
-}
 #endif
 
 } // namespace
@@ -234,9 +200,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 #if DIALORA_HAVE_CAIRO
-    for (int i = 0; i < 3; ++i) {
-        std::printf("cairo-ratio %s %.3f mad %.3f\n", kSceneNames[i], time_ratio(i), mean_abs_difference(i));
-    }
+    bench_support::print_cairo_ratios<OurRenderer, CairoRenderer>(kSize, kSceneNames, 3, "geometry_", kDraw);
 #else
     std::printf("cairo not found: no ratios\n");
 #endif

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace pmk {
+
 namespace {
 // Blocks of entries stay at or below 65520 bytes, the largest block the allocator of the original
 // design handed out cheaply; many small arrays then cost little memory.
@@ -534,3 +536,5 @@ cArray* cArray::Clone(cArray* target) {
   if (copy == nullptr) delete made;
   return copy;
 }
+
+}  // namespace pmk

@@ -11,6 +11,8 @@
 #include "framework/pmk_errors.h"
 #include "framework/pmk_object.h"
 
+namespace pmk {
+
 class cFlow;
 
 // One record of the directory: the references of consecutive entries sit in refs[0 .. used-1].
@@ -193,3 +195,5 @@ class cArray : public cBase {
   uint8_t mAbort = 0;
   uint64_t mFreeListLength = 0;
 };
+
+}  // namespace pmk

@@ -7,6 +7,8 @@
 #include "framework/pmk_flow.h"
 #include "framework/pmk_memory.h"
 
+namespace pmk {
+
 namespace {
 
 // Entries are appended and read in batches, so that a count read from damaged data fails at the end
@@ -89,3 +91,5 @@ bool cArray::SaveToFlow(cFlow* flow) {
     }
   });
 }
+
+}  // namespace pmk

@@ -1,5 +1,7 @@
 #include "framework/pmk_array_iterator.h"
 
+namespace pmk {
+
 bool cArrayIterator::Identify(int32_t id) const { return id == id_cArrayIterator || cBase::Identify(id); }
 
 void cArrayIterator::reset() {
@@ -104,3 +106,5 @@ void* cArrayIterator::Prev() {
   reset();
   return nullptr;
 }
+
+}  // namespace pmk

@@ -7,6 +7,8 @@
 
 #include "framework/pmk_array.h"
 
+namespace pmk {
+
 // Refers to its array without owning it. Positions are 1-based; 0 means no current entry. Every
 // movement that finds no entry resets the cursor and returns nil.
 class cArrayIterator : public cBase {
@@ -41,3 +43,5 @@ class cArrayIterator : public cBase {
   void* mEntry = nullptr;
   uint32_t mPosition = 0;
 };
+
+}  // namespace pmk

@@ -5,6 +5,8 @@
 
 #include "framework/pmk_array.h"
 
+namespace pmk {
+
 namespace {
 // Frees its block also when an error leaves the scope.
 struct BlockHolder {
@@ -199,3 +201,5 @@ bool cArray::sort_run(tArrayCompare compare, uint32_t first, uint32_t last, Sort
     return true;
   });
 }
+
+}  // namespace pmk

@@ -9,3 +9,8 @@
 #include "framework/pmk_exception.h"
 #include "framework/pmk_object.h"
 #include "framework/pmk_startup.h"
+
+namespace pmk {
+
+
+}  // namespace pmk

@@ -5,6 +5,8 @@
 #include "framework/pmk_convert.h"
 #include "framework/pmk_flow.h"
 
+namespace pmk {
+
 namespace {
 
 rCharStringsEntry* as_entry(void* e) { return static_cast<rCharStringsEntry*>(e); }
@@ -147,3 +149,5 @@ bool cCharStringsList::ReadEntries(void* entry, uint32_t n, cFlow* flow) {
     }
   });
 }
+
+}  // namespace pmk

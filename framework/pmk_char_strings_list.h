@@ -8,6 +8,8 @@
 #include "framework/pmk_array.h"
 #include "framework/pmk_memory.h"
 
+namespace pmk {
+
 // One entry: the link to the next entry and the owned zero-terminated text.
 struct rCharStringsEntry {
   void* next;
@@ -42,3 +44,5 @@ class cCharStringsList : public cArray {
  protected:
   cArray* NewInstance() const override;
 };
+
+}  // namespace pmk

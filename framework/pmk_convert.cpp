@@ -11,6 +11,8 @@
 #include "framework/pmk_numeric.h"
 #include "framework/pmk_object.h"
 
+namespace pmk {
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -415,3 +417,5 @@ double power(double base, double exponent) {
 void localize_caption(std::string_view text, std::int32_t identifier, std::string& out) { out = std::string(text); }
 
 void localize_message(std::string_view text, std::int32_t identifier, std::string& out) { out = std::string(text); }
+
+}  // namespace pmk

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace pmk {
+
 struct rDate;
 struct rTime;
 
@@ -81,3 +83,5 @@ double power(double base, double exponent);
 // The translation hook's pass-through entry points: out := text.
 void localize_caption(std::string_view text, std::int32_t identifier, std::string& out);
 void localize_message(std::string_view text, std::int32_t identifier, std::string& out);
+
+}  // namespace pmk

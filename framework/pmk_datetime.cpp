@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+namespace pmk {
+
 // Both read the program's clock service, so a test that installs a virtual clock sees its own time in
 // error records and wherever else the framework stamps a date.
 void date_today(rDate& d) {
@@ -19,3 +21,5 @@ void time_now(rTime& t) {
   t.second = now.second;
   t.millisecond = now.millisecond;
 }
+
+}  // namespace pmk

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace pmk {
+
 struct rDate {
   uint8_t day;       // 1..31
   uint8_t month;     // 1..12
@@ -21,3 +23,5 @@ struct rTime {
 // Today's local date and the current local time.
 void date_today(rDate& d);
 void time_now(rTime& t);
+
+}  // namespace pmk

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace pmk {
+
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86400000;
@@ -136,3 +138,5 @@ void datetime_span(rDateTimeSpan& span, double start, double end) {
   span.calendar_days = std::int32_t(days);
   span.days_after_months = std::int32_t(weeks * 7 + days);
 }
+
+}  // namespace pmk

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace pmk {
+
 // Date-times are days since 30 December 1899 with the time of day as the fraction.
 struct rDateTimeSpan {
   // Totals, signed: days / 365.25, / 30.4375, / 7; whole days (truncated); days x 24, x 1440, x 86400.
@@ -31,3 +33,5 @@ void datetime_span_init(rDateTimeSpan& span);
 // Fills the span for end - start. Date-times outside the years 1 to 9999 give the totals and the
 // sign only; a value that is not a finite number gives the all-zero span.
 void datetime_span(rDateTimeSpan& span, double start, double end);
+
+}  // namespace pmk

@@ -7,6 +7,8 @@
 #include "framework/pmk_flow.h"
 #include "framework/pmk_localization.h"
 
+namespace pmk {
+
 int32_t id_cEncoding = 0;
 
 namespace {
@@ -596,3 +598,5 @@ void encoding_to_charstring(cEncoding* encoding, std::string& out) {
   });
   if (ok) out = std::move(text);
 }
+
+}  // namespace pmk

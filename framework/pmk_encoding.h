@@ -14,6 +14,8 @@
 #include "framework/pmk_full_strings.h"
 #include "framework/pmk_object.h"
 
+namespace pmk {
+
 class cFlow;
 
 // Taken at the encoding module's start-up (pmk_encoding_startup).
@@ -202,3 +204,5 @@ void encoding_to_charstring(cEncoding* encoding, std::string& out);
 // Start-up and shut-down of the encoding module: the class identifier. Run once (pmk_startup).
 void pmk_encoding_startup();
 void pmk_encoding_shutdown();
+
+}  // namespace pmk

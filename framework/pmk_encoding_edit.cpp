@@ -4,6 +4,8 @@
 
 #include "framework/pmk_encoding.h"
 
+namespace pmk {
+
 namespace {
 // The narrowest unit that holds a code point.
 int32_t unit_for(int32_t cp) { return cp > 0xFFFF ? 4 : cp > 0xFF ? 2 : 1; }
@@ -254,3 +256,5 @@ int32_t cEncoding::StoreFeed(int32_t first, rDataFeed& feed) {
 }
 
 int32_t cEncoding::StoreFeedAll(int32_t first, rDataFeed& feed) { return StoreFeed(first, feed); }
+
+}  // namespace pmk

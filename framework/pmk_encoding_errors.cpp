@@ -4,6 +4,8 @@
 
 #include "framework/pmk_localization.h"
 
+namespace pmk {
+
 std::unique_ptr<cExceptionString> error_message_encoding(int32_t code) {
   const char* name = nullptr;
   const char* text = nullptr;
@@ -33,3 +35,5 @@ int32_t encoding_code_of(const std::exception& e, int32_t other) {
     return error->Code();
   return other;
 }
+
+}  // namespace pmk

@@ -7,6 +7,8 @@
 
 #include "framework/pmk_errors.h"
 
+namespace pmk {
+
 // code, constant name, message text.
 #define PMK_ENCODING_ERRORS(X)                                                                              \
   X(-1, errEncoding_WrongInputParameters, "Initialization parameters were not valid.")                      \
@@ -44,3 +46,5 @@ std::unique_ptr<cExceptionString> error_message_encoding(int32_t code);
 // The encoding code that an exception carries, or `other` when it carries none (a code of the base
 // table, a C++ exception from below).
 int32_t encoding_code_of(const std::exception& e, int32_t other);
+
+}  // namespace pmk

@@ -5,6 +5,8 @@
 #include "framework/pmk_convert.h"
 #include "framework/pmk_encoding_errors.h"
 
+namespace pmk {
+
 namespace {
 enum class Item : uint8_t { start, tilde, quoted, quote_end, hex, dec, separator, join, name, name_end };
 
@@ -176,3 +178,5 @@ int32_t rnmk_insertable_parse(const int32_t* expression, tFullString& result) {
   }
   return fullstring_length(result);
 }
+
+}  // namespace pmk

@@ -6,6 +6,8 @@
 #include "framework/pmk_encoding_source.h"
 #include "framework/pmk_flow.h"
 
+namespace pmk {
+
 namespace {
 // States of the expression machine.
 enum : uint8_t {
@@ -268,3 +270,5 @@ bool feed_close(rDataFeed* feed) {
   *feed = rDataFeed{};
   return true;
 }
+
+}  // namespace pmk

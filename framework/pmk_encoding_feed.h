@@ -10,6 +10,8 @@
 #include "framework/pmk_encoding_errors.h"
 #include "framework/pmk_full_strings.h"
 
+namespace pmk {
+
 class cEncoding;
 class cFlow;
 
@@ -68,3 +70,5 @@ int32_t feed_restart(rDataFeed* feed);
 int32_t feed_length(const rDataFeed* feed);
 // Frees both full strings and zero-fills the record; false for nil.
 bool feed_close(rDataFeed* feed);
+
+}  // namespace pmk

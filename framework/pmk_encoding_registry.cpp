@@ -7,6 +7,8 @@
 #include "framework/pmk_convert.h"
 #include "framework/pmk_flow.h"
 
+namespace pmk {
+
 cEncodingEntry* gEncodingEntries = nullptr;
 cHandleEntry* gEncodingHandles = nullptr;
 
@@ -229,3 +231,5 @@ cEncoding* encoding_attach(cFlow* flow, int32_t unit, std::string_view signature
   error = code;
   return nullptr;
 }
+
+}  // namespace pmk

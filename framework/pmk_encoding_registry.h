@@ -10,6 +10,8 @@
 #include "framework/pmk_array.h"
 #include "framework/pmk_encoding.h"
 
+namespace pmk {
+
 class cFlow;
 
 // Makes a new encoding of a registered kind; the caller owns it.
@@ -88,3 +90,5 @@ int32_t encoding_default();
 // built-in "UCS". Nil on failure with the code in `error` (0 on success): -1 for a flow that is not
 // open and readable, -16 when no encoding could be made, the codes of cEncoding::AttachFlow.
 cEncoding* encoding_attach(cFlow* flow, int32_t unit, std::string_view signature, int32_t& error);
+
+}  // namespace pmk

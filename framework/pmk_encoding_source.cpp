@@ -6,6 +6,8 @@
 #include "framework/pmk_flow.h"
 #include "framework/pmk_full_strings.h"
 
+namespace pmk {
+
 int32_t source_unit_at(uint8_t kind, const void* source, int32_t unit, int64_t index, int64_t stream_offset) {
   switch (kind) {
     case cnSourceCharString: {
@@ -45,3 +47,5 @@ int32_t source_unit_at(uint8_t kind, const void* source, int32_t unit, int64_t i
       return errEncoding_WrongInputParameters;
   }
 }
+
+}  // namespace pmk

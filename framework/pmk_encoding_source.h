@@ -8,6 +8,8 @@
 
 #include "framework/pmk_encoding_errors.h"
 
+namespace pmk {
+
 // Source kinds.
 enum : uint8_t {
   cnSourceNone = 0,
@@ -60,3 +62,5 @@ inline int32_t encoding_unit_from_bytes(const uint8_t* b, int32_t unit) {
 // that is no code point, -1 for an unknown kind or unit. The index must lie inside what the source
 // held when it was associated.
 int32_t source_unit_at(uint8_t kind, const void* source, int32_t unit, int64_t index, int64_t stream_offset);
+
+}  // namespace pmk

@@ -4,6 +4,8 @@
 
 #include "framework/pmk_encoding_errors.h"
 
+namespace pmk {
+
 std::span<const rUnicodeBlock> unicode_blocks() {
   return {unicode_block_table, static_cast<size_t>(unicode_block_table_size)};
 }
@@ -50,3 +52,5 @@ int32_t unicode_point_count() {
   for (const auto& b : unicode_blocks()) n += b.last - b.first + 1;
   return n;
 }
+
+}  // namespace pmk

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+namespace pmk {
+
 // One block: its first and last code point and its name. The table is ascending and its blocks
 // never overlap; code points between two blocks belong to none.
 struct rUnicodeBlock {
@@ -36,3 +38,5 @@ int32_t unicode_point_next(int32_t cp);
 int32_t unicode_point_prev(int32_t cp);
 // The number of code points in all blocks.
 int32_t unicode_point_count();
+
+}  // namespace pmk

@@ -3,6 +3,8 @@
 // private use. 168 blocks, 109744 code points.
 #include "framework/pmk_encoding_unicode.h"
 
+namespace pmk {
+
 const rUnicodeBlock unicode_block_table[] = {
     {0x0, 0x1F, "C0 Controls"},
     {0x20, 0x7F, "Basic Latin"},
@@ -175,3 +177,5 @@ const rUnicodeBlock unicode_block_table[] = {
 };
 
 const int32_t unicode_block_table_size = sizeof unicode_block_table / sizeof unicode_block_table[0];
+
+}  // namespace pmk

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace pmk {
+
 // code, constant name, message text. Codes missing here (1, 7, 9..11, ...) have no entry.
 #define PMK_BASE_ERRORS(X)                                                                                  \
   X(0, errNone, "Error Code Zero.")                                                                         \
@@ -101,3 +103,5 @@
 #define PMK_ERROR_CONSTANT(code, name, text) inline constexpr int32_t name = code;
 PMK_BASE_ERRORS(PMK_ERROR_CONSTANT)
 #undef PMK_ERROR_CONSTANT
+
+}  // namespace pmk

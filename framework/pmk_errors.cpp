@@ -11,6 +11,8 @@
 #include <typeinfo>
 #include <variant>
 
+namespace pmk {
+
 namespace {
 struct BaseError {
   int32_t code;
@@ -121,3 +123,5 @@ int32_t error_code_of(const std::exception& e) {
   if (const auto* x = dynamic_cast<const exError*>(&e)) return x->Code();
   return exception_code(e);
 }
+
+}  // namespace pmk

@@ -14,6 +14,8 @@
 #include "framework/pmk_error_codes.h"
 #include "framework/pmk_object.h"
 
+namespace pmk {
+
 class cExceptionString;
 
 // A module's message function: names a code and gives its text. Each module that defines codes has
@@ -143,3 +145,5 @@ R guarded(int32_t& last_error, R failure, Body&& body) {
     return failure;
   }
 }
+
+}  // namespace pmk

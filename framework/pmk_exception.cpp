@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace pmk {
+
 namespace {
 char* text_duplicate(const char* text) {
   if (text == nullptr || *text == '\0') return nullptr;
@@ -90,3 +92,5 @@ __attribute__((noinline)) void exception_log(const std::exception* e, cBase* obj
     exception_log_record(e, log, handler);
   }
 }
+
+}  // namespace pmk

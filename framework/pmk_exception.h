@@ -8,6 +8,8 @@
 #include "framework/pmk_array.h"
 #include "framework/pmk_errors.h"
 
+namespace pmk {
+
 // A log of rExceptionLog records, oldest first. It owns the message texts of its records.
 class cExceptionLog : public cArray {
  public:
@@ -85,3 +87,5 @@ R guarded(cException* self, R failure, Body&& body) {
     return failure;
   }
 }
+
+}  // namespace pmk

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace pmk {
+
 class fault_seam {
  public:
   // The next `skip` calls pass, then `count` calls fail; negative values count as 0.
@@ -28,3 +30,5 @@ class fault_seam {
   std::atomic<int64_t> skip_{0};
   std::atomic<int64_t> count_{0};
 };
+
+}  // namespace pmk

@@ -4,6 +4,8 @@
 
 #include "framework/pmk_localization.h"
 
+namespace pmk {
+
 std::unique_ptr<cExceptionString> error_message_file(int32_t code) {
   struct Row {
     const char* name;
@@ -23,3 +25,5 @@ std::unique_ptr<cExceptionString> error_message_file(int32_t code) {
   s->SetTexts(row.name, text);
   return s;
 }
+
+}  // namespace pmk

@@ -5,6 +5,8 @@
 
 #include "framework/pmk_convert.h"
 
+namespace pmk {
+
 int32_t id_cFileFlow = 0;
 
 namespace {
@@ -307,3 +309,5 @@ int32_t cFileFlow::LastIO() {
   if (mLastIO < 0) return 0;
   return static_cast<int32_t>(std::min<int64_t>(mLastIO, INT32_MAX));
 }
+
+}  // namespace pmk

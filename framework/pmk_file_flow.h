@@ -9,6 +9,8 @@
 #include "framework/pmk_flow.h"
 #include "framework/pmk_platform_file.h"
 
+namespace pmk {
+
 // Taken by the file module's start-up (pmk_platform_file_startup); 0 until then.
 extern int32_t id_cFileFlow;
 
@@ -81,3 +83,5 @@ class cFileFlow : public cFlow {
   unsigned char* mBlock = nullptr;
   int32_t mBlockSize = 65520;
 };
+
+}  // namespace pmk

@@ -6,6 +6,8 @@
 #include "framework/pmk_errors.h"
 #include "platform/file_system.h"
 
+namespace pmk {
+
 int32_t id_cFileName = 0;
 
 void pmk_file_name_startup() {
@@ -543,3 +545,5 @@ void cFileName::ClearCache() {
   mFolderIndex = 0;
   mPrefixFree = 0;
 }
+
+}  // namespace pmk

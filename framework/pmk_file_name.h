@@ -13,6 +13,8 @@
 #include "framework/pmk_file_errors.h"
 #include "framework/pmk_object.h"
 
+namespace pmk {
+
 // Taken by the file layer's start-up (pmk_file_name_startup); 0 until then.
 extern int32_t id_cFileName;
 
@@ -116,3 +118,5 @@ class cFileName : public cBase {
   int32_t mFolderCount = 0;
   int32_t mFolderIndex = 0;
 };
+
+}  // namespace pmk

@@ -6,6 +6,8 @@
 #include "framework/pmk_convert.h"
 #include "platform/file_system.h"
 
+namespace pmk {
+
 namespace {
 
 bool blank(std::string_view text) {
@@ -184,3 +186,5 @@ bool dir_enum_next(rDirEnum* e) {
 }
 
 void dir_enum_close(rDirEnum* e) { delete e; }
+
+}  // namespace pmk

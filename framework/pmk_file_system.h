@@ -14,6 +14,8 @@
 #include "framework/pmk_platform.h"
 #include "platform/listing.h"
 
+namespace pmk {
+
 // The framework's attribute bits. Read-only and directory are real on this system; archive, hidden,
 // system and temporary are kept in an extended attribute of the entry where the file system allows it
 // (and dropped where it does not), and every name that begins with "." reports hidden. Directory and
@@ -76,3 +78,5 @@ rDirEnum* dir_enum_first(cFileName* pattern);
 bool dir_enum_next(rDirEnum* e);
 // Frees the enumeration; nil is ignored.
 void dir_enum_close(rDirEnum* e);
+
+}  // namespace pmk

@@ -1,5 +1,7 @@
 #include "framework/pmk_flow.h"
 
+namespace pmk {
+
 bool cFlow::Identify(int32_t id) const { return id == id_cFlow || cException::Identify(id); }
 
 cFlow* cFlow::Clone() { return nullptr; }
@@ -24,3 +26,5 @@ bool cFlow::SetSize(int64_t) { return false; }
 bool cFlow::CopyFrom(cFlow*, int32_t) { return false; }
 bool cFlow::CopyTo(cFlow*, int32_t) { return false; }
 int32_t cFlow::LastIO() { return 0; }
+
+}  // namespace pmk

@@ -6,6 +6,8 @@
 
 #include "framework/pmk_exception.h"
 
+namespace pmk {
+
 // A size or offset that cannot be told.
 inline constexpr int64_t cnUndefinedValue = -1;
 
@@ -51,3 +53,5 @@ class cFlow : public cException {
   // The bytes moved by the last transfer, 0 when undefined.
   virtual int32_t LastIO();
 };
+
+}  // namespace pmk

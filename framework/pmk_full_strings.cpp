@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+namespace pmk {
+
 cFullStringEntry* gFullStrings = nullptr;
 
 namespace {
@@ -194,3 +196,5 @@ bool fullstring_free(tFullString& s) {
   s = nullptr;
   return true;
 }
+
+}  // namespace pmk

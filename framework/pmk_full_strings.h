@@ -6,6 +6,8 @@
 
 #include "framework/pmk_array.h"
 
+namespace pmk {
+
 // A full string is a block of 32-bit words: the length (code points in use), the code points, a 0
 // after the last one in use, and room up to the capacity (c + 2 words for capacity c). It is handled
 // through a pointer to its first code point; the length sits in the word before it.
@@ -67,3 +69,5 @@ bool fullstring_set(int32_t* s, int32_t index, int32_t value);
 bool fullstring_setlength(tFullString& s, int32_t length, int32_t step);
 // Unregisters and frees the block and sets s to nil; false for nil, no registry, an unregistered block.
 bool fullstring_free(tFullString& s);
+
+}  // namespace pmk

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace pmk {
+
 namespace {
 // Messages are localized on any thread that reports an error.
 std::atomic<localize_callback> g_callback{nullptr};
@@ -28,3 +30,5 @@ void localize_text(int32_t id, std::string_view fallback, int32_t param1, int32_
 localize_callback localize_callback_set(localize_callback callback) {
   return g_callback.exchange(callback, std::memory_order_acq_rel);
 }
+
+}  // namespace pmk

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace pmk {
+
 // A translation source: sets `out` to the text for `id` and leaves `status` at 0 when it has one.
 using localize_callback = void (*)(int32_t id, int32_t& status, int32_t param1, int32_t param2, std::string& out);
 
@@ -17,3 +19,5 @@ void localize_text(int32_t id, std::string_view fallback, int32_t param1, int32_
 // Installs a translation source (nil removes it) and returns the one it replaces. The slot is empty at
 // start and nothing in the program fills it.
 localize_callback localize_callback_set(localize_callback callback);
+
+}  // namespace pmk

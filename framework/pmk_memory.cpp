@@ -8,6 +8,8 @@
 
 #include "framework/pmk_convert.h"
 
+namespace pmk {
+
 namespace {
 
 const std::uint8_t* bytes(const void* p) { return static_cast<const std::uint8_t*>(p); }
@@ -149,3 +151,5 @@ std::uint32_t crc32_update(std::uint32_t reg, const void* data, std::int64_t len
   }
   return ~std::uint32_t(c);
 }
+
+}  // namespace pmk

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace pmk {
+
 // Comparison flags of mem_equal, mem_compare, mem_find and the string list. A type of its own,
 // not a plain word: a call that puts the flags where a length or the out position belongs does
 // not compile.
@@ -57,3 +59,5 @@ const std::array<std::uint32_t, 256>& crc32_make_table();
 // Register update without inversion on entry or exit: start with 0xFFFFFFFF and invert the final
 // register to get the standard CRC-32 (that of zlib and PNG).
 std::uint32_t crc32_update(std::uint32_t reg, const void* data, std::int64_t length);
+
+}  // namespace pmk

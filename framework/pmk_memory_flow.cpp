@@ -6,6 +6,8 @@
 
 #include "framework/pmk_memory.h"
 
+namespace pmk {
+
 namespace {
 
 // Transfers between flows go through one buffer of at most this many bytes.
@@ -512,3 +514,5 @@ bool cMemoryFlow::CopyTo(cFlow* flow, int32_t size) {
     mLastIO = size;
   });
 }
+
+}  // namespace pmk

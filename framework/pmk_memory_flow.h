@@ -7,6 +7,8 @@
 #include "framework/pmk_array.h"
 #include "framework/pmk_flow.h"
 
+namespace pmk {
+
 // One chunk of a memory flow: a block of `capacity` bytes of which the first `used` belong to the flow.
 struct rMemoryFlowChunk {
   void* next;
@@ -114,3 +116,5 @@ class cMemoryFlow : public cFlow {
   int64_t mOffset = 0;
   int64_t mLastIO = 0;  // -1 while undefined
 };
+
+}  // namespace pmk

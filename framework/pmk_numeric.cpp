@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace pmk {
+
 bool float_equal(double a, double b) { return std::fabs((long double)b - (long double)a) < 1e-14L; }
 
 bool float_equal_loose(double a, double b) { return std::fabs((long double)b - (long double)a) < 1e-10L; }
@@ -43,3 +45,5 @@ std::int64_t int_type_convert(int kind, int mode, std::int64_t value) {
   if (value > hi) return mode == cnIntModeClamp ? hi : 0;
   return value;
 }
+
+}  // namespace pmk

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace pmk {
+
 // Integer kinds of int_type_convert: 1 and 7 signed 32-bit, 2 and 8 unsigned 32-bit, 3 signed 8-bit,
 // 4 unsigned 8-bit, 5 signed 16-bit, 6 unsigned 16-bit; 11 and 12 are the signed 32-bit and 64-bit
 // ranges of int_type_max, int_type_min and text_to_float.
@@ -28,3 +30,5 @@ long double int_type_min(int kind);
 // The value checked against the range of the kind: outside it gives the nearest limit in mode 10,
 // otherwise 0. Unknown kinds return the value unchanged.
 std::int64_t int_type_convert(int kind, int mode, std::int64_t value);
+
+}  // namespace pmk

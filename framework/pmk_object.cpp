@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace pmk {
+
 int32_t id_cBase = 0;
 int32_t id_cArray = 0;
 int32_t id_cArrayIterator = 0;
@@ -44,3 +46,5 @@ bool mem_free(void*& p) {
 void mem_alloc_fault(int64_t skip, int64_t count) {
   g_alloc_faults.arm(skip, count);
 }
+
+}  // namespace pmk

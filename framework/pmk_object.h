@@ -6,6 +6,8 @@
 #include <string>
 #include <type_traits>
 
+namespace pmk {
+
 // Class identifiers: 0 until the module that owns the class has started, then unique and 1 or more.
 // The base module takes these eight, in this order, at its start-up (pmk_base_startup).
 extern int32_t id_cBase;
@@ -81,3 +83,5 @@ void mem_alloc_fault(int64_t skip, int64_t count);
 
 // Does nothing; empty branches and empty event handlers call it.
 inline void no_operation() {}
+
+}  // namespace pmk

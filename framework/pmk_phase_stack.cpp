@@ -1,5 +1,7 @@
 #include "framework/pmk_phase_stack.h"
 
+namespace pmk {
+
 void cPhaseStack::Push(uint8_t value) {
   if (auto* entry = static_cast<uint8_t*>(Append(1))) *entry = value;
 }
@@ -11,3 +13,5 @@ uint8_t cPhaseStack::Pop() {
   DeleteLast(1);
   return value;
 }
+
+}  // namespace pmk

@@ -5,6 +5,8 @@
 
 #include "framework/pmk_array.h"
 
+namespace pmk {
+
 class cPhaseStack : public cArray {
  public:
   // What Pop answers for an empty stack: the character "$".
@@ -15,3 +17,5 @@ class cPhaseStack : public cArray {
   void Push(uint8_t value);
   uint8_t Pop();
 };
+
+}  // namespace pmk

@@ -14,6 +14,8 @@
 #include "platform/process.h"
 #include "platform/volume.h"
 
+namespace pmk {
+
 namespace {
 
 // Asked from the clock on the first measurement and kept for the process.
@@ -184,3 +186,5 @@ void volume_set(double percent) {
 }
 
 double volume_get() { return static_cast<double>(platform::master_volume() & 0xFFFFu) / 655.35; }
+
+}  // namespace pmk

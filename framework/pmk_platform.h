@@ -8,6 +8,8 @@
 
 #include "framework/pmk_datetime.h"
 
+namespace pmk {
+
 // A date and a time together, as a file time splits into.
 struct rDateTime {
   rDate date;
@@ -49,3 +51,5 @@ void param_str(int32_t index, std::string& text);
 void volume_set(double percent);
 // The left channel's volume as a percentage.
 double volume_get();
+
+}  // namespace pmk

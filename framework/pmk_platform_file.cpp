@@ -10,6 +10,8 @@
 #include "framework/pmk_file_name.h"
 #include "framework/pmk_object.h"
 
+namespace pmk {
+
 namespace {
 
 // Every bulk move goes through one buffer of at most this many bytes.
@@ -426,3 +428,5 @@ void file_lock_delete() {}
 void file_write_fault(int64_t skip, int64_t count) {
   g_write_faults.arm(skip, count);
 }
+
+}  // namespace pmk

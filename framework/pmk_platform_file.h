@@ -10,6 +10,8 @@
 #include "framework/pmk_errors.h"
 #include "platform/files.h"
 
+namespace pmk {
+
 class cFileName;
 
 // The offset that means "the end of the file" wherever an offset is accepted.
@@ -79,3 +81,5 @@ void pmk_platform_file_startup();
 // Test seam for the failure paths of the primitives: lets the next `skip` block writes succeed, then
 // makes `count` of them fail as a full disk would. file_write_fault(0, 0) switches it off.
 void file_write_fault(int64_t skip, int64_t count);
+
+}  // namespace pmk

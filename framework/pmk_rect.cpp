@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace pmk {
+
 void rRectI::Init(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   top = y1;
   left = x1;
@@ -27,3 +29,5 @@ bool rRectD::Intersect(const rRectD& other) {
   bottom = std::min(bottom, other.bottom);
   return IsValid();
 }
+
+}  // namespace pmk

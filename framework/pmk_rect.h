@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace pmk {
+
 // Memory order top (y1), left (x1), right (x2), bottom (y2).
 struct rRectI {
   std::int32_t top = 0;
@@ -27,3 +29,5 @@ struct rRectD {
   // In place: top and left take the larger, right and bottom the smaller value; answers IsValid.
   bool Intersect(const rRectD& other);
 };
+
+}  // namespace pmk

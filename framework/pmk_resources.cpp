@@ -6,6 +6,8 @@
 
 #include "framework/pmk_convert.h"
 
+namespace pmk {
+
 cResources* gResources = nullptr;
 
 namespace {
@@ -99,3 +101,5 @@ void resources_free() {
   delete gResources;
   gResources = nullptr;
 }
+
+}  // namespace pmk

@@ -8,6 +8,8 @@
 
 #include "framework/pmk_array.h"
 
+namespace pmk {
+
 // One registered file. The name is owned by the registry; the bytes belong to the program image and
 // are never copied or freed by it.
 struct rResourceEntry {
@@ -51,3 +53,5 @@ rResourceEntry* resource_find(std::string_view name);
 
 // Frees the registry with its names (not the registered bytes); nothing when there is none.
 void resources_free();
+
+}  // namespace pmk

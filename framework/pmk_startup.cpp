@@ -10,6 +10,8 @@
 #include "framework/pmk_platform_file.h"
 #include "framework/pmk_resources.h"
 
+namespace pmk {
+
 namespace {
 // Each routine runs once however often it is called; shut-down only after a start-up.
 int g_startup_count = 0;
@@ -62,3 +64,5 @@ void color_names_free() {
 }
 
 void color_names_free_register(void (*release)()) { g_color_names_release = release; }
+
+}  // namespace pmk

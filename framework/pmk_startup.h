@@ -1,3 +1,6 @@
+
+namespace pmk {
+
 // Start-up and shut-down of the framework: framework_startup() prepares the shared state of every
 // framework module once, before the program body runs; framework_shutdown() releases it once, after
 // the body. The program (and each test program) calls the pair around its body.
@@ -23,3 +26,5 @@ void pmk_base_shutdown();
 // layer registers the routine that does it, so the framework never links the image library.
 void color_names_free();
 void color_names_free_register(void (*release)());
+
+}  // namespace pmk

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace pmk {
+
 cWriteFlow::cWriteFlow() : cWriteFlow(nullptr, 0, 1024, 0, 1024) {}
 
 cWriteFlow::cWriteFlow(const void* data, uint8_t fixed, int64_t initial_size, int64_t maximum, int64_t chunk_step)
@@ -37,3 +39,5 @@ void cWriteFlow::WriteLine(std::string_view text) {
   WriteText(text);
   if (!Write("\r\n", 2)) error_raise(errPMKCall, "{not cWriteFlow.Write}");
 }
+
+}  // namespace pmk

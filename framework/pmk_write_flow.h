@@ -7,6 +7,8 @@
 
 #include "framework/pmk_memory_flow.h"
 
+namespace pmk {
+
 // Created with a zero-filled first chunk of 1024 bytes and a chunk step of 1024: its Size is never
 // below 1024 and the text written is the first Written() bytes.
 class cWriteFlow : public cMemoryFlow {
@@ -30,3 +32,5 @@ class cWriteFlow : public cMemoryFlow {
  private:
   int64_t mWritten = 0;
 };
+
+}  // namespace pmk

@@ -10,6 +10,8 @@
 #include "framework/pmk_errors.h"
 #include "framework/pmk_object.h"
 
+namespace pmk {
+
 namespace {
 
 // The first work buffer: twice the source, as most streams inflate to a few times their size.
@@ -92,3 +94,5 @@ bool zlib_decompress(const void* source, int32_t source_size, void*& data, int32
   size = result_size;
   return true;
 }
+
+}  // namespace pmk

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace pmk {
+
 // No ceiling beyond what a 32-bit signed size can report.
 inline constexpr int32_t zlib_no_limit = std::numeric_limits<int32_t>::max();
 
@@ -17,3 +19,5 @@ inline constexpr int32_t zlib_no_limit = std::numeric_limits<int32_t>::max();
 // Failures are not reported beyond the result.
 bool zlib_decompress(const void* source, int32_t source_size, void*& data, int32_t& size,
                      int32_t limit = zlib_no_limit);
+
+}  // namespace pmk

@@ -15,6 +15,8 @@
 
 #include "framework/pmk_flow.h"
 
+using pmk::cFlow;
+
 struct FlowMaker {
   std::string name;
   std::function<std::unique_ptr<cFlow>()> open_empty;

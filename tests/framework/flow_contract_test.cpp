@@ -4,6 +4,8 @@
 
 #include "framework/pmk_memory_flow.h"
 
+using namespace pmk;
+
 namespace {
 
 using namespace std::string_literals;

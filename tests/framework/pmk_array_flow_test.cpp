@@ -9,6 +9,8 @@
 #include "framework/pmk_exception.h"
 #include "framework/pmk_memory_flow.h"
 
+using namespace pmk;
+
 namespace {
 
 // Fills entry i (1-based) of the array with the byte 'a' + i after the link prefix.

@@ -7,6 +7,8 @@
 
 #include "framework/pmk_startup.h"
 
+using namespace pmk;
+
 namespace {
 
 // A plain array of 32-bit values 1..count.

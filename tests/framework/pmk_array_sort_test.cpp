@@ -9,6 +9,8 @@
 
 #include "framework/pmk_array.h"
 
+using namespace pmk;
+
 namespace {
 // Entries: link prefix, then a 32-bit key and a 32-bit tag (the original position).
 struct Key {

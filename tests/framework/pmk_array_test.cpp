@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace pmk;
+
 namespace {
 // Entries carry a 32-bit id right after the link prefix, followed by filler, so the entry sizes
 // (12, 20, 20, 28 bytes) are not multiples of the pointer size.

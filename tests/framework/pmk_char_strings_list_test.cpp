@@ -9,6 +9,8 @@
 #include "framework/pmk_memory_flow.h"
 #include "framework/pmk_phase_stack.h"
 
+using namespace pmk;
+
 namespace {
 
 constexpr mem_flags kCase = mem_flags::none;

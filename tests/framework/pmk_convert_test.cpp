@@ -8,6 +8,8 @@
 #include <cmath>
 #include <string>
 
+using namespace pmk;
+
 namespace {
 
 using namespace std::string_literals;

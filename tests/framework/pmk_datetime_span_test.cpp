@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace pmk;
+
 namespace {
 
 // Serial date-time: days since 30 December 1899, the time of day as fraction.

@@ -9,6 +9,8 @@
 #include "framework/pmk_encoding_expression.h"
 #include "framework/pmk_memory_flow.h"
 
+using namespace pmk;
+
 namespace {
 
 // What a feed delivers from its first value on, and the value that ended it.

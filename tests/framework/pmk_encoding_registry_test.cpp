@@ -7,6 +7,8 @@
 
 #include "framework/pmk_memory_flow.h"
 
+using namespace pmk;
+
 namespace {
 
 int g_created = 0;

@@ -9,6 +9,8 @@
 #include "framework/pmk_localization.h"
 #include "framework/pmk_memory_flow.h"
 
+using namespace pmk;
+
 namespace {
 
 // The characters of an encoding, read with Get.

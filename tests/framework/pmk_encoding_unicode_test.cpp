@@ -6,6 +6,8 @@
 
 #include "framework/pmk_encoding.h"
 
+using namespace pmk;
+
 namespace {
 
 TEST(UnicodeBlocks, TableRunsFromTheControlsToVariationSelectorsSupplement) {

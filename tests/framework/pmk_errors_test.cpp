@@ -11,6 +11,8 @@
 #include <typeinfo>
 #include <variant>
 
+using namespace pmk;
+
 namespace {
 TEST(ErrorMessages, BaseTableNamesCodes) {
   struct Row {

@@ -8,6 +8,8 @@
 #include <new>
 #include <string>
 
+using namespace pmk;
+
 namespace {
 // A framework object with an exception log, as streams are.
 class cDevice : public cException {

@@ -11,6 +11,8 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 
+using namespace pmk;
+
 namespace {
 
 struct PartsRow {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+using namespace pmk;
+
 namespace {
 
 // A registry exists whatever other tests did to the global one.

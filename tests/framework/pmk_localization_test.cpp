@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace pmk;
+
 namespace {
 
 void translate_known(int32_t id, int32_t& status, int32_t param1, int32_t param2, std::string& out) {

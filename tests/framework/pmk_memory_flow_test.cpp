@@ -12,6 +12,8 @@
 #include "framework/pmk_startup.h"
 #include "framework/pmk_write_flow.h"
 
+using namespace pmk;
+
 namespace {
 
 using namespace std::string_literals;

@@ -7,6 +7,8 @@
 #include <string>
 #include <type_traits>
 
+using namespace pmk;
+
 namespace {
 
 constexpr mem_flags kCase = mem_flags::none;

@@ -8,6 +8,8 @@
 #include "framework/pmk_array.h"
 #include "framework/pmk_exception.h"
 
+using namespace pmk;
+
 // A huge request must come back as nil, as it does outside the sanitizer, not stop the program.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 

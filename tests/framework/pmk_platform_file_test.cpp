@@ -11,6 +11,8 @@
 #include "tests/platform/framework_names.h"
 #include "tests/support/temp_folder.h"
 
+using namespace pmk;
+
 namespace {
 
 using platform_test::framework_form;

@@ -14,6 +14,8 @@
 #include "platform/process.h"
 #include "platform/volume.h"
 
+using namespace pmk;
+
 namespace {
 
 // The offset a display name shows, "(GMT)" as 0 and "(GMT+05:45)" as 345.

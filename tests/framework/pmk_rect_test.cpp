@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+using namespace pmk;
+
 namespace {
 
 TEST(RectI, InitStoresInMemoryOrderTopLeftRightBottom) {

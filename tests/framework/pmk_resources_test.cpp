@@ -6,6 +6,8 @@
 
 #include "framework/pmk_convert.h"
 
+using namespace pmk;
+
 namespace {
 
 const char kDesign[] = "first design";

@@ -15,6 +15,8 @@
 #include "framework/pmk_object.h"
 #include "framework/pmk_resources.h"
 
+using namespace pmk;
+
 namespace {
 // Every framework test runs inside one start-up and shut-down of the framework, as the program does.
 class FrameworkEnvironment : public ::testing::Environment {

@@ -8,6 +8,8 @@
 
 #include "framework/pmk_object.h"
 
+using namespace pmk;
+
 namespace {
 
 std::string compressed(const std::string& plain, int level = Z_DEFAULT_COMPRESSION) {

@@ -15,6 +15,8 @@
 #include "tests/platform/framework_names.h"
 #include "tests/support/temp_folder.h"
 
+using namespace pmk;
+
 TEST(ArrayModel, RandomEditsKeepOrderAddressesLinksAndCursor) {
   std::mt19937 rng(7);
   for (int mode = 0; mode < 4; ++mode)

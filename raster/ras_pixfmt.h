@@ -33,33 +33,33 @@ public:
 // The 28 compositing operations in the order of their numbers; the enum, the dispatch and the
 // tables of ras_comp_op are made from this one list, so an operation is added or moved in one line.
 #define RAS_COMP_OPS(X) \
-    X(clear)            \
-    X(src)              \
-    X(dst)              \
-    X(src_over)         \
-    X(dst_over)         \
-    X(src_in)           \
-    X(dst_in)           \
-    X(src_out)          \
-    X(dst_out)          \
-    X(src_atop)         \
-    X(dst_atop)         \
-    X(xor)              \
-    X(plus)             \
-    X(minus)            \
-    X(multiply)         \
-    X(screen)           \
-    X(overlay)          \
-    X(darken)           \
-    X(lighten)          \
-    X(color_dodge)      \
-    X(color_burn)       \
-    X(hard_light)       \
-    X(soft_light)       \
-    X(difference)       \
-    X(exclusion)        \
-    X(contrast)         \
-    X(invert)           \
+    X(clear)                                                                                       \
+    X(src)                                                                                         \
+    X(dst)                                                                                         \
+    X(src_over)                                                                                    \
+    X(dst_over)                                                                                    \
+    X(src_in)                                                                                      \
+    X(dst_in)                                                                                      \
+    X(src_out)                                                                                     \
+    X(dst_out)                                                                                     \
+    X(src_atop)                                                                                    \
+    X(dst_atop)                                                                                    \
+    X(xor)                                                                                         \
+    X(plus)                                                                                        \
+    X(minus)                                                                                       \
+    X(multiply)                                                                                    \
+    X(screen)                                                                                      \
+    X(overlay)                                                                                     \
+    X(darken)                                                                                      \
+    X(lighten)                                                                                     \
+    X(color_dodge)                                                                                 \
+    X(color_burn)                                                                                  \
+    X(hard_light)                                                                                  \
+    X(soft_light)                                                                                  \
+    X(difference)                                                                                  \
+    X(exclusion)                                                                                   \
+    X(contrast)                                                                                    \
+    X(invert)                                                                                      \
     X(invert_rgb)
 
 // Operation numbers, as stored in a record's comp_op.
@@ -137,9 +137,9 @@ using comp_op_span_func = void (*)(pixel_order o, uint8_t* p, ptrdiff_t step, in
             uint8_t cover),                                                                        \
         (from, lut, xdst, ydst, xsrc, ysrc, len, cover), plain)                                    \
     X(void, for_each_pixel, , (pixel_proc proc), (proc), with_record)                              \
-    X(void, gamma_dir_apply, , (uint8_t* p), (p), plain)                                            \
-    X(void, gamma_inv_apply, , (uint8_t* p), (p), plain)                                            \
-    X(void, premultiply, , (uint8_t* p), (p), plain)                                                \
+    X(void, gamma_dir_apply, , (uint8_t* p), (p), plain)                                           \
+    X(void, gamma_inv_apply, , (uint8_t* p), (p), plain)                                           \
+    X(void, premultiply, , (uint8_t* p), (p), plain)                                               \
     X(void, demultiply, , (uint8_t * p), (p), plain)
 
 #define RAS_PIXFMT_UNPAREN(...) __VA_ARGS__

@@ -140,7 +140,7 @@ using comp_op_span_func = void (*)(pixel_order o, uint8_t* p, ptrdiff_t step, in
     X(void, gamma_dir_apply, , (uint8_t* p), (p), plain)                                           \
     X(void, gamma_inv_apply, , (uint8_t* p), (p), plain)                                           \
     X(void, premultiply, , (uint8_t* p), (p), plain)                                               \
-    X(void, demultiply, , (uint8_t * p), (p), plain)
+    X(void, demultiply, , (uint8_t* p), (p), plain)
 
 #define RAS_PIXFMT_UNPAREN(...) __VA_ARGS__
 

@@ -559,11 +559,7 @@ cArray* cArray::Clone(cArray* target) {
         error_raise_check(errPreCondition, "{target.EntrySize<>EntrySize or target.LinkMode<>LinkMode}");
       target->Clear();
     } else {
-      try {
-        made = NewInstance();
-      } catch (const std::bad_alloc&) {
-        made = nullptr;
-      }
+      made = guarded_answer(static_cast<cArray*>(nullptr), [&] { return NewInstance(); });
       if (made == nullptr) error_raise(errArrayCloneNew, "{NewInstance=NIL}");
       target = made;
     }

@@ -12,7 +12,7 @@
 #include "framework/pmk_array_iterator.h"
 #include "framework/pmk_file_flow.h"
 #include "framework/pmk_memory_flow.h"
-#include "tests/platform/framework_names.h"
+#include "tests/support/framework_names.h"
 #include "tests/support/temp_folder.h"
 
 using namespace pmk;

@@ -248,9 +248,10 @@ const real_rule real_rules[] = {
 };
 
 // Through the format, in every byte order, for premultiplied pixels. Each product of two bytes
-// rounds by up to one unit, a result at partial cover is two such products, and a few operations
-// divide by 256 or 128 where the rule divides by 255 (dst_out's +8 rounding, xor's alpha, difference's
-// halving shift): together at most kTolerance units of 255 away from the real-number value.
+// rounds by up to one unit and a result at partial cover is two such products; dst_out, xor's alpha,
+// difference and exclusion divide by 256 or 128 where the rule divides by 255, which costs up to
+// two units more near full values. Together at most kTolerance units of 255 from the real value
+// (2 is exceeded by dst_out, difference and exclusion; most operations stay within 1).
 TEST(RasCompOp, PorterDuffAndSeparableOperationsFollowTheirRealNumberRules)
 {
     constexpr int kTolerance = 3;

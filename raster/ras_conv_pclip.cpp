@@ -76,14 +76,14 @@ void conv_pclip_base::finish_contours(pclip_polygon& polygon)
     if (m_started) end_contour();
     pclip_free_polygon(polygon);
     const unsigned n = m_contour_accumulator.size();
-    if (n == 0) return;
     // A polygon missing some of its contours would clip to a wrong shape: without room for all
     // of them the whole operation gives nothing.
-    if (m_out_of_memory || !ras_alloc_array(polygon.contour, n)) {
+    if (m_out_of_memory || (n && !ras_alloc_array(polygon.contour, n))) {
         m_failed = true;
         free_contours();
         return;
     }
+    if (n == 0) return;
     polygon.num_contours = int(n);
     for (unsigned i = 0; i < n; ++i) {
         polygon.contour[i].num_vertices = m_contour_accumulator[i].num_vertices;

@@ -6,7 +6,15 @@
 #include <limits>
 #include <vector>
 
+#include "raster/ras_conv_curve.h"
+#include "raster/ras_conv_marker.h"
+#include "raster/ras_conv_stroke.h"
 #include "raster/ras_path_storage.h"
+#include "raster/ras_rasterizer_scanline_aa.h"
+#include "raster/ras_renderer_scanline.h"
+#include "raster/ras_scanline_u.h"
+#include "raster/ras_vcgen_markers_term.h"
+#include "tests/raster/ras_test_fixtures.h"
 #include "tests/raster/ras_test_support.h"
 
 namespace ras {
@@ -143,5 +151,106 @@ TEST(RasConvDash, ClosedPathDashesBackToTheStart)
     EXPECT_EQ(v, expected);
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// A picture to look at (dashed curves and lines, arrow heads at line ends), with the pixels
+// that the geometry fixes checked.
+
+namespace picture_test {
+
+// The same arrow head for both ends: in the marker's frame +x points into the line, so the tip
+// at (−12, 0) sticks out beyond the end.
+struct arrow_heads {
+    int i = 0;
+    void rewind(unsigned) { i = 0; }
+    unsigned vertex(double* x, double* y)
+    {
+        static const double pts[3][2] = {{-12, 0}, {6, -7}, {6, 7}};
+        if (i < 3) {
+            *x = pts[i][0];
+            *y = pts[i][1];
+            return i++ == 0 ? path_cmd_move_to : path_cmd_line_to;
+        }
+        if (i++ == 3) return path_cmd_end_poly | path_flags_close;
+        return path_cmd_stop;
+    }
+};
+
+} // namespace picture_test
+
+TEST(RasConvDashPicture, DashedCurvesAndArrowHeads)
+{
+    ras_test::picture pic(420, 260);
+    renderer_scanline_aa_solid<decltype(pic.ren)> solid(pic.ren);
+    scanline_u8 sl;
+    rasterizer_scanline_aa ras;
+    auto fill = [&](auto& vs, rgba8 c) {
+        ras.reset();
+        ras.add_path(vs);
+        solid.color(c);
+        render_scanlines(ras, sl, solid);
+    };
+    const rgba8 blue = rgba8::construct_rgba(30, 60, 140, 255);
+    const rgba8 red = rgba8::construct_rgba(200, 40, 30, 255);
+
+    // Dashed curves: a cubic, flattened, dashed 18/8, stroked 4 wide with round caps.
+    path_storage curve;
+    curve.move_to(20, 120);
+    curve.curve4(120, -20, 260, 260, 400, 60);
+    curve.move_to(20, 180);
+    curve.curve3(210, 40, 400, 180);
+    conv_curve<path_storage> flat(curve);
+    conv_dash<conv_curve<path_storage>> dashed(flat);
+    dashed.add_dash(18, 8);
+    dashed.add_dash(4, 8);
+    conv_stroke<conv_dash<conv_curve<path_storage>>> dashed_stroke(dashed);
+    dashed_stroke.width(4);
+    dashed_stroke.line_cap(round_cap);
+    fill(dashed_stroke, blue);
+
+    // A straight dashed line: dashes of 30 with gaps of 15 from x = 20, 6 wide.
+    path_storage line;
+    line.move_to(20, 230);
+    line.line_to(380, 230);
+    conv_dash<path_storage> line_dash(line);
+    line_dash.add_dash(30, 15);
+    conv_stroke<conv_dash<path_storage>> line_stroke(line_dash);
+    line_stroke.width(6);
+    fill(line_stroke, blue);
+
+    // A polyline with arrow heads at both ends, found by the marker-location generator while the
+    // stroke reads the path.
+    path_storage poly;
+    poly.move_to(60, 30);
+    poly.line_to(200, 30);
+    poly.line_to(260, 90);
+    vcgen_markers_term ends;
+    conv_stroke<path_storage, vcgen_markers_term> poly_stroke(poly);
+    poly_stroke.width(3);
+    poly_stroke.set_markers(&ends);
+    fill(poly_stroke, red);
+    picture_test::arrow_heads shape;
+    conv_marker<vcgen_markers_term, picture_test::arrow_heads> arrows(ends, shape);
+    fill(arrows, red);
+
+    EXPECT_TRUE(pic.save("dashes_and_markers.png"));
+
+    // Dash k of the straight line covers x 20 + 45k .. 50 + 45k; the middle of each dash is ink,
+    // the middle of each gap is paper.
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_LT(pic.pixel(35 + 45 * k, 230)[2], 60) << "dash " << k;  // B, G, R, A: little red in the blue ink
+        EXPECT_EQ(pic.pixel(57 + 45 * k, 230)[0], 255) << "gap " << k;
+    }
+    // The start arrow's tip reaches 12 px beyond (60, 30) along −x; the end arrow's tip 12 px
+    // beyond (260, 90) along the last segment's direction (45°). The butt-capped stroke alone
+    // ends at the vertices.
+    const std::uint8_t* start_tip = pic.pixel(52, 30);
+    EXPECT_GT(start_tip[2], 150);
+    EXPECT_LT(start_tip[1], 100);
+    const std::uint8_t* end_tip = pic.pixel(266, 96);
+    EXPECT_GT(end_tip[2], 150);
+    EXPECT_LT(end_tip[1], 100);
+    EXPECT_EQ(pic.pixel(52, 45)[0], 255);  // beside the arrow: paper
+}
 } // namespace
 } // namespace ras

@@ -3,11 +3,19 @@
 
 #include <cmath>
 
+#include "raster/ras_conv_segmentator.h"
+#include "raster/ras_conv_stroke.h"
+#include "raster/ras_conv_transform.h"
 #include "raster/ras_path_storage.h"
+#include "raster/ras_rasterizer_scanline_aa.h"
+#include "raster/ras_renderer_scanline.h"
+#include "raster/ras_scanline_u.h"
+#include "raster/ras_trans_perspective.h"
 #include "raster/ras_trans_bilinear.h"
 #include "raster/ras_trans_double_path.h"
 #include "raster/ras_trans_single_path.h"
 #include "raster/ras_trans_warp_magnifier.h"
+#include "tests/raster/ras_test_fixtures.h"
 
 namespace ras {
 namespace {
@@ -212,6 +220,151 @@ TEST(RasTransDoublePath, NeedsBothPaths)
     t.transform(&x, &y);
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A picture to look at: block letters laid along an arc, between two arcs, through a perspective
+// and under a lens, with the pixels the geometry fixes checked.
+
+// Block letters in text space: x along the line, y across it, the baseline at y = 0 and the
+// letters standing up to y = −h (screen axes point down). Each letter is 14 wide, 4 apart.
+struct letters {
+    path_storage path;
+    double h;
+    void bar(double x1, double y1, double x2, double y2)
+    {
+        path.move_to(x1, y1);
+        path.line_to(x2, y1);
+        path.line_to(x2, y2);
+        path.line_to(x1, y2);
+        path.close_polygon();
+    }
+    explicit letters(const char* text, double height) : h(height)
+    {
+        double x = 0;
+        const double s = 4;  // stroke of a letter
+        for (const char* c = text; *c; ++c, x += 18) {
+            switch (*c) {
+            case 'I': bar(x + 5, -h, x + 5 + s, 0); break;
+            case 'L': bar(x, -h, x + s, 0); bar(x, -s, x + 14, 0); break;
+            case 'T': bar(x, -h, x + 14, -h + s); bar(x + 5, -h, x + 5 + s, 0); break;
+            case 'H': bar(x, -h, x + s, 0); bar(x + 14 - s, -h, x + 14, 0); bar(x, -h / 2 - s / 2, x + 14, -h / 2 + s / 2); break;
+            case 'E': bar(x, -h, x + s, 0); bar(x, -h, x + 14, -h + s); bar(x, -h / 2 - s / 2, x + 12, -h / 2 + s / 2); bar(x, -s, x + 14, 0); break;
+            case 'O': bar(x, -h, x + 14, 0); bar(x + s, -s, x + 14 - s, -h + s); break;  // the inner bar runs the other way: a hole
+            default: break;
+            }
+        }
+    }
+};
+
+path_storage arc_path(double cx, double cy, double r, double a1, double a2, int steps = 360)
+{
+    path_storage p;
+    for (int i = 0; i <= steps; ++i) {
+        double a = a1 + (a2 - a1) * i / steps;
+        if (i == 0) p.move_to(cx + r * std::cos(a), cy + r * std::sin(a));
+        else p.line_to(cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+    return p;
+}
+
+TEST(RasTransWarpPicture, LettersFollowPathsPerspectiveAndLens)
+{
+    const double pi = 3.141592653589793;
+    ras_test::picture pic(640, 480);
+    renderer_scanline_aa_solid<decltype(pic.ren)> solid(pic.ren);
+    scanline_u8 sl;
+    rasterizer_scanline_aa ras;
+    auto fill = [&](auto& vs, rgba8 c) {
+        ras.reset();
+        ras.add_path(vs);
+        solid.color(c);
+        render_scanlines(ras, sl, solid);
+    };
+    const rgba8 ink = rgba8::construct_rgba(30, 60, 140, 255);
+    const rgba8 guide = rgba8::construct_rgba(255, 150, 0, 255);
+
+    // Along one arc: radius 120 about (170, 200), from the left over the top to the right.
+    const double cx1 = 170, cy1 = 200, r1 = 120;
+    path_storage arc1 = arc_path(cx1, cy1, r1, pi, 2 * pi);
+    letters text1("HELIO TILE", 30);
+    trans_single_path along;
+    along.add_path(arc1);
+    conv_segmentator<path_storage> seg1(text1.path);
+    seg1.approximation_scale(0.5);
+    conv_transform<conv_segmentator<path_storage>, trans_single_path> bent1(seg1, along);
+    fill(bent1, ink);
+    conv_stroke<path_storage> arc1_line(arc1);
+    arc1_line.width(1);
+    fill(arc1_line, guide);
+
+    // Between two arcs about (470, 200): the baseline on radius 80, the letters' tops (y = −30
+    // in text space, base_height −30) on radius 140, so they widen upwards.
+    const double cx2 = 470, cy2 = 200;
+    path_storage outer = arc_path(cx2, cy2, 140, pi * 1.1, pi * 1.9), inner = arc_path(cx2, cy2, 80, pi * 1.1, pi * 1.9);
+    letters text2("TILE", 30);
+    trans_double_path between;
+    between.base_height(-30);
+    between.base_length(4 * 18 - 4);
+    between.add_paths(inner, outer);
+    conv_segmentator<path_storage> seg2(text2.path);
+    seg2.approximation_scale(0.5);
+    conv_transform<conv_segmentator<path_storage>, trans_double_path> bent2(seg2, between);
+    fill(bent2, ink);
+
+    // A checkerboard of 6 × 6 cells of 10 through a perspective onto a trapezoid.
+    path_storage board;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            if ((i + j) % 2 == 0) {
+                board.move_to(i * 10, j * 10);
+                board.line_to(i * 10 + 10, j * 10);
+                board.line_to(i * 10 + 10, j * 10 + 10);
+                board.line_to(i * 10, j * 10 + 10);
+                board.close_polygon();
+            }
+    const double quad[8] = {80, 300, 260, 300, 300, 460, 20, 460};
+    trans_perspective persp(0, 0, 60, 60, quad);
+    conv_segmentator<path_storage> seg3(board);
+    conv_transform<conv_segmentator<path_storage>, trans_perspective> in_persp(seg3, persp);
+    fill(in_persp, ink);
+
+    // The same board, four times larger, under a lens of radius 40 magnifying 2×.
+    trans_affine place = trans_affine_scaling(2.5) * trans_affine_translation(380, 310);
+    trans_warp_magnifier lens;
+    lens.center(455, 385);
+    lens.magnification(2);
+    lens.radius(30);
+    conv_transform<path_storage> placed(board, place);
+    conv_segmentator<conv_transform<path_storage>> seg4(placed);
+    conv_transform<conv_segmentator<conv_transform<path_storage>>, trans_warp_magnifier> lensed(seg4, lens);
+    fill(lensed, ink);
+
+    EXPECT_TRUE(pic.save("warps.png"));
+
+    auto covered = [&](double x, double y) { return pic.pixel(unsigned(x), unsigned(y))[2] < 100; };
+    // Letter k's first stem (x 18k .. 18k + 4 along the arc, 0..30 outwards) — H, E, L: the
+    // middle of the stem sits at radius 135, at the angle of arc length 18k + 2.
+    for (int k : {0, 1, 2}) {
+        double a = pi + (18 * k + 2) / r1;
+        EXPECT_TRUE(covered(cx1 + 135 * std::cos(a), cy1 + 135 * std::sin(a))) << k;
+        // just inside the arc, beneath the letter: paper
+        EXPECT_FALSE(covered(cx1 + 112 * std::cos(a), cy1 + 112 * std::sin(a))) << k;
+    }
+    // The T's stem between the arcs: text x 5..9 of 68 spread over both arcs alike; the middle
+    // of the stem (text y −15) is halfway between the radii.
+    {
+        double a = pi * 1.1 + (7.0 / 68.0) * pi * 0.8;
+        EXPECT_TRUE(covered(cx2 + 110 * std::cos(a), cy2 + 110 * std::sin(a)));
+        EXPECT_FALSE(covered(cx2 + 150 * std::cos(a), cy2 + 150 * std::sin(a)));
+    }
+    // The board's corner cell (0, 0) lands at the quadrilateral's first corner.
+    EXPECT_TRUE(covered(84, 303));
+    // The lens centre (455, 385) is the corner of four cells magnified twice: the cell corner at
+    // board (30, 30) → (455, 385) itself, so a point 10 px right and 10 px down of it lies in
+    // board cell (3, 3) (dark): 5 px away in the unmagnified board.
+    EXPECT_TRUE(covered(465, 395));
+    EXPECT_FALSE(covered(465, 375));
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "raster/ras_stroke_math.h"
 
 namespace ras {
 
@@ -56,29 +55,19 @@ void vcgen_dash::calc_dash_start(double ds)
 
 void vcgen_dash::remove_all()
 {
+    m_src.remove_all();
     m_status = initial;
-    m_src_vertices.remove_all();
-    m_closed = 0;
 }
 
 void vcgen_dash::add_vertex(double x, double y, unsigned cmd)
 {
     m_status = initial;
-    if (is_move_to(cmd)) {
-        m_src_vertices.modify_last(vertex_dist(x, y));
-    } else if (is_vertex(cmd)) {
-        m_src_vertices.add(vertex_dist(x, y));
-    } else {
-        m_closed = get_close_flag(cmd);
-    }
+    m_src.add_vertex(x, y, cmd);
 }
 
 void vcgen_dash::rewind(unsigned)
 {
-    if (m_status == initial) {
-        m_src_vertices.close(m_closed != 0);
-        shorten_path(m_src_vertices, m_shorten, m_closed);
-    }
+    if (m_status == initial) m_src.finish(m_shorten);
     m_status = ready;
     m_src_vertex = 0;
 }
@@ -93,14 +82,14 @@ unsigned vcgen_dash::vertex(double* x, double* y)
             [[fallthrough]];
 
         case ready:
-            if (!has_pattern() || m_src_vertices.size() < 2) {
+            if (!has_pattern() || m_src.vertices.size() < 2) {
                 cmd = path_cmd_stop;
                 break;
             }
             m_status = polyline;
             m_src_vertex = 1;
-            m_v1 = &m_src_vertices[0];
-            m_v2 = &m_src_vertices[1];
+            m_v1 = &m_src.vertices[0];
+            m_v2 = &m_src.vertices[1];
             m_curr_rest = m_v1->dist;
             *x = m_v1->x;
             *y = m_v1->y;
@@ -125,15 +114,15 @@ unsigned vcgen_dash::vertex(double* x, double* y)
                 ++m_src_vertex;
                 m_v1 = m_v2;
                 m_curr_rest = m_v1->dist;
-                if (m_closed) {
-                    if (m_src_vertex > m_src_vertices.size()) {
+                if (m_src.closed) {
+                    if (m_src_vertex > m_src.vertices.size()) {
                         m_status = stop;
                     } else {
-                        m_v2 = &m_src_vertices[m_src_vertex >= m_src_vertices.size() ? 0 : m_src_vertex];
+                        m_v2 = &m_src.vertices[m_src_vertex >= m_src.vertices.size() ? 0 : m_src_vertex];
                     }
                 } else {
-                    if (m_src_vertex >= m_src_vertices.size()) m_status = stop;
-                    else m_v2 = &m_src_vertices[m_src_vertex];
+                    if (m_src_vertex >= m_src.vertices.size()) m_status = stop;
+                    else m_v2 = &m_src.vertices[m_src_vertex];
                 }
             }
             return cmd;

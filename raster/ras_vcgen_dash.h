@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "raster/ras_basics.h"
+#include "raster/ras_stroke_math.h"
 #include "raster/ras_vertex_sequence.h"
 
 namespace ras {
@@ -52,8 +53,7 @@ private:
     const vertex_dist* m_v1 = nullptr;
     const vertex_dist* m_v2 = nullptr;
 
-    vertex_sequence<vertex_dist, 6> m_src_vertices;
-    unsigned m_closed = 0;
+    generator_subpath m_src;
     status_e m_status = initial;
     unsigned m_src_vertex = 0;
 };

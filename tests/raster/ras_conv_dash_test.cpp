@@ -181,15 +181,6 @@ struct arrow_heads {
 TEST(RasConvDashPicture, DashedCurvesAndArrowHeads)
 {
     ras_test::picture pic(420, 260);
-    renderer_scanline_aa_solid<decltype(pic.ren)> solid(pic.ren);
-    scanline_u8 sl;
-    rasterizer_scanline_aa ras;
-    auto fill = [&](auto& vs, rgba8 c) {
-        ras.reset();
-        ras.add_path(vs);
-        solid.color(c);
-        render_scanlines(ras, sl, solid);
-    };
     const rgba8 blue = rgba8::construct_rgba(30, 60, 140, 255);
     const rgba8 red = rgba8::construct_rgba(200, 40, 30, 255);
 
@@ -206,7 +197,7 @@ TEST(RasConvDashPicture, DashedCurvesAndArrowHeads)
     conv_stroke<conv_dash<conv_curve<path_storage>>> dashed_stroke(dashed);
     dashed_stroke.width(4);
     dashed_stroke.line_cap(round_cap);
-    fill(dashed_stroke, blue);
+    pic.fill(dashed_stroke, blue);
 
     // A straight dashed line: dashes of 30 with gaps of 15 from x = 20, 6 wide.
     path_storage line;
@@ -216,7 +207,7 @@ TEST(RasConvDashPicture, DashedCurvesAndArrowHeads)
     line_dash.add_dash(30, 15);
     conv_stroke<conv_dash<path_storage>> line_stroke(line_dash);
     line_stroke.width(6);
-    fill(line_stroke, blue);
+    pic.fill(line_stroke, blue);
 
     // A polyline with arrow heads at both ends, found by the marker-location generator while the
     // stroke reads the path.
@@ -228,10 +219,10 @@ TEST(RasConvDashPicture, DashedCurvesAndArrowHeads)
     conv_stroke<path_storage, vcgen_markers_term> poly_stroke(poly);
     poly_stroke.width(3);
     poly_stroke.set_markers(&ends);
-    fill(poly_stroke, red);
+    pic.fill(poly_stroke, red);
     picture_test::arrow_heads shape;
     conv_marker<vcgen_markers_term, picture_test::arrow_heads> arrows(ends, shape);
-    fill(arrows, red);
+    pic.fill(arrows, red);
 
     EXPECT_TRUE(pic.save("dashes_and_markers.png"));
 

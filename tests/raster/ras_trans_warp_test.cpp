@@ -272,15 +272,6 @@ TEST(RasTransWarpPicture, LettersFollowPathsPerspectiveAndLens)
 {
     const double pi = 3.141592653589793;
     ras_test::picture pic(640, 480);
-    renderer_scanline_aa_solid<decltype(pic.ren)> solid(pic.ren);
-    scanline_u8 sl;
-    rasterizer_scanline_aa ras;
-    auto fill = [&](auto& vs, rgba8 c) {
-        ras.reset();
-        ras.add_path(vs);
-        solid.color(c);
-        render_scanlines(ras, sl, solid);
-    };
     const rgba8 ink = rgba8::construct_rgba(30, 60, 140, 255);
     const rgba8 guide = rgba8::construct_rgba(255, 150, 0, 255);
 
@@ -293,10 +284,10 @@ TEST(RasTransWarpPicture, LettersFollowPathsPerspectiveAndLens)
     conv_segmentator<path_storage> seg1(text1.path);
     seg1.approximation_scale(0.5);
     conv_transform<conv_segmentator<path_storage>, trans_single_path> bent1(seg1, along);
-    fill(bent1, ink);
+    pic.fill(bent1, ink);
     conv_stroke<path_storage> arc1_line(arc1);
     arc1_line.width(1);
-    fill(arc1_line, guide);
+    pic.fill(arc1_line, guide);
 
     // Between two arcs about (470, 200): the baseline on radius 80, the letters' tops (y = −30
     // in text space, base_height −30) on radius 140, so they widen upwards.
@@ -310,7 +301,7 @@ TEST(RasTransWarpPicture, LettersFollowPathsPerspectiveAndLens)
     conv_segmentator<path_storage> seg2(text2.path);
     seg2.approximation_scale(0.5);
     conv_transform<conv_segmentator<path_storage>, trans_double_path> bent2(seg2, between);
-    fill(bent2, ink);
+    pic.fill(bent2, ink);
 
     // A checkerboard of 6 × 6 cells of 10 through a perspective onto a trapezoid.
     path_storage board;
@@ -327,7 +318,7 @@ TEST(RasTransWarpPicture, LettersFollowPathsPerspectiveAndLens)
     trans_perspective persp(0, 0, 60, 60, quad);
     conv_segmentator<path_storage> seg3(board);
     conv_transform<conv_segmentator<path_storage>, trans_perspective> in_persp(seg3, persp);
-    fill(in_persp, ink);
+    pic.fill(in_persp, ink);
 
     // The same board, four times larger, under a lens of radius 40 magnifying 2×.
     trans_affine place = trans_affine_scaling(2.5) * trans_affine_translation(380, 310);
@@ -338,7 +329,7 @@ TEST(RasTransWarpPicture, LettersFollowPathsPerspectiveAndLens)
     conv_transform<path_storage> placed(board, place);
     conv_segmentator<conv_transform<path_storage>> seg4(placed);
     conv_transform<conv_segmentator<conv_transform<path_storage>>, trans_warp_magnifier> lensed(seg4, lens);
-    fill(lensed, ink);
+    pic.fill(lensed, ink);
 
     EXPECT_TRUE(pic.save("warps.png"));
 

@@ -6,6 +6,7 @@
 // grow, start and merge; crossings of edges inside the beam are found and handled the same way.
 #include "raster/ras_pclip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -99,12 +100,6 @@ struct lmt_node {
     double y;
     edge_node* first_bound;
     lmt_node* next;
-};
-
-struct sb_tree {
-    double y;
-    sb_tree* less;
-    sb_tree* more;
 };
 
 struct it_node {
@@ -237,7 +232,7 @@ private:
     // --- contours and bounds -----------------------------------------------------------------
     void mark_non_overlapping(const pclip_polygon& subj, const pclip_polygon& clip);
     edge_node* build_lmt(const pclip_polygon& p, const bool* skip, int type, block<edge_node>& edges);
-    void add_to_sb_tree(double y);
+    void build_scanbeam_table(const pclip_polygon& subj, const pclip_polygon& clip);
     double snap(double y) const;
     void insert_bound(edge_node*& list, edge_node* e);
     lmt_node* lmt_bound_list(double y);
@@ -264,14 +259,13 @@ private:
     block<bool> m_skip_clip;
 
     node_pool<lmt_node> m_lmt_pool{"LMT insertion"};
-    node_pool<sb_tree> m_sbt_pool{"scanbeam tree insertion"};
     node_pool<it_node> m_it_pool{"IT insertion"};
     node_pool<st_node> m_st_pool{"ST insertion"};
     node_pool<vertex_node> m_vertex_pool{"vertex node creation"};
     node_pool<polygon_node> m_polygon_pool{"polygon node creation"};
 
     lmt_node* m_lmt = nullptr;
-    sb_tree* m_sbtree = nullptr;
+    block<double> m_sbt;  // the scanbeam table: every distinct height, ascending
     int m_sbt_entries = 0;
     edge_node* m_aet = nullptr;
     it_node* m_it = nullptr;
@@ -314,31 +308,45 @@ void clipper::mark_non_overlapping(const pclip_polygon& subj, const pclip_polygo
     }
 }
 
-void clipper::add_to_sb_tree(double y)
+// Every vertex height of the contours taken part, sorted, with heights within the tolerance of
+// the one kept before them dropped: one scanline each. (A sorted array rather than a search tree
+// keeps this O(n log n) for contours whose heights come in order, and snapping cache friendly.)
+void clipper::build_scanbeam_table(const pclip_polygon& subj, const pclip_polygon& clip)
 {
-    sb_tree** link = &m_sbtree;
-    while (*link) {
-        sb_tree* n = *link;
-        if (gt(n->y, y)) link = &n->less;
-        else if (lt(n->y, y)) link = &n->more;
-        else return;  // tolerant-equal heights are one scanline
+    std::size_t total = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const pclip_polygon& p = pass == 0 ? subj : clip;
+        const bool* skip = pass == 0 ? m_skip_subj.get() : m_skip_clip.get();
+        for (int c = 0; c < contour_count(p); ++c)
+            if (!skip[c]) total += std::size_t(vertex_count(p.contour[c]));
     }
-    sb_tree* n = m_sbt_pool.take();
-    n->y = y;
-    *link = n;
-    ++m_sbt_entries;
+    block<double> heights(total, "scanbeam tree insertion");
+    std::size_t k = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const pclip_polygon& p = pass == 0 ? subj : clip;
+        const bool* skip = pass == 0 ? m_skip_subj.get() : m_skip_clip.get();
+        for (int c = 0; c < contour_count(p); ++c) {
+            if (skip[c]) continue;
+            for (int i = 0; i < vertex_count(p.contour[c]); ++i) heights[k++] = p.contour[c].vertex[i].y;
+        }
+    }
+    std::sort(heights.get(), heights.get() + total);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < total; ++i)
+        if (n == 0 || gt(heights[i], heights[n - 1])) heights[n++] = heights[i];
+    m_sbt = block<double>(n, "sbt creation");
+    for (std::size_t i = 0; i < n; ++i) m_sbt[i] = heights[i];
+    m_sbt_entries = int(n);
 }
 
-// The scanline a height belongs to: the tree's entry within the tolerance of it. Every vertex
-// height is inserted before the bounds are built, so there always is one.
+// The scanline a height belongs to: the table's entry within the tolerance of it. Every vertex
+// height went into the table, so there always is one.
 double clipper::snap(double y) const
 {
-    const sb_tree* n = m_sbtree;
-    while (n) {
-        if (gt(n->y, y)) n = n->less;
-        else if (lt(n->y, y)) n = n->more;
-        else return n->y;
-    }
+    const double* first = m_sbt.get();
+    const double* last = first + m_sbt_entries;
+    const double* it = std::lower_bound(first, last, y, [](double entry, double v) { return lt(entry, v); });
+    if (it != last && eq(*it, y)) return *it;
     return y;
 }
 
@@ -717,21 +725,21 @@ void clipper::run(const pclip_polygon& subj, const pclip_polygon& clip, pclip_po
     // caller's polygons, which are never written to.
     m_skip_subj = block<bool>(std::size_t(contour_count(subj)), "overlap table creation");
     m_skip_clip = block<bool>(std::size_t(contour_count(clip)), "overlap table creation");
-    for (int i = 0; i < contour_count(subj); ++i) m_skip_subj[i] = false;
-    for (int i = 0; i < contour_count(clip); ++i) m_skip_clip[i] = false;
+    // A contour with a coordinate that is not a finite number has no inside to speak of: it is
+    // passed over, as though it were empty.
+    auto finite = [](const pclip_vertex_list& c) {
+        for (int i = 0; i < vertex_count(c); ++i)
+            if (!std::isfinite(c.vertex[i].x) || !std::isfinite(c.vertex[i].y)) return false;
+        return true;
+    };
+    for (int i = 0; i < contour_count(subj); ++i) m_skip_subj[i] = !finite(subj.contour[i]);
+    for (int i = 0; i < contour_count(clip); ++i) m_skip_clip[i] = !finite(clip.contour[i]);
     if ((m_op == pclip_int || m_op == pclip_diff) && !subj_empty && !clip_empty)
         mark_non_overlapping(subj, clip);
 
-    // Every vertex height goes into the scanbeam tree first, so that the bounds can be built on
+    // Every vertex height goes into the scanbeam table first, so that the bounds can be built on
     // the scanlines' own heights.
-    for (int pass = 0; pass < 2; ++pass) {
-        const pclip_polygon& p = pass == 0 ? subj : clip;
-        const bool* skip = pass == 0 ? m_skip_subj.get() : m_skip_clip.get();
-        for (int c = 0; c < contour_count(p); ++c) {
-            if (skip[c]) continue;
-            for (int i = 0; i < vertex_count(p.contour[c]); ++i) add_to_sb_tree(p.contour[c].vertex[i].y);
-        }
-    }
+    build_scanbeam_table(subj, clip);
     block<edge_node> s_edges, c_edges;
     build_lmt(subj, m_skip_subj.get(), SUBJ, s_edges);
     build_lmt(clip, m_skip_clip.get(), CLIP, c_edges);
@@ -740,33 +748,15 @@ void clipper::run(const pclip_polygon& subj, const pclip_polygon& clip, pclip_po
         return;
     }
 
-    // The scanbeam table: every distinct height, ascending (an in-order walk without recursion,
-    // since the tree may be as deep as it has entries).
-    block<double> sbt(std::size_t(m_sbt_entries), "sbt creation");
-    {
-        block<sb_tree*> stack(std::size_t(m_sbt_entries), "sbt creation");
-        int top = 0, k = 0;
-        sb_tree* n = m_sbtree;
-        while (n || top) {
-            while (n) {
-                stack[top++] = n;
-                n = n->less;
-            }
-            n = stack[--top];
-            sbt[k++] = n->y;
-            n = n->more;
-        }
-    }
-
     int parity[2] = {LEFT, LEFT};
     if (m_op == pclip_diff) parity[CLIP] = RIGHT;
 
     lmt_node* local_min = m_lmt;
     const int n_beams = m_sbt_entries;
     for (int scanbeam = 0; scanbeam < n_beams; ++scanbeam) {
-        const double yb = sbt[scanbeam];
+        const double yb = m_sbt[scanbeam];
         const bool has_next = scanbeam + 1 < n_beams;
-        const double yt = has_next ? sbt[scanbeam + 1] : yb;
+        const double yt = has_next ? m_sbt[scanbeam + 1] : yb;
         const double dy = yt - yb;
 
         // a. Bounds starting at this height join the active edges. Minima that tolerance put

@@ -215,6 +215,18 @@ TEST(RasPclip, DegenerateContours)
     EXPECT_EQ(r.contours[0].size(), 4u);
 }
 
+// A contour with an infinite or NaN coordinate is passed over; the others still count.
+TEST(RasPclip, NonFiniteContoursArePassedOver)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    polygon_v a = {square(0, 0, 2, 2)[0], {{0, 0}, {nan, 5}, {5, 5}}, {{0, 0}, {inf, 1}, {3, -inf}}};
+    for (pclip_op op : {pclip_diff, pclip_int, pclip_xor, pclip_union}) {
+        result_v r = clip(op, a, square(1, 1, 3, 3));
+        const double want[4] = {3, 1, 6, 7};
+        EXPECT_DOUBLE_EQ(result_area(r), want[op]) << op;
+    }
+}
+
 // The result record may be one of the operands: the operand is replaced by the result.
 TEST(RasPclip, ResultMayBeTheSubject)
 {

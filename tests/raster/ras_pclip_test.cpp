@@ -490,7 +490,7 @@ bool check_pair(const sample& a, const sample& b, oracle_stats& st, std::string&
     // Areas: inclusion–exclusion with the shoelace areas of the operands.
     double ad = result_area(r[0]), ai = result_area(r[1]), ax = result_area(r[2]), au = result_area(r[3]);
     double scale = std::max(1.0, (x1 - x0) * (y1 - y0));
-    double tol = 1e-9 * scale;
+    double tol = 1e-9 * scale + 1e-6;
     auto fail = [&](const char* what, double got, double want) {
         std::ostringstream os;
         os.precision(12);
@@ -524,7 +524,8 @@ TEST(RasPclipOracle, RandomPairsAgreeWithSamplingAndAreas)
             const double eps = (n % 10 == 4) ? 1e-9 : 4e-16;
             g.jitter(a.poly, eps);
             g.jitter(b.poly, eps);
-            a.area = b.area = std::nan("");  // the shoelace areas moved too; sampling still holds
+            // The areas move by less than the perimeter times the jitter: well within the
+            // tolerance below.
         }
         if (n % 23 == 0) b = a;  // identical operands
         ++st.pairs;

@@ -126,8 +126,7 @@ struct bbox {
 void* take_memory(std::size_t size, const char* what)
 {
     void* p = nullptr;
-    if (!ras_alloc(p, size) && size) throw pclip_error(what);
-    if (!p && size) throw pclip_error(what);
+    if (!ras_alloc(p, size) || (!p && size)) throw pclip_error(what);
     return p;
 }
 

@@ -541,6 +541,34 @@ TEST(RasPclipOracle, RandomPairsAgreeWithSamplingAndAreas)
     EXPECT_GT(st.area_checks, pairs / 2);
 }
 
+// Wild input: coordinates drawn from a handful of values that are equal, within the tolerance,
+// just beyond it, huge or tiny. Nothing is asked of the result but that the clip ends, keeps to
+// its memory (the sanitizer build checks that) and yields only finite vertices.
+TEST(RasPclipOracle, WildCoordinatesEndWithFiniteResults)
+{
+    const double values[] = {0, 1, 1 + 2.220446049250313e-16, 1 - 1.1102230246251565e-16, 1 + 4.440892098500626e-16,
+                             -1, 1e-300, 3, 1e150, -1e150, 1e300, -1e300};
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> pick(0, int(std::size(values)) - 1), count(0, 9), contours(0, 3);
+    for (int n = 0; n < 3000; ++n) {
+        polygon_v p[2];
+        for (polygon_v& poly : p) {
+            for (int c = contours(rng); c > 0; --c) {
+                contour_v k;
+                for (int i = count(rng); i > 0; --i) k.push_back({values[pick(rng)], values[pick(rng)]});
+                poly.push_back(k);
+            }
+        }
+        for (pclip_op op : {pclip_diff, pclip_int, pclip_xor, pclip_union}) {
+            result_v r = clip(op, p[0], p[1]);
+            for (const contour_v& c : r.contours) {
+                EXPECT_GE(c.size(), 3u);
+                for (const pt& v : c) ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << n;
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Failure handling
 

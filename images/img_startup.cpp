@@ -1,0 +1,11 @@
+#include "images/img_startup.h"
+
+#include "images/pmk_colors.h"
+
+namespace img {
+
+void images_startup() {
+  pmk_colors_startup();
+}
+
+}  // namespace img

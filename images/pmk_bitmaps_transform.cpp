@@ -1,0 +1,264 @@
+// The geometric transforms of cBitmap: plain copy, nearest-neighbour and bilinear scaling, crop and
+// place, tiling and a blank canvas, as a new bitmap (Clone) or in place (Resize).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "framework/pmk_errors.h"
+#include "images/pmk_bitmaps.h"
+
+namespace img {
+
+using namespace pmk;
+
+namespace {
+
+enum class eTransform : uint8_t { copy, nearest, bilinear, crop, tile, blank };
+
+inline const uint8_t* pixel_at(const cBitmap& b, int64_t x, int64_t y) {
+  return b.Data() + y * b.RowBytes() + x * b.PixelBytes();
+}
+inline uint8_t* pixel_at(cBitmap& b, int64_t x, int64_t y) {
+  return b.Data() + y * b.RowBytes() + x * b.PixelBytes();
+}
+
+// Enlarging (both ratios at least 1) copies each source pixel into a block of bx × by destination
+// pixels, later source pixels overwriting where blocks overlap; shrinking steps through the source in
+// 16.16 fixed point.
+bool scale_nearest(const cBitmap& s, cBitmap& d) {
+  const int64_t sw = s.Width(), sh = s.Height(), dw = d.Width(), dh = d.Height();
+  const int32_t p = s.PixelBytes();
+  const double rx = double(dw) / double(sw), ry = double(dh) / double(sh);
+  if (rx >= 1 && ry >= 1) {
+    // Halves to even: a ratio of 2.5 gives blocks of 3.
+    const int64_t bx = int64_t(std::nearbyint(rx + 0.5)), by = int64_t(std::nearbyint(ry + 0.5));
+    std::vector<uint8_t> row(size_t(dw * p));
+    for (int64_t sy = 0; sy < sh; ++sy) {
+      for (int64_t sx = 0; sx < sw; ++sx) {
+        const int64_t from = int64_t(double(sx) * rx);
+        for (int64_t c = from; c < std::min(from + bx, dw); ++c) std::memcpy(&row[size_t(c * p)], pixel_at(s, sx, sy), size_t(p));
+      }
+      const int64_t top = int64_t(double(sy) * ry);
+      for (int64_t r = top; r < std::min(top + by, dh); ++r) std::memcpy(pixel_at(d, 0, r), row.data(), row.size());
+    }
+    return true;
+  }
+  const int64_t step_x = sw * 65536 / dw, step_y = sh * 65536 / dh;
+  int64_t ay = 0;
+  for (int64_t j = 0; j < dh; ++j, ay += step_y) {
+    const int64_t sy = std::min(ay >> 16, sh - 1);
+    uint8_t* t = pixel_at(d, 0, j);
+    int64_t ax = 0;
+    for (int64_t i = 0; i < dw; ++i, ax += step_x, t += p) std::memcpy(t, pixel_at(s, std::min(ax >> 16, sw - 1), sy), size_t(p));
+  }
+  return true;
+}
+
+// Bilinear in 1.15 fixed point: the steps spread (size - 1) source intervals over the destination, so
+// the lower and right neighbours always exist; the four weights sum to 0x8000.
+bool scale_bilinear(const cBitmap& s, cBitmap& d) {
+  const int64_t sw = s.Width(), sh = s.Height(), dw = d.Width(), dh = d.Height();
+  const int32_t p = s.PixelBytes();
+  const rChannelOrder o = *s.Order();
+  const bool alpha = pixel_format_has_alpha(s.PixelGeometry()->pixel_format);
+  const int64_t step_x = ((sw - 1) << 15) / dw, step_y = ((sh - 1) << 15) / dh;
+  int64_t Y = 0;
+  for (int64_t j = 0; j < dh; ++j, Y += step_y) {
+    const int64_t y0 = Y >> 15, fy = Y & 0x7FFF;
+    const int64_t y1 = y0 + 1 < sh ? y0 + 1 : y0;
+    uint8_t* t = pixel_at(d, 0, j);
+    int64_t X = 0;
+    for (int64_t i = 0; i < dw; ++i, X += step_x, t += p) {
+      const int64_t x0 = X >> 15, fx = X & 0x7FFF;
+      const int64_t x1 = sw > 1 ? x0 + 1 : x0;
+      const uint8_t* p00 = pixel_at(s, x0, y0);
+      const uint8_t* p10 = pixel_at(s, x1, y0);
+      const uint8_t* p01 = pixel_at(s, x0, y1);
+      const uint8_t* p11 = pixel_at(s, x1, y1);
+      const int64_t w10 = ((0x8000 - fy) * fx) >> 15;
+      const int64_t w00 = 0x8000 - fy - w10;
+      const int64_t w11 = (fy * fx) >> 15;
+      const int64_t w01 = fy - w11;
+      auto mixed = [&](uint8_t c) { return uint8_t((w10 * p10[c] + w00 * p00[c] + w01 * p01[c] + w11 * p11[c]) >> 15); };
+      t[o.r] = mixed(o.r);
+      t[o.g] = mixed(o.g);
+      t[o.b] = mixed(o.b);
+      if (alpha) t[o.a] = mixed(o.a);
+    }
+  }
+  return true;
+}
+
+// Where a rectangle of `size` goes along one axis of `room`: start, or centred, or end.
+int64_t place(int64_t room, int64_t size, bool start, bool end) {
+  if (start) return 0;
+  if (end) return room - size;
+  return (room - size) / 2;  // truncates toward zero, as a negative margin must
+}
+
+bool crop_and_place(const cBitmap& s, cBitmap& d, uint16_t flags, int64_t x, int64_t y, int64_t w, int64_t h) {
+  const int64_t sw = s.Width(), sh = s.Height(), dw = d.Width(), dh = d.Height();
+  const int32_t p = s.PixelBytes();
+  x = std::clamp<int64_t>(x, 0, sw);
+  y = std::clamp<int64_t>(y, 0, sh);
+  if (w <= 0) w = sw - x;
+  if (h <= 0) h = sh - y;
+  w = std::min(w, sw - x);
+  h = std::min(h, sh - y);
+
+  int64_t dx = place(dw, w, flags & bmLeft, flags & bmRight);
+  if (dx < 0) {
+    x -= dx;
+    w = std::max<int64_t>(w + dx, 0);
+    dx = 0;
+  }
+  w = std::min(w, dw - dx);
+  int64_t dy = place(dh, h, flags & bmTop, flags & bmBottom);
+  if (dy < 0) {
+    y -= dy;
+    h = std::max<int64_t>(h + dy, 0);
+    dy = 0;
+  }
+  h = std::min(h, dh - dy);
+
+  // The fill: the source's background in pixel order; its alpha only in 32-bit formats, 0 on request.
+  const tPixelColor bg = color_to_pixel_order(s.BackgroundColor());
+  const rChannelOrder o = *d.Order();
+  uint8_t fill[4] = {0, 0, 0, 0};
+  fill[o.r] = uint8_t(bg);
+  fill[o.g] = uint8_t(bg >> 8);
+  fill[o.b] = uint8_t(bg >> 16);
+  if (pixel_format_has_alpha(d.PixelGeometry()->pixel_format)) fill[o.a] = (flags & bmClearMargins) ? 0 : uint8_t(bg >> 24);
+  auto fill_run = [&](uint8_t* t, int64_t n) {
+    for (int64_t i = 0; i < n; ++i, t += p) std::memcpy(t, fill, size_t(p));
+  };
+  for (int64_t j = 0; j < dh; ++j) {
+    uint8_t* t = pixel_at(d, 0, j);
+    if (j < dy || j >= dy + h) {
+      fill_run(t, dw);
+      continue;
+    }
+    fill_run(t, dx);
+    if (w > 0) std::memcpy(t + dx * p, pixel_at(s, x, y + j - dy), size_t(w * p));
+    fill_run(t + (dx + std::max<int64_t>(w, 0)) * p, dw - dx - std::max<int64_t>(w, 0));
+  }
+  return true;
+}
+
+// D(i, j) = S((i + x) mod width, (j + y) mod height) with non-negative remainders; each destination
+// row is copied in runs up to the source's right edge.
+bool tile(const cBitmap& s, cBitmap& d, int64_t x, int64_t y) {
+  const int64_t sw = s.Width(), sh = s.Height(), dw = d.Width(), dh = d.Height();
+  const int32_t p = s.PixelBytes();
+  const int64_t ox = ((x % sw) + sw) % sw, oy = ((y % sh) + sh) % sh;
+  for (int64_t j = 0; j < dh; ++j) {
+    const int64_t sy = (j + oy) % sh;
+    uint8_t* t = pixel_at(d, 0, j);
+    int64_t i = 0, sx = ox;
+    while (i < dw) {
+      const int64_t run = std::min(sw - sx, dw - i);
+      std::memcpy(t + i * p, pixel_at(s, sx, sy), size_t(run * p));
+      i += run;
+      sx = 0;
+    }
+  }
+  return true;
+}
+
+eTransform operation_of(uint16_t flags, bool for_resize) {
+  if (flags & bmResize) return for_resize ? eTransform::bilinear : eTransform::copy;
+  if (flags & bmNearest) return eTransform::nearest;
+  if (flags & bmBilinear) return eTransform::bilinear;
+  if (flags & bmCrop) return eTransform::crop;
+  if (flags & bmTile) return eTransform::tile;
+  if (flags & bmBlank) return eTransform::blank;
+  if (!for_resize) error_raise_check(errPreCondition, "{wrong_resize_operation}");
+  return eTransform::bilinear;
+}
+
+}  // namespace
+
+cBitmap* cBitmap::Transformed(uint8_t operation, int32_t width, int32_t height, uint16_t flags, int32_t x,
+                              int32_t y, int32_t w, int32_t h) {
+  cBitmap& self = *this;
+  const auto op = eTransform(operation);
+  auto made = std::make_unique<cBitmap>(width, height, kindScreen);
+  // Same format code in keep mode: the copy shares format, row geometry and order table.
+  made->mPixel.pixel_format = mPixel.pixel_format;
+  made->SetFormat(0, true);
+  // Colours first, so that the new pixels (a blank canvas among them) start as this background.
+  made->SetBackgroundColor(self.BackgroundColor());
+  made->SetTransparentColor(self.TransparentColor());
+  if (!made->Create(0, 0)) error_raise(errNEnoughMem, "{mem_alloc}");
+  switch (op) {
+    case eTransform::copy:
+      std::memcpy(made->Data(), self.Data(), size_t(self.DataSize()));
+      if (self.Palette() != nullptr) {
+        cPalette* palette = self.Palette()->Clone();
+        if (palette == nullptr) error_raise(errNEnoughMem, "{mPalette.Clone}");
+        made->SetPalette(palette);
+      }
+      break;
+    case eTransform::nearest:
+      if (!scale_nearest(self, *made)) error_raise(errSubFnCall, "{bitmap_resize}");
+      break;
+    case eTransform::bilinear:
+      if (!scale_bilinear(self, *made)) error_raise(errSubFnCall, "{bitmap_bilinear}");
+      break;
+    case eTransform::crop:
+      if (!crop_and_place(self, *made, flags, x, y, w, h)) error_raise(errSubFnCall, "{bitmap_crop}");
+      break;
+    case eTransform::tile:
+      if (!tile(self, *made, x, y)) error_raise(errSubFnCall, "{bitmap_tile}");
+      break;
+    case eTransform::blank:
+      break;
+  }
+  made->SetCounts(self.ChangeCount(), self.ResizeCount());
+  return made.release();
+}
+
+cBitmap* cBitmap::Clone(int32_t width, int32_t height, uint16_t flags, int32_t x, int32_t y, int32_t w, int32_t h) {
+  return guarded(this, static_cast<cBitmap*>(nullptr), [&] {
+    RequirePixels();
+    eTransform op = operation_of(flags, false);
+    if (op == eTransform::copy && (width != mWidth || height != mHeight)) op = eTransform::bilinear;
+    if (op == eTransform::nearest || op == eTransform::bilinear) {
+      if ((width == 0 && height == 0) || (width == mWidth && height == mHeight)) {
+        op = eTransform::copy;
+      } else {
+        if (width < 1) error_raise_check(errPreCondition, "{width<1}");
+        if (height < 1) error_raise_check(errPreCondition, "{height<1}");
+      }
+    } else if (op == eTransform::blank) {
+      if (width < 1) error_raise_check(errPreCondition, "{width<1}");
+      if (height < 1) error_raise_check(errPreCondition, "{height<1}");
+    } else if (op == eTransform::crop || op == eTransform::tile) {
+      width = std::max(width, 1);
+      height = std::max(height, 1);
+    }
+    if (op == eTransform::copy) {
+      width = mWidth;
+      height = mHeight;
+    }
+    return Transformed(uint8_t(op), width, height, flags, x, y, w, h);
+  });
+}
+
+bool cBitmap::Resize(int32_t width, int32_t height, uint16_t flags, int32_t x, int32_t y, int32_t w, int32_t h) {
+  return guarded(this, [&] {
+    RequirePixels();
+    if (width < 1) error_raise_check(errPreCondition, "{width<1}");
+    if (height < 1) error_raise_check(errPreCondition, "{height<1}");
+    const eTransform op = operation_of(flags, true);
+    if (width == mWidth && height == mHeight) return;
+    std::unique_ptr<cBitmap> made(Transformed(uint8_t(op), width, height, flags, x, y, w, h));
+    SetPalette(nullptr);
+    TakePixels(*made);
+    if ((flags & bmKeepCounts) == 0) ++mResizeCount;
+  });
+}
+
+}  // namespace img

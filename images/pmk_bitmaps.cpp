@@ -103,6 +103,8 @@ bool cBitmap::Create(int32_t width, int32_t height) {
     if (mDataSize > cnBitmapMaxBytes) error_raise_check(errPreCondition, "{mDataSize>cnBitmapMaxBytes}");
     SetPalette(nullptr);
     if (!mem_alloc(mData, mDataSize)) error_raise(errNEnoughMem, "{mem_alloc}");
+    // The row padding of 24-bit formats is zeroed too, so that whole rows written out are defined.
+    std::memset(mData, 0, size_t(mDataSize));
     Clear(rgb_none, -255, bmKeepCounts);
     mChangeCount = 0;
     mResizeCount = 0;
@@ -460,6 +462,7 @@ bool cBitmap::Import(const void* data, void* context, int32_t width, int32_t hei
     SetFormat(0, true);
     if (mDataSize > cnBitmapMaxBytes) error_raise_check(errPreCondition, "{mDataSize>cnBitmapMaxBytes}");
     if (!mem_alloc(block, mDataSize)) error_raise(errNEnoughMem, "{mem_alloc}");
+    std::memset(block, 0, size_t(mDataSize));
     int64_t source_row = 0, source_size = 0;
     pixel_format_geometry(source, width, height, source_row, source_size);
     const auto* from = static_cast<const uint8_t*>(data);

@@ -81,7 +81,8 @@ void pixel_format_geometry(const rPixelFormat* record, int64_t width, int64_t he
   // The ceiling of width ÷ block_pixels × block_bytes, in integers: exact for every width.
   row_bytes = (width * record->block_bytes + record->block_pixels - 1) / record->block_pixels;
   if (record->row_align > 0) row_bytes = ((row_bytes - 1) / record->row_align + 1) * record->row_align;
-  data_size = height * row_bytes;
+  // Saturates rather than wraps, so a caller comparing with a limit sees "too large".
+  data_size = row_bytes > INT64_MAX / height ? INT64_MAX : height * row_bytes;
 }
 
 uint8_t pixel_format_of_kind(uint8_t kind) {

@@ -242,7 +242,7 @@ enum : uint8_t {
 // Clears the record and stores the code; for 1..187 fills the name and the figures.
 void pixel_format_info(uint8_t code, rPixelFormat& record);
 // Row bytes = ⌈width ÷ block_pixels × block_bytes⌉, rounded up to row_align; data size = height × row
-// bytes, in 64 bits so that no size from a file can overflow them. Both 0 when the record is missing,
+// bytes, in 64 bits so that no size from a file can overflow them (the size saturates at INT64_MAX). Both 0 when the record is missing,
 // its code is 0, or width or height is outside 1..2^31-1.
 void pixel_format_geometry(const rPixelFormat* record, int64_t width, int64_t height, int64_t& row_bytes,
                            int64_t& data_size);

@@ -24,6 +24,14 @@ void pmk_bitmaps_startup() {
   class_id_new(id_cImage);
 }
 
+void bitmap_check_size(int64_t width, int64_t height, const rPixelFormat& format) {
+  if (width > cnBitmapMaxSide) error_raise_check(errPreCondition, "{mWidth>cnBitmapMaxSide}");
+  if (height > cnBitmapMaxSide) error_raise_check(errPreCondition, "{mHeight>cnBitmapMaxSide}");
+  int64_t row_bytes = 0, data_size = 0;
+  pixel_format_geometry(&format, width, height, row_bytes, data_size);
+  if (data_size > cnBitmapMaxBytes) error_raise_check(errPreCondition, "{mDataSize>cnBitmapMaxBytes}");
+}
+
 bool bitmap_has_order(const cBitmap* bitmap, rChannelOrder& order) {
   if (bitmap == nullptr || !bitmap->IsOpened() || bitmap->Order() == nullptr) return false;
   order = *bitmap->Order();
@@ -98,9 +106,7 @@ bool cBitmap::Create(int32_t width, int32_t height) {
     if (mHeight < 1) mHeight = 1;
     SetFormat(0, true);
     // Checked before allocating: the size may come straight from a file header.
-    if (mWidth > cnBitmapMaxSide) error_raise_check(errPreCondition, "{mWidth>cnBitmapMaxSide}");
-    if (mHeight > cnBitmapMaxSide) error_raise_check(errPreCondition, "{mHeight>cnBitmapMaxSide}");
-    if (mDataSize > cnBitmapMaxBytes) error_raise_check(errPreCondition, "{mDataSize>cnBitmapMaxBytes}");
+    bitmap_check_size(mWidth, mHeight, mPixel);
     SetPalette(nullptr);
     if (!mem_alloc(mData, mDataSize)) error_raise(errNEnoughMem, "{mem_alloc}");
     // The row padding of 24-bit formats is zeroed too, so that whole rows written out are defined.
@@ -455,12 +461,10 @@ bool cBitmap::Import(const void* data, void* context, int32_t width, int32_t hei
     if (source == nullptr) error_raise_check(errPreCondition, "{map_pixel=NIL}");
     if (width < 1) error_raise_check(errPreCondition, "{map_width<1}");
     if (height < 1) error_raise_check(errPreCondition, "{map_height<1}");
-    if (width > cnBitmapMaxSide) error_raise_check(errPreCondition, "{mWidth>cnBitmapMaxSide}");
-    if (height > cnBitmapMaxSide) error_raise_check(errPreCondition, "{mHeight>cnBitmapMaxSide}");
     mWidth = width;
     mHeight = height;
     SetFormat(0, true);
-    if (mDataSize > cnBitmapMaxBytes) error_raise_check(errPreCondition, "{mDataSize>cnBitmapMaxBytes}");
+    bitmap_check_size(mWidth, mHeight, mPixel);
     if (!mem_alloc(block, mDataSize)) error_raise(errNEnoughMem, "{mem_alloc}");
     std::memset(block, 0, size_t(mDataSize));
     int64_t source_row = 0, source_size = 0;

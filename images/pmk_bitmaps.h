@@ -19,6 +19,11 @@ namespace img {
 inline constexpr int32_t cnBitmapMaxSide = 32768;
 inline constexpr int64_t cnBitmapMaxBytes = int64_t(1) << 30;
 
+// Raises errPreCondition (279) with "{mWidth>cnBitmapMaxSide}", "{mHeight>cnBitmapMaxSide}" or
+// "{mDataSize>cnBitmapMaxBytes}" when a picture of this size and format would pass the limits. For
+// use inside a guarded body, before anything is allocated.
+void bitmap_check_size(int64_t width, int64_t height, const rPixelFormat& format);
+
 // Flag word of Clone and Resize (and of cImage::Resize). The operation is the first of 0x0001..0x0020
 // that is set.
 enum : uint16_t {

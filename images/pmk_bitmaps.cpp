@@ -99,22 +99,33 @@ void cBitmap::RequirePixels() const {
 
 bool cBitmap::Create(int32_t width, int32_t height) {
   return guarded(this, [&] {
-    if (IsOpened()) error_raise(errInvariant, "{IsOpened}");
     if (width != 0) mWidth = width;
     if (height != 0) mHeight = height;
-    if (mWidth < 1) mWidth = 1;
-    if (mHeight < 1) mHeight = 1;
-    SetFormat(0, true);
-    // Checked before allocating: the size may come straight from a file header.
-    bitmap_check_size(mWidth, mHeight, mPixel);
-    SetPalette(nullptr);
-    if (!mem_alloc(mData, mDataSize)) error_raise(errNEnoughMem, "{mem_alloc}");
+    Allocate(true);
+  });
+}
+
+void cBitmap::Allocate(bool fill) {
+  if (IsOpened()) error_raise(errInvariant, "{IsOpened}");
+  if (mWidth < 1) mWidth = 1;
+  if (mHeight < 1) mHeight = 1;
+  SetFormat(0, true);
+  // Checked before allocating: the size may come straight from a file header.
+  bitmap_check_size(mWidth, mHeight, mPixel);
+  SetPalette(nullptr);
+  if (!mem_alloc(mData, mDataSize)) error_raise(errNEnoughMem, "{mem_alloc}");
+  mChangeCount = 0;
+  mResizeCount = 0;
+  if (fill) {
     // The row padding of 24-bit formats is zeroed too, so that whole rows written out are defined.
     std::memset(mData, 0, size_t(mDataSize));
     Clear(rgb_none, -255, bmKeepCounts);
-    mChangeCount = 0;
-    mResizeCount = 0;
-  });
+    return;
+  }
+  const int64_t used = int64_t(mWidth) * PixelBytes();
+  if (used < mRowBytes) {
+    for (int64_t y = 0; y < mHeight; ++y) std::memset(mData + y * mRowBytes + used, 0, size_t(mRowBytes - used));
+  }
 }
 
 bool cBitmap::Close() {

@@ -145,6 +145,10 @@ class cBitmap : public pmk::cException {
   // Sets the format from kind (or, with keep, from the code the bitmap has, the screen's when none):
   // record, order table and geometry. Nothing happens while the bitmap holds pixels.
   void SetFormat(uint8_t kind, bool keep);
+  // Create's body, raising on failure: the format in keep mode, the size checked, the palette dropped,
+  // the block allocated and, with fill, cleared to the background (without, only row padding is
+  // zeroed, for callers that write every pixel next). Counters 0.
+  void Allocate(bool fill);
   // Raises 281 unless the bitmap holds pixels and has an order table.
   void RequirePixels() const;
   // Takes over another bitmap's pixels and geometry (same format); the other is left closed.

@@ -46,47 +46,69 @@ bool scale_nearest(const cBitmap& s, cBitmap& d) {
     return true;
   }
   const int64_t step_x = sw * 65536 / dw, step_y = sh * 65536 / dh;
+  // The source column of every destination column, once; then each row is a gather.
+  std::vector<int64_t> from(static_cast<size_t>(dw));
+  int64_t ax = 0;
+  for (int64_t i = 0; i < dw; ++i, ax += step_x) from[size_t(i)] = std::min(ax >> 16, sw - 1) * p;
   int64_t ay = 0;
   for (int64_t j = 0; j < dh; ++j, ay += step_y) {
-    const int64_t sy = std::min(ay >> 16, sh - 1);
+    const uint8_t* row = pixel_at(s, 0, std::min(ay >> 16, sh - 1));
     uint8_t* t = pixel_at(d, 0, j);
-    int64_t ax = 0;
-    for (int64_t i = 0; i < dw; ++i, ax += step_x, t += p) std::memcpy(t, pixel_at(s, std::min(ax >> 16, sw - 1), sy), size_t(p));
+    if (p == 4) {
+      for (int64_t i = 0; i < dw; ++i, t += 4) std::memcpy(t, row + from[size_t(i)], 4);
+    } else {
+      for (int64_t i = 0; i < dw; ++i, t += 3) std::memcpy(t, row + from[size_t(i)], 3);
+    }
   }
   return true;
 }
 
 // Bilinear in 1.15 fixed point: the steps spread (size - 1) source intervals over the destination, so
-// the lower and right neighbours always exist; the four weights sum to 0x8000.
-bool scale_bilinear(const cBitmap& s, cBitmap& d) {
+// the lower and right neighbours always exist; the four weights sum to 0x8000. Every byte of a
+// working-format pixel is a channel (red, green, blue and, in 32-bit formats, alpha) weighted alike,
+// so the pixel is mixed byte by byte whatever the channel order.
+template <int P>
+void bilinear_rows(const cBitmap& s, cBitmap& d) {
   const int64_t sw = s.Width(), sh = s.Height(), dw = d.Width(), dh = d.Height();
-  const int32_t p = s.PixelBytes();
-  const rChannelOrder o = *s.Order();
-  const bool alpha = pixel_format_has_alpha(s.PixelGeometry()->pixel_format);
   const int64_t step_x = ((sw - 1) << 15) / dw, step_y = ((sh - 1) << 15) / dh;
+  // Per destination column: byte offsets of the left and right source pixels and the fraction.
+  std::vector<int64_t> left(static_cast<size_t>(dw)), right(static_cast<size_t>(dw));
+  std::vector<int32_t> fraction(static_cast<size_t>(dw));
+  int64_t X = 0;
+  for (int64_t i = 0; i < dw; ++i, X += step_x) {
+    const int64_t x0 = X >> 15;
+    left[size_t(i)] = x0 * P;
+    right[size_t(i)] = (sw > 1 ? x0 + 1 : x0) * P;
+    fraction[size_t(i)] = int32_t(X & 0x7FFF);
+  }
   int64_t Y = 0;
   for (int64_t j = 0; j < dh; ++j, Y += step_y) {
-    const int64_t y0 = Y >> 15, fy = Y & 0x7FFF;
-    const int64_t y1 = y0 + 1 < sh ? y0 + 1 : y0;
+    const int64_t y0 = Y >> 15;
+    const int32_t fy = int32_t(Y & 0x7FFF);
+    const uint8_t* upper = pixel_at(s, 0, y0);
+    const uint8_t* lower = pixel_at(s, 0, y0 + 1 < sh ? y0 + 1 : y0);
     uint8_t* t = pixel_at(d, 0, j);
-    int64_t X = 0;
-    for (int64_t i = 0; i < dw; ++i, X += step_x, t += p) {
-      const int64_t x0 = X >> 15, fx = X & 0x7FFF;
-      const int64_t x1 = sw > 1 ? x0 + 1 : x0;
-      const uint8_t* p00 = pixel_at(s, x0, y0);
-      const uint8_t* p10 = pixel_at(s, x1, y0);
-      const uint8_t* p01 = pixel_at(s, x0, y1);
-      const uint8_t* p11 = pixel_at(s, x1, y1);
-      const int64_t w10 = ((0x8000 - fy) * fx) >> 15;
-      const int64_t w00 = 0x8000 - fy - w10;
-      const int64_t w11 = (fy * fx) >> 15;
-      const int64_t w01 = fy - w11;
-      auto mixed = [&](uint8_t c) { return uint8_t((w10 * p10[c] + w00 * p00[c] + w01 * p01[c] + w11 * p11[c]) >> 15); };
-      t[o.r] = mixed(o.r);
-      t[o.g] = mixed(o.g);
-      t[o.b] = mixed(o.b);
-      if (alpha) t[o.a] = mixed(o.a);
+    for (int64_t i = 0; i < dw; ++i, t += P) {
+      const int32_t fx = fraction[size_t(i)];
+      // At most 0x8000 × 255 summed: well inside 32 bits.
+      const int32_t w10 = ((0x8000 - fy) * fx) >> 15;
+      const int32_t w00 = 0x8000 - fy - w10;
+      const int32_t w11 = (fy * fx) >> 15;
+      const int32_t w01 = fy - w11;
+      const uint8_t* p00 = upper + left[size_t(i)];
+      const uint8_t* p10 = upper + right[size_t(i)];
+      const uint8_t* p01 = lower + left[size_t(i)];
+      const uint8_t* p11 = lower + right[size_t(i)];
+      for (int c = 0; c < P; ++c) t[c] = uint8_t((w10 * p10[c] + w00 * p00[c] + w01 * p01[c] + w11 * p11[c]) >> 15);
     }
+  }
+}
+
+bool scale_bilinear(const cBitmap& s, cBitmap& d) {
+  if (s.PixelBytes() == 4) {
+    bilinear_rows<4>(s, d);
+  } else {
+    bilinear_rows<3>(s, d);
   }
   return true;
 }
@@ -188,10 +210,11 @@ cBitmap* cBitmap::Transformed(uint8_t operation, int32_t width, int32_t height, 
   // Same format code in keep mode: the copy shares format, row geometry and order table.
   made->mPixel.pixel_format = mPixel.pixel_format;
   made->SetFormat(0, true);
-  // Colours first, so that the new pixels (a blank canvas among them) start as this background.
+  // Colours first, so that a blank canvas starts as this background. The other operations write
+  // every pixel, so their block is not cleared first.
   made->SetBackgroundColor(self.BackgroundColor());
   made->SetTransparentColor(self.TransparentColor());
-  if (!made->Create(0, 0)) error_raise(errNEnoughMem, "{mem_alloc}");
+  made->Allocate(op == eTransform::blank);
   switch (op) {
     case eTransform::copy:
       std::memcpy(made->Data(), self.Data(), size_t(self.DataSize()));

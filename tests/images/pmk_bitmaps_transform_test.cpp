@@ -80,7 +80,10 @@ TEST(BitmapTransform, OperationChoiceAndArgumentErrors) {
   EXPECT_EQ(b->Clone(0, 0, bmBlank), nullptr);
   EXPECT_EQ(last_failure(*b), "279 {width<1}");
   EXPECT_EQ(b->Clone(cnBitmapMaxSide + 1, 1, bmBlank), nullptr);
-  EXPECT_EQ(last_failure(*b), "203 {mem_alloc}");
+  EXPECT_EQ(last_failure(*b), "279 {mWidth>cnBitmapMaxSide}");
+  EXPECT_FALSE(b->Resize(cnBitmapMaxSide, cnBitmapMaxSide, bmNearest));
+  EXPECT_EQ(last_failure(*b), "279 {mDataSize>cnBitmapMaxBytes}");
+  EXPECT_EQ(b->Width(), 4);
   std::unique_ptr<cBitmap> tiny(b->Clone(0, 0, bmTile));  // crop and tile count 0 as 1
   ASSERT_NE(tiny, nullptr);
   EXPECT_EQ(tiny->Width(), 1);
@@ -110,6 +113,8 @@ TEST(BitmapTransform, NearestEnlargesInBlocksAndShrinksInSteps) {
   ASSERT_NE(five, nullptr);
   // Ratio 2.5: blocks of round(3.0) = 3 from column 0 and from column trunc(2.5) = 2; B wins the overlap.
   EXPECT_EQ(columns(*five), "0 0 1 1 1");
+  EXPECT_EQ(five->RowBytes(), 16);
+  EXPECT_EQ(five->Data()[15], 0);  // row padding is defined even though the block is not cleared
 
   auto ten = indexed(10, 10);
   std::unique_ptr<cBitmap> four(ten->Clone(4, 4, bmNearest));

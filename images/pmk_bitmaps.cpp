@@ -329,44 +329,41 @@ bool cBitmap::ConvertTransparencyToAlpha(int32_t above, int32_t below, uint16_t 
 
 // ---- pixels ----
 
+uint8_t* cBitmap::PixelAt(uint32_t x, uint32_t y) const {
+  RequirePixels();
+  // Unsigned: a negative coordinate is a large one.
+  if (x > uint32_t(mWidth - 1)) error_raise_check(errPreCondition, "{x>mWidth-1}");
+  if (y > uint32_t(mHeight - 1)) error_raise_check(errPreCondition, "{y>mHeight-1}");
+  return mData + int64_t(y) * mRowBytes + int64_t(x) * PixelBytes();
+}
+
 void cBitmap::SetPixel(uint32_t x, uint32_t y, tColor color) {
   guarded(this, [&] {
     RequirePixels();
     if (color == rgb_none) error_raise_check(errPreCondition, "{clr=rgb_none}");
-    if (x > uint32_t(mWidth - 1)) error_raise_check(errPreCondition, "{x>mWidth-1}");
-    if (y > uint32_t(mHeight - 1)) error_raise_check(errPreCondition, "{y>mHeight-1}");
-    uint8_t* px = mData + int64_t(y) * mRowBytes + int64_t(x) * PixelBytes();
+    uint8_t* px = PixelAt(x, y);
     color_split_rgb(color, px[mOrder->r], px[mOrder->g], px[mOrder->b]);
   });
 }
 
 tColor cBitmap::GetPixel(uint32_t x, uint32_t y) {
   return guarded(this, rgb_none, [&] {
-    RequirePixels();
-    if (x > uint32_t(mWidth - 1)) error_raise_check(errPreCondition, "{x>mWidth-1}");
-    if (y > uint32_t(mHeight - 1)) error_raise_check(errPreCondition, "{y>mHeight-1}");
-    const uint8_t* px = mData + int64_t(y) * mRowBytes + int64_t(x) * PixelBytes();
+    const uint8_t* px = PixelAt(x, y);
     return color_rgb(px[mOrder->r], px[mOrder->g], px[mOrder->b]);
   });
 }
 
 void cBitmap::SetAlpha(uint32_t x, uint32_t y, uint8_t alpha) {
   guarded(this, [&] {
-    RequirePixels();
-    if (x > uint32_t(mWidth - 1)) error_raise_check(errPreCondition, "{x>mWidth-1}");
-    if (y > uint32_t(mHeight - 1)) error_raise_check(errPreCondition, "{y>mHeight-1}");
-    if (!pixel_format_has_alpha(mPixel.pixel_format)) return;
-    mData[int64_t(y) * mRowBytes + int64_t(x) * PixelBytes() + mOrder->a] = alpha;
+    uint8_t* px = PixelAt(x, y);
+    if (pixel_format_has_alpha(mPixel.pixel_format)) px[mOrder->a] = alpha;
   });
 }
 
 uint8_t cBitmap::GetAlpha(uint32_t x, uint32_t y) {
   return guarded(this, uint8_t(255), [&]() -> uint8_t {
-    RequirePixels();
-    if (x > uint32_t(mWidth - 1)) error_raise_check(errPreCondition, "{x>mWidth-1}");
-    if (y > uint32_t(mHeight - 1)) error_raise_check(errPreCondition, "{y>mHeight-1}");
-    if (!pixel_format_has_alpha(mPixel.pixel_format)) return 255;
-    return mData[int64_t(y) * mRowBytes + int64_t(x) * PixelBytes() + mOrder->a];
+    const uint8_t* px = PixelAt(x, y);
+    return pixel_format_has_alpha(mPixel.pixel_format) ? px[mOrder->a] : uint8_t(255);
   });
 }
 

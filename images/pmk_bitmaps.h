@@ -151,6 +151,8 @@ class cBitmap : public pmk::cException {
   void Allocate(bool fill);
   // Raises 281 unless the bitmap holds pixels and has an order table.
   void RequirePixels() const;
+  // The address of pixel (x, y) after RequirePixels; raises 279 "{x>mWidth-1}" or "{y>mHeight-1}".
+  uint8_t* PixelAt(uint32_t x, uint32_t y) const;
   // Takes over another bitmap's pixels and geometry (same format); the other is left closed.
   void TakePixels(cBitmap& other);
 

@@ -113,37 +113,37 @@ bool scale_bilinear(const cBitmap& s, cBitmap& d) {
   return true;
 }
 
-// Where a rectangle of `size` goes along one axis of `room`: start, or centred, or end.
-int64_t place(int64_t room, int64_t size, bool start, bool end) {
-  if (start) return 0;
-  if (end) return room - size;
-  return (room - size) / 2;  // truncates toward zero, as a negative margin must
+// One axis of crop and place: the source run from `from` of `length` (0 or less: to the end) is cut
+// to the source, placed at the start, the end or the centre of `room` (the centre truncating toward
+// zero), and a run that does not fit moves its source start on and is cut to the room.
+struct rRun {
+  int64_t from, length, to;
+};
+
+rRun place_run(int64_t source_size, int64_t room, int64_t from, int64_t length, bool start, bool end) {
+  from = std::clamp<int64_t>(from, 0, source_size);
+  if (length <= 0) length = source_size - from;
+  length = std::min(length, source_size - from);
+  int64_t to = start ? 0 : end ? room - length : (room - length) / 2;
+  if (to < 0) {
+    from -= to;
+    length = std::max<int64_t>(length + to, 0);
+    to = 0;
+  }
+  return {from, std::min(length, room - to), to};
 }
 
 bool crop_and_place(const cBitmap& s, cBitmap& d, uint16_t flags, int64_t x, int64_t y, int64_t w, int64_t h) {
-  const int64_t sw = s.Width(), sh = s.Height(), dw = d.Width(), dh = d.Height();
+  const int64_t dw = d.Width(), dh = d.Height();
   const int32_t p = s.PixelBytes();
-  x = std::clamp<int64_t>(x, 0, sw);
-  y = std::clamp<int64_t>(y, 0, sh);
-  if (w <= 0) w = sw - x;
-  if (h <= 0) h = sh - y;
-  w = std::min(w, sw - x);
-  h = std::min(h, sh - y);
-
-  int64_t dx = place(dw, w, flags & bmLeft, flags & bmRight);
-  if (dx < 0) {
-    x -= dx;
-    w = std::max<int64_t>(w + dx, 0);
-    dx = 0;
-  }
-  w = std::min(w, dw - dx);
-  int64_t dy = place(dh, h, flags & bmTop, flags & bmBottom);
-  if (dy < 0) {
-    y -= dy;
-    h = std::max<int64_t>(h + dy, 0);
-    dy = 0;
-  }
-  h = std::min(h, dh - dy);
+  const rRun across = place_run(s.Width(), dw, x, w, flags & bmLeft, flags & bmRight);
+  const rRun down = place_run(s.Height(), dh, y, h, flags & bmTop, flags & bmBottom);
+  x = across.from;
+  w = across.length;
+  const int64_t dx = across.to;
+  y = down.from;
+  h = down.length;
+  const int64_t dy = down.to;
 
   // The fill: the source's background in pixel order; its alpha only in 32-bit formats, 0 on request.
   const tPixelColor bg = color_to_pixel_order(s.BackgroundColor());

@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/pmk_errors.h"
 #include "images/pmk_bitmaps.h"
 
@@ -99,6 +103,31 @@ void bilinear_rows(const cBitmap& s, cBitmap& d) {
       const uint8_t* p10 = upper + right[size_t(i)];
       const uint8_t* p01 = lower + left[size_t(i)];
       const uint8_t* p11 = lower + right[size_t(i)];
+#if defined(__SSE2__)
+      // The same integer sums, four channels at a time: each pair of pixels is multiplied by its
+      // pair of weights and added in one step. Every weight fits a signed 16-bit lane except w00 at
+      // exactly 0x8000, which only occurs with the others 0 and so is the upper left pixel itself.
+      if constexpr (P == 4) {
+        if (w00 == 0x8000) {
+          std::memcpy(t, p00, 4);
+          continue;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        auto widened = [&](const uint8_t* q) {
+          int32_t v;
+          std::memcpy(&v, q, 4);
+          return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero);
+        };
+        const __m128i upper_pair = _mm_unpacklo_epi16(widened(p00), widened(p10));
+        const __m128i lower_pair = _mm_unpacklo_epi16(widened(p01), widened(p11));
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(upper_pair, _mm_set1_epi32(w10 << 16 | w00)),
+                                          _mm_madd_epi16(lower_pair, _mm_set1_epi32(w11 << 16 | w01)));
+        const __m128i words = _mm_packs_epi32(_mm_srli_epi32(sum, 15), zero);
+        const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, zero));
+        std::memcpy(t, &packed, 4);
+        continue;
+      }
+#endif
       for (int c = 0; c < P; ++c) t[c] = uint8_t((w10 * p10[c] + w00 * p00[c] + w01 * p01[c] + w11 * p11[c]) >> 15);
     }
   }

@@ -428,6 +428,36 @@ TEST(Bitmap, ImportCopiesOrConvertsRows) {
   }
 }
 
+// Reaches the format setter that the constructor, Create and the conversions use.
+class cFormatProbe : public cBitmap {
+ public:
+  using cBitmap::cBitmap;
+  using cBitmap::SetFormat;
+};
+
+TEST(Bitmap, FormatIsSetOnlyWhileClosed) {
+  cFormatProbe b(5, 2, kind24RGB);
+  EXPECT_EQ(b.RowBytes(), 16);
+  b.SetFormat(kind32ABGR, false);
+  EXPECT_EQ(b.PixelGeometry()->pixel_format, px32ABGR);
+  EXPECT_EQ(b.RowBytes(), 20);
+  b.SetFormat(0, false);  // not a working kind: no format
+  EXPECT_EQ(b.PixelGeometry()->pixel_format, pxNone);
+  EXPECT_EQ(b.Order(), nullptr);
+  EXPECT_EQ(b.DataSize(), 0);
+  b.SetFormat(kind32BGRA, false);
+  ASSERT_TRUE(b.Create(0, 0));
+  const rChannelOrder* order = b.Order();
+  b.SetFormat(kind24RGB, false);  // holds pixels: nothing changes
+  EXPECT_EQ(b.PixelGeometry()->pixel_format, px32BGRA);
+  EXPECT_EQ(b.Order(), order);
+  EXPECT_EQ(b.RowBytes(), 20);
+  EXPECT_EQ(b.DataSize(), 40);
+  b.Close();
+  b.SetFormat(kind24RGB, true);  // keep: the code it has
+  EXPECT_EQ(b.PixelGeometry()->pixel_format, px32BGRA);
+}
+
 TEST(Bitmap, SharingDestroysWithTheLastOwner) {
   auto* b = new cBitmap(1, 1, kind24RGB);
   EXPECT_EQ(b->AddRef(), b);

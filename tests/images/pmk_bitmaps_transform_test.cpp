@@ -153,6 +153,31 @@ TEST(BitmapTransform, BilinearWeightsSumToOneInFixedPoint) {
   EXPECT_EQ(columns(*stretched), "0 0 0 0");
 }
 
+// 32-bit pictures are mixed four channels at a time, 24-bit ones byte by byte: both must give the
+// same colours for the same picture, at every fraction.
+TEST(BitmapTransform, BilinearGivesTheSameColoursInEveryFormat) {
+  cBitmap wide(7, 5, kind32ABGR);
+  ASSERT_TRUE(wide.Create(0, 0));
+  uint32_t x = 2463534242u;
+  for (int64_t i = 0; i < wide.DataSize(); ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    wide.Data()[i] = uint8_t(x);
+  }
+  std::unique_ptr<cBitmap> narrow(wide.Clone(0, 0, bmResize));
+  ASSERT_TRUE(narrow->Convert(kind24BGR));
+  for (auto size : {std::pair{13, 11}, std::pair{3, 2}, std::pair{29, 5}}) {
+    std::unique_ptr<cBitmap> a(wide.Clone(size.first, size.second, bmBilinear));
+    std::unique_ptr<cBitmap> b(narrow->Clone(size.first, size.second, bmBilinear));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (int32_t y = 0; y < size.second; ++y) {
+      for (int32_t i = 0; i < size.first; ++i) ASSERT_EQ(a->GetPixel(i, y), b->GetPixel(i, y)) << i << "," << y;
+    }
+  }
+}
+
 TEST(BitmapTransform, CropAndPlaceCentresAndFillsMargins) {
   auto s = indexed(10, 10, kind32BGRA);
   s->SetBackgroundColor(0x80FFFFFFu);

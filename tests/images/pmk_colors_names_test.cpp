@@ -10,6 +10,7 @@
 
 #include "framework/pmk_errors.h"
 #include "framework/pmk_memory_flow.h"
+#include "framework/pmk_startup.h"
 #include "framework/pmk_zlib.h"
 #include "tests/images/img_test_support.h"
 
@@ -281,6 +282,14 @@ TEST(ColorNames, DestroyFreesTheListAndTheNextLookupLoadsIt) {
   EXPECT_NE(gPMKColors, nullptr);
   EXPECT_EQ(f.color, 0xFF008080u);
   EXPECT_EQ(f.owner, gPMKColors);
+}
+
+TEST(ColorNames, FrameworkShutdownHookFreesTheList) {
+  rColorFind f;
+  ASSERT_TRUE(color_find_by_name(&f, "red", "vga"));
+  ASSERT_NE(gPMKColors, nullptr);
+  pmk::color_names_free();  // what the base module calls at shut-down, registered by the colour module
+  EXPECT_EQ(gPMKColors, nullptr);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ inline constexpr int32_t cnBitmapMaxSide = 32768;
 inline constexpr int64_t cnBitmapMaxBytes = int64_t(1) << 30;
 
 // Raises errPreCondition (279) with "{mWidth>cnBitmapMaxSide}", "{mHeight>cnBitmapMaxSide}" or
-// "{mDataSize>cnBitmapMaxBytes}" when a picture of this size and format would pass the limits. For
+// "{mDataSize>cnBitmapMaxBytes}" when a picture of this size and format would exceed the limits. For
 // use inside a guarded body, before anything is allocated.
 void bitmap_check_size(int64_t width, int64_t height, const rPixelFormat& format);
 
@@ -48,7 +48,7 @@ using tRowImport = void (*)(int32_t width, const uint8_t* source_row, float* flo
 
 class cBitmap : public pmk::cException {
  public:
-  // No pixels yet. Width and height 0 become 1 (negative values are kept and refused by Create); the
+  // No pixels yet. Width and height 0 become 1 (negative values are kept until Create makes them 1); the
   // format is that of the working kind (any other kind: no format until Create picks the screen's).
   // Background opaque black, no transparent colour, counters and share count 0.
   cBitmap(int32_t width, int32_t height, uint8_t kind);

@@ -99,6 +99,7 @@ extern cColorNamesList* gPMKColors;
 
 // Finds name in family of the built-in list, loading it on first use. On success found->color is the
 // colour with alpha 255, never rgb_none. False when nothing is found or the list cannot be loaded.
+// Like the rest of the layer it runs on its caller's thread and is not synchronised.
 bool color_find_by_name(rColorFind* found, std::string_view name, std::string_view family);
 
 // Destroys gPMKColors and clears it. The colour module registers it as the framework's

@@ -81,6 +81,7 @@ int32_t cImage::FramesCount() const {
 cImage* cImage::Clone(bool deep, cImage* into) {
   cImage* made = nullptr;
   cImage* copy = guarded(this, static_cast<cImage*>(nullptr), [&] {
+    if (into == this) error_raise_check(errPreCondition, "{into=Self}");
     cImage* to = into;
     if (to == nullptr) to = made = new cImage();
     to->DropPicture();

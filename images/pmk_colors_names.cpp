@@ -153,7 +153,7 @@ void cColorNamesList::Load() {
   }
 }
 
-bool cColorNamesList::Search(rColorFind* found, const rColorFamily* family) {
+bool cColorNamesList::Search(rColorFind* found, std::string_view name, const rColorFamily* family) {
   found->family = family;
   const uint8_t* index = nullptr;
   uint32_t position = 0;
@@ -162,7 +162,6 @@ bool cColorNamesList::Search(rColorFind* found, const rColorFamily* family) {
     index = (found->mode & cnFirstByName) ? family->name_index : family->color_index;
     position = 1;
   } else {
-    const std::string_view name(found->name);
     auto at = [&](uint32_t i) { return EntryName(IndexEntry(family->name_index, i + 1)); };
     uint32_t lo = 0, hi = family->count;
     while (lo < hi) {
@@ -220,7 +219,7 @@ bool cColorNamesList::Find(rColorFind* found, std::string_view name, std::string
     }
     const uint32_t last = (found->mode & cnFindAllFamilies) ? FamilyCount() : from;
     for (uint32_t i = from; i <= last; ++i) {
-      if (Search(found, Family(i))) return true;
+      if (Search(found, name, Family(i))) return true;
     }
     return false;
   });

@@ -87,7 +87,8 @@ class cColorNamesList : public pmk::cException {
  private:
   void Reset();
   void Load();
-  bool Search(rColorFind* found, const rColorFamily* family);
+  // The name as requested (not the record's copy, which a zero byte inside the name would cut short).
+  bool Search(rColorFind* found, std::string_view name, const rColorFamily* family);
 
   uint8_t* mImage = nullptr;
   int32_t mSize = 0;

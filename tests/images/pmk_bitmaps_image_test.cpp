@@ -197,6 +197,9 @@ TEST(Image, ShallowCloneSharesThePicture) {
   EXPECT_EQ(copy->Bitmap(0)->GetPixel(3, 4), pixel);
   EXPECT_EQ(copy->Bitmap(0)->ShareCount(), 0);
 
+  EXPECT_EQ(copy->Clone(false, copy.get()), nullptr);
+  EXPECT_EQ(last_failure(*copy), "279 {into=Self}");
+  ASSERT_NE(copy->Bitmap(0), nullptr);  // left as it was
   std::unique_ptr<cImage> again(copy->Clone(false));
   copy.reset();  // destroying one leaves the other's picture
   ASSERT_NE(again->Bitmap(0), nullptr);

@@ -39,7 +39,7 @@ Lookup find(std::string_view name, std::string_view family) {
 
 TEST(ColorNames, LooksUpNamesInTheirFamily) {
   struct Case {
-    const char* name;
+    std::string_view name;
     const char* family;
     bool found;
     tColor color;
@@ -72,6 +72,7 @@ TEST(ColorNames, LooksUpNamesInTheirFamily) {
       {"RedOfEasyOrange", "", true, 0xFFFF9966u, "as far as web"},
       {"nosuchcolour", "", false, 0, ""},
       {"Re", "html", false, 0, "a prefix is not a match"},
+      {std::string_view("red\0x", 5), "html", false, 0, "a zero byte does not end the name"},
   };
   for (const Case& c : cases) {
     const Lookup r = find(c.name, c.family);

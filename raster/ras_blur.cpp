@@ -1,6 +1,11 @@
 #include "raster/ras_blur.h"
 
 #include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "raster/ras_array.h"
 
@@ -8,102 +13,330 @@ namespace ras {
 
 namespace {
 
-// Blurs L lines at once, each of len pixels: line i starts at first + i × line_step, its pixels
-// pix_step apart. The lines are independent, so the per-lane loops below are plain vector work;
-// with Contiguous the lanes are adjacent bytes (the column pass) and load as one block. stack
-// holds (2r + 1) × L entries.
-template <unsigned L, bool Contiguous>
-void blur_lines(std::uint8_t* first, std::ptrdiff_t line_step, std::ptrdiff_t pix_step, unsigned len, unsigned r,
-                std::uint32_t* stack)
-{
-    const unsigned div = 2 * r + 1;
-    const std::uint32_t mul = g_stack_blur_tables.mul[r];
-    const unsigned shr = g_stack_blur_tables.shr[r];
-    const unsigned last = len - 1;
-    auto load = [&](const std::uint8_t* p, std::uint32_t* pix) {
-        if constexpr (Contiguous) {
-            for (unsigned i = 0; i < L; ++i) pix[i] = p[i];
-        } else {
-            for (unsigned i = 0; i < L; ++i) pix[i] = p[std::ptrdiff_t(i) * line_step];
+// Sixteen lines are blurred at once, one lane each: the lines are independent, so every step of
+// the algorithm is the same vector operation on all of them. The vectors are the compiler's
+// generic ones (SSE2 on x86-64, NEON on ARM), no intrinsics.
+using u8x16 = std::uint8_t __attribute__((vector_size(16)));
+using u16x8 = std::uint16_t __attribute__((vector_size(16)));
+using u32x4 = std::uint32_t __attribute__((vector_size(16)));
+using u64x2 = std::uint64_t __attribute__((vector_size(16)));
+
+// Sixteen lanes of 32 bits: room for the weighted sum of any radius up to 254.
+struct lanes32 {
+    static constexpr unsigned count = 16;
+    u32x4 v[4];
+
+    static lanes32 zero() { return lanes32{}; }
+    lanes32& operator+=(const lanes32& o)
+    {
+        for (int j = 0; j < 4; ++j) v[j] += o.v[j];
+        return *this;
+    }
+    lanes32& operator-=(const lanes32& o)
+    {
+        for (int j = 0; j < 4; ++j) v[j] -= o.v[j];
+        return *this;
+    }
+    lanes32 times(unsigned k) const
+    {
+        lanes32 r;
+        for (int j = 0; j < 4; ++j) r.v[j] = v[j] * k;
+        return r;
+    }
+
+#if defined(__SSE2__)
+    // The widening and narrowing are spelled out on x86: the generic shuffles would go through
+    // general registers byte by byte there.
+    static lanes32 load(const std::uint8_t* p)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+        return {{(u32x4)_mm_unpacklo_epi16(lo, zero), (u32x4)_mm_unpackhi_epi16(lo, zero),
+                 (u32x4)_mm_unpacklo_epi16(hi, zero), (u32x4)_mm_unpackhi_epi16(hi, zero)}};
+    }
+    // SSE2 has no 32-bit lane product: the even and the odd lanes go through 64-bit products.
+    struct scaler {
+        __m128i mul, shr;
+        scaler(unsigned m, unsigned s) : mul(_mm_set1_epi32(int(m))), shr(_mm_cvtsi32_si128(int(s))) {}
+        __m128i operator()(u32x4 sum) const
+        {
+            const __m128i even = _mm_srl_epi64(_mm_mul_epu32((__m128i)sum, mul), shr);
+            const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64((__m128i)sum, 32), mul), shr);
+            return _mm_or_si128(_mm_and_si128(even, _mm_set_epi32(0, -1, 0, -1)), _mm_slli_epi64(odd, 32));
         }
     };
+    // (sum × mul) >> shr of every lane, at most 255 each, as sixteen bytes.
+    void store_scaled(const scaler& s, std::uint8_t* p) const
+    {
+        const __m128i lo = _mm_packs_epi32(s(v[0]), s(v[1]));
+        const __m128i hi = _mm_packs_epi32(s(v[2]), s(v[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+    }
+#else
+    static lanes32 load(const std::uint8_t* p)
+    {
+        u8x16 b;
+        std::memcpy(&b, p, 16);
+        return {{__builtin_convertvector(__builtin_shufflevector(b, b, 0, 1, 2, 3), u32x4),
+                 __builtin_convertvector(__builtin_shufflevector(b, b, 4, 5, 6, 7), u32x4),
+                 __builtin_convertvector(__builtin_shufflevector(b, b, 8, 9, 10, 11), u32x4),
+                 __builtin_convertvector(__builtin_shufflevector(b, b, 12, 13, 14, 15), u32x4)}};
+    }
+    struct scaler {
+        u32x4 mul;
+        unsigned shr;
+        scaler(unsigned m, unsigned s) : mul(u32x4{} + m), shr(s) {}
+        u32x4 operator()(u32x4 sum) const { return (sum * mul) >> shr; }
+    };
+    void store_scaled(const scaler& s, std::uint8_t* p) const
+    {
+        u32x4 out[4] = {s(v[0]), s(v[1]), s(v[2]), s(v[3])};
+        const u16x8 lo = __builtin_shufflevector((u16x8)out[0], (u16x8)out[1], 0, 2, 4, 6, 8, 10, 12, 14);
+        const u16x8 hi = __builtin_shufflevector((u16x8)out[2], (u16x8)out[3], 0, 2, 4, 6, 8, 10, 12, 14);
+        const u8x16 bytes =
+            __builtin_shufflevector((u8x16)lo, (u8x16)hi, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+        std::memcpy(p, &bytes, 16);
+    }
+#endif
+};
 
-    std::uint32_t sum[L], sum_in[L], sum_out[L], pix[L];
-    for (unsigned i = 0; i < L; ++i) sum[i] = sum_in[i] = sum_out[i] = 0;
+#if defined(__SSE2__)
+// 8 × N lanes of 16 bits, for radii up to 15: the weighted sum stays below 255 × 16² < 2^16, so
+// the sums are exact modulo 2^16, and the scaling is one high-half product.
+template <unsigned N>
+struct lanes16 {
+    static_assert(N % 2 == 0, "whole blocks of sixteen bytes");
+    static constexpr unsigned count = 8 * N;
+    static constexpr unsigned max_radius = 15;
+    u16x8 v[N];
 
-    const std::uint8_t* src = first;
-    load(src, pix);
-    for (unsigned k = 0; k <= r; ++k) {
-        std::uint32_t* s = stack + std::size_t(k) * L;
-        for (unsigned i = 0; i < L; ++i) {
-            s[i] = pix[i];
-            sum[i] += pix[i] * (k + 1);
-            sum_out[i] += pix[i];
+    static lanes16 zero() { return lanes16{}; }
+    lanes16& operator+=(const lanes16& o)
+    {
+        for (unsigned j = 0; j < N; ++j) v[j] += o.v[j];
+        return *this;
+    }
+    lanes16& operator-=(const lanes16& o)
+    {
+        for (unsigned j = 0; j < N; ++j) v[j] -= o.v[j];
+        return *this;
+    }
+    lanes16 times(unsigned k) const
+    {
+        lanes16 r;
+        for (unsigned j = 0; j < N; ++j) r.v[j] = v[j] * std::uint16_t(k);
+        return r;
+    }
+
+    static lanes16 load(const std::uint8_t* p)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        lanes16 l;
+        for (unsigned j = 0; j < N; j += 2) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j * 8));
+            l.v[j] = (u16x8)_mm_unpacklo_epi8(b, zero);
+            l.v[j + 1] = (u16x8)_mm_unpackhi_epi8(b, zero);
         }
+        return l;
+    }
+    // (sum × mul) >> shr = ((sum × mul′) >> 16) >> post with mul′ = mul << (16 − shr) when shr is
+    // below 16 (mul′ stays below 2^16 since mul ≤ 512 and shr ≥ 11 for r ≥ 1), else mul′ = mul
+    // and post = shr − 16.
+    struct scaler {
+        __m128i mul, post;
+        scaler(unsigned m, unsigned s)
+            : mul(_mm_set1_epi16(short(s < 16 ? m << (16 - s) : m))), post(_mm_cvtsi32_si128(int(s < 16 ? 0 : s - 16)))
+        {
+        }
+        __m128i operator()(u16x8 sum) const { return _mm_srl_epi16(_mm_mulhi_epu16((__m128i)sum, mul), post); }
+    };
+    void store_scaled(const scaler& s, std::uint8_t* p) const
+    {
+        for (unsigned j = 0; j < N; j += 2)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + j * 8), _mm_packus_epi16(s(v[j]), s(v[j + 1])));
+    }
+};
+#endif
+
+// Blurs Lanes::count lines of len pixels whose pixel k of line i is at first + k × pix_step + i
+// (adjacent lanes), in place. stack holds 2r + 1 entries.
+template <class Lanes>
+void blur_bundle(std::uint8_t* first, std::ptrdiff_t pix_step, unsigned len, unsigned r, Lanes* stack)
+{
+    const unsigned div = 2 * r + 1;
+    const typename Lanes::scaler scaled(g_stack_blur_tables.mul[r], g_stack_blur_tables.shr[r]);
+    const unsigned last = len - 1;
+
+    Lanes sum = Lanes::zero(), sum_in = Lanes::zero(), sum_out = Lanes::zero();
+    const std::uint8_t* src = first;
+    Lanes pix = Lanes::load(src);
+    for (unsigned k = 0; k <= r; ++k) {
+        stack[k] = pix;
+        sum += pix.times(k + 1);
+        sum_out += pix;
     }
     for (unsigned k = 1; k <= r; ++k) {
         if (k <= last) {
             src += pix_step;
-            load(src, pix);
+            pix = Lanes::load(src);
         }
-        std::uint32_t* s = stack + std::size_t(k + r) * L;
-        for (unsigned i = 0; i < L; ++i) {
-            s[i] = pix[i];
-            sum[i] += pix[i] * (r + 1 - k);
-            sum_in[i] += pix[i];
-        }
+        stack[k + r] = pix;
+        sum += pix.times(r + 1 - k);
+        sum_in += pix;
     }
 
     unsigned stack_ptr = r;
     unsigned xp = r < last ? r : last;
     src = first + std::ptrdiff_t(xp) * pix_step;
     std::uint8_t* dst = first;
-    for (unsigned x = 0; x < len; ++x) {
-        std::uint8_t out[L];
-        for (unsigned i = 0; i < L; ++i) out[i] = std::uint8_t((sum[i] * mul) >> shr);
-        if constexpr (Contiguous) {
-            for (unsigned i = 0; i < L; ++i) dst[i] = out[i];
-        } else {
-            for (unsigned i = 0; i < L; ++i) dst[std::ptrdiff_t(i) * line_step] = out[i];
-        }
-        dst += pix_step;
-
+    for (unsigned x = 0; x < len; ++x, dst += pix_step) {
+        sum.store_scaled(scaled, dst);
         unsigned stack_start = stack_ptr + div - r;
         if (stack_start >= div) stack_start -= div;
-        std::uint32_t* s = stack + std::size_t(stack_start) * L;
+        Lanes& s = stack[stack_start];
         if (xp < last) {
             src += pix_step;
-            load(src, pix);
+            pix = Lanes::load(src);
             ++xp;
         }
-        for (unsigned i = 0; i < L; ++i) {
-            sum[i] -= sum_out[i];
-            sum_out[i] -= s[i];
-            s[i] = pix[i];
-            sum_in[i] += pix[i];
-            sum[i] += sum_in[i];
-        }
+        sum -= sum_out;
+        sum_out -= s;
+        s = pix;
+        sum_in += pix;
+        sum += sum_in;
         if (++stack_ptr >= div) stack_ptr = 0;
-        const std::uint32_t* t = stack + std::size_t(stack_ptr) * L;
-        for (unsigned i = 0; i < L; ++i) {
-            sum_out[i] += t[i];
-            sum_in[i] -= t[i];
+        sum_out += stack[stack_ptr];
+        sum_in -= stack[stack_ptr];
+    }
+}
+
+// One line of len pixels pix_step apart, in place, for the lines left over after the bundles of
+// sixteen. stack holds 2r + 1 entries.
+void blur_line(std::uint8_t* first, std::ptrdiff_t pix_step, unsigned len, unsigned r, std::uint32_t* stack)
+{
+    const unsigned div = 2 * r + 1;
+    const std::uint32_t mul = g_stack_blur_tables.mul[r];
+    const unsigned shr = g_stack_blur_tables.shr[r];
+    const unsigned last = len - 1;
+    std::uint32_t sum = 0, sum_in = 0, sum_out = 0;
+    const std::uint8_t* src = first;
+    std::uint32_t pix = *src;
+    for (unsigned k = 0; k <= r; ++k) {
+        stack[k] = pix;
+        sum += pix * (k + 1);
+        sum_out += pix;
+    }
+    for (unsigned k = 1; k <= r; ++k) {
+        if (k <= last) {
+            src += pix_step;
+            pix = *src;
+        }
+        stack[k + r] = pix;
+        sum += pix * (r + 1 - k);
+        sum_in += pix;
+    }
+    unsigned stack_ptr = r;
+    unsigned xp = r < last ? r : last;
+    src = first + std::ptrdiff_t(xp) * pix_step;
+    std::uint8_t* dst = first;
+    for (unsigned x = 0; x < len; ++x, dst += pix_step) {
+        *dst = std::uint8_t((sum * mul) >> shr);
+        sum -= sum_out;
+        unsigned stack_start = stack_ptr + div - r;
+        if (stack_start >= div) stack_start -= div;
+        sum_out -= stack[stack_start];
+        if (xp < last) {
+            src += pix_step;
+            pix = *src;
+            ++xp;
+        }
+        stack[stack_start] = pix;
+        sum_in += pix;
+        sum += sum_in;
+        if (++stack_ptr >= div) stack_ptr = 0;
+        sum_out += stack[stack_ptr];
+        sum_in -= stack[stack_ptr];
+    }
+}
+
+// 16 × 16 bytes: row i of the block at in + i × in_stride becomes column i at out + k × out_stride.
+void transpose_16x16(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out, std::ptrdiff_t out_stride)
+{
+    u8x16 a[16];
+    for (int i = 0; i < 16; ++i) std::memcpy(&a[i], in + i * in_stride, 16);
+    u8x16 b[16];
+    for (int i = 0; i < 8; ++i) {
+        b[i] = __builtin_shufflevector(a[2 * i], a[2 * i + 1], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        b[i + 8] = __builtin_shufflevector(a[2 * i], a[2 * i + 1], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14,
+                                           30, 15, 31);
+    }
+    // b[i] holds rows 2i and 2i+1 interleaved for columns 0..7, b[i + 8] for columns 8..15.
+    for (int half = 0; half < 2; ++half) {
+        u16x8 c[8];
+        for (int i = 0; i < 4; ++i) {
+            const u16x8 x = (u16x8)b[half * 8 + 2 * i], y = (u16x8)b[half * 8 + 2 * i + 1];
+            c[i] = __builtin_shufflevector(x, y, 0, 8, 1, 9, 2, 10, 3, 11);
+            c[i + 4] = __builtin_shufflevector(x, y, 4, 12, 5, 13, 6, 14, 7, 15);
+        }
+        // c[i]: rows 4i..4i+3 for columns (half·8) + 0..1 and + 2..3; c[i + 4]: + 4..7.
+        for (int q = 0; q < 2; ++q) {
+            u32x4 d[4];
+            for (int i = 0; i < 2; ++i) {
+                const u32x4 x = (u32x4)c[q * 4 + 2 * i], y = (u32x4)c[q * 4 + 2 * i + 1];
+                d[i] = __builtin_shufflevector(x, y, 0, 4, 1, 5);
+                d[i + 2] = __builtin_shufflevector(x, y, 2, 6, 3, 7);
+            }
+            // d[i]: rows 8i..8i+7 for two columns; d[i + 2] for the next two.
+            const int col = half * 8 + q * 4;
+            const u64x2 lo0 = (u64x2)d[0], lo1 = (u64x2)d[1], hi0 = (u64x2)d[2], hi1 = (u64x2)d[3];
+            const u64x2 col0 = __builtin_shufflevector(lo0, lo1, 0, 2), col1 = __builtin_shufflevector(lo0, lo1, 1, 3);
+            const u64x2 col2 = __builtin_shufflevector(hi0, hi1, 0, 2), col3 = __builtin_shufflevector(hi0, hi1, 1, 3);
+            std::memcpy(out + (col + 0) * out_stride, &col0, 16);
+            std::memcpy(out + (col + 1) * out_stride, &col1, 16);
+            std::memcpy(out + (col + 2) * out_stride, &col2, 16);
+            std::memcpy(out + (col + 3) * out_stride, &col3, 16);
         }
     }
 }
 
-constexpr unsigned kLanes = 16;
+// Room for one stack entry of the widest bundle.
+struct alignas(16) stack_entry {
+    std::uint8_t bytes[64];
+};
 
-// count lines of len pixels: bundles of kLanes, then the rest one by one.
-template <bool Contiguous>
-void blur_pass(std::uint8_t* first, unsigned count, std::ptrdiff_t line_step, std::ptrdiff_t pix_step, unsigned len,
-               unsigned r, std::uint32_t* stack)
+// Columns from x on, in bundles of Lanes::count adjacent columns; x ends after the last bundle.
+template <class Lanes>
+void blur_columns(std::uint8_t* rows, unsigned w, unsigned h, int stride, unsigned r, unsigned& x, stack_entry* stack)
 {
-    unsigned line = 0;
-    for (; line + kLanes <= count; line += kLanes)
-        blur_lines<kLanes, Contiguous>(first + std::ptrdiff_t(line) * line_step, line_step, pix_step, len, r, stack);
-    for (; line < count; ++line)
-        blur_lines<1, true>(first + std::ptrdiff_t(line) * line_step, line_step, pix_step, len, r, stack);
+    static_assert(sizeof(Lanes) <= sizeof(stack_entry));
+    for (; x + Lanes::count <= w; x += Lanes::count)
+        blur_bundle(rows + x, stride, h, r, reinterpret_cast<Lanes*>(stack));
+}
+
+// Rows from y on, in strips of Lanes::count rows: each strip is turned into adjacent lanes
+// (blocks of 16 × 16 bytes transposed into strip), blurred as lanes and turned back.
+template <class Lanes>
+void blur_rows(std::uint8_t* rows, unsigned w, unsigned h, int stride, unsigned r, unsigned& y, std::uint8_t* strip,
+               stack_entry* stack)
+{
+    static_assert(sizeof(Lanes) <= sizeof(stack_entry));
+    constexpr unsigned B = Lanes::count;
+    const unsigned wb = w & ~15u;
+    for (; y + B <= h; y += B) {
+        std::uint8_t* band = rows + std::ptrdiff_t(y) * stride;
+        for (unsigned g = 0; g < B; g += 16)
+            for (unsigned x = 0; x < wb; x += 16)
+                transpose_16x16(band + std::ptrdiff_t(g) * stride + x, stride, strip + x * B + g, B);
+        for (unsigned x = wb; x < w; ++x)
+            for (unsigned i = 0; i < B; ++i) strip[x * B + i] = band[std::ptrdiff_t(i) * stride + x];
+        blur_bundle(strip, B, w, r, reinterpret_cast<Lanes*>(stack));
+        for (unsigned g = 0; g < B; g += 16)
+            for (unsigned x = 0; x < wb; x += 16)
+                transpose_16x16(strip + x * B + g, B, band + std::ptrdiff_t(g) * stride + x, stride);
+        for (unsigned x = wb; x < w; ++x)
+            for (unsigned i = 0; i < B; ++i) band[std::ptrdiff_t(i) * stride + x] = strip[x * B + i];
+    }
 }
 
 } // namespace
@@ -115,10 +348,35 @@ bool stack_blur_gray8(std::uint8_t* rows, unsigned w, unsigned h, int stride, un
     if (ry > 254) ry = 254;
     const unsigned r = rx > ry ? rx : ry;
     if (r == 0) return true;
-    pod_array<std::uint32_t> stack;
-    if (!stack.allocate((2 * r + 1) * kLanes)) return false;
-    if (rx > 0) blur_pass<false>(rows, h, stride, 1, w, rx, stack.data());
-    if (ry > 0) blur_pass<true>(rows, w, 1, stride, h, ry, stack.data());
+    pod_array<stack_entry> stack;
+    pod_array<std::uint32_t> stack1;
+    pod_array<std::uint8_t> strip;
+    if (!stack.allocate(2 * r + 1) || !stack1.allocate(2 * r + 1)) return false;
+
+    // Bundles of 16 lines (with 16-bit sums where the radius allows), then one by one. Wider
+    // bundles run out of vector registers and are slower.
+    if (rx > 0) {
+        unsigned y = 0;
+        if (strip.allocate(w * 16)) {
+#if defined(__SSE2__)
+            if (rx <= 15) {
+                blur_rows<lanes16<2>>(rows, w, h, stride, rx, y, strip.data(), stack.data());
+            }
+#endif
+            blur_rows<lanes32>(rows, w, h, stride, rx, y, strip.data(), stack.data());
+        }
+        for (; y < h; ++y) blur_line(rows + std::ptrdiff_t(y) * stride, 1, w, rx, stack1.data());
+    }
+    if (ry > 0) {
+        unsigned x = 0;
+#if defined(__SSE2__)
+        if (ry <= 15) {
+            blur_columns<lanes16<2>>(rows, w, h, stride, ry, x, stack.data());
+        }
+#endif
+        blur_columns<lanes32>(rows, w, h, stride, ry, x, stack.data());
+        for (; x < w; ++x) blur_line(rows + x, stride, h, ry, stack1.data());
+    }
     return true;
 }
 

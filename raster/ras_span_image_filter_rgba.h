@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "raster/ras_color_order.h"
 #include "raster/ras_color_rgba.h"
 #include "raster/ras_image_filters.h"
@@ -138,7 +142,8 @@ public:
         int bg[4];
         this->background_bytes(m_order, bg);
         const pixel_order o = m_order;
-        do {
+        const unsigned shift_r = 8u * o.R, shift_g = 8u * o.G, shift_b = 8u * o.B, shift_a = 8u * o.A;
+        for (; len; --len) {
             int sx, sy;
             this->m_interpolator->coordinates(&sx, &sy);
             sx -= this->m_dx_int;
@@ -147,12 +152,16 @@ public:
             const unsigned fx = unsigned(sx) & image_subpixel_mask, fy = unsigned(sy) & image_subpixel_mask;
             unsigned fg[4];
             if (xl >= 0 && yl >= 0 && xl < maxx && yl < maxy) {
-                const unsigned w0 = (256 - fx) * (256 - fy), w1 = fx * (256 - fy);
-                const unsigned w2 = (256 - fx) * fy, w3 = fx * fy;
                 const std::uint8_t* p0 = this->pixel(xl, yl);
                 const std::uint8_t* p1 = this->m_source->next_row(const_cast<std::uint8_t*>(p0));
-                for (int k = 0; k < 4; ++k)
-                    fg[k] = (32768u + p0[k] * w0 + p0[k + 4] * w1 + p1[k] * w2 + p1[k + 4] * w3) >> 16;
+                const std::uint32_t packed = bilinear_inside(p0, p1, fx, fy);
+                span->r = std::uint8_t(packed >> shift_r);
+                span->g = std::uint8_t(packed >> shift_g);
+                span->b = std::uint8_t(packed >> shift_b);
+                span->a = std::uint8_t(packed >> shift_a);
+                ++span;
+                this->m_interpolator->inc();
+                continue;
             } else if (xl < -1 || yl < -1 || xl > maxx || yl > maxy) {
                 for (int k = 0; k < 4; ++k) fg[k] = unsigned(bg[k]);
             } else {
@@ -175,11 +184,43 @@ public:
             span->a = std::uint8_t(fg[o.A]);
             ++span;
             this->m_interpolator->inc();
-        } while (--len);
+        }
         return this->m_alloc->span();
     }
 
 private:
+    // The four pixels from p0 (and its right neighbour) and p1 (the pixel below) weighted
+    // (256 − fx)(256 − fy), fx(256 − fy), (256 − fx)fy and fx·fy, plus one half, >> 16; the four
+    // channels packed in their memory order. Weighting each row first and then the two rows gives
+    // the same integers, so the vector form is exact.
+    static std::uint32_t bilinear_inside(const std::uint8_t* p0, const std::uint8_t* p1, unsigned fx, unsigned fy)
+    {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wx = _mm_set_epi16(short(fx), short(fx), short(fx), short(fx), short(256 - fx),
+                                         short(256 - fx), short(256 - fx), short(256 - fx));
+        // Each row: (left × (256 − fx) + right × fx), at most 255 × 256, in 16 bits.
+        const __m128i r0 = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)), zero), wx);
+        const __m128i r1 = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)), zero), wx);
+        const __m128i h0 = _mm_add_epi16(r0, _mm_srli_si128(r0, 8));
+        const __m128i h1 = _mm_add_epi16(r1, _mm_srli_si128(r1, 8));
+        // The two rows by (256 − fy) and fy, in 32 bits.
+        const __m128i wy0 = _mm_set1_epi16(short(256 - fy)), wy1 = _mm_set1_epi16(short(fy));
+        const __m128i v0 = _mm_unpacklo_epi16(_mm_mullo_epi16(h0, wy0), _mm_mulhi_epu16(h0, wy0));
+        const __m128i v1 = _mm_unpacklo_epi16(_mm_mullo_epi16(h1, wy1), _mm_mulhi_epu16(h1, wy1));
+        __m128i sum = _mm_add_epi32(_mm_add_epi32(v0, v1), _mm_set1_epi32(32768));
+        sum = _mm_srli_epi32(sum, 16);
+        sum = _mm_packs_epi32(sum, sum);
+        return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+#else
+        const unsigned w0 = (256 - fx) * (256 - fy), w1 = fx * (256 - fy), w2 = (256 - fx) * fy, w3 = fx * fy;
+        std::uint32_t packed = 0;
+        for (int k = 0; k < 4; ++k)
+            packed |= ((32768u + p0[k] * w0 + p0[k + 4] * w1 + p1[k] * w2 + p1[k + 4] * w3) >> 16) << (8 * k);
+        return packed;
+#endif
+    }
+
     pixel_order m_order;
 };
 

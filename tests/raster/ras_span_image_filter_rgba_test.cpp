@@ -109,6 +109,44 @@ TEST(RasSpanImageFilterBilinear, CentresAreExactAndTheEdgeBlendsHalfWithTheBackg
     EXPECT_EQ(m.r, (img.at(1, 1).r + img.at(2, 1).r + 1) / 2);
 }
 
+TEST(RasSpanImageFilterBilinear, EveryFractionWeighsTheFourPixelsExactly)
+{
+    image img(16, 16);
+    for (unsigned y = 0; y < 16; ++y)
+        for (unsigned x = 0; x < 16; ++x) img.set(x, y, (x * 37 + y * 11) & 255, (x * 5 + y * 71) & 255, (x ^ y) * 16, 255 - x * y);
+    trans_affine m = trans_affine_rotation(0.3);
+    m *= trans_affine_scaling(0.37, 0.29);
+    m *= trans_affine_translation(3.1, 2.7);
+    interp inter(m);
+    span_allocator<rgba8> alloc;
+    span_image_filter_rgba_bilinear<interp> gen(alloc, img.rbuf, kBack, inter, pixel_order(2, 0, 3, 1));
+    ASSERT_TRUE(gen.prepare(40));
+    for (int y = 0; y < 30; ++y) {
+        const rgba8* span = gen.generate(0, y, 30);
+        interp check(m);
+        check.begin(0.5, y + 0.5, 30);
+        for (int i = 0; i < 30; ++i, check.inc()) {
+            int sx, sy;
+            check.coordinates(&sx, &sy);
+            sx -= 128;
+            sy -= 128;
+            const int xl = sx >> 8, yl = sy >> 8;
+            if (xl < 0 || yl < 0 || xl >= 15 || yl >= 15) continue;
+            const unsigned fx = sx & 255, fy = sy & 255;
+            unsigned c[4];
+            for (int k = 0; k < 4; ++k) {
+                auto b = [&](int dx, int dy) { return unsigned(img.px[((yl + dy) * 16 + xl + dx) * 4 + k]); };
+                c[k] = (32768 + b(0, 0) * (256 - fx) * (256 - fy) + b(1, 0) * fx * (256 - fy) +
+                        b(0, 1) * (256 - fx) * fy + b(1, 1) * fx * fy) >> 16;
+            }
+            EXPECT_EQ(span[i].r, c[2]) << i << "," << y;
+            EXPECT_EQ(span[i].g, c[0]) << i << "," << y;
+            EXPECT_EQ(span[i].b, c[3]) << i << "," << y;
+            EXPECT_EQ(span[i].a, c[1]) << i << "," << y;
+        }
+    }
+}
+
 TEST(RasSpanImageFilter2x2, NormalisedBilinearTableWeights)
 {
     image_filter_lut lut(image_filter_bilinear{}, true);

@@ -263,41 +263,34 @@ void blur_line(std::uint8_t* first, std::ptrdiff_t pix_step, unsigned len, unsig
 // 16 × 16 bytes: row i of the block at in + i × in_stride becomes column i at out + k × out_stride.
 void transpose_16x16(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out, std::ptrdiff_t out_stride)
 {
-    u8x16 a[16];
-    for (int i = 0; i < 16; ++i) std::memcpy(&a[i], in + i * in_stride, 16);
-    u8x16 b[16];
-    for (int i = 0; i < 8; ++i) {
-        b[i] = __builtin_shufflevector(a[2 * i], a[2 * i + 1], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-        b[i + 8] = __builtin_shufflevector(a[2 * i], a[2 * i + 1], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14,
-                                           30, 15, 31);
+#if defined(__SSE2__)
+    // Four rounds of interleaving, each doubling the run of one column's bytes: 1, 2, 4, 8 rows.
+    __m128i a[16], b[16];
+    for (int i = 0; i < 16; ++i) a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * in_stride));
+    for (int i = 0; i < 16; i += 2) {
+        b[i] = _mm_unpacklo_epi8(a[i], a[i + 1]);      // columns 0..7 of rows i, i + 1
+        b[i + 1] = _mm_unpackhi_epi8(a[i], a[i + 1]);  // columns 8..15
     }
-    // b[i] holds rows 2i and 2i+1 interleaved for columns 0..7, b[i + 8] for columns 8..15.
-    for (int half = 0; half < 2; ++half) {
-        u16x8 c[8];
-        for (int i = 0; i < 4; ++i) {
-            const u16x8 x = (u16x8)b[half * 8 + 2 * i], y = (u16x8)b[half * 8 + 2 * i + 1];
-            c[i] = __builtin_shufflevector(x, y, 0, 8, 1, 9, 2, 10, 3, 11);
-            c[i + 4] = __builtin_shufflevector(x, y, 4, 12, 5, 13, 6, 14, 7, 15);
-        }
-        // c[i]: rows 4i..4i+3 for columns (half·8) + 0..1 and + 2..3; c[i + 4]: + 4..7.
-        for (int q = 0; q < 2; ++q) {
-            u32x4 d[4];
-            for (int i = 0; i < 2; ++i) {
-                const u32x4 x = (u32x4)c[q * 4 + 2 * i], y = (u32x4)c[q * 4 + 2 * i + 1];
-                d[i] = __builtin_shufflevector(x, y, 0, 4, 1, 5);
-                d[i + 2] = __builtin_shufflevector(x, y, 2, 6, 3, 7);
-            }
-            // d[i]: rows 8i..8i+7 for two columns; d[i + 2] for the next two.
-            const int col = half * 8 + q * 4;
-            const u64x2 lo0 = (u64x2)d[0], lo1 = (u64x2)d[1], hi0 = (u64x2)d[2], hi1 = (u64x2)d[3];
-            const u64x2 col0 = __builtin_shufflevector(lo0, lo1, 0, 2), col1 = __builtin_shufflevector(lo0, lo1, 1, 3);
-            const u64x2 col2 = __builtin_shufflevector(hi0, hi1, 0, 2), col3 = __builtin_shufflevector(hi0, hi1, 1, 3);
-            std::memcpy(out + (col + 0) * out_stride, &col0, 16);
-            std::memcpy(out + (col + 1) * out_stride, &col1, 16);
-            std::memcpy(out + (col + 2) * out_stride, &col2, 16);
-            std::memcpy(out + (col + 3) * out_stride, &col3, 16);
+    for (int i = 0; i < 16; i += 4) {
+        a[i] = _mm_unpacklo_epi16(b[i], b[i + 2]);          // columns 0..3 of rows i .. i + 3
+        a[i + 1] = _mm_unpackhi_epi16(b[i], b[i + 2]);      // 4..7
+        a[i + 2] = _mm_unpacklo_epi16(b[i + 1], b[i + 3]);  // 8..11
+        a[i + 3] = _mm_unpackhi_epi16(b[i + 1], b[i + 3]);  // 12..15
+    }
+    for (int h = 0; h < 16; h += 8) {
+        for (int q = 0; q < 4; ++q) {
+            b[h + 2 * q] = _mm_unpacklo_epi32(a[h + q], a[h + 4 + q]);      // columns 4q, 4q + 1 of 8 rows
+            b[h + 2 * q + 1] = _mm_unpackhi_epi32(a[h + q], a[h + 4 + q]);  // 4q + 2, 4q + 3
         }
     }
+    for (int k = 0; k < 8; ++k) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * k) * out_stride), _mm_unpacklo_epi64(b[k], b[k + 8]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * k + 1) * out_stride), _mm_unpackhi_epi64(b[k], b[k + 8]));
+    }
+#else
+    for (int i = 0; i < 16; ++i)
+        for (int k = 0; k < 16; ++k) out[k * out_stride + i] = in[i * in_stride + k];
+#endif
 }
 
 // Room for one stack entry of the widest bundle.

@@ -159,13 +159,38 @@ struct lanes16 {
 };
 #endif
 
+// One lane: the lines left over after the bundles.
+struct lane1 {
+    static constexpr unsigned count = 1;
+    std::uint32_t v;
+
+    static lane1 zero() { return {0}; }
+    static lane1 load(const std::uint8_t* p) { return {*p}; }
+    lane1& operator+=(const lane1& o)
+    {
+        v += o.v;
+        return *this;
+    }
+    lane1& operator-=(const lane1& o)
+    {
+        v -= o.v;
+        return *this;
+    }
+    lane1 times(unsigned k) const { return {v * k}; }
+    struct scaler {
+        std::uint32_t mul;
+        unsigned shr;
+    };
+    void store_scaled(const scaler& s, std::uint8_t* p) const { *p = std::uint8_t((v * s.mul) >> s.shr); }
+};
+
 // Blurs Lanes::count lines of len pixels whose pixel k of line i is at first + k × pix_step + i
 // (adjacent lanes), in place. stack holds 2r + 1 entries.
 template <class Lanes>
 void blur_bundle(std::uint8_t* first, std::ptrdiff_t pix_step, unsigned len, unsigned r, Lanes* stack)
 {
     const unsigned div = 2 * r + 1;
-    const typename Lanes::scaler scaled(g_stack_blur_tables.mul[r], g_stack_blur_tables.shr[r]);
+    const typename Lanes::scaler scaled{g_stack_blur_tables.mul[r], g_stack_blur_tables.shr[r]};
     const unsigned last = len - 1;
 
     Lanes sum = Lanes::zero(), sum_in = Lanes::zero(), sum_out = Lanes::zero();
@@ -203,55 +228,6 @@ void blur_bundle(std::uint8_t* first, std::ptrdiff_t pix_step, unsigned len, uns
         sum -= sum_out;
         sum_out -= s;
         s = pix;
-        sum_in += pix;
-        sum += sum_in;
-        if (++stack_ptr >= div) stack_ptr = 0;
-        sum_out += stack[stack_ptr];
-        sum_in -= stack[stack_ptr];
-    }
-}
-
-// One line of len pixels pix_step apart, in place, for the lines left over after the bundles of
-// sixteen. stack holds 2r + 1 entries.
-void blur_line(std::uint8_t* first, std::ptrdiff_t pix_step, unsigned len, unsigned r, std::uint32_t* stack)
-{
-    const unsigned div = 2 * r + 1;
-    const std::uint32_t mul = g_stack_blur_tables.mul[r];
-    const unsigned shr = g_stack_blur_tables.shr[r];
-    const unsigned last = len - 1;
-    std::uint32_t sum = 0, sum_in = 0, sum_out = 0;
-    const std::uint8_t* src = first;
-    std::uint32_t pix = *src;
-    for (unsigned k = 0; k <= r; ++k) {
-        stack[k] = pix;
-        sum += pix * (k + 1);
-        sum_out += pix;
-    }
-    for (unsigned k = 1; k <= r; ++k) {
-        if (k <= last) {
-            src += pix_step;
-            pix = *src;
-        }
-        stack[k + r] = pix;
-        sum += pix * (r + 1 - k);
-        sum_in += pix;
-    }
-    unsigned stack_ptr = r;
-    unsigned xp = r < last ? r : last;
-    src = first + std::ptrdiff_t(xp) * pix_step;
-    std::uint8_t* dst = first;
-    for (unsigned x = 0; x < len; ++x, dst += pix_step) {
-        *dst = std::uint8_t((sum * mul) >> shr);
-        sum -= sum_out;
-        unsigned stack_start = stack_ptr + div - r;
-        if (stack_start >= div) stack_start -= div;
-        sum_out -= stack[stack_start];
-        if (xp < last) {
-            src += pix_step;
-            pix = *src;
-            ++xp;
-        }
-        stack[stack_start] = pix;
         sum_in += pix;
         sum += sum_in;
         if (++stack_ptr >= div) stack_ptr = 0;
@@ -342,9 +318,8 @@ bool stack_blur_gray8(std::uint8_t* rows, unsigned w, unsigned h, int stride, un
     const unsigned r = rx > ry ? rx : ry;
     if (r == 0) return true;
     pod_array<stack_entry> stack;
-    pod_array<std::uint32_t> stack1;
     pod_array<std::uint8_t> strip;
-    if (!stack.allocate(2 * r + 1) || !stack1.allocate(2 * r + 1)) return false;
+    if (!stack.allocate(2 * r + 1)) return false;
 
     // Bundles of 16 lines (with 16-bit sums where the radius allows), then one by one. Wider
     // bundles run out of vector registers and are slower.
@@ -358,7 +333,7 @@ bool stack_blur_gray8(std::uint8_t* rows, unsigned w, unsigned h, int stride, un
 #endif
             blur_rows<lanes32>(rows, w, h, stride, rx, y, strip.data(), stack.data());
         }
-        for (; y < h; ++y) blur_line(rows + std::ptrdiff_t(y) * stride, 1, w, rx, stack1.data());
+        for (; y < h; ++y) blur_bundle(rows + std::ptrdiff_t(y) * stride, 1, w, rx, reinterpret_cast<lane1*>(stack.data()));
     }
     if (ry > 0) {
         unsigned x = 0;
@@ -368,7 +343,7 @@ bool stack_blur_gray8(std::uint8_t* rows, unsigned w, unsigned h, int stride, un
         }
 #endif
         blur_columns<lanes32>(rows, w, h, stride, ry, x, stack.data());
-        for (; x < w; ++x) blur_line(rows + x, stride, h, ry, stack1.data());
+        blur_columns<lane1>(rows, w, h, stride, ry, x, stack.data());
     }
     return true;
 }

@@ -89,57 +89,58 @@ public:
     }
 };
 
-// Radial with a focal point, the focus held inside 99 % of the radius. The value is the relative
-// distance from the focus to the pixel along the ray from the focus to the circle, scaled to r:
-// 0 at the focus, r on the circle.
-class gradient_radial_focus_clamped final : public gradient_function {
+// What the two focal radials keep: the radius and the focus in 1/16 pixel.
+class gradient_focal_base : public gradient_function {
 public:
-    gradient_radial_focus_clamped(double r = 100.0, double fx = 0.0, double fy = 0.0)
-        : m_r(itrunc(r * gradient_subpixel_scale)), m_fx(itrunc(fx * gradient_subpixel_scale)),
-          m_fy(itrunc(fy * gradient_subpixel_scale))
-    {
-        update_values();
-    }
-
     int radius() const { return m_r; }
     int focus_x() const { return m_fx; }
     int focus_y() const { return m_fy; }
+
+protected:
+    gradient_focal_base(int r, int fx, int fy) : m_r(r), m_fx(fx), m_fy(fy) {}
+
+    int m_r;
+    int m_fx;
+    int m_fy;
+};
+
+// Radial with a focal point, the focus held inside 99 % of the radius (values truncated to
+// 1/16 pixel). The value is the relative distance from the focus to the pixel along the ray from
+// the focus to the circle, scaled to r: 0 at the focus, r on the circle.
+class gradient_radial_focus_clamped final : public gradient_focal_base {
+public:
+    gradient_radial_focus_clamped(double r = 100.0, double fx = 0.0, double fy = 0.0)
+        : gradient_focal_base(itrunc(r * gradient_subpixel_scale), itrunc(fx * gradient_subpixel_scale),
+                              itrunc(fy * gradient_subpixel_scale))
+    {
+        update_values();
+    }
 
     int calculate(int x, int y, int) const override;
 
 private:
     void update_values();
 
-    int m_r;
-    int m_fx;
-    int m_fy;
     double m_r2 = 0.0;
     double m_trivial = 0.0;
 };
 
 // Radial with a focal point anywhere except exactly on the circle (it is moved one unit inward
-// there).
-class gradient_radial_focus final : public gradient_function {
+// there); values rounded half away from zero to 1/16 pixel.
+class gradient_radial_focus final : public gradient_focal_base {
 public:
     gradient_radial_focus(double r = 100.0, double fx = 0.0, double fy = 0.0)
-        : m_r(iround(r * gradient_subpixel_scale)), m_fx(iround(fx * gradient_subpixel_scale)),
-          m_fy(iround(fy * gradient_subpixel_scale))
+        : gradient_focal_base(iround(r * gradient_subpixel_scale), iround(fx * gradient_subpixel_scale),
+                              iround(fy * gradient_subpixel_scale))
     {
         update_values();
     }
-
-    int radius() const { return m_r; }
-    int focus_x() const { return m_fx; }
-    int focus_y() const { return m_fy; }
 
     int calculate(int x, int y, int) const override;
 
 private:
     void update_values();
 
-    int m_r;
-    int m_fx;
-    int m_fy;
     double m_r2 = 0.0;
     double m_fx2 = 0.0;
     double m_fy2 = 0.0;

@@ -307,34 +307,19 @@ TEST(RasSpanImageFilters, PicturesOfEveryFilter)
     // The source is R,G,B,A straight; the picture premultiplied B,G,R,A. Every pixel of the image
     // is opaque, so only the edge pixels (blended with a clear background) differ, and those are
     // premultiplied already by the bilinear weighting.
-    {
-        trans_affine m = place(0), inv = m;
+    auto draw_at = [&](int i, auto make) {
+        trans_affine m = place(i), inv = m;
         inv.invert();
         interp inter(inv);
-        span_image_filter_rgba_nn<interp> gen(alloc, img.rbuf, clear, inter, kRGBA);
+        auto gen = make(inter);
         draw_image(pic, gen, m, 24, 24);
-    }
-    {
-        trans_affine m = place(1), inv = m;
-        inv.invert();
-        interp inter(inv);
-        span_image_filter_rgba_bilinear<interp> gen(alloc, img.rbuf, clear, inter, kRGBA);
-        draw_image(pic, gen, m, 24, 24);
-    }
-    {
-        trans_affine m = place(2), inv = m;
-        inv.invert();
-        interp inter(inv);
-        span_image_filter_rgba_2x2<interp> gen(alloc, img.rbuf, clear, inter, hanning, kRGBA);
-        draw_image(pic, gen, m, 24, 24);
-    }
-    {
-        trans_affine m = place(3), inv = m;
-        inv.invert();
-        interp inter(inv);
-        span_image_filter_rgba<interp> gen(alloc, img.rbuf, clear, inter, lanczos, kRGBA);
-        draw_image(pic, gen, m, 24, 24);
-    }
+    };
+    draw_at(0, [&](interp& in) { return span_image_filter_rgba_nn<interp>(alloc, img.rbuf, clear, in, kRGBA); });
+    draw_at(1, [&](interp& in) { return span_image_filter_rgba_bilinear<interp>(alloc, img.rbuf, clear, in, kRGBA); });
+    draw_at(2, [&](interp& in) {
+        return span_image_filter_rgba_2x2<interp>(alloc, img.rbuf, clear, in, hanning, kRGBA);
+    });
+    draw_at(3, [&](interp& in) { return span_image_filter_rgba<interp>(alloc, img.rbuf, clear, in, lanczos, kRGBA); });
     {
         image big = test_image(480);
         trans_affine m = trans_affine_translation(-240, -240);

@@ -15,11 +15,10 @@ namespace {
 
 // Sixteen lines are blurred at once, one lane each: the lines are independent, so every step of
 // the algorithm is the same vector operation on all of them. The vectors are the compiler's
-// generic ones (SSE2 on x86-64, NEON on ARM), no intrinsics.
+// generic ones; on x86 the widening, narrowing and scaling are spelled out in SSE2.
 using u8x16 = std::uint8_t __attribute__((vector_size(16)));
 using u16x8 = std::uint16_t __attribute__((vector_size(16)));
 using u32x4 = std::uint32_t __attribute__((vector_size(16)));
-using u64x2 = std::uint64_t __attribute__((vector_size(16)));
 
 // Sixteen lanes of 32 bits: room for the weighted sum of any radius up to 254.
 struct lanes32 {
@@ -325,11 +324,9 @@ bool stack_blur_gray8(std::uint8_t* rows, unsigned w, unsigned h, int stride, un
     // bundles run out of vector registers and are slower.
     if (rx > 0) {
         unsigned y = 0;
-        if (strip.allocate(w * 16)) {
+        if (w <= 0x0FFFFFFFu && strip.allocate(w * 16)) {
 #if defined(__SSE2__)
-            if (rx <= 15) {
-                blur_rows<lanes16<2>>(rows, w, h, stride, rx, y, strip.data(), stack.data());
-            }
+            if (rx <= lanes16<2>::max_radius) blur_rows<lanes16<2>>(rows, w, h, stride, rx, y, strip.data(), stack.data());
 #endif
             blur_rows<lanes32>(rows, w, h, stride, rx, y, strip.data(), stack.data());
         }
@@ -338,9 +335,7 @@ bool stack_blur_gray8(std::uint8_t* rows, unsigned w, unsigned h, int stride, un
     if (ry > 0) {
         unsigned x = 0;
 #if defined(__SSE2__)
-        if (ry <= 15) {
-            blur_columns<lanes16<2>>(rows, w, h, stride, ry, x, stack.data());
-        }
+        if (ry <= lanes16<2>::max_radius) blur_columns<lanes16<2>>(rows, w, h, stride, ry, x, stack.data());
 #endif
         blur_columns<lanes32>(rows, w, h, stride, ry, x, stack.data());
         blur_columns<lane1>(rows, w, h, stride, ry, x, stack.data());

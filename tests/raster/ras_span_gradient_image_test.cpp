@@ -11,6 +11,7 @@
 #include "raster/ras_scanline_u.h"
 #include "raster/ras_span_interpolator_linear.h"
 #include "tests/raster/ras_test_fixtures.h"
+#include "tests/raster/ras_test_support.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_output.h"
 
@@ -241,6 +242,60 @@ TEST(RasGradientContour, PictureOfAStarFilledAlongItsContour)
     EXPECT_TRUE(pic2.save("gradient_image_star.png"));
     EXPECT_EQ(pic2.pixel(85, 85)[0], 220);  // (85, 85) → (5, 5) of the tile
     EXPECT_EQ(pic2.pixel(95, 85)[0], 200);  // (95, 85) → (15, 5): blue byte at B position
+}
+
+} // namespace
+} // namespace ras
+
+namespace ras {
+namespace {
+
+TEST(RasPaintWithoutMemory, TablesAndMapsReportNothingInsteadOfFailingLater)
+{
+    test::alloc_hook_guard guard;
+    // A colour table that could not be allocated has no colours; the generator then paints
+    // transparent spans instead of reading a missing table.
+    ras_fail_allocations_after(0);
+    gradient_lut lut(256);
+    ras_fail_allocations_after(-1);
+    EXPECT_EQ(lut.size(), 0u);
+    lut.add_color(0.0, rgba8::construct_rgba(1, 2, 3, 255));
+    lut.add_color(1.0, rgba8::construct_rgba(4, 5, 6, 255));
+    lut.build_lut();
+    trans_affine identity;
+    span_interpolator_linear<> inter(identity);
+    gradient_x gx;
+    span_allocator<rgba8> alloc;
+    span_gradient<span_interpolator_linear<>, gradient_x> gen(alloc, inter, gx, lut, 0, 10);
+    ASSERT_TRUE(gen.prepare(4));
+    EXPECT_EQ(gen.generate(0, 0, 3)[2], rgba8());
+
+    // An image that could not be had is empty, and samples as transparent.
+    gradient_image image;
+    ras_fail_allocations_after(0);
+    EXPECT_EQ(image.image_create(8, 8, 9, 9, 9, 9), nullptr);
+    ras_fail_allocations_after(-1);
+    image.calculate(16, 16, 0);
+    EXPECT_EQ(image.color_function()[0], rgba8());
+
+    // A contour map that could not be built (at any of its allocations) leaves the previous one.
+    path_storage line;
+    line.move_to(0, 0);
+    line.line_to(30, 0);
+    gradient_contour contour;
+    ASSERT_NE(contour.contour_create(line), nullptr);
+    const std::uint8_t* before = contour.contour_map();
+    path_storage longer;
+    longer.move_to(0, 0);
+    longer.line_to(50, 5);
+    for (long n = 0; n < 8; ++n) {
+        ras_fail_allocations_after(n);
+        const std::uint8_t* got = contour.contour_create(longer);
+        ras_fail_allocations_after(-1);
+        if (got) break;  // enough allocations succeeded
+        EXPECT_EQ(contour.contour_map(), before) << n;
+        EXPECT_EQ(contour.contour_width(), 51) << n;
+    }
 }
 
 } // namespace

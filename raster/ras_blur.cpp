@@ -210,29 +210,34 @@ void blur_bundle(std::uint8_t* first, std::ptrdiff_t pix_step, unsigned len, uns
         sum_in += pix;
     }
 
-    unsigned stack_ptr = r;
-    unsigned xp = r < last ? r : last;
+    // The stack slot that leaves the window and the one that enters its right half: both walk
+    // the stack one slot per pixel, wrapping at its end.
+    Lanes* const stack_end = stack + div;
+    Lanes* out_slot = stack;
+    Lanes* in_slot = stack + r + 1;
+    const unsigned xp = r < last ? r : last;
     src = first + std::ptrdiff_t(xp) * pix_step;
     std::uint8_t* dst = first;
-    for (unsigned x = 0; x < len; ++x, dst += pix_step) {
+    auto step = [&]() {
         sum.store_scaled(scaled, dst);
-        unsigned stack_start = stack_ptr + div - r;
-        if (stack_start >= div) stack_start -= div;
-        Lanes& s = stack[stack_start];
-        if (xp < last) {
-            src += pix_step;
-            pix = Lanes::load(src);
-            ++xp;
-        }
+        dst += pix_step;
         sum -= sum_out;
-        sum_out -= s;
-        s = pix;
+        sum_out -= *out_slot;
+        *out_slot = pix;
         sum_in += pix;
         sum += sum_in;
-        if (++stack_ptr >= div) stack_ptr = 0;
-        sum_out += stack[stack_ptr];
-        sum_in -= stack[stack_ptr];
+        if (++out_slot == stack_end) out_slot = stack;
+        sum_out += *in_slot;
+        sum_in -= *in_slot;
+        if (++in_slot == stack_end) in_slot = stack;
+    };
+    // While pixels remain ahead each step takes the next one; then the last pixel repeats.
+    for (unsigned x = xp; x < last; ++x) {
+        src += pix_step;
+        pix = Lanes::load(src);
+        step();
     }
+    for (unsigned x = last - xp; x < len; ++x) step();
 }
 
 // 16 × 16 bytes: row i of the block at in + i × in_stride becomes column i at out + k × out_stride.

@@ -101,13 +101,24 @@ struct lanes32 {
 };
 
 #if defined(__SSE2__)
-// 8 × N lanes of 16 bits, for radii up to 15: the weighted sum stays below 255 × 16² < 2^16, so
-// the sums are exact modulo 2^16, and the scaling is one high-half product.
+// 8 × N lanes of 16 bits, for radii up to 14: the weighted sum stays below 255 × 15² < 2^16, so
+// the sums are exact modulo 2^16, and the scaling is one high-half product (below).
+constexpr bool scaling_fits_16_bits(unsigned max_radius)
+{
+    for (unsigned r = 1; r <= max_radius; ++r) {
+        const unsigned shr = g_stack_blur_tables.shr[r];
+        if (shr > 16 || (unsigned(g_stack_blur_tables.mul[r]) << (16 - shr)) > 0xFFFF) return false;
+        if (255u * (r + 1) * (r + 1) > 0xFFFF) return false;
+    }
+    return true;
+}
+
 template <unsigned N>
 struct lanes16 {
     static_assert(N % 2 == 0, "whole blocks of sixteen bytes");
     static constexpr unsigned count = 8 * N;
-    static constexpr unsigned max_radius = 15;
+    static constexpr unsigned max_radius = 14;
+    static_assert(scaling_fits_16_bits(max_radius));
     u16x8 v[N];
 
     static lanes16 zero() { return lanes16{}; }
@@ -139,16 +150,12 @@ struct lanes16 {
         }
         return l;
     }
-    // (sum × mul) >> shr = ((sum × mul′) >> 16) >> post with mul′ = mul << (16 − shr) when shr is
-    // below 16 (mul′ stays below 2^16 since mul ≤ 512 and shr ≥ 11 for r ≥ 1), else mul′ = mul
-    // and post = shr − 16.
+    // (sum × mul) >> shr = (sum × mul′) >> 16 with mul′ = mul << (16 − shr): for radii 1 .. 14
+    // shr is 11 .. 16 and mul′ stays below 2^16 (mul ≤ 512).
     struct scaler {
-        __m128i mul, post;
-        scaler(unsigned m, unsigned s)
-            : mul(_mm_set1_epi16(short(s < 16 ? m << (16 - s) : m))), post(_mm_cvtsi32_si128(int(s < 16 ? 0 : s - 16)))
-        {
-        }
-        __m128i operator()(u16x8 sum) const { return _mm_srl_epi16(_mm_mulhi_epu16((__m128i)sum, mul), post); }
+        __m128i mul;
+        scaler(unsigned m, unsigned s) : mul(_mm_set1_epi16(short(m << (16 - s)))) {}
+        __m128i operator()(u16x8 sum) const { return _mm_mulhi_epu16((__m128i)sum, mul); }
     };
     void store_scaled(const scaler& s, std::uint8_t* p) const
     {

@@ -130,7 +130,8 @@ TEST(RasStackBlur, MatchesTheLineByLineAlgorithm)
         unsigned w, h, rx, ry;
     };
     for (const row& c : {row{37, 23, 3, 5}, row{64, 40, 10, 10}, row{1, 9, 4, 2}, row{9, 1, 2, 4}, row{33, 35, 40, 0},
-                         row{33, 35, 0, 40}, row{20, 20, 300, 300}, row{17, 48, 254, 1}}) {
+                         row{33, 35, 0, 40}, row{20, 20, 300, 300}, row{17, 48, 254, 1}, row{48, 40, 14, 15},
+                         row{40, 48, 15, 14}}) {
         std::vector<std::uint8_t> img(c.w * c.h);
         for (auto& p : img) p = std::uint8_t(rng());
         const std::vector<std::uint8_t> expected = reference_blur(img, c.w, c.h, c.rx, c.ry);

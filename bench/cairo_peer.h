@@ -70,6 +70,15 @@ public:
         ras::render_scanlines(ras, m_sl, m_solid);
     }
 
+    // Sweeps what was added to ras through a span generator (gradients, images), whose colours
+    // must be premultiplied for the format.
+    template <class SpanGenerator>
+    void fill_spans(SpanGenerator& gen)
+    {
+        ras::renderer_scanline_aa<ras::renderer_base<pixfmt_type>, SpanGenerator> ren(m_ren, gen);
+        ras::render_scanlines(ras, m_sl, ren);
+    }
+
     ras::rasterizer_scanline_aa ras;
 
 private:

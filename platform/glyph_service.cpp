@@ -325,6 +325,8 @@ public:
     {
         for (font* f : m_fonts) delete f;
         if (m_library) FT_Done_FreeType(m_library);
+        // fontconfig keeps its configuration until told to let go.
+        if (m_fontconfig) FcFini();
     }
 
     font_handle create_font(const font_request& request) override

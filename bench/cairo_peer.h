@@ -65,10 +65,23 @@ public:
     // Sweeps what was added to ras in a straight colour (alpha a), premultiplied for the format.
     void fill(unsigned r, unsigned g, unsigned b, unsigned a)
     {
-        auto pre = [a](unsigned v) { return (v * a + 127) / 255; };
-        m_solid.color(ras::rgba8::construct_rgba(pre(r), pre(g), pre(b), a));
+        color(r, g, b, a);
         ras::render_scanlines(ras, m_sl, m_solid);
     }
+    void color(unsigned r, unsigned g, unsigned b, unsigned a)
+    {
+        auto pre = [a](unsigned v) { return (v * a + 127) / 255; };
+        m_solid.color(ras::rgba8::construct_rgba(pre(r), pre(g), pre(b), a));
+    }
+    // Sweeps any other scanline source (stored or serialized scanlines) through sl in the colour
+    // last set.
+    template <class Source, class Scanline>
+    void render(Source& source, Scanline& sl)
+    {
+        ras::render_scanlines(source, sl, m_solid);
+    }
+    // Sweeps ras in the colour last set.
+    void render() { ras::render_scanlines(ras, m_sl, m_solid); }
 
     ras::rasterizer_scanline_aa ras;
 

@@ -176,58 +176,83 @@ private:
 
 FT_Vector midpoint(FT_Vector a, FT_Vector b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 
+} // namespace
+
 // Walks each contour from an on-curve point (or the midpoint of two controls) back to it. The
 // final straight line back to the start is left out: contours close by themselves.
-void pack_outline(const FT_Outline& o, std::vector<std::uint8_t>& out)
+std::vector<std::uint8_t> pack_outline(const outline_shape& o)
 {
+    std::vector<std::uint8_t> out;
     outline_writer w(out);
-    int first = 0;
-    for (int c = 0; c < o.n_contours; ++c) {
-        const int last = o.contours[c];
-        if (last < first || last >= o.n_points) break;
-        auto tag = [&](int i) { return FT_CURVE_TAG(o.tags[i]); };
-        FT_Vector start = o.points[first];
-        int from = first;  // first point to walk after the start
-        int to = last;     // last point to walk before coming back to the start
-        if (tag(first) == FT_CURVE_TAG_ON) {
+    const std::size_t n_points = std::min({o.x.size(), o.y.size(), o.tags.size()});
+    auto at = [&](std::size_t i) { return FT_Vector{FT_Pos(o.x[i]), FT_Pos(o.y[i])}; };
+    auto tag = [&](std::size_t i) { return o.tags[i]; };
+    std::size_t first = 0;
+    for (const std::int32_t end : o.contour_ends) {
+        if (end < 0 || std::size_t(end) < first || std::size_t(end) >= n_points) break;
+        const std::size_t last = std::size_t(end);
+        FT_Vector start = at(first);
+        std::size_t from = first;  // first point to walk after the start
+        std::size_t to = last + 1;  // one past the last point to walk before coming back
+        if (tag(first) == outline_shape::on) {
             from = first + 1;
-        } else if (tag(last) == FT_CURVE_TAG_ON) {
-            start = o.points[last];
-            to = last - 1;
+        } else if (tag(last) == outline_shape::on) {
+            start = at(last);
+            to = last;
         } else {
-            start = midpoint(o.points[first], o.points[last]);
+            start = midpoint(at(first), at(last));
         }
         w.begin_contour(start);
-        // The points to walk, then the start again.
-        std::vector<int> order;
-        for (int i = from; i <= to; ++i) order.push_back(i);
-        const int n = int(order.size());
-        auto point = [&](int k) { return k < n ? o.points[order[k]] : start; };
-        auto kind = [&](int k) { return k < n ? tag(order[k]) : FT_CURVE_TAG_ON; };
-        for (int k = 0; k <= n;) {
-            const char t = kind(k);
-            if (t == FT_CURVE_TAG_ON) {
-                if (k < n) w.line_to(point(k));
-                ++k;
-            } else if (t == FT_CURVE_TAG_CONIC) {
+        // The points to walk, then the start again as an on-curve point.
+        const std::size_t n = to > from ? to - from : 0;
+        auto point = [&](std::size_t k) { return k < n ? at(from + k) : start; };
+        auto kind = [&](std::size_t k) { return k < n ? tag(from + k) : outline_shape::on; };
+        for (std::size_t k = 0; k <= n;) {
+            const std::uint8_t t = kind(k);
+            if (t == outline_shape::conic) {
                 // Controls in a row imply on-curve midpoints; the spline ends at the next on point.
-                while (kind(k) == FT_CURVE_TAG_CONIC) {
+                while (kind(k) == outline_shape::conic) {
                     w.conic_control(point(k));
                     ++k;
                 }
                 w.conic_end(point(k));
                 ++k;
-            } else {
+            } else if (t == outline_shape::cubic) {
+                const bool two = kind(k + 1) == outline_shape::cubic;
                 const FT_Vector c1 = point(k);
-                const FT_Vector c2 = kind(k + 1) == FT_CURVE_TAG_CUBIC ? point(k + 1) : c1;
-                const int end = kind(k + 1) == FT_CURVE_TAG_CUBIC ? k + 2 : k + 1;
-                w.cubic_to(c1, c2, point(end));
-                k = end + 1;
+                const FT_Vector c2 = two ? point(k + 1) : c1;
+                const std::size_t end_k = two ? k + 2 : k + 1;
+                w.cubic_to(c1, c2, point(end_k));
+                k = end_k + 1;
+            } else {
+                if (k < n) w.line_to(point(k));
+                ++k;
             }
         }
         w.end_contour();
         first = last + 1;
     }
+    return out;
+}
+
+namespace {
+
+outline_shape shape_of(const FT_Outline& o)
+{
+    outline_shape s;
+    s.x.resize(std::size_t(o.n_points));
+    s.y.resize(std::size_t(o.n_points));
+    s.tags.resize(std::size_t(o.n_points));
+    for (int i = 0; i < o.n_points; ++i) {
+        s.x[std::size_t(i)] = std::int32_t(o.points[i].x);
+        s.y[std::size_t(i)] = std::int32_t(o.points[i].y);
+        const char t = FT_CURVE_TAG(o.tags[i]);
+        s.tags[std::size_t(i)] = t == FT_CURVE_TAG_ON      ? outline_shape::on
+                                 : t == FT_CURVE_TAG_CUBIC ? outline_shape::cubic
+                                                           : outline_shape::conic;
+    }
+    s.contour_ends.assign(o.contours, o.contours + o.n_contours);
+    return s;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -418,8 +443,7 @@ public:
             if (kind == glyph_format_metrics || !has_shape) return 0;
 
             if (kind == glyph_format_native) {
-                std::vector<std::uint8_t> packed;
-                pack_outline(outline, packed);
+                const std::vector<std::uint8_t> packed = pack_outline(shape_of(outline));
                 if (!buffer) return std::int64_t(packed.size());
                 if (packed.size() > buffer_size) return glyph_error;
                 std::memcpy(buffer, packed.data(), packed.size());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -95,6 +96,22 @@ public:
 
     virtual bool get_text_metrics(font_handle font, text_metrics& metrics) = 0;
 };
+
+// An outline as font files describe it, in 26.6 pixels with y up: points tagged on-curve,
+// quadratic control or cubic control, and the index of each contour's last point.
+struct outline_shape {
+    static constexpr std::uint8_t conic = 0;
+    static constexpr std::uint8_t on = 1;
+    static constexpr std::uint8_t cubic = 2;
+    std::vector<std::int32_t> x;
+    std::vector<std::int32_t> y;
+    std::vector<std::uint8_t> tags;
+    std::vector<std::int32_t> contour_ends;
+};
+
+// The packed outline layout of a shape. Cubic pieces (CFF fonts) become quadratic splines within
+// 1/64 pixel of them. Contours whose end index is out of order or range end the walk.
+std::vector<std::uint8_t> pack_outline(const outline_shape& shape);
 
 // The service over FreeType and fontconfig, shared by the whole process (calls are serialised).
 // Never fails to exist; its fonts fail one by one when no font file can be read.

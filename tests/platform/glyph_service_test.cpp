@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -242,6 +244,114 @@ TEST(GlyphService, UnknownFontsAndFormatsAreErrors)
     font_guard f("DejaVu Sans");
     EXPECT_EQ(system_glyph_service().glyph_outline(f.get(), 'A', 5, m, 0, nullptr), glyph_error);
     EXPECT_EQ(system_glyph_service().kerning_pairs(12345, 0, nullptr), 0u);
+}
+
+} // namespace
+} // namespace platform
+
+namespace platform {
+namespace {
+
+// Points of a packed outline's curves as the decoder sees them, in pixels: every quadratic piece
+// sampled finely.
+std::vector<std::pair<double, double>> sampled_curves(const std::vector<std::uint8_t>& d)
+{
+    std::vector<std::pair<double, double>> out;
+    auto fx = [&](std::size_t at) { return double(std::int32_t(u32(d, at))) / 65536.0; };
+    std::size_t at = 0;
+    while (at + outline_header_size <= d.size()) {
+        const std::size_t end = at + u32(d, at);
+        double px = fx(at + 8), py = fx(at + 12);
+        std::size_t p = at + outline_header_size;
+        while (p < end) {
+            const unsigned type = u16(d, p), n = u16(d, p + 2);
+            p += 4;
+            for (unsigned u = 0; u + (type == outline_qspline ? 1 : 0) < n; ++u) {
+                const double bx = fx(p + 8 * u), by = fx(p + 8 * u + 4);
+                if (type == outline_line) {
+                    px = bx;
+                    py = by;
+                    out.push_back({px, py});
+                    continue;
+                }
+                double cx = fx(p + 8 * (u + 1)), cy = fx(p + 8 * (u + 1) + 4);
+                if (u + 2 < n) {
+                    cx = (bx + cx) / 2;
+                    cy = (by + cy) / 2;
+                }
+                for (int k = 1; k <= 200; ++k) {
+                    const double t = k / 200.0, s = 1 - t;
+                    out.push_back({s * s * px + 2 * s * t * bx + t * t * cx, s * s * py + 2 * s * t * by + t * t * cy});
+                }
+                px = cx;
+                py = cy;
+            }
+            p += 8 * std::size_t(n);
+        }
+        at = end;
+    }
+    return out;
+}
+
+TEST(GlyphServicePacking, CubicOutlinesBecomeQuadraticsWithinASixtyFourthOfAPixel)
+{
+    // A cubic 'S'-like contour 20 px tall in 26.6, as a CFF font gives it.
+    outline_shape s;
+    const int pts[][3] = {{0, 0, outline_shape::on},        {0, 1280, outline_shape::cubic},
+                          {1280, -640, outline_shape::cubic}, {1280, 1280, outline_shape::on},
+                          {640, 1400, outline_shape::cubic}, {100, 900, outline_shape::cubic}};
+    for (const auto& p : pts) {
+        s.x.push_back(p[0]);
+        s.y.push_back(p[1]);
+        s.tags.push_back(std::uint8_t(p[2]));
+    }
+    s.contour_ends = {5};
+    const auto packed = pack_outline(s);
+    ASSERT_FALSE(packed.empty());
+    const auto approx = sampled_curves(packed);
+
+    // Every point of the true cubics lies within 1/64 px of the quadratics (plus sampling slack).
+    auto cubic = [](double a, double b, double c, double d, double t) {
+        const double s = 1 - t;
+        return s * s * s * a + 3 * s * s * t * b + 3 * s * t * t * c + t * t * t * d;
+    };
+    const double seg[2][8] = {{0, 0, 0, 20, 20, -10, 20, 20}, {20, 20, 10, 21.875, 100 / 64.0, 900 / 64.0, 0, 0}};
+    double worst = 0;
+    for (const auto& c : seg) {
+        for (int k = 0; k <= 400; ++k) {
+            const double t = k / 400.0;
+            const double x = cubic(c[0], c[2], c[4], c[6], t), y = cubic(c[1], c[3], c[5], c[7], t);
+            double best = 1e9;
+            for (const auto& q : approx) best = std::min(best, std::hypot(q.first - x, q.second - y));
+            worst = std::max(worst, best);
+        }
+    }
+    EXPECT_LT(worst, 1.0 / 64 + 0.01);
+    EXPECT_GT(approx.size(), 800u) << "more than one quadratic per cubic";
+}
+
+TEST(GlyphServicePacking, QuadraticControlsInARowStayOneSpline)
+{
+    // Off, off, on: TrueType's implied midpoint. The contour starts at the midpoint of its first and
+    // last controls when neither end is on the curve.
+    outline_shape s;
+    s.x = {0, 640, 640, 0};
+    s.y = {0, 0, 640, 640};
+    s.tags = {outline_shape::on, outline_shape::conic, outline_shape::conic, outline_shape::on};
+    s.contour_ends = {3};
+    const auto d = pack_outline(s);
+    // Header, one spline of 3 points (two controls and the end), then nothing for the line home.
+    ASSERT_EQ(d.size(), 16u + 4 + 3 * 8);
+    EXPECT_EQ(u16(d, 16), outline_qspline);
+    EXPECT_EQ(u16(d, 18), 3u);
+    EXPECT_EQ(u32(d, 20), 10u << 16);  // first control x: 10 px in 16.16
+
+    s.tags = {outline_shape::conic, outline_shape::on, outline_shape::conic, outline_shape::conic};
+    const auto e = pack_outline(s);
+    EXPECT_EQ(std::int32_t(u32(e, 8)), 0);         // starts at (0 + 0) / 2 ...
+    EXPECT_EQ(std::int32_t(u32(e, 12)), 5 << 16);  // ... and (0 + 640) / 2 in 26.6 = 5 px
+    s.contour_ends = {7};                           // past the points: nothing
+    EXPECT_TRUE(pack_outline(s).empty());
 }
 
 } // namespace

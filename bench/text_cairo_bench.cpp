@@ -207,32 +207,15 @@ void save_paragraphs()
 
 constexpr auto kDraw = [](auto& renderer, int which) { renderer.draw(which); };
 
-void BM_ours(benchmark::State& state)
-{
-    bench_support::time_scene<OurText>(state, kSize, kSceneNames, kDraw);
-}
-BENCHMARK(BM_ours)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-
-#if DIALORA_HAVE_CAIRO
-void BM_cairo(benchmark::State& state)
-{
-    bench_support::time_scene<CairoText>(state, kSize, kSceneNames, kDraw);
-}
-BENCHMARK(BM_cairo)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-#endif
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
 #if DIALORA_HAVE_CAIRO
-    bench_support::print_cairo_ratios<OurText, CairoText>(kSize, kSceneNames, 2, "", kDraw);
-    save_paragraphs();
+    return bench_support::run_cairo_comparison<OurText, CairoText>(argc, argv, kSize, kSceneNames, 2, "", kDraw,
+                                                                   save_paragraphs);
 #else
-    std::printf("cairo not found: no ratios\n");
+    return bench_support::run_cairo_comparison<OurText, OurText>(argc, argv, kSize, kSceneNames, 2, "", kDraw,
+                                                                 [] {});
 #endif
-    benchmark::Shutdown();
-    return 0;
 }

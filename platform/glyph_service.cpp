@@ -531,7 +531,9 @@ private:
         if (!pattern) return false;
         const char* face = request.face ? request.face : "";
         if (*face) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face));
-        FcPatternAddInteger(pattern, FC_WEIGHT, request.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        // Windows weights are OpenType weights (400 regular, 700 bold); 0 means regular.
+        const int weight = request.weight > 0 ? std::min(request.weight, 1000) : 400;
+        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
         FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
         FcConfigSubstitute(nullptr, pattern, FcMatchPattern);

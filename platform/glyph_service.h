@@ -15,7 +15,7 @@ struct font_request {
     const char* face = "";       // family name, UTF-8, matched without regard to case
     int height = 0;              // < 0: em height in pixels; > 0: ascent + descent; 0: 12 px em
     int width = 0;               // average character width in pixels; 0: the face's own proportions
-    int weight = 400;            // 100..900; 600 and above asks for bold
+    int weight = 400;            // 100..900 (0: 400); 600 and above is bold, made so if need be
     bool italic = false;
     unsigned char_set = 1;       // 2: symbol (code c is looked up as 0xF000 + c)
     unsigned pitch_and_family = 0;  // a hint only; fontconfig's match decides

@@ -278,7 +278,8 @@ void load_kerning(font& f)
     std::vector<glyph_char> chars;
     FT_UInt gi = 0;
     for (FT_ULong c = FT_Get_First_Char(face, &gi); gi != 0; c = FT_Get_Next_Char(face, c, &gi))
-        chars.push_back({gi, std::uint32_t(c)});
+        // A symbol font's codes sit at 0xF000 + c; callers ask with c.
+        chars.push_back({gi, std::uint32_t(f.symbol && c >= 0xF000 && c <= 0xF0FF ? c - 0xF000 : c)});
     std::sort(chars.begin(), chars.end());
     auto codes_of = [&](FT_UInt glyph) {
         return std::equal_range(chars.begin(), chars.end(), glyph_char{glyph, 0},

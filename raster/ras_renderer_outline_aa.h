@@ -23,34 +23,7 @@ namespace ras {
 // distance is kept in 1/256 pixel with deltas of a whole pixel (<< 8); the join distances in
 // 1/16 pixel (line_mr) with deltas << 4, which keeps their products in 32 bits.
 
-// x = pixel steps on the major axis, d = the minor-axis step taken at the same time (−1, 0, 1).
-// The three rules every distance follows.
 namespace detail {
-inline void dist_inc_x(int& dist, int dx, int dy, int d)
-{
-    dist += dy;
-    if (d > 0) dist -= dx;
-    if (d < 0) dist += dx;
-}
-inline void dist_dec_x(int& dist, int dx, int dy, int d)
-{
-    dist -= dy;
-    if (d > 0) dist -= dx;
-    if (d < 0) dist += dx;
-}
-inline void dist_inc_y(int& dist, int dx, int dy, int d)
-{
-    dist -= dx;
-    if (d > 0) dist += dy;
-    if (d < 0) dist -= dy;
-}
-inline void dist_dec_y(int& dist, int dx, int dy, int d)
-{
-    dist += dx;
-    if (d > 0) dist += dy;
-    if (d < 0) dist -= dy;
-}
-
 // (x + 128 − x2)·dy − (y + 128 − y2)·dx of pixel (x, y) in doubles: the line distance of a pixel
 // centre times the length, which would overflow 32 bits before the division by the length.
 inline int line_cross(int x1, int y1, int x2, int y2, int x, int y)
@@ -64,6 +37,49 @@ inline int join_cross(int jx, int jy, int jdx, int jdy, int x, int y)
     return (line_mr(x + line_subpixel_scale / 2) - line_mr(jx)) * jdy -
            (line_mr(y + line_subpixel_scale / 2) - line_mr(jy)) * jdx;
 }
+
+// The stepping rules every distance follows, for interpolators that visit each of their
+// (dist, dx, dy) triples with each(f). A step moves one pixel on the major axis; d is the step
+// taken on the minor axis at the same time (−1, 0 or 1).
+template <class Derived>
+class distance_steps {
+public:
+    void inc_x(int d)
+    {
+        self().each([d](int& dist, int dx, int dy) {
+            dist += dy;
+            if (d > 0) dist -= dx;
+            if (d < 0) dist += dx;
+        });
+    }
+    void dec_x(int d)
+    {
+        self().each([d](int& dist, int dx, int dy) {
+            dist -= dy;
+            if (d > 0) dist -= dx;
+            if (d < 0) dist += dx;
+        });
+    }
+    void inc_y(int d)
+    {
+        self().each([d](int& dist, int dx, int dy) {
+            dist -= dx;
+            if (d > 0) dist += dy;
+            if (d < 0) dist -= dy;
+        });
+    }
+    void dec_y(int d)
+    {
+        self().each([d](int& dist, int dx, int dy) {
+            dist += dx;
+            if (d > 0) dist += dy;
+            if (d < 0) dist -= dy;
+        });
+    }
+
+private:
+    Derived& self() { return static_cast<Derived&>(*this); }
+};
 } // namespace detail
 
 // The semidots' distance to the line through the cap (x steps only).
@@ -86,25 +102,22 @@ private:
 };
 
 // The line distance alone (lines without joins).
-class distance_interpolator1 {
+class distance_interpolator1 : public detail::distance_steps<distance_interpolator1> {
 public:
     distance_interpolator1(int x1, int y1, int x2, int y2, int x, int y)
-        : m_dx(x2 - x1), m_dy(y2 - y1), m_dist(detail::line_cross(x1, y1, x2, y2, x, y))
+        : m_dx(shl_int32(x2 - x1, line_subpixel_shift)), m_dy(shl_int32(y2 - y1, line_subpixel_shift)),
+          m_dist(detail::line_cross(x1, y1, x2, y2, x, y))
     {
-        m_dx = shl_int32(m_dx, line_subpixel_shift);
-        m_dy = shl_int32(m_dy, line_subpixel_shift);
     }
-    void inc_x() { m_dist += m_dy; }
-    void dec_x() { m_dist -= m_dy; }
-    void inc_y() { m_dist -= m_dx; }
-    void dec_y() { m_dist += m_dx; }
-    void inc_x(int d) { detail::dist_inc_x(m_dist, m_dx, m_dy, d); }
-    void dec_x(int d) { detail::dist_dec_x(m_dist, m_dx, m_dy, d); }
-    void inc_y(int d) { detail::dist_inc_y(m_dist, m_dx, m_dy, d); }
-    void dec_y(int d) { detail::dist_dec_y(m_dist, m_dx, m_dy, d); }
     int dist() const { return m_dist; }
     int dx() const { return m_dx; }
     int dy() const { return m_dy; }
+
+    template <class F>
+    void each(F f)
+    {
+        f(m_dist, m_dx, m_dy);
+    }
 
 private:
     int m_dx;
@@ -114,123 +127,73 @@ private:
 
 // The line distance and one join: the start join, or (end form) the end join, answered by the
 // same fields under both names.
-class distance_interpolator2 {
+class distance_interpolator2 : public detail::distance_steps<distance_interpolator2> {
 public:
     struct end_form {};
 
     distance_interpolator2(int x1, int y1, int x2, int y2, int sx, int sy, int x, int y)
-        : m_dx(x2 - x1), m_dy(y2 - y1), m_dx_start(line_mr(sx) - line_mr(x1)),
-          m_dy_start(line_mr(sy) - line_mr(y1)), m_dist(detail::line_cross(x1, y1, x2, y2, x, y)),
-          m_dist_start(detail::join_cross(sx, sy, m_dx_start, m_dy_start, x, y))
+        : distance_interpolator2(x1, y1, x2, y2, x1, y1, sx, sy, x, y)
     {
-        shift();
     }
     distance_interpolator2(int x1, int y1, int x2, int y2, int ex, int ey, int x, int y, end_form)
-        : m_dx(x2 - x1), m_dy(y2 - y1), m_dx_start(line_mr(ex) - line_mr(x2)),
-          m_dy_start(line_mr(ey) - line_mr(y2)), m_dist(detail::line_cross(x1, y1, x2, y2, x, y)),
-          m_dist_start(detail::join_cross(ex, ey, m_dx_start, m_dy_start, x, y))
+        : distance_interpolator2(x1, y1, x2, y2, x2, y2, ex, ey, x, y)
     {
-        shift();
-    }
-
-    void inc_x() { m_dist += m_dy; m_dist_start += m_dy_start; }
-    void dec_x() { m_dist -= m_dy; m_dist_start -= m_dy_start; }
-    void inc_y() { m_dist -= m_dx; m_dist_start -= m_dx_start; }
-    void dec_y() { m_dist += m_dx; m_dist_start += m_dx_start; }
-    void inc_x(int d)
-    {
-        detail::dist_inc_x(m_dist, m_dx, m_dy, d);
-        detail::dist_inc_x(m_dist_start, m_dx_start, m_dy_start, d);
-    }
-    void dec_x(int d)
-    {
-        detail::dist_dec_x(m_dist, m_dx, m_dy, d);
-        detail::dist_dec_x(m_dist_start, m_dx_start, m_dy_start, d);
-    }
-    void inc_y(int d)
-    {
-        detail::dist_inc_y(m_dist, m_dx, m_dy, d);
-        detail::dist_inc_y(m_dist_start, m_dx_start, m_dy_start, d);
-    }
-    void dec_y(int d)
-    {
-        detail::dist_dec_y(m_dist, m_dx, m_dy, d);
-        detail::dist_dec_y(m_dist_start, m_dx_start, m_dy_start, d);
     }
 
     int dist() const { return m_dist; }
-    int dist_start() const { return m_dist_start; }
-    int dist_end() const { return m_dist_start; }
+    int dist_start() const { return m_dist_join; }
+    int dist_end() const { return m_dist_join; }
     int dx() const { return m_dx; }
     int dy() const { return m_dy; }
-    int dx_start() const { return m_dx_start; }
-    int dy_start() const { return m_dy_start; }
-    int dx_end() const { return m_dx_start; }
-    int dy_end() const { return m_dy_start; }
+    int dx_start() const { return m_dx_join; }
+    int dy_start() const { return m_dy_join; }
+    int dx_end() const { return m_dx_join; }
+    int dy_end() const { return m_dy_join; }
+
+    template <class F>
+    void each(F f)
+    {
+        f(m_dist, m_dx, m_dy);
+        f(m_dist_join, m_dx_join, m_dy_join);
+    }
 
 private:
-    void shift()
+    // (px, py): the line's end the join belongs to; (jx, jy): its join point.
+    distance_interpolator2(int x1, int y1, int x2, int y2, int px, int py, int jx, int jy, int x,
+                           int y)
+        : m_dx(shl_int32(x2 - x1, line_subpixel_shift)), m_dy(shl_int32(y2 - y1, line_subpixel_shift)),
+          m_dx_join(line_mr(jx) - line_mr(px)), m_dy_join(line_mr(jy) - line_mr(py)),
+          m_dist(detail::line_cross(x1, y1, x2, y2, x, y)),
+          m_dist_join(detail::join_cross(jx, jy, m_dx_join, m_dy_join, x, y))
     {
-        m_dx = shl_int32(m_dx, line_subpixel_shift);
-        m_dy = shl_int32(m_dy, line_subpixel_shift);
-        m_dx_start = shl_int32(m_dx_start, line_mr_subpixel_shift);
-        m_dy_start = shl_int32(m_dy_start, line_mr_subpixel_shift);
+        m_dx_join = shl_int32(m_dx_join, line_mr_subpixel_shift);
+        m_dy_join = shl_int32(m_dy_join, line_mr_subpixel_shift);
     }
 
     int m_dx;
     int m_dy;
-    int m_dx_start;
-    int m_dy_start;
+    int m_dx_join;
+    int m_dy_join;
     int m_dist;
-    int m_dist_start;
+    int m_dist_join;
 };
 
 // The line distance and both joins.
-class distance_interpolator3 {
+class distance_interpolator3 : public detail::distance_steps<distance_interpolator3> {
 public:
     distance_interpolator3(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey, int x,
                            int y)
-        : m_dx(x2 - x1), m_dy(y2 - y1), m_dx_start(line_mr(sx) - line_mr(x1)),
-          m_dy_start(line_mr(sy) - line_mr(y1)), m_dx_end(line_mr(ex) - line_mr(x2)),
-          m_dy_end(line_mr(ey) - line_mr(y2)), m_dist(detail::line_cross(x1, y1, x2, y2, x, y)),
+        : m_dx(shl_int32(x2 - x1, line_subpixel_shift)), m_dy(shl_int32(y2 - y1, line_subpixel_shift)),
+          m_dx_start(line_mr(sx) - line_mr(x1)), m_dy_start(line_mr(sy) - line_mr(y1)),
+          m_dx_end(line_mr(ex) - line_mr(x2)), m_dy_end(line_mr(ey) - line_mr(y2)),
+          m_dist(detail::line_cross(x1, y1, x2, y2, x, y)),
           m_dist_start(detail::join_cross(sx, sy, m_dx_start, m_dy_start, x, y)),
           m_dist_end(detail::join_cross(ex, ey, m_dx_end, m_dy_end, x, y))
     {
-        m_dx = shl_int32(m_dx, line_subpixel_shift);
-        m_dy = shl_int32(m_dy, line_subpixel_shift);
         m_dx_start = shl_int32(m_dx_start, line_mr_subpixel_shift);
         m_dy_start = shl_int32(m_dy_start, line_mr_subpixel_shift);
         m_dx_end = shl_int32(m_dx_end, line_mr_subpixel_shift);
         m_dy_end = shl_int32(m_dy_end, line_mr_subpixel_shift);
-    }
-
-    void inc_x() { m_dist += m_dy; m_dist_start += m_dy_start; m_dist_end += m_dy_end; }
-    void dec_x() { m_dist -= m_dy; m_dist_start -= m_dy_start; m_dist_end -= m_dy_end; }
-    void inc_y() { m_dist -= m_dx; m_dist_start -= m_dx_start; m_dist_end -= m_dx_end; }
-    void dec_y() { m_dist += m_dx; m_dist_start += m_dx_start; m_dist_end += m_dx_end; }
-    void inc_x(int d)
-    {
-        detail::dist_inc_x(m_dist, m_dx, m_dy, d);
-        detail::dist_inc_x(m_dist_start, m_dx_start, m_dy_start, d);
-        detail::dist_inc_x(m_dist_end, m_dx_end, m_dy_end, d);
-    }
-    void dec_x(int d)
-    {
-        detail::dist_dec_x(m_dist, m_dx, m_dy, d);
-        detail::dist_dec_x(m_dist_start, m_dx_start, m_dy_start, d);
-        detail::dist_dec_x(m_dist_end, m_dx_end, m_dy_end, d);
-    }
-    void inc_y(int d)
-    {
-        detail::dist_inc_y(m_dist, m_dx, m_dy, d);
-        detail::dist_inc_y(m_dist_start, m_dx_start, m_dy_start, d);
-        detail::dist_inc_y(m_dist_end, m_dx_end, m_dy_end, d);
-    }
-    void dec_y(int d)
-    {
-        detail::dist_dec_y(m_dist, m_dx, m_dy, d);
-        detail::dist_dec_y(m_dist_start, m_dx_start, m_dy_start, d);
-        detail::dist_dec_y(m_dist_end, m_dx_end, m_dy_end, d);
     }
 
     int dist() const { return m_dist; }
@@ -242,6 +205,14 @@ public:
     int dy_start() const { return m_dy_start; }
     int dx_end() const { return m_dx_end; }
     int dy_end() const { return m_dy_end; }
+
+    template <class F>
+    void each(F f)
+    {
+        f(m_dist, m_dx, m_dy);
+        f(m_dist_start, m_dx_start, m_dy_start);
+        f(m_dist_end, m_dx_end, m_dy_end);
+    }
 
 private:
     int m_dx;
@@ -363,8 +334,9 @@ public:
 protected:
     static int abs_int(int v) { return v < 0 ? -v : v; }
 
+    // One pixel on along the major axis; the minor axis and the distances follow.
     template <class DI>
-    int step_hor_base(DI& di)
+    void move_hor(DI& di)
     {
         m_li.inc();
         m_x += m_lp->inc;
@@ -372,10 +344,9 @@ protected:
         if (m_lp->inc > 0) di.inc_x(m_y - m_old_y);
         else di.dec_x(m_y - m_old_y);
         m_old_y = m_y;
-        return di.dist() / m_len;
     }
     template <class DI>
-    int step_ver_base(DI& di)
+    void move_ver(DI& di)
     {
         m_li.inc();
         m_y += m_lp->inc;
@@ -383,6 +354,18 @@ protected:
         if (m_lp->inc > 0) di.inc_y(m_x - m_old_x);
         else di.dec_y(m_x - m_old_x);
         m_old_x = m_x;
+    }
+    // The same, answering the centre pixel's distance to the line (1/256 pixel, signed).
+    template <class DI>
+    int step_hor_base(DI& di)
+    {
+        move_hor(di);
+        return di.dist() / m_len;
+    }
+    template <class DI>
+    int step_ver_base(DI& di)
+    {
+        move_ver(di);
         return di.dist() / m_len;
     }
 
@@ -455,76 +438,21 @@ protected:
     std::uint8_t m_covers[max_half_width * 2 + 4];
 };
 
-// No joins: the line's own ends cut it at its first and last pixel column (row).
-template <class Renderer>
-class line_interpolator_aa0 : public line_interpolator_aa_base<Renderer> {
-    using base = line_interpolator_aa_base<Renderer>;
-
-public:
-    line_interpolator_aa0(Renderer& ren, const line_parameters& lp)
-        : base(ren, lp), m_di(lp.x1, lp.y1, lp.x2, lp.y2, lp.x1 & ~line_subpixel_mask,
-                              lp.y1 & ~line_subpixel_mask)
-    {
-        this->m_li.adjust_forward();
-    }
-
-    bool step_hor()
-    {
-        const int s1 = this->step_hor_base(m_di);
-        std::uint8_t* p0 = this->m_covers + base::covers_middle;
-        std::uint8_t* p1 = p0;
-        *p1++ = this->cover(s1);
-        int dy = 1;
-        int dist;
-        while ((dist = this->m_dist[dy] - s1) <= this->m_width) {
-            *p1++ = this->cover(dist);
-            ++dy;
-        }
-        dy = 1;
-        while ((dist = this->m_dist[dy] + s1) <= this->m_width) {
-            *--p0 = this->cover(dist);
-            ++dy;
-        }
-        this->m_ren->blend_solid_vspan(this->m_x, this->m_y - dy + 1, int(p1 - p0), p0);
-        return ++this->m_step < this->m_count;
-    }
-
-    bool step_ver()
-    {
-        const int s1 = this->step_ver_base(m_di);
-        std::uint8_t* p0 = this->m_covers + base::covers_middle;
-        std::uint8_t* p1 = p0;
-        *p1++ = this->cover(s1);
-        int dx = 1;
-        int dist;
-        while ((dist = this->m_dist[dx] - s1) <= this->m_width) {
-            *p1++ = this->cover(dist);
-            ++dx;
-        }
-        dx = 1;
-        while ((dist = this->m_dist[dx] + s1) <= this->m_width) {
-            *--p0 = this->cover(dist);
-            ++dx;
-        }
-        this->m_ren->blend_solid_hspan(this->m_x - dx + 1, this->m_y, int(p1 - p0), p0);
-        return ++this->m_step < this->m_count;
-    }
-
-private:
-    distance_interpolator1 m_di;
-};
-
-// The steppers with joins share one walk: Start and End say which join masks the pixels. A masked
-// pixel gets cover 0 but stays in the run. With an end join the walk may run max_extent steps past
-// the last pixel column and stops at the first step with nothing inside the end join.
+// The four steppers share one walk: Start and End say which join masks the pixels. A masked pixel
+// gets cover 0 but stays in the run. Without joins the line's own ends cut it at its first and
+// last pixel column (row). With an end join the walk may run max_extent steps past the last pixel
+// column and stops at the first step with nothing inside the end join.
 template <class Renderer, bool Start, bool End>
-class line_interpolator_aa_joined : public line_interpolator_aa_base<Renderer> {
+class line_interpolator_aa : public line_interpolator_aa_base<Renderer> {
     using base = line_interpolator_aa_base<Renderer>;
-    using di_type = std::conditional_t<Start && End, distance_interpolator3, distance_interpolator2>;
+    using di_type = std::conditional_t<
+        Start && End, distance_interpolator3,
+        std::conditional_t<Start || End, distance_interpolator2, distance_interpolator1>>;
 
 public:
-    line_interpolator_aa_joined(Renderer& ren, const line_parameters& lp, int sx, int sy, int ex,
-                                int ey)
+    // Join points (sx, sy) and (ex, ey) in 1/256 pixel; those of a missing join are not read.
+    line_interpolator_aa(Renderer& ren, const line_parameters& lp, int sx = 0, int sy = 0,
+                         int ex = 0, int ey = 0)
         : base(ren, lp), m_di(make_di(lp, sx, sy, ex, ey))
     {
         if constexpr (Start) this->step_back_into_start_join(m_di, !End);
@@ -550,6 +478,8 @@ private:
         const int y = lp.y1 & ~line_subpixel_mask;
         if constexpr (Start && End) {
             return di_type(lp.x1, lp.y1, lp.x2, lp.y2, sx, sy, ex, ey, x, y);
+        } else if constexpr (!Start && !End) {
+            return di_type(lp.x1, lp.y1, lp.x2, lp.y2, x, y);
         } else if constexpr (Start) {
             return di_type(lp.x1, lp.y1, lp.x2, lp.y2, sx, sy, x, y);
         } else {
@@ -557,10 +487,13 @@ private:
                            distance_interpolator2::end_form{});
         }
     }
-    int dx_start() const { return Start ? m_di.dx_start() : 0; }
-    int dy_start() const { return Start ? m_di.dy_start() : 0; }
-    int dx_end() const { return End ? m_di.dx_end() : 0; }
-    int dy_end() const { return End ? m_di.dy_end() : 0; }
+    // The join terms of the joins this stepper has (0 for the others).
+    int dx_start() const { if constexpr (Start) return m_di.dx_start(); else return 0; }
+    int dy_start() const { if constexpr (Start) return m_di.dy_start(); else return 0; }
+    int dx_end() const { if constexpr (End) return m_di.dx_end(); else return 0; }
+    int dy_end() const { if constexpr (End) return m_di.dy_end(); else return 0; }
+    int dist_start() const { if constexpr (Start) return m_di.dist_start(); else return 0; }
+    int dist_end() const { if constexpr (End) return m_di.dist_end(); else return 0; }
 
     // A pixel is inside when it is on the inner side of each join the stepper has; it counts for
     // the end test when it is inside the end join.
@@ -576,8 +509,8 @@ private:
         std::uint8_t* p1 = p0;
         int npix = 0;
 
-        const int ds0 = Start ? m_di.dist_start() : 0;
-        const int de0 = End ? m_di.dist_end() : 0;
+        const int ds0 = dist_start();
+        const int de0 = dist_end();
         *p1 = 0;
         if (!End || de0 > 0) {
             if (!Start || ds0 <= 0) *p1 = this->cover(s1);
@@ -623,13 +556,28 @@ private:
 };
 
 template <class Renderer>
-using line_interpolator_aa1 = line_interpolator_aa_joined<Renderer, true, false>;
+using line_interpolator_aa0 = line_interpolator_aa<Renderer, false, false>;
 template <class Renderer>
-using line_interpolator_aa2 = line_interpolator_aa_joined<Renderer, false, true>;
+using line_interpolator_aa1 = line_interpolator_aa<Renderer, true, false>;
 template <class Renderer>
-using line_interpolator_aa3 = line_interpolator_aa_joined<Renderer, true, true>;
+using line_interpolator_aa2 = line_interpolator_aa<Renderer, false, true>;
+template <class Renderer>
+using line_interpolator_aa3 = line_interpolator_aa<Renderer, true, true>;
 
 // ---------------------------------------------------------------------------------------------
+// Steps a line stepper along its major axis until it says the line is done.
+template <class LI>
+void step_line_to_end(LI& li)
+{
+    if (li.vertical()) {
+        while (li.step_ver()) {
+        }
+    } else {
+        while (li.step_hor()) {
+        }
+    }
+}
+
 template <class BaseRenderer>
 class renderer_outline_aa {
 public:
@@ -730,32 +678,20 @@ private:
                         });
     }
 
-    template <class LI>
-    static void run_steps(LI& li)
-    {
-        if (li.vertical()) {
-            while (li.step_ver()) {
-            }
-        } else {
-            while (li.step_hor()) {
-            }
-        }
-    }
-
     void walk(const line_parameters& lp, const line_end& s, const line_end& e)
     {
         if (s.on && e.on) {
             line_interpolator_aa3<self> li(*this, lp, s.x, s.y, e.x, e.y);
-            run_steps(li);
+            step_line_to_end(li);
         } else if (s.on) {
-            line_interpolator_aa1<self> li(*this, lp, s.x, s.y, 0, 0);
-            run_steps(li);
+            line_interpolator_aa1<self> li(*this, lp, s.x, s.y);
+            step_line_to_end(li);
         } else if (e.on) {
             line_interpolator_aa2<self> li(*this, lp, 0, 0, e.x, e.y);
-            run_steps(li);
+            step_line_to_end(li);
         } else {
             line_interpolator_aa0<self> li(*this, lp);
-            if (li.count()) run_steps(li);
+            if (li.count()) step_line_to_end(li);
         }
     }
 

@@ -132,18 +132,13 @@ private:
 
 // The distances of distance_interpolator3 plus the position along the line (dist_pict, in 1/256
 // pixel from the line's start, scaled by scale) that picks the pattern column.
-class distance_interpolator4 {
+class distance_interpolator4 : public detail::distance_steps<distance_interpolator4> {
 public:
     distance_interpolator4(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey,
                            int len, double scale, int x, int y)
-        : m_dx(x2 - x1), m_dy(y2 - y1), m_dx_start(line_mr(sx) - line_mr(x1)),
-          m_dy_start(line_mr(sy) - line_mr(y1)), m_dx_end(line_mr(ex) - line_mr(x2)),
-          m_dy_end(line_mr(ey) - line_mr(y2)), m_dist(detail::line_cross(x1, y1, x2, y2, x, y)),
-          m_dist_start(detail::join_cross(sx, sy, m_dx_start, m_dy_start, x, y)),
-          m_dist_end(detail::join_cross(ex, ey, m_dx_end, m_dy_end, x, y)),
-          m_len(scale != 0.0 ? itrunc(len / scale) : 0)
+        : m_joins(x1, y1, x2, y2, sx, sy, ex, ey, x, y), m_len(scale != 0.0 ? itrunc(len / scale) : 0)
     {
-        // The line's direction scaled to 256 per unit of pattern length.
+        // The line's direction, 256 per unit of pattern length.
         const double d = len * scale;
         int ddx = 0, ddy = 0;
         if (d != 0.0) {
@@ -155,190 +150,100 @@ public:
         m_dist_pict = shr_int32((x + line_subpixel_scale / 2 - (x1 - ddy)) * m_dy_pict -
                                     (y + line_subpixel_scale / 2 - (y1 + ddx)) * m_dx_pict,
                                 line_subpixel_shift);
-        m_dx = shl_int32(m_dx, line_subpixel_shift);
-        m_dy = shl_int32(m_dy, line_subpixel_shift);
-        m_dx_start = shl_int32(m_dx_start, line_mr_subpixel_shift);
-        m_dy_start = shl_int32(m_dy_start, line_mr_subpixel_shift);
-        m_dx_end = shl_int32(m_dx_end, line_mr_subpixel_shift);
-        m_dy_end = shl_int32(m_dy_end, line_mr_subpixel_shift);
     }
 
-    void inc_x(int d) { each([&](int& dist, int dx, int dy) { detail::dist_inc_x(dist, dx, dy, d); }); }
-    void dec_x(int d) { each([&](int& dist, int dx, int dy) { detail::dist_dec_x(dist, dx, dy, d); }); }
-    void inc_y(int d) { each([&](int& dist, int dx, int dy) { detail::dist_inc_y(dist, dx, dy, d); }); }
-    void dec_y(int d) { each([&](int& dist, int dx, int dy) { detail::dist_dec_y(dist, dx, dy, d); }); }
-
-    int dist() const { return m_dist; }
-    int dist_start() const { return m_dist_start; }
+    int dist() const { return m_joins.dist(); }
+    int dist_start() const { return m_joins.dist_start(); }
     int dist_pict() const { return m_dist_pict; }
-    int dist_end() const { return m_dist_end; }
-    int dx() const { return m_dx; }
-    int dy() const { return m_dy; }
-    int dx_start() const { return m_dx_start; }
-    int dy_start() const { return m_dy_start; }
+    int dist_end() const { return m_joins.dist_end(); }
+    int dx() const { return m_joins.dx(); }
+    int dy() const { return m_joins.dy(); }
+    int dx_start() const { return m_joins.dx_start(); }
+    int dy_start() const { return m_joins.dy_start(); }
     int dx_pict() const { return m_dx_pict; }
     int dy_pict() const { return m_dy_pict; }
-    int dx_end() const { return m_dx_end; }
-    int dy_end() const { return m_dy_end; }
+    int dx_end() const { return m_joins.dx_end(); }
+    int dy_end() const { return m_joins.dy_end(); }
     int len() const { return m_len; }
 
-private:
     template <class F>
     void each(F f)
     {
-        f(m_dist, m_dx, m_dy);
-        f(m_dist_start, m_dx_start, m_dy_start);
+        m_joins.each(f);
         f(m_dist_pict, m_dx_pict, m_dy_pict);
-        f(m_dist_end, m_dx_end, m_dy_end);
     }
 
-    int m_dx;
-    int m_dy;
-    int m_dx_start;
-    int m_dy_start;
+private:
+    distance_interpolator3 m_joins;
     int m_dx_pict = 0;
     int m_dy_pict = 0;
-    int m_dx_end;
-    int m_dy_end;
-    int m_dist;
-    int m_dist_start;
     int m_dist_pict = 0;
-    int m_dist_end;
     int m_len;
 };
 
-// Walks one line with both joins, sampling the pattern for every pixel inside them.
+// Walks one line with both joins, sampling the pattern for every pixel inside them. It moves like
+// the solid steppers (its dist table is the pattern's distance across, its covers go unused).
 template <class Renderer>
-class line_interpolator_image {
+class line_interpolator_image : public line_interpolator_aa_base<Renderer> {
+    using base = line_interpolator_aa_base<Renderer>;
+
 public:
-    static constexpr int dist_stop = 0x7FFF0000;
     static constexpr int colors_middle = max_half_width + 2;
 
     line_interpolator_image(Renderer& ren, const line_parameters& lp, int sx, int sy, int ex,
                             int ey, int pattern_start, double scale_x)
-        : m_lp(&lp),
-          m_li(lp.vertical ? dda2_line_interpolator::backward(line_dbl_hr(lp.x2 - lp.x1),
-                                                              abs_int(lp.y2 - lp.y1))
-                           : dda2_line_interpolator::backward(line_dbl_hr(lp.y2 - lp.y1),
-                                                              abs_int(lp.x2 - lp.x1) + 1)),
+        : base(ren, lp),
           m_di(lp.x1, lp.y1, lp.x2, lp.y2, sx, sy, ex, ey, lp.len, scale_x,
                lp.x1 & ~line_subpixel_mask, lp.y1 & ~line_subpixel_mask),
-          m_ren(&ren), m_x(shr_int32(lp.x1, line_subpixel_shift)),
-          m_y(shr_int32(lp.y1, line_subpixel_shift)), m_old_x(m_x), m_old_y(m_y),
-          m_count(lp.vertical ? abs_int(shr_int32(lp.y2, line_subpixel_shift) - m_y)
-                              : abs_int(shr_int32(lp.x2, line_subpixel_shift) - m_x)),
-          m_width(ren.subpixel_width()), m_max_extent(shr_int32(m_width, 6)),
-          m_start(pattern_start + (m_max_extent + 2) * ren.pattern_width())
+          m_start(pattern_start + (this->m_max_extent + 2) * ren.pattern_width())
     {
-        dda2_line_interpolator li(0, lp.vertical ? shl_int32(lp.dy, line_subpixel_shift)
-                                                 : shl_int32(lp.dx, line_subpixel_shift),
-                                  lp.len);
-        const int stop = m_width + line_subpixel_scale * 2;
-        int i = 0;
-        for (; i < max_half_width; ++i) {
-            m_dist_pos[i] = li.y();
-            if (m_dist_pos[i] >= stop) break;
-            li.inc();
-        }
-        m_dist_pos[i] = dist_stop;
-
-        // Back into the start join, as far as some pixel across the line is inside it.
-        int npix = 1;
-        do {
-            m_li.dec();
-            int d1, d2;
-            if (lp.vertical) {
-                m_y -= lp.inc;
-                m_x = shr_int32(lp.x1 + m_li.y(), line_subpixel_shift);
-                if (lp.inc > 0) m_di.dec_y(m_x - m_old_x);
-                else m_di.inc_y(m_x - m_old_x);
-                m_old_x = m_x;
-                d1 = d2 = m_di.dist_start();
-                if (d1 < 0) ++npix;
-                for (int dx = 1; m_dist_pos[dx] <= m_width; ++dx) {
-                    d1 += m_di.dy_start();
-                    d2 -= m_di.dy_start();
-                    if (d1 < 0) ++npix;
-                    if (d2 < 0) ++npix;
-                }
-            } else {
-                m_x -= lp.inc;
-                m_y = shr_int32(lp.y1 + m_li.y(), line_subpixel_shift);
-                if (lp.inc > 0) m_di.dec_x(m_y - m_old_y);
-                else m_di.inc_x(m_y - m_old_y);
-                m_old_y = m_y;
-                d1 = d2 = m_di.dist_start();
-                if (d1 < 0) ++npix;
-                for (int dy = 1; m_dist_pos[dy] <= m_width; ++dy) {
-                    d1 -= m_di.dx_start();
-                    d2 += m_di.dx_start();
-                    if (d1 < 0) ++npix;
-                    if (d2 < 0) ++npix;
-                }
-            }
-            if (npix == 0) break;
-            npix = 0;
-            --m_step;
-        } while (m_step >= -m_max_extent);
-        m_li.adjust_forward();
-        m_step -= m_max_extent;
+        this->step_back_into_start_join(m_di, false);
+        this->m_step -= this->m_max_extent;
     }
 
-    bool vertical() const { return m_lp->vertical; }
-    int count() const { return m_count; }
     int pattern_end() const { return m_start + m_di.len(); }
 
     bool step_hor()
     {
-        m_li.inc();
-        m_x += m_lp->inc;
-        m_y = shr_int32(m_lp->y1 + m_li.y(), line_subpixel_shift);
-        if (m_lp->inc > 0) m_di.inc_x(m_y - m_old_y);
-        else m_di.dec_x(m_y - m_old_y);
-        m_old_y = m_y;
-
-        int s1 = m_di.dist() / m_lp->len;
+        this->move_hor(m_di);
+        const line_parameters& lp = *this->m_lp;
+        int s1 = m_di.dist() / lp.len;
         const int s2 = -s1;
-        if (m_lp->inc < 0) s1 = -s1;
-        const int n = run(s1, s2, -m_di.dx_start(), -m_di.dx_pict(), -m_di.dx_end(), m_lp->inc > 0);
-        m_ren->blend_color_vspan(m_x, m_y - n + 1, int(m_p1 - m_p0), m_p0);
+        if (lp.inc < 0) s1 = -s1;
+        const int n = run(s1, s2, -m_di.dx_start(), -m_di.dx_pict(), -m_di.dx_end(), lp.inc > 0);
+        this->m_ren->blend_color_vspan(this->m_x, this->m_y - n + 1, int(m_p1 - m_p0), m_p0);
         return finish();
     }
 
     bool step_ver()
     {
-        m_li.inc();
-        m_y += m_lp->inc;
-        m_x = shr_int32(m_lp->x1 + m_li.y(), line_subpixel_shift);
-        if (m_lp->inc > 0) m_di.inc_y(m_x - m_old_x);
-        else m_di.dec_y(m_x - m_old_x);
-        m_old_x = m_x;
-
-        int s1 = m_di.dist() / m_lp->len;
+        this->move_ver(m_di);
+        const line_parameters& lp = *this->m_lp;
+        int s1 = m_di.dist() / lp.len;
         const int s2 = -s1;
-        if (m_lp->inc > 0) s1 = -s1;
+        if (lp.inc > 0) s1 = -s1;
         // The first side samples s2 + dist, the other s2 − dist: the sign rule of the horizontal
         // walk with the side sign turned.
-        const int n = run(s1, s2, m_di.dy_start(), m_di.dy_pict(), m_di.dy_end(), m_lp->inc <= 0);
-        m_ren->blend_color_hspan(m_x - n + 1, m_y, int(m_p1 - m_p0), m_p0);
+        const int n = run(s1, s2, m_di.dy_start(), m_di.dy_pict(), m_di.dy_end(), lp.inc <= 0);
+        this->m_ren->blend_color_hspan(this->m_x - n + 1, this->m_y, int(m_p1 - m_p0), m_p0);
         return finish();
     }
 
 private:
-    static int abs_int(int v) { return v < 0 ? -v : v; }
-
     bool finish()
     {
-        ++m_step;
-        return m_npix != 0 && m_step < m_count;
+        ++this->m_step;
+        return m_npix != 0 && this->m_step < this->m_count;
     }
 
     // Fills the run around the centre pixel; ks, kp, ke move the start, pattern and end
-    // distances per pixel on the first side. negate: the across-pattern sample of the first side
-    // is s2 + dist (else s2 − dist), the other side the opposite. Returns the final scan index of
-    // the other side.
-    int run(int s1, int s2, int ks, int kp, int ke, bool negate)
+    // distances per pixel on the first side. first_plus: the across-pattern sample of the first
+    // side is s2 + dist (else s2 − dist), the other side the opposite. Returns the final scan
+    // index of the other side.
+    int run(int s1, int s2, int ks, int kp, int ke, bool first_plus)
     {
+        const int width = this->m_width;
+        const int* dist_pos = this->m_dist;
         m_p0 = m_p1 = m_colors + colors_middle;
         m_npix = 0;
         const int ds0 = m_di.dist_start();
@@ -347,7 +252,7 @@ private:
 
         m_p1->clear();
         if (de0 > 0) {
-            if (ds0 <= 0) m_ren->pixel(m_p1, dp0, s2);
+            if (ds0 <= 0) this->m_ren->pixel(m_p1, dp0, s2);
             ++m_npix;
         }
         ++m_p1;
@@ -355,13 +260,13 @@ private:
         int ds = ds0, dp = dp0, de = de0;
         int n = 1;
         int dist;
-        while ((dist = m_dist_pos[n]) - s1 <= m_width) {
+        while ((dist = dist_pos[n]) - s1 <= width) {
             ds += ks;
             dp += kp;
             de += ke;
             m_p1->clear();
             if (de > 0 && ds <= 0) {
-                m_ren->pixel(m_p1, dp, negate ? s2 + dist : s2 - dist);
+                this->m_ren->pixel(m_p1, dp, first_plus ? s2 + dist : s2 - dist);
                 ++m_npix;
             }
             ++m_p1;
@@ -371,14 +276,14 @@ private:
         dp = dp0;
         de = de0;
         n = 1;
-        while ((dist = m_dist_pos[n]) + s1 <= m_width) {
+        while ((dist = dist_pos[n]) + s1 <= width) {
             ds -= ks;
             dp -= kp;
             de -= ke;
             --m_p0;
             m_p0->clear();
             if (de > 0 && ds <= 0) {
-                m_ren->pixel(m_p0, dp, negate ? s2 - dist : s2 + dist);
+                this->m_ren->pixel(m_p0, dp, first_plus ? s2 - dist : s2 + dist);
                 ++m_npix;
             }
             ++n;
@@ -386,21 +291,9 @@ private:
         return n;
     }
 
-    const line_parameters* m_lp;
-    dda2_line_interpolator m_li;
     distance_interpolator4 m_di;
-    Renderer* m_ren;
-    int m_x;
-    int m_y;
-    int m_old_x;
-    int m_old_y;
-    int m_count;
-    int m_width;
-    int m_max_extent;
     int m_start;
-    int m_step = 0;
     int m_npix = 0;
-    int m_dist_pos[max_half_width + 1];
     rgba8 m_colors[max_half_width * 2 + 4];
     rgba8* m_p0 = nullptr;
     rgba8* m_p1 = nullptr;
@@ -461,13 +354,7 @@ public:
                             int offset) {
                             line_interpolator_image<renderer_outline_image> li(
                                 *this, p, s.x, s.y, e.x, e.y, start + offset, m_scale_x);
-                            if (li.vertical()) {
-                                while (li.step_ver()) {
-                                }
-                            } else {
-                                while (li.step_hor()) {
-                                }
-                            }
+                            step_line_to_end(li);
                         });
         // The phase moves on by the line's length and the (max_extent + 2) pattern widths the
         // stepper keeps ahead of it, whether or not the line was cut. Far along a long polyline

@@ -288,32 +288,27 @@ TEST(RasRendererOutlineAa, LineWithinOnePixelColumnDrawsNothing)
 TEST(RasRendererOutlineAa, HorizontalLineCoversFollowTheProfile)
 {
     const line_profile_aa prof(gamma_none(), 1.0);
-    // On a pixel row's centre: that row at distance 0, the rows beside it at 256 (in the run,
-    // cover 0), the next ones beyond the width.
-    {
+    struct row {
+        double y;          // the line's y
+        int covers[5];     // pixel rows 3 .. 7 (−1: not in the run)
+    };
+    const row rows[] = {
+        // On row 5's centre: that row at distance 0; rows 4 and 6 at 256 (in the run, cover 0).
+        {5.5, {-1, 0, 255, 0, -1}},
+        // Between rows 5 and 6: both at distance 128, cover trunc((1 − 127/256) × 255) = 128;
+        // rows 4 and 7 at 384, beyond the width of 257.
+        {6.0, {-1, -1, 128, 128, -1}},
+    };
+    for (const row& r : rows) {
         cover_canvas c(20, 12);
         renderer ren(c, prof);
-        ren.line0(make_line(px(2), px(5.5), px(15), px(5.5)));
-        for (int x = 3; x <= 15; ++x) {
-            EXPECT_EQ(c.at(x, 5), 255) << x;
-            EXPECT_EQ(c.at(x, 4), 0) << x;
-            EXPECT_EQ(c.at(x, 6), 0) << x;
-            EXPECT_EQ(c.at(x, 3), -1) << x;
-        }
-        EXPECT_EQ(c.at(2, 5), -1);   // the first column belongs to the line before (no join)
-        EXPECT_EQ(c.at(16, 5), -1);  // the end column is the last one stepped to
-    }
-    // Between two rows: both at distance 128, cover trunc((1 − 127/256) × 255) = 128.
-    {
-        cover_canvas c(20, 12);
-        renderer ren(c, prof);
-        ren.line0(make_line(px(2), px(6), px(15), px(6)));
-        for (int x = 3; x <= 15; ++x) {
-            EXPECT_EQ(c.at(x, 5), 128) << x;
-            EXPECT_EQ(c.at(x, 6), 128) << x;
-            EXPECT_LE(c.at(x, 4), 0) << x;
-            EXPECT_LE(c.at(x, 7), 0) << x;
-        }
+        ren.line0(make_line(px(2), px(r.y), px(15), px(r.y)));
+        for (int x = 3; x <= 15; ++x)
+            for (int y = 3; y <= 7; ++y) EXPECT_EQ(c.at(x, y), r.covers[y - 3]) << x << "," << y;
+        // The first column belongs to the line before (no join); the end column is the last
+        // one stepped to.
+        EXPECT_EQ(c.at(2, 5), -1);
+        EXPECT_EQ(c.at(16, 5), -1);
     }
 }
 

@@ -23,6 +23,8 @@ namespace ras {
 // so that sampling across the pattern's ends wraps around.
 class line_image_pattern {
 public:
+    static constexpr double max_side = double(1 << 22);
+
     // The border width is fixed here, from the filter given now.
     explicit line_image_pattern(const pattern_filter& filter)
         : m_filter(&filter), m_dilation(int(filter.dilation()) + 1),
@@ -38,7 +40,8 @@ public:
 
     // Src answers width() and height() (doubles, pixels) and pixel(x, y) → 32-bit packed colour
     // for 0 ≤ x < width, 0 ≤ y < height. A source narrower or lower than one pixel gives no
-    // pattern (lines then draw nothing), as does one whose block cannot be allocated.
+    // pattern (lines then draw nothing), as does one wider or higher than max_side or one whose
+    // block cannot be allocated.
     template <class Src>
     void create(const Src& src)
     {
@@ -46,9 +49,11 @@ public:
         const double sw = src.width();
         const double sh = src.height();
         if (!(sw >= 1.0) || !(sh >= 1.0)) return;  // also NaN
+        // Pattern positions are 1/256-pixel sums in 32 bits: a side must fit in 22 bits.
+        if (sw > max_side || sh > max_side) return;
 
-        const std::int64_t w = std::int64_t(std::ceil(sw < 1e9 ? sw : 1e9));
-        const std::int64_t h = std::int64_t(std::ceil(sh < 1e9 ? sh : 1e9));
+        const std::int64_t w = std::int64_t(std::ceil(sw));
+        const std::int64_t h = std::int64_t(std::ceil(sh));
         const std::int64_t bw = w + 2 * m_dilation;
         const std::int64_t bh = h + 2 * m_dilation;
         std::uint32_t* block = nullptr;
@@ -130,6 +135,15 @@ private:
     int m_offset_y_hr = 0;
 };
 
+// A pattern phase (1/256 pixel) brought back by whole pattern widths once it leaves ±2^28: it
+// samples the same columns and keeps the sums with positions along a line in 32 bits.
+inline int pattern_phase(std::int64_t phase, int pattern_width)
+{
+    constexpr std::int64_t limit = std::int64_t(1) << 28;
+    if (phase > limit || phase < -limit) phase %= pattern_width;
+    return int(phase);
+}
+
 // The distances of distance_interpolator3 plus the position along the line (dist_pict, in 1/256
 // pixel from the line's start, scaled by scale) that picks the pattern column.
 class distance_interpolator4 : public detail::distance_steps<distance_interpolator4> {
@@ -195,13 +209,13 @@ public:
         : base(ren, lp),
           m_di(lp.x1, lp.y1, lp.x2, lp.y2, sx, sy, ex, ey, lp.len, scale_x,
                lp.x1 & ~line_subpixel_mask, lp.y1 & ~line_subpixel_mask),
-          m_start(pattern_start + (this->m_max_extent + 2) * ren.pattern_width())
+          m_start(pattern_phase(pattern_start + std::int64_t(this->m_max_extent + 2) *
+                                                    ren.pattern_width(),
+                                ren.pattern_width()))
     {
         this->step_back_into_start_join(m_di, false);
         this->m_step -= this->m_max_extent;
     }
-
-    int pattern_end() const { return m_start + m_di.len(); }
 
     bool step_hor()
     {
@@ -321,7 +335,13 @@ public:
     int start() const { return m_start; }
     double scale_x() const { return m_scale_x; }
 
-    int subpixel_width() const { return m_pattern->line_width(); }
+    // Half the pattern's height, held to max_half_width like the solid profile: the steppers'
+    // tables reach no further.
+    int subpixel_width() const
+    {
+        const int w = m_pattern->line_width();
+        return w < max_half_width * line_subpixel_scale ? w : max_half_width * line_subpixel_scale;
+    }
     int pattern_width() const { return m_pattern->pattern_width(); }
     static constexpr bool accurate_join_only() { return true; }
 
@@ -353,23 +373,20 @@ public:
                         [&](const line_parameters& p, const line_end& s, const line_end& e,
                             int offset) {
                             line_interpolator_image<renderer_outline_image> li(
-                                *this, p, s.x, s.y, e.x, e.y, start + offset, m_scale_x);
+                                *this, p, s.x, s.y, e.x, e.y,
+                                pattern_phase(std::int64_t(start) + offset, pattern_width()),
+                                m_scale_x);
                             step_line_to_end(li);
                         });
         // The phase moves on by the line's length and the (max_extent + 2) pattern widths the
-        // stepper keeps ahead of it, whether or not the line was cut. Far along a long polyline
-        // it is taken back by whole pattern widths, which samples the same columns and keeps
-        // the sums in 32 bits.
-        const std::int64_t next = std::int64_t(start) +
-                                  std::int64_t((subpixel_width() >> 6) + 2) * pattern_width() +
-                                  itrunc(lp.len / m_scale_x);
-        m_start = std::int32_t(next > phase_limit || next < -phase_limit ? next % pattern_width()
-                                                                         : next);
+        // stepper keeps ahead of it, whether or not the line was cut.
+        m_start = pattern_phase(std::int64_t(start) +
+                                    std::int64_t((subpixel_width() >> 6) + 2) * pattern_width() +
+                                    itrunc(lp.len / m_scale_x),
+                                pattern_width());
     }
 
 private:
-    static constexpr std::int64_t phase_limit = std::int64_t(1) << 28;
-
     BaseRenderer* m_ren;
     const line_image_pattern* m_pattern;
     int m_start = 0;

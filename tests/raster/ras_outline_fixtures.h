@@ -2,6 +2,7 @@
 // pixel receives instead of blending it, so covers can be compared exactly, and counts its calls.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,18 +22,20 @@ struct cover_canvas {
     int h;
     ras::rect_i box;
     std::vector<int> cov;
+    std::vector<int> hits;  // writes with a cover above 0
     std::vector<ras::rgba8> colors;
     long calls = 0;
     long pixels = 0;  // pixels handed in before clipping
 
     cover_canvas(int w_, int h_)
         : w(w_), h(h_), box(0, 0, w_ - 1, h_ - 1), cov(std::size_t(w_) * h_, -1),
-          colors(std::size_t(w_) * h_)
+          hits(std::size_t(w_) * h_, 0), colors(std::size_t(w_) * h_)
     {
     }
 
     const ras::rect_i& clip_box() const { return box; }
     int at(int x, int y) const { return cov[std::size_t(y) * w + x]; }
+    int hits_at(int x, int y) const { return hits[std::size_t(y) * w + x]; }
     const ras::rgba8& color_at(int x, int y) const { return colors[std::size_t(y) * w + x]; }
 
     void put(int x, int y, int c)
@@ -40,6 +43,7 @@ struct cover_canvas {
         if (!box.hit_test(x, y)) return;
         int& v = cov[std::size_t(y) * w + x];
         if (c > v) v = c;
+        if (c > 0) ++hits[std::size_t(y) * w + x];
     }
     void blend_solid_hspan(int x, int y, int len, const ras::rgba8&, const std::uint8_t* covers)
     {
@@ -101,6 +105,21 @@ struct cover_canvas {
         for (std::size_t i = 0; i < cov.size(); ++i) g[i] = std::uint8_t(cov[i] < 0 ? 0 : cov[i]);
         test_support::write_png(test_support::test_output_dir() / name, unsigned(w), unsigned(h),
                                 g.data(), w, test_support::png_layout::gray8);
+    }
+};
+
+// A pattern source of w × h pixels (w, h may be fractional): px holds ceil(w) × ceil(h) packed
+// colours row by row; without them the pixels are a checker of two opaque colours.
+struct pattern_source {
+    double w, h;
+    std::vector<std::uint32_t> px;
+
+    double width() const { return w; }
+    double height() const { return h; }
+    std::uint32_t pixel(int x, int y) const
+    {
+        if (px.empty()) return ((x + y) & 1) ? 0xFFC04020u : 0xFFE0E0E0u;
+        return px[std::size_t(y) * std::size_t(std::ceil(w)) + std::size_t(x)];
     }
 };
 

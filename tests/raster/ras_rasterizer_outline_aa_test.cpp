@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "raster/ras_gamma_functions.h"
 #include "raster/ras_renderer_outline_aa.h"
+#include "raster/ras_renderer_outline_image.h"
 #include "tests/raster/ras_outline_fixtures.h"
 #include "tests/raster/ras_test_fixtures.h"
 
@@ -305,6 +308,50 @@ TEST(RasRasterizerOutlineAa, RandomPolylinesStayWithinTheirBoxWidenedByTheWidth)
         if (outside) c.save("outline_aa_outside_" + std::to_string(round) + ".png");
     }
     EXPECT_GT(plain, 50);  // both kinds were drawn often enough
+}
+
+TEST(RasRasterizerOutlineAa, WildCoordinatesDrawOnlyWhatReachesTheBox)
+{
+    // Vertices anywhere up to and beyond the coordinate limit, not finite ones among them, any
+    // width: under the sanitizers an overflow or a stray write fails here, and lines from far
+    // away must not be walked pixel by pixel (the test would take minutes).
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double wild[] = {-1e6, 1e6, -3e6, 4e6, 1e9, -1e12, inf, -inf, nan, 0.0, 63.9, -0.5};
+    std::mt19937 rng(4242);
+    std::uniform_int_distribution<int> pick(0, 2 * int(std::size(wild)) - 1);
+    std::uniform_real_distribution<double> inside(0.0, 64.0);
+    std::uniform_real_distribution<double> width(0.0, 300.0);
+    std::uniform_int_distribution<int> count(2, 6);
+    ras_test::pattern_source patt_src{7, 5, {}};
+    const pattern_filter_bilinear_rgba bilinear;
+    line_image_pattern patt(bilinear);
+    patt.create(patt_src);
+    long drawn = 0;
+    for (int round = 0; round < 300; ++round) {
+        line_profile_aa prof(gamma_none(), width(rng));
+        ras_test::cover_canvas c(64, 64);
+        cover_renderer ren(c, prof);
+        rasterizer_outline_aa<cover_renderer> ras(ren);
+        renderer_outline_image<ras_test::cover_canvas> iren(c, patt);
+        rasterizer_outline_aa<renderer_outline_image<ras_test::cover_canvas>> iras(iren);
+        iren.start_x(round * 1e7 - 1e9);
+        ras.round_cap(round % 2 == 0);
+        iras.round_cap(true);
+        poly p;
+        p.closed = round % 3 == 0;
+        const int n = count(rng);
+        for (int i = 0; i < n; ++i) {
+            const int k = pick(rng);
+            const int m = int(std::size(wild));
+            p.pts.push_back({k < m ? wild[k] : inside(rng), k % 3 == 0 ? inside(rng) : wild[k % m]});
+        }
+        draw_poly(ras, p);
+        draw_poly(iras, p);
+        drawn += c.pixels;
+        EXPECT_LT(c.pixels, 2000000) << round;
+    }
+    EXPECT_GT(drawn, 0);
 }
 
 TEST(RasRasterizerOutlineAa, PictureOfEveryJoinKind)

@@ -399,6 +399,35 @@ TEST(RasRendererOutlineAa, EndpointsFarOutsideAreCutBeforeStepping)
     }
 }
 
+TEST(RasRendererOutlineAa, LongLinesAreWalkedInPiecesWithoutSeams)
+{
+    // 4,980 pixels long, beyond one piece of 4,096: the pieces meet on a shared perpendicular,
+    // so every pixel is drawn once and each column carries the full cover of a 1-pixel line.
+    const line_profile_aa prof(gamma_none(), 1.0);
+    struct row {
+        bool joins;
+    };
+    for (const row& r : {row{false}, row{true}}) {
+        cover_canvas c(5000, 16);
+        renderer ren(c, prof);
+        const line_parameters lp = make_line(px(10), px(4.3), px(4990), px(11.6));
+        if (r.joins)
+            ren.line3(lp, lp.x1 + (lp.y2 - lp.y1), lp.y1 - (lp.x2 - lp.x1), lp.x2 + (lp.y2 - lp.y1),
+                      lp.y2 - (lp.x2 - lp.x1));
+        else
+            ren.line0(lp);
+        for (int x = 11; x < 4990; ++x) {
+            int sum = 0;
+            for (int y = 0; y < 16; ++y) {
+                EXPECT_LE(c.hits_at(x, y), 1) << x << "," << y;
+                sum += std::max(c.at(x, y), 0);
+            }
+            // Two profile samples a pixel apart add up to 255 give or take the truncations.
+            EXPECT_NEAR(sum, 255, 3) << x;
+        }
+    }
+}
+
 TEST(RasRendererOutlineAa, LinesMissingTheClipBoxDrawNothing)
 {
     const line_profile_aa prof(gamma_none(), 1.0);

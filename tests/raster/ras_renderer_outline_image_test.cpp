@@ -21,14 +21,7 @@ constexpr std::uint32_t packed(unsigned r, unsigned g, unsigned b, unsigned a = 
     return r | (g << 8) | (b << 16) | (a << 24);
 }
 
-// A pattern source of w × h pixels (w, h may be fractional) with a pixel function.
-struct pattern_source {
-    double w, h;
-    std::vector<std::uint32_t> px;  // ceil(w) × ceil(h)
-    double width() const { return w; }
-    double height() const { return h; }
-    std::uint32_t pixel(int x, int y) const { return px[std::size_t(y) * std::size_t(std::ceil(w)) + x]; }
-};
+using ras_test::pattern_source;
 
 // Four columns red, green, blue, white over two rows (the second row darker).
 pattern_source four_by_two()

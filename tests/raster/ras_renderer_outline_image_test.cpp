@@ -60,6 +60,14 @@ TEST(RasLineImagePattern, FourByTwoPatternGeometry)
     }
     EXPECT_EQ(block_at(patt, 5, 1), packed(255, 0, 0));      // after the last column: the first
     EXPECT_EQ(block_at(patt, 0, 2), packed(128, 128, 128));  // before the first: the last
+
+    // Whole-pixel sampling reads the block as it stands, for every filter.
+    for (const pattern_filter* f : {static_cast<const pattern_filter*>(&kNearest),
+                                    static_cast<const pattern_filter*>(&kBilinear)}) {
+        rgba8 c;
+        f->pixel_low_res(patt.rows(), &c, 2, 1);
+        EXPECT_EQ(c, rgba8::construct_packed(packed(0, 255, 0)));
+    }
 }
 
 TEST(RasLineImagePattern, SamplesRepeatAlongAndFadeOutAcross)

@@ -263,7 +263,7 @@ double sharpest_corner(const poly& p)
     return least;
 }
 
-TEST(RasRasterizerOutlineAa, RandomPolylinesStayWithinTheirBoxWidenedByTheWidth)
+TEST(RasRasterizerOutlineAa, RandomPolylinesStayWithinTheirBoxWidenedByWidthAndMitre)
 {
     // Joins are cut along the corners' bisectors, so a corner is mitred: its tip lies
     // (half width) / sin(angle / 2) beyond the vertex. Down to 60 degrees that is at most the

@@ -598,13 +598,23 @@ public:
     static constexpr bool accurate_join_only() { return false; }
     std::uint8_t cover(int d) const { return m_profile->value(d); }
 
+    // A run from a stepper, without the pixels of cover 0 at its ends: the run reaches as far as
+    // the profile's width, where covers are 0, and a premultiplied blend still takes a level off
+    // a pixel at cover 0, which would leave a faint rim outside the line. It also saves blending.
     void blend_solid_hspan(int x, int y, int len, const std::uint8_t* covers)
     {
-        m_ren->blend_solid_hspan(x, y, len, m_color, covers);
+        if (trim_zero_ends(x, len, covers)) m_ren->blend_solid_hspan(x, y, len, m_color, covers);
     }
     void blend_solid_vspan(int x, int y, int len, const std::uint8_t* covers)
     {
-        m_ren->blend_solid_vspan(x, y, len, m_color, covers);
+        if (trim_zero_ends(y, len, covers)) m_ren->blend_solid_vspan(x, y, len, m_color, covers);
+    }
+
+    // The radius in pixels of the semidots: the half width rounded up, at least 1.
+    int semidot_radius() const
+    {
+        const int r = shr_int32(subpixel_width() + line_subpixel_mask, line_subpixel_shift);
+        return r < 1 ? 1 : r;
     }
 
     // A half disc of the line's width around (xc1, yc1), keeping the pixels for which cmp holds
@@ -613,8 +623,7 @@ public:
     void semidot(Cmp cmp, int xc1, int yc1, int xc2, int yc2)
     {
         if (!m_profile->ready()) return;
-        int r = shr_int32(subpixel_width() + line_subpixel_mask, line_subpixel_shift);
-        if (r < 1) r = 1;
+        const int r = semidot_radius();
         const int x = shr_int32(xc1, line_subpixel_shift);
         const int y = shr_int32(yc1, line_subpixel_shift);
         const rect_i& cb = m_ren->clip_box();
@@ -717,7 +726,19 @@ private:
             dx += line_subpixel_scale;
             di.inc_x();
         } while (++x1 <= x2);
-        m_ren->blend_solid_hspan(x0, y1, int(p1 - covers), m_color, covers);
+        blend_solid_hspan(x0, y1, int(p1 - covers), covers);
+    }
+
+    // False when every cover is 0.
+    static bool trim_zero_ends(int& pos, int& len, const std::uint8_t*& covers)
+    {
+        while (len > 0 && covers[len - 1] == 0) --len;
+        int skip = 0;
+        while (skip < len && covers[skip] == 0) ++skip;
+        pos += skip;
+        covers += skip;
+        len -= skip;
+        return len > 0;
     }
 
     BaseRenderer* m_ren;

@@ -276,10 +276,17 @@ TEST(RasRasterizerOutlineAa, RandomPolylinesStayWithinTheirBoxWidenedByWidthAndM
     for (int round = 0; round < 400; ++round) {
         const double w = width(rng);
         line_profile_aa prof(gamma_none(), w);
+        // Drawn twice: into a real picture (white, so any touched pixel shows) and into a
+        // recorder of covers.
+        ras_test::picture pic(128, 128);
+        renderer_outline_aa<decltype(pic.ren)> pren(pic.ren, prof);
+        pren.color(rgba8::construct_rgba(0, 0, 0, 255));
+        rasterizer_outline_aa<renderer_outline_aa<decltype(pic.ren)>> pras(pren);
         ras_test::cover_canvas c(128, 128);
         cover_renderer ren(c, prof);
         rasterizer_outline_aa<cover_renderer> ras(ren);
         ras.round_cap(round % 2 == 0);
+        pras.round_cap(round % 2 == 0);
         poly p;
         p.closed = round % 3 == 0;
         const int n = count(rng);
@@ -293,19 +300,29 @@ TEST(RasRasterizerOutlineAa, RandomPolylinesStayWithinTheirBoxWidenedByWidthAndM
             y2 = std::max(y2, y);
         }
         draw_poly(ras, p);
+        draw_poly(pras, p);
         const bool mitre_within_width = sharpest_corner(p) >= 60.0;
         plain += mitre_within_width;
         const double m = w + (mitre_within_width ? 0.0 : (prof.subpixel_width() >> 6));
-        int outside = 0;
+        int outside = 0, touched = 0;
         for (int y = 0; y < 128; ++y)
             for (int x = 0; x < 128; ++x) {
-                if (c.at(x, y) <= 0) continue;
+                const std::uint8_t* q = pic.pixel(unsigned(x), unsigned(y));
+                const bool changed = q[0] != 255 || q[1] != 255 || q[2] != 255;
+                // Every covered pixel shows; a pixel may also change at cover 0 (the
+                // premultiplied blend takes a level off at cover 0), but only one in a run.
+                if (c.at(x, y) > 0) EXPECT_TRUE(changed) << x << "," << y << " round " << round;
+                if (changed) EXPECT_GE(c.at(x, y), 0) << x << "," << y << " round " << round;
+                if (!changed) continue;
+                ++touched;
                 // The pixel square [x, x + 1] × [y, y + 1] must touch the widened box.
                 if (x + 1 < x1 - m || x > x2 + m || y + 1 < y1 - m || y > y2 + m) ++outside;
             }
+        // A closed polygon needs three vertices; anything else draws.
+        EXPECT_EQ(touched > 0, !(p.closed && n < 3)) << "round " << round;
         EXPECT_EQ(outside, 0) << "round " << round << " width " << w << " corner "
                               << sharpest_corner(p);
-        if (outside) c.save("outline_aa_outside_" + std::to_string(round) + ".png");
+        if (outside) pic.save("outline_aa_outside_" + std::to_string(round) + ".png");
     }
     EXPECT_GT(plain, 50);  // both kinds were drawn often enough
 }

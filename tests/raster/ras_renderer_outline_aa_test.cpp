@@ -254,25 +254,41 @@ TEST(RasRendererOutlineAa, OnePixelProfileGivesRadiusTwoAndExtentFour)
     EXPECT_EQ(li.dist(3), 768);
     EXPECT_EQ(li.dist(4), 0x7FFF0000);
 
-    // A full semidot (both halves) spans r = (257 + 255) >> 8 = 2 pixels around its centre.
+    // A semidot reaches r = (257 + 255) >> 8 = 2 pixels around its centre; at a pixel's centre
+    // only that pixel is nearer than the profile's end (the next ones are 256 away: cover 0).
+    EXPECT_EQ(ren.semidot_radius(), 2);
     ren.semidot(cmp_dist_start(), px(10.5), px(10.5), px(10.5), px(5));
     ren.semidot(cmp_dist_end(), px(10.5), px(10.5), px(10.5), px(5));
-    int x1 = 99, y1 = 99, x2 = -1, y2 = -1;
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x)
-            if (c.at(x, y) >= 0) {
-                x1 = std::min(x1, x);
-                x2 = std::max(x2, x);
-                y1 = std::min(y1, y);
-                y2 = std::max(y2, y);
+    EXPECT_EQ(c.at(10, 10), 255);
+    EXPECT_EQ(c.inked(), 1);
+}
+
+TEST(RasRendererOutlineAa, SemidotsCoverTheDiscOfTheHalfWidth)
+{
+    struct row {
+        double width;
+        int subpixel_width, radius;
+    };
+    // Width 0 is the faintest profile (cover 1 at most, 0 beyond half a pixel): radius only.
+    const row rows[] = {{0.0, 256, 1}, {1.0, 257, 2}, {3.0, 512, 2}, {3.1, 524, 3}, {9.0, 1280, 5}};
+    for (const row& r : rows) {
+        const line_profile_aa prof(gamma_none(), r.width);
+        ASSERT_EQ(prof.subpixel_width(), r.subpixel_width) << r.width;
+        cover_canvas c(32, 32);
+        renderer ren(c, prof);
+        EXPECT_EQ(ren.semidot_radius(), r.radius) << r.width;
+        if (r.width == 0.0) continue;
+        const double cx = 16.3, cy = 15.8;
+        ren.semidot(cmp_dist_start(), px(cx), px(cy), px(cx + 3), px(cy));
+        ren.semidot(cmp_dist_end(), px(cx), px(cy), px(cx + 3), px(cy));
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) * 256;
+                // Covered exactly where the profile is (the square root is exact to 0.1 %).
+                if (d < r.subpixel_width * 0.99 - 2) EXPECT_GT(c.at(x, y), 0) << x << "," << y;
+                if (d > r.subpixel_width * 1.01) EXPECT_LE(c.at(x, y), 0) << x << "," << y;
             }
-    EXPECT_EQ(x1, 8);
-    EXPECT_EQ(x2, 12);
-    EXPECT_EQ(y1, 8);
-    EXPECT_EQ(y2, 12);
-    EXPECT_EQ(c.at(10, 10), 255);  // the centre at distance 0
-    EXPECT_EQ(c.at(12, 10), 0);    // two pixels out: beyond the 257 width
-    EXPECT_EQ(c.at(11, 10), prof.value(256));
+    }
 }
 
 TEST(RasRendererOutlineAa, LineWithinOnePixelColumnDrawsNothing)
@@ -293,8 +309,9 @@ TEST(RasRendererOutlineAa, HorizontalLineCoversFollowTheProfile)
         int covers[5];     // pixel rows 3 .. 7 (−1: not in the run)
     };
     const row rows[] = {
-        // On row 5's centre: that row at distance 0; rows 4 and 6 at 256 (in the run, cover 0).
-        {5.5, {-1, 0, 255, 0, -1}},
+        // On row 5's centre: that row at distance 0; rows 4 and 6 at 256 have cover 0 and are
+        // left out of the run.
+        {5.5, {-1, -1, 255, -1, -1}},
         // Between rows 5 and 6: both at distance 128, cover trunc((1 − 127/256) × 255) = 128;
         // rows 4 and 7 at 384, beyond the width of 257.
         {6.0, {-1, -1, 128, 128, -1}},

@@ -102,6 +102,10 @@ public:
     // outside the block.
     void pixel(rgba8* p, int x, int y) const
     {
+        if (m_width_hr <= 0) {  // no pattern: nothing to sample, and no division by its width
+            *p = rgba8();
+            return;
+        }
         int xm = x % m_width_hr;
         if (xm < 0) xm += m_width_hr;
         const std::int64_t yy = std::int64_t(y) + m_offset_y_hr;
@@ -140,7 +144,10 @@ private:
 inline int pattern_phase(std::int64_t phase, int pattern_width)
 {
     constexpr std::int64_t limit = std::int64_t(1) << 28;
-    if (phase > limit || phase < -limit) phase %= pattern_width;
+    if (phase > limit || phase < -limit) {
+        if (pattern_width > 0) phase %= pattern_width;
+        else phase = 0;
+    }
     return int(phase);
 }
 

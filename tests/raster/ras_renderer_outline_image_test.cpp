@@ -131,6 +131,9 @@ TEST(RasLineImagePattern, SourcesUnderOnePixelGiveNoPattern)
         EXPECT_TRUE(patt.empty()) << sz[0] << "x" << sz[1];
         EXPECT_EQ(patt.pattern_width(), 0);
         EXPECT_EQ(patt.line_width(), 0);
+        rgba8 sample = rgba8::construct_rgba(1, 2, 3, 4);
+        patt.pixel(&sample, 1000, 0);  // no width to repeat by: transparent, no division
+        EXPECT_EQ(sample, rgba8());
 
         ras_test::cover_canvas c(32, 32);
         renderer_outline_image<ras_test::cover_canvas> ren(c, patt);

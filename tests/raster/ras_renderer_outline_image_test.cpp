@@ -119,10 +119,12 @@ TEST(RasLineImagePattern, BilinearSamplingWrapsAcrossThePatternEnds)
     EXPECT_EQ(c.v, (77 * 255 + 150 * 128 + 29 * 128) >> 8);
 }
 
-TEST(RasLineImagePattern, SourcesUnderOnePixelGiveNoPattern)
+TEST(RasLineImagePattern, SourcesUnderOnePixelOrOverMaxSideGiveNoPattern)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double sizes[][2] = {{0.5, 2}, {4, 0.99}, {0, 0}, {-3, 2}, {nan, 2}, {4, nan}};
+    const double big = line_image_pattern::max_side * 2;  // its 1/256-pixel width needs 31 bits
+    const double sizes[][2] = {{0.5, 2}, {4, 0.99}, {0, 0}, {-3, 2}, {nan, 2}, {4, nan},
+                               {big, 2}, {4, big}};
     for (const auto& sz : sizes) {
         line_image_pattern patt(kNearest);
         patt.create(four_by_two());

@@ -127,8 +127,8 @@ inline void fix_degenerate_bisectrix_end(const line_parameters& lp, int& x, int&
     }
 }
 
-// Side tests (semidot) of the round caps: a start cap keeps the pixels before the line's start, an end cap
-// those after its end.
+// The side tests of the round caps (semidots): a start cap keeps the pixels before the line's
+// start, an end cap those after its end.
 struct cmp_dist_start {
     bool operator()(int d) const { return d > 0; }
 };

@@ -57,8 +57,10 @@ void properties_text(const cRMProperties* list, std::string& out, char open, cha
           out += ']';
         }
       }
+      const bool named = p->name != nullptr && !p->name->empty();
+      if (p->value.kind == ET_FLAG && !named) out += "(flag)";
       if (p->value.kind != ET_FLAG) {
-        if (p->name != nullptr && !p->name->empty()) out += '=';
+        if (named) out += '=';
         value_text(p->value, out, depth + 1);
       }
     }
@@ -105,7 +107,7 @@ void value_text(const rRMValue& v, std::string& out, int depth) {
       break;
     case ET_REAL: {
       char real[40];
-      std::snprintf(real, sizeof real, "%.17g", v.data.real);
+      std::snprintf(real, sizeof real, "%.15g", v.data.real);
       out += real;
       if (out.find_first_of(".eEn", out.size() - std::char_traits<char>::length(real)) == std::string::npos)
         out += ".0";
@@ -231,7 +233,7 @@ void rnmk_token_to_text(const rRMToken& t, std::string& out) {
         out += ' ';
         out += kInsertableNames[i->kind % 6];
         out += ' ';
-        if (i->variable != 0) out += '#';
+        if (i->variable != 0 && i->kind != INS_DEREF) out += '#';
         switch (i->kind) {
           case INS_NAME:
             name_label(i->name, i->label, out);

@@ -1,5 +1,6 @@
 #include "markup/rnmk_parser.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -229,10 +230,37 @@ cEncoding* new_text(std::string_view failure) {
   return text.release();
 }
 
-void text_append(cEncoding* text, int32_t cp, std::string_view failure) {
-  const int32_t r = text->SetLength(text->Length() + 1, cp);
-  if (r < 0) raise_text_failure(r, failure);
-}
+// Collects the code points of the text being read and hands them to its encoding in one step when
+// another text starts, the parse ends or fails. Growing an encoding one code point at a time costs a
+// copy of the whole text per step once its units are 4 bytes wide.
+class cTextBuilder {
+ public:
+  void Append(cEncoding* text, int32_t cp, const char* failure) {
+    if (text != mText) {
+      Flush();
+      mText = text;
+      mFailure = failure;
+    }
+    mPoints.push_back(cp);
+    if (mPoints.size() >= kChunk) Flush();
+  }
+  void Flush() {
+    if (mText == nullptr || mPoints.empty()) return;
+    int32_t widest = 0;
+    for (const int32_t cp : mPoints) widest = std::max(widest, cp);
+    const int32_t length = mText->Length();
+    int32_t r = mText->SetLength(length + int32_t(mPoints.size()), widest);
+    for (size_t i = 0; r >= 0 && i < mPoints.size(); ++i) r = mText->Modify(length + 1 + int32_t(i), mPoints[i]);
+    mPoints.clear();
+    if (r < 0) raise_text_failure(r, mFailure);
+  }
+
+ private:
+  static constexpr size_t kChunk = 1 << 16;
+  cEncoding* mText = nullptr;
+  const char* mFailure = "";
+  std::vector<int32_t> mPoints;
+};
 
 bool is_key(const std::string& name, std::string_view key) {
   std::string k;
@@ -249,6 +277,7 @@ class cRunemarkMachine {
   void Run(const cParserRunemark::tProgress& progress, int32_t& count);
 
  private:
+  void parse(const cParserRunemark::tProgress& progress, int32_t& count);
   // Steps of the machine.
   void hand(int32_t c);
   void finish_text();
@@ -331,6 +360,7 @@ class cRunemarkMachine {
   cEntryStack mEntries;
   cDerefStack mDerefs;
   rRMToken* mToken = nullptr;
+  cTextBuilder mBuilder;
   int32_t mCount = 0;
   bool mAgain = false;
 
@@ -386,6 +416,19 @@ void cRunemarkMachine::err() const {
 }
 
 void cRunemarkMachine::Run(const cParserRunemark::tProgress& progress, int32_t& count) {
+  try {
+    parse(progress, count);
+  } catch (...) {
+    // The tokens made before a failure stay, with their texts complete up to it.
+    try {
+      mBuilder.Flush();
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+}
+
+void cRunemarkMachine::parse(const cParserRunemark::tProgress& progress, int32_t& count) {
   const int32_t length = mEn->Length();
   int32_t step = length / 15;
   if (step == 0) step = 1;  // short texts report every character
@@ -413,6 +456,7 @@ void cRunemarkMachine::Run(const cParserRunemark::tProgress& progress, int32_t& 
   }
   count = mCount;
   finish_text();
+  mBuilder.Flush();
 }
 
 void cRunemarkMachine::finish_text() {
@@ -443,7 +487,7 @@ void cRunemarkMachine::hand(int32_t c) {
         new_token();
         on_text_level(c);
       } else {
-        text_append(mToken->payload.text, c, "{token.data.SetLength}");
+        mBuilder.Append(mToken->payload.text, c, "{token.data.SetLength}");
       }
       return;
     case ph_SPACE:
@@ -517,7 +561,7 @@ void cRunemarkMachine::on_text_level(int32_t c) {
   } else {
     t->payload.text = new_text("{start_data,token.data.Adopt}");
     t->kind = RMT_TEXT;
-    text_append(t->payload.text, c, "{token.data.SetLength}");
+    mBuilder.Append(t->payload.text, c, "{token.data.SetLength}");
     mPhase = ph_TEXT;
   }
 }
@@ -574,7 +618,7 @@ void cRunemarkMachine::control_finish() {
 void cRunemarkMachine::make_tilde_text() {
   mToken->payload.text = new_text("{start_data,token.data.Adopt}");
   mToken->kind = RMT_TEXT;
-  text_append(mToken->payload.text, '~', "{token.data.SetLength}");
+  mBuilder.Append(mToken->payload.text, '~', "{token.data.SetLength}");
 }
 
 void cRunemarkMachine::on_escape(int32_t c) {
@@ -604,7 +648,7 @@ void cRunemarkMachine::on_escape(int32_t c) {
     on_text_level(c);
     return;
   }
-  text_append(mToken->payload.text, c, "{token.data.SetLength}");
+  mBuilder.Append(mToken->payload.text, c, "{token.data.SetLength}");
   mPhase = ph_TEXT;
 }
 
@@ -1466,7 +1510,7 @@ void cRunemarkMachine::on_data(int32_t c) {
   const bool white = rnmk_is_white(c);
   // After a code: its code point, then what may follow it.
   const auto code_done = [&](int32_t cp) {
-    text_append(mData, cp, "{ENTRY,dt.SetLength}");
+    mBuilder.Append(mData, cp, "{ENTRY,dt.SetLength}");
     if (white) {
       mDataState = dt_CODE_AFTER;
     } else if (c == '{') {
@@ -1520,7 +1564,7 @@ void cRunemarkMachine::on_data(int32_t c) {
         mDataState = dt_QUOTE_END;
         return;
       }
-      return text_append(mData, c, "{ENTRY,dt.SetLength}");
+      return mBuilder.Append(mData, c, "{ENTRY,dt.SetLength}");
     case dt_QUOTE_END:
     case dt_CODE_AFTER:
       if (white) return;
@@ -1531,7 +1575,7 @@ void cRunemarkMachine::on_data(int32_t c) {
       }
       if (c == cnQuote && mDataState == dt_QUOTE_END) {
         // A doubled quote, or two quoted pieces apart: the quote character itself.
-        text_append(mData, cnQuote, "{ENTRY,dt.SetLength}");
+        mBuilder.Append(mData, cnQuote, "{ENTRY,dt.SetLength}");
         mDataState = dt_QUOTED;
         return;
       }
@@ -1664,6 +1708,7 @@ void cRunemarkMachine::embedded_check(rRMT_METADATA* md) {
   if (v.kind == ET_INT || v.kind == ET_REAL) {
     mEmLength = v.kind == ET_INT ? v.data.integer : int64_t(v.data.real);
   } else if (v.kind == ET_DATA) {
+    mBuilder.Flush();
     mEmDelimiter.reset(v.data.text->Clone(true));
     if (mEmDelimiter == nullptr) raise_parser(errRunemarkSyntaxError, "{del.entry.edata.Clone}");
   } else if (v.kind == ET_ID) {

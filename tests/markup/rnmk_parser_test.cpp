@@ -521,3 +521,35 @@ TEST(RunemarkDepth, DeeplyNestedValuesParseAndFree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long texts of wide code points, across the steps in which a text is handed to its encoding.
+TEST(RunemarkText, LongRunsKeepEveryCodePoint) {
+  const int n = 70000;
+  std::u32string text;
+  for (int i = 0; i < n; ++i) text += char32_t(i % 2 == 0 ? 0x1F600 + i % 50 : 0x41 + i % 26);
+  const std::u32string doc = text + U" ~<a=\"" + text + U"\">";
+  pmk::cEncoding en;
+  en.AttachPUCS4(doc.c_str(), 0);
+  cParserRunemark parser;
+  ASSERT_TRUE(parser.OpenEncoding(&en));
+  const rRMToken* run = parser.FirstToken();
+  ASSERT_EQ(run->kind, RMT_TEXT);
+  const rRMValue& data = run->next->next->payload.properties->FirstProperty()->value;
+  for (pmk::cEncoding* e : {run->payload.text, data.data.text}) {
+    ASSERT_EQ(e->Length(), n);
+    for (int i : {1, 2, 65536, 65537, n}) EXPECT_EQ(e->Get(i), int32_t(text[i - 1])) << i;
+  }
+}
+
+TEST(RunemarkText, RunCutByAFailureKeepsItsCharacters) {
+  const auto p = parse_string("abc\xE9~<a b>");
+  EXPECT_FALSE(p.ok);
+  EXPECT_EQ(p.tokens, "TEXT \"abc\\u{E9}\"\nSPAN <a>\n");
+  const auto q = parse_string("~<a=\"xyz");
+  EXPECT_EQ(q.code, 301);
+  EXPECT_EQ(q.tokens, "SPAN <a=\"xyz\">\n");
+}
+
+}  // namespace

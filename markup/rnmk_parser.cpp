@@ -324,6 +324,11 @@ class cRunemarkMachine {
   void on_embedded(int32_t c);
 
   // Helpers of the phases.
+  // After the name of a named end: white space, comments, one label after the name, then `close`;
+  // true when the tag closed.
+  bool end_tail(int32_t c, std::string& label, int32_t close);
+  // White space and comments until `close`; true when it came.
+  bool closes(int32_t c, int32_t close);
   void make_tilde_text();
   void control_finish();
   rRMT_SECTION* new_section(uint8_t kind, std::string name);
@@ -343,7 +348,30 @@ class cRunemarkMachine {
   void embedded_check(rRMT_METADATA* md);
   void embedded_store(int64_t from, int64_t length);
 
-  // Pairing of begin and end tags.
+  // Pairing of begin and end tags. walk_back visits the tokens before the current one, nearest
+  // first, until visit answers true; with stop_at_section a section begin ends the walk.
+  template <class Visit>
+  void walk_back(bool stop_at_section, Visit&& visit) {
+    for (uint32_t i = mTokens.Count() - 1; i >= 1; --i) {
+      rRMToken* t = mTokens.Token(i);
+      if (stop_at_section && t->kind == RMT_SECTION) return;
+      if (visit(t)) return;
+    }
+  }
+  // Pairs a named end's payload with the nearest begin payload of the same name and label that is
+  // still open and that `open` accepts.
+  template <class P, class Payload, class Open>
+  void pair_named(uint8_t begin_kind, P* end, bool stop_at_section, Payload&& payload, Open&& open) {
+    walk_back(stop_at_section, [&](rRMToken* t) {
+      if (t->kind != begin_kind) return false;
+      P* b = payload(t);
+      if (b == nullptr || b->partner != nullptr || !open(t, b) || b->name != end->name || b->label != end->label)
+        return false;
+      b->partner = end;
+      end->partner = b;
+      return true;
+    });
+  }
   void pair_unnamed(uint8_t begin_kind);
   void pair_section();
   void pair_structure();
@@ -695,6 +723,36 @@ void cRunemarkMachine::start_properties(cRMProperties*& slot, uint8_t back, bool
   push(back, ph_PROPERTIES, PROPERTIES_IDVAR_BEFORE);
 }
 
+// Named ends of sections, structures and metadata share their sub-states from the name on.
+static_assert(SECTION_EXIT_ID_END == STRUCTURE_EXIT_ID_END && SECTION_EXIT_ID_END == METADATA_EXIT_ID_END &&
+              SECTION_EXIT_AFTER == STRUCTURE_EXIT_AFTER && SECTION_EXIT_AFTER == METADATA_EXIT_AFTER);
+
+bool cRunemarkMachine::end_tail(int32_t c, std::string& label, int32_t close) {
+  const bool after_name = sub() == SECTION_EXIT_ID_END;
+  if (rnmk_is_white(c)) {
+    set_sub(SECTION_EXIT_AFTER);
+  } else if (c == '{') {
+    comment(SECTION_EXIT_AFTER);
+  } else if (c == '@' && after_name) {
+    label_into(&label, SECTION_EXIT_AFTER);
+  } else if (c == close) {
+    return true;
+  } else {
+    err();
+  }
+  return false;
+}
+
+bool cRunemarkMachine::closes(int32_t c, int32_t close) {
+  if (c == close) return true;
+  if (c == '{') {
+    comment(sub());
+  } else if (!rnmk_is_white(c)) {
+    err();
+  }
+  return false;
+}
+
 void cRunemarkMachine::on_section(int32_t c) {
   rRMT_SECTION* s = mToken->payload.section;
   switch (sub()) {
@@ -753,24 +811,12 @@ void cRunemarkMachine::on_section(int32_t c) {
       return;
     case SECTION_EXIT_ID_END:
     case SECTION_EXIT_AFTER:
-      if (rnmk_is_white(c)) {
-        set_sub(SECTION_EXIT_AFTER);
-      } else if (c == '{') {
-        comment(SECTION_EXIT_AFTER);
-      } else if (c == '@' && sub() == SECTION_EXIT_ID_END) {
-        label_into(&s->label, SECTION_EXIT_AFTER);
-      } else if (c == '\\') {
-        pair_section();
-        to_next();
-      } else {
-        err();
-      }
-      return;
+      if (!end_tail(c, s->label, '\\')) return;
+      pair_section();
+      return to_next();
     case SECTION_PROPERTIES_AFTER:
-      if (rnmk_is_white(c)) return;
-      if (c == '{') return comment(SECTION_PROPERTIES_AFTER);
-      if (c == '\\') return to_next();
-      err();
+      if (closes(c, '\\')) to_next();
+      return;
     default: err();
   }
 }
@@ -822,24 +868,12 @@ void cRunemarkMachine::on_structure(int32_t c) {
       return;
     case STRUCTURE_EXIT_ID_END:
     case STRUCTURE_EXIT_AFTER:
-      if (rnmk_is_white(c)) {
-        set_sub(STRUCTURE_EXIT_AFTER);
-      } else if (c == '{') {
-        comment(STRUCTURE_EXIT_AFTER);
-      } else if (c == '@' && sub() == STRUCTURE_EXIT_ID_END) {
-        label_into(&s->label, STRUCTURE_EXIT_AFTER);
-      } else if (c == ']') {
-        pair_structure();
-        to_next();
-      } else {
-        err();
-      }
-      return;
+      if (!end_tail(c, s->label, ']')) return;
+      pair_structure();
+      return to_next();
     case STRUCTURE_PROPERTIES_AFTER:
-      if (rnmk_is_white(c)) return;
-      if (c == '{') return comment(STRUCTURE_PROPERTIES_AFTER);
-      if (c == ']') return to_next();
-      err();
+      if (closes(c, ']')) to_next();
+      return;
     default: err();
   }
 }
@@ -962,19 +996,9 @@ void cRunemarkMachine::on_metadata(int32_t c) {
       return;
     case METADATA_EXIT_ID_END:
     case METADATA_EXIT_AFTER:
-      if (white) {
-        set_sub(METADATA_EXIT_AFTER);
-      } else if (c == '{') {
-        comment(METADATA_EXIT_AFTER);
-      } else if (c == '@' && s == METADATA_EXIT_ID_END) {
-        label_into(&md->label, METADATA_EXIT_AFTER);
-      } else if (c == '}') {
-        pair_metadata();
-        to_next();
-      } else {
-        err();
-      }
-      return;
+      if (!end_tail(c, md->label, '}')) return;
+      pair_metadata();
+      return to_next();
     case METADATA_VAR_DATA_AFTER:
       if (white) return;
       if (c == '{') return comment(s);
@@ -1012,9 +1036,7 @@ void cRunemarkMachine::on_metadata(int32_t c) {
       }
       return;
     case METADATA_PROPERTIES_AFTER:
-      if (white) return;
-      if (c == '{') return comment(s);
-      if (c != '}') err();
+      if (!closes(c, '}')) return;
       to_next();
       embedded_check(md);
       return;
@@ -1778,71 +1800,38 @@ void cRunemarkMachine::on_embedded(int32_t c) {
 
 void cRunemarkMachine::pair_unnamed(uint8_t begin_kind) {
   rRMToken* end = mToken;
-  for (uint32_t i = mTokens.Count() - 1; i >= 1; --i) {
-    rRMToken* t = mTokens.Token(i);
-    if (t->kind == RMT_SECTION) return;
-    if (t->kind == begin_kind && t->partner == nullptr) {
-      t->partner = end;
-      end->partner = t;
-      return;
-    }
-  }
+  walk_back(true, [&](rRMToken* t) {
+    if (t->kind != begin_kind || t->partner != nullptr) return false;
+    t->partner = end;
+    end->partner = t;
+    return true;
+  });
 }
 
 // A named section end closes the nearest earlier section of that name and label that is still open,
 // so that two sections of one name, each closed by its own named end, are two blocks.
 void cRunemarkMachine::pair_section() {
-  rRMT_SECTION* e = mToken->payload.section;
-  for (uint32_t i = mTokens.Count() - 1; i >= 1; --i) {
-    rRMToken* t = mTokens.Token(i);
-    if (t->kind != RMT_SECTION || t->partner != nullptr) continue;
-    rRMT_SECTION* b = t->payload.section;
-    if (b != nullptr && b->partner == nullptr && b->name == e->name && b->label == e->label) {
-      b->partner = e;
-      e->partner = b;
-      return;
-    }
-  }
+  pair_named(RMT_SECTION, mToken->payload.section, false, [](rRMToken* t) { return t->payload.section; },
+             [](const rRMToken* t, const rRMT_SECTION*) { return t->partner == nullptr; });
 }
 
 void cRunemarkMachine::pair_structure() {
-  rRMT_STRUCTURE* e = mToken->payload.structure;
-  for (uint32_t i = mTokens.Count() - 1; i >= 1; --i) {
-    rRMToken* t = mTokens.Token(i);
-    if (t->kind == RMT_SECTION) return;
-    if (t->kind != RMT_STRUCTURE) continue;
-    rRMT_STRUCTURE* b = t->payload.structure;
-    if (b != nullptr && b->partner == nullptr && b->reference == 0 && b->name == e->name && b->label == e->label) {
-      b->partner = e;
-      e->partner = b;
-      return;
-    }
-  }
+  pair_named(RMT_STRUCTURE, mToken->payload.structure, true, [](rRMToken* t) { return t->payload.structure; },
+             [](const rRMToken*, const rRMT_STRUCTURE* b) { return b->reference == 0; });
 }
 
 void cRunemarkMachine::pair_metadata() {
-  rRMT_METADATA* e = mToken->payload.metadata;
-  for (uint32_t i = mTokens.Count() - 1; i >= 1; --i) {
-    rRMToken* t = mTokens.Token(i);
-    if (t->kind == RMT_SECTION) return;
-    if (t->kind != RMT_METADATA) continue;
-    rRMT_METADATA* b = t->payload.metadata;
-    if (b != nullptr && b->partner == nullptr && b->variable == 0 && (b->kind == MD_PROPERTIES || b->kind == MD_ARRAY) &&
-        b->name == e->name && b->label == e->label) {
-      b->partner = e;
-      e->partner = b;
-      return;
-    }
-  }
+  pair_named(RMT_METADATA, mToken->payload.metadata, true, [](rRMToken* t) { return t->payload.metadata; },
+             [](const rRMToken*, const rRMT_METADATA* b) {
+               return b->variable == 0 && (b->kind == MD_PROPERTIES || b->kind == MD_ARRAY);
+             });
 }
 
 // One end property closes the same-named open property of every open span back to the section
 // start, and keeps the earliest of them as its own partner.
 void cRunemarkMachine::pair_span_property(rRMProperty* end) {
-  for (uint32_t i = mTokens.Count() - 1; i >= 1; --i) {
-    rRMToken* t = mTokens.Token(i);
-    if (t->kind == RMT_SECTION) return;
-    if (t->kind != RMT_SPAN || t->payload.properties == nullptr) continue;
+  walk_back(true, [&](rRMToken* t) {
+    if (t->kind != RMT_SPAN || t->payload.properties == nullptr) return false;
     for (rRMProperty* p = t->payload.properties->FirstProperty(); p != nullptr; p = p->next) {
       if (p->partner == nullptr && p->reference == end->reference && *p->name == *end->name) {
         p->partner = end;
@@ -1850,7 +1839,8 @@ void cRunemarkMachine::pair_span_property(rRMProperty* end) {
         break;
       }
     }
-  }
+    return false;
+  });
 }
 
 }  // namespace

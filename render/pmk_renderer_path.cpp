@@ -225,7 +225,7 @@ namespace {
 void clip_into(tVertexSource& a, tVertexSource& b, uint8_t operation, ras::path_storage& target) {
   ras::conv_pclip<tVertexSource, tVertexSource> clip(a, b, operation);
   clip.rewind(0);
-  if (clip.failed()) pmk::error_raise(pmk::errSubFnCall, "{conv_pclip}");
+  if (clip.failed()) pmk::error_raise(pmk::errNEnoughMem, "{conv_pclip}");
   ras::path_storage out;
   double x = 0.0, y = 0.0;
   unsigned cmd;

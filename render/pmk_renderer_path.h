@@ -89,8 +89,9 @@ class cPathGroup : public pmk::cBase {
   // Union of the entries' bounds through their snapshots (offsets not applied); zeros when no entry
   // has a point.
   void GetBounds(pmk::rRectD& out);
-  // A new path (owned by the caller) with the polygon boolean operation (ras::pclip_bool_op) of two
-  // entries' flattened paths; nil when an index names no entry or the clip fails (LastError tells).
+  // A new path (owned by the caller) with the polygon boolean operation (ras::pclip_bool_op of
+  // raster/ras_conv_pclip.h) of two entries' flattened paths; nil when an index names no entry or
+  // the clip fails (LastError tells).
   cPath* Combine(uint32_t index_a, uint32_t index_b, uint8_t operation);
   // All entries folded with the operation, each through its snapshot; a single entry is copied
   // flattened as recorded. Nil for an empty group or a failed clip.

@@ -109,90 +109,52 @@ class trans_snap : public ras::trans_affine {
   double mOx, mOy;
 };
 
-// The colour an image span writes: channels from the source's order, grey from the luminance weights.
-inline ras::rgba8 span_color_from(std::uint32_t packed, ras::pixel_order order) {
-  return ras::rgba8::construct_rgba(std::uint8_t(packed >> (8 * order.R)), std::uint8_t(packed >> (8 * order.G)),
-                                    std::uint8_t(packed >> (8 * order.B)), std::uint8_t(packed >> (8 * order.A)));
-}
-
-// Bilinear image span with 8-bit weights; samples outside the image take the background colour.
-template <class Interpolator>
-class span_image_filter_rgba_bg : public ras::span_image_filter<Interpolator> {
+// Image spans over an RGBA source that paint a background colour outside it: bilinear with 8-bit
+// weights (span_image_filter_rgba_bg) or nearest neighbour (span_image_rgba_nn_bg). Both run the base
+// generator's loop with their own sampling and then give each colour its grey value, which that loop
+// does not write.
+template <class Interpolator, bool Bilinear>
+class span_image_rgba_bg : public ras::span_image_filter<Interpolator> {
   using base = ras::span_image_filter<Interpolator>;
 
  public:
-  span_image_filter_rgba_bg(typename base::alloc_type& alloc, const ras::rendering_buffer& src,
-                            const ras::rgba8& back_color, Interpolator& inter, ras::pixel_order order)
+  span_image_rgba_bg(typename base::alloc_type& alloc, const ras::rendering_buffer& src, const ras::rgba8& back_color,
+                     Interpolator& inter, ras::pixel_order order)
       : base(alloc, src, back_color, inter, nullptr, order) {}
 
   ras::rgba8* generate(int x, int y, unsigned len) {
-    ras::rgba8* span = this->m_alloc->span();
-    this->m_interpolator->begin(x + 0.5, y + 0.5, len);
-    const ras::pixel_order o = this->m_order;
-    int bg[4];
-    bg[o.R] = this->m_back_color.r;
-    bg[o.G] = this->m_back_color.g;
-    bg[o.B] = this->m_back_color.b;
-    bg[o.A] = this->m_back_color.a;
     const int w = this->width(), h = this->height();
-    ras::rgba8* out = span;
-    do {
-      int sx, sy;
-      this->m_interpolator->coordinates(&sx, &sy);
-      sx -= 128;  // back by half a pixel: the weights are taken between pixel centres
-      sy -= 128;
-      const int xi = sx >> 8, yi = sy >> 8;
-      const int fx = sx & 255, fy = sy & 255;
-      std::uint32_t packed;
-      if (xi < -1 || yi < -1 || xi > w - 1 || yi > h - 1) {
-        packed = base::pack(bg);
-      } else {
+    ras::rgba8* span = this->generate_with(x, y, len, [&](int sx, int sy, const int* bg) {
+      if constexpr (Bilinear) {
+        sx -= 128;  // back by half a pixel: the weights are taken between pixel centres
+        sy -= 128;
+        const int xi = sx >> 8, yi = sy >> 8;
+        if (xi < -1 || yi < -1 || xi > w - 1 || yi > h - 1) return base::pack(bg);
+        const int fx = sx & 255, fy = sy & 255;
         unsigned fg[4] = {0x8000, 0x8000, 0x8000, 0x8000};
-        const int weights[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
-        const int px[4] = {xi, xi + 1, xi, xi + 1};
-        const int py[4] = {yi, yi, yi + 1, yi + 1};
-        for (int k = 0; k < 4; ++k) this->add_tap(fg, px[k], py[k], weights[k], bg);
+        this->add_tap(fg, xi, yi, (256 - fx) * (256 - fy), bg);
+        this->add_tap(fg, xi + 1, yi, fx * (256 - fy), bg);
+        this->add_tap(fg, xi, yi + 1, (256 - fx) * fy, bg);
+        this->add_tap(fg, xi + 1, yi + 1, fx * fy, bg);
         for (unsigned& c : fg) c >>= 16;
-        packed = base::pack(fg);
-      }
-      *out++ = span_color_from(packed, o);
-      this->m_interpolator->inc();
-    } while (--len);
-    return span;
-  }
-};
-
-// Nearest neighbour; outside the image the background colour.
-template <class Interpolator>
-class span_image_rgba_nn_bg : public ras::span_image_filter<Interpolator> {
-  using base = ras::span_image_filter<Interpolator>;
-
- public:
-  span_image_rgba_nn_bg(typename base::alloc_type& alloc, const ras::rendering_buffer& src,
-                        const ras::rgba8& back_color, Interpolator& inter, ras::pixel_order order)
-      : base(alloc, src, back_color, inter, nullptr, order) {}
-
-  ras::rgba8* generate(int x, int y, unsigned len) {
-    ras::rgba8* span = this->m_alloc->span();
-    this->m_interpolator->begin(x + 0.5, y + 0.5, len);
-    const ras::pixel_order o = this->m_order;
-    ras::rgba8* out = span;
-    do {
-      int sx, sy;
-      this->m_interpolator->coordinates(&sx, &sy);
-      const int xi = sx >> 8, yi = sy >> 8;
-      if (xi >= 0 && yi >= 0 && xi < this->width() && yi < this->height()) {
-        *out = span_color_from(base::pack(this->pixel(xi, yi)), o);
+        return base::pack(fg);
       } else {
-        const ras::rgba8& b = this->m_back_color;
-        *out = ras::rgba8::construct_rgba(b.r, b.g, b.b, b.a);
+        const int xi = sx >> 8, yi = sy >> 8;
+        if (xi >= 0 && yi >= 0 && xi < w && yi < h) return base::pack(this->pixel(xi, yi));
+        return base::pack(bg);
       }
-      ++out;
-      this->m_interpolator->inc();
-    } while (--len);
+    });
+    for (unsigned i = 0; i < len; ++i) {
+      span[i].v = std::uint8_t((77u * span[i].r + 150u * span[i].g + 29u * span[i].b) >> 8);
+    }
     return span;
   }
 };
+
+template <class Interpolator>
+using span_image_filter_rgba_bg = span_image_rgba_bg<Interpolator, true>;
+template <class Interpolator>
+using span_image_rgba_nn_bg = span_image_rgba_bg<Interpolator, false>;
 
 // The angle from +x turning towards +y, 0..d once around the circle.
 class gradient_conic_angle final : public ras::gradient_function {

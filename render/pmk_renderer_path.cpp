@@ -310,31 +310,28 @@ bool cClipSegments::CopyEntries(const void* source, void* target, uint32_t n) {
   return true;
 }
 
-rClipSegment* cClipSegments::AddRect(double x1, double y1, double x2, double y2) {
+rClipSegment* cClipSegments::Add(uint8_t kind, double a, double b, double c, double d) {
   auto* s = static_cast<rClipSegment*>(Append());
   if (s == nullptr) return nullptr;
-  s->kind = csRectangle;
-  s->v[0] = x1, s->v[1] = y1, s->v[2] = x2, s->v[3] = y2;
+  s->kind = kind;
+  s->v[0] = a, s->v[1] = b, s->v[2] = c, s->v[3] = d;
   return s;
 }
 
+rClipSegment* cClipSegments::AddRect(double x1, double y1, double x2, double y2) {
+  return Add(csRectangle, x1, y1, x2, y2);
+}
+
 rClipSegment* cClipSegments::AddEllipse(double cx, double cy, double rx, double ry) {
-  auto* s = static_cast<rClipSegment*>(Append());
-  if (s == nullptr) return nullptr;
-  s->kind = csEllipse;
-  s->v[0] = cx, s->v[1] = cy, s->v[2] = rx, s->v[3] = ry;
-  return s;
+  return Add(csEllipse, cx, cy, rx, ry);
 }
 
 rClipSegment* cClipSegments::AddPath(const cPath& path, double offset_x, double offset_y) {
   auto copy = std::unique_ptr<cPath>(new (std::nothrow) cPath);
   if (!copy) return nullptr;
   copy->Assign(&path);
-  auto* s = static_cast<rClipSegment*>(Append());
-  if (s == nullptr) return nullptr;
-  s->kind = csPath;
-  s->object = copy.release();
-  s->v[0] = offset_x, s->v[1] = offset_y;
+  rClipSegment* s = Add(csPath, offset_x, offset_y, 0, 0);
+  if (s != nullptr) s->object = copy.release();
   return s;
 }
 

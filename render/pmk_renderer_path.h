@@ -133,6 +133,9 @@ class cClipSegments : public pmk::cArray {
 
  protected:
   cArray* NewInstance() const override { return new cClipSegments; }
+
+ private:
+  rClipSegment* Add(uint8_t kind, double a, double b, double c, double d);
 };
 
 struct rDashSegment {

@@ -108,19 +108,11 @@ bool cTransformationsStack::Identify(int32_t id) const {
   return id == id_cTransformationsStack || pmk::cBase::Identify(id);
 }
 
-rTransformEntry& cTransformationsStack::Append(const ras::trans_affine& t) {
+rTransformEntry& cTransformationsStack::Add(uint8_t kind,
+                                            const std::variant<ras::trans_affine, ras::trans_perspective>& transform) {
   Slot slot{std::make_unique<rTransformEntry>(), nullptr};
-  slot.entry->kind = tkAffine;
-  slot.entry->transform = t;
-  slot.stage = std::make_unique<tTransformStage>(slot.entry.get());
-  mEntries.push_back(std::move(slot));
-  return *mEntries.back().entry;
-}
-
-rTransformEntry& cTransformationsStack::Append(const ras::trans_perspective& t) {
-  Slot slot{std::make_unique<rTransformEntry>(), nullptr};
-  slot.entry->kind = tkPerspective;
-  slot.entry->transform = t;
+  slot.entry->kind = kind;
+  slot.entry->transform = transform;
   slot.stage = std::make_unique<tTransformStage>(slot.entry.get());
   mEntries.push_back(std::move(slot));
   return *mEntries.back().entry;

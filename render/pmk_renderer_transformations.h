@@ -58,8 +58,8 @@ class cTransformationsStack : public pmk::cBase {
   bool Identify(int32_t id) const override;
 
   uint32_t Count() const { return uint32_t(mEntries.size()); }
-  rTransformEntry& Append(const ras::trans_affine& t);
-  rTransformEntry& Append(const ras::trans_perspective& t);
+  rTransformEntry& Append(const ras::trans_affine& t) { return Add(tkAffine, t); }
+  rTransformEntry& Append(const ras::trans_perspective& t) { return Add(tkPerspective, t); }
   rTransformEntry& Get(uint32_t index) { return *mEntries[index].entry; }
   const rTransformEntry& Get(uint32_t index) const { return *mEntries[index].entry; }
   void Clear() { mEntries.clear(); }
@@ -67,6 +67,7 @@ class cTransformationsStack : public pmk::cBase {
 
  private:
   friend class cTransformations;
+  rTransformEntry& Add(uint8_t kind, const std::variant<ras::trans_affine, ras::trans_perspective>& transform);
   struct Slot {
     std::unique_ptr<rTransformEntry> entry;
     std::unique_ptr<tVertexSource> stage;  // the source stage of ApplyToSource

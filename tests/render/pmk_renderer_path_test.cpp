@@ -60,6 +60,15 @@ rPathGroupEntry* record(cPathGroup& g, cPath& p, std::unique_ptr<cTransformation
   return e;
 }
 
+// Two 10 x 10 squares overlapping in a 5 x 5 corner, as entries 1 and 2.
+void record_overlapping_squares(cPathGroup& g) {
+  cPath a, b;
+  square(a, 0, 0, 10, 10);
+  square(b, 5, 5, 15, 15);
+  record(g, a);
+  record(g, b);
+}
+
 TEST(Path, QuadraticBoundsFollowTheFlattenedCurve) {
   cPath p;
   p.MoveTo(0, 0);
@@ -162,11 +171,7 @@ TEST(PathGroup, BoundsUniteEntriesThroughTheirSnapshots) {
 
 TEST(PathGroup, CombineNamesEntriesFromOne) {
   cPathGroup g;
-  cPath a, b;
-  square(a, 0, 0, 10, 10);
-  square(b, 5, 5, 15, 15);
-  record(g, a);
-  record(g, b);
+  record_overlapping_squares(g);
   struct Case {
     uint32_t ia, ib;
   };
@@ -177,7 +182,6 @@ TEST(PathGroup, CombineNamesEntriesFromOne) {
     uint8_t op;
     double area;
   };
-  // Two 10 x 10 squares overlapping in a 5 x 5 corner.
   for (const Op& o : {Op{ras::pclip_op_or, 175}, Op{ras::pclip_op_and, 25}, Op{ras::pclip_op_xor, 150},
                       Op{ras::pclip_op_a_minus_b, 75}, Op{ras::pclip_op_b_minus_a, 75}}) {
     std::unique_ptr<cPath> r(g.Combine(1, 2, o.op));
@@ -189,11 +193,7 @@ TEST(PathGroup, CombineNamesEntriesFromOne) {
 
 TEST(PathGroup, FailedCombineGivesNothingAndRecordsTheError) {
   cPathGroup g;
-  cPath a, b;
-  square(a, 0, 0, 10, 10);
-  square(b, 5, 5, 15, 15);
-  record(g, a);
-  record(g, b);
+  record_overlapping_squares(g);
   // Once memory runs out inside the clipper, a partial outline must not come back as the result.
   for (long successes : {0L, 1L, 2L, 3L}) {
     ras::ras_fail_allocations_after(successes);

@@ -1,5 +1,6 @@
 // Helpers of the render-layer tests: bitmaps of the working formats with chosen pixels, the error an
-// object logged last, and a stand-in for a bitmap in a format the targets do not accept.
+// object logged last (shared with the image tests), and a stand-in for a bitmap in a format the
+// drawing targets do not accept.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +9,11 @@
 
 #include "framework/pmk_exception.h"
 #include "images/pmk_bitmaps.h"
+#include "tests/images/img_test_support.h"
 
 namespace render_test {
 
-inline std::string last_failure(const pmk::cException& object) {
-  const pmk::cExceptionLog* log = object.ExceptionLog();
-  const pmk::rExceptionLog* r = log != nullptr ? log->LastRecord() : nullptr;
-  if (r == nullptr) return "none";
-  return std::to_string(r->code) + " " + (r->message != nullptr ? r->message : "");
-}
+using img_test::last_failure;
 
 // A w x h bitmap of the working kind, every byte 0.
 inline std::unique_ptr<img::cBitmap> bitmap(int32_t w, int32_t h, uint8_t kind) {

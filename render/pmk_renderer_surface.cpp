@@ -150,8 +150,11 @@ bool cSurfaceBitmap::Attach(img::cBitmap* bitmap, bool top_down) {
     mStride = stride;
     mTopDown = top_down ? 1 : 0;
     mRows.attach(mPixels, unsigned(mWidth), unsigned(mHeight), mStride);
+    // The second buffer's blenders stay bound to their buffer unless the format they were made for changed.
+    if (mFormat != format) {
+      for (auto& b : mBlenders) b.reset();
+    }
     mFormat = format;
-    for (auto& b : mBlenders) b.reset();
     SetUpBlenders(format, mRows, mBlenders[bkPlain], mBlenders[bkCompositing], mBlenders[bkPremultiplied]);
     mAssigned = 1;
   });

@@ -89,6 +89,17 @@ TEST(SurfaceBitmap, ReattachKeepsOrRebindsTheRows) {
   EXPECT_EQ(s.GetStride(), -stride);
   EXPECT_FALSE(s.IsTopDown());
   EXPECT_EQ(s.GetRows()->row(0), b->Data() + 2 * b->RowBytes());
+  // The clip layer's blenders survive a re-bind in the same format, not a change of format.
+  std::vector<uint8_t> second(size_t(b->RowBytes()) * 3);
+  ras::rendering_buffer rows;
+  rows.attach(second.data(), 5, 3, int(b->RowBytes()));
+  s.BindSecondBuffer(rows);
+  ASSERT_TRUE(s.Attach(b.get(), true));
+  EXPECT_NE(s.GetBlender(bkCompositingSecond), nullptr);
+  auto other = bitmap(5, 3, img::kind24RGB);
+  ASSERT_TRUE(s.Attach(other.get(), true));
+  EXPECT_EQ(s.GetBlender(bkPlainSecond), nullptr);
+  EXPECT_EQ(s.GetBlender(bkCompositing), nullptr);
 }
 
 TEST(SurfaceBitmap, RefusedBitmapsKeepTheOldBinding) {

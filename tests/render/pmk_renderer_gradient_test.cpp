@@ -6,7 +6,18 @@
 #include <memory>
 #include <vector>
 
+#include "raster/ras_rasterizer_scanline_aa.h"
+#include "raster/ras_renderer_base.h"
+#include "raster/ras_renderer_scanline.h"
+#include "raster/ras_scanline_u.h"
+#include "raster/ras_span_allocator.h"
+#include "raster/ras_span_gradient.h"
+#include "raster/ras_span_interpolator_linear.h"
+#include "render/pmk_ras_extensions.h"
+#include "render/pmk_renderer_surface.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/png_writer.h"
+#include "tests/support/test_output.h"
 
 namespace rnd {
 namespace {
@@ -209,6 +220,58 @@ TEST(GradientBitmap, MirroredCopyTilesSeamlessly) {
   affine_transform(*g.GetMatrix(), x, y);
   EXPECT_NEAR(x, 5, 1e-12);
   EXPECT_NEAR(y, 2.5, 1e-12);
+}
+
+}  // namespace
+}  // namespace rnd
+
+namespace rnd {
+namespace {
+
+// The pieces together: a conic-angle gradient with three stops, placed at the picture's centre and
+// painted through a bitmap target. The ramp must start red on +x, be half way to green on +y (a
+// quarter turn, clockwise on the screen), green on -x and half way from green to blue on -y.
+TEST(GradientPicture, ConicAngleTurnsClockwiseFromPlusX) {
+  auto b = render_test::bitmap(128, 128, img::kind32BGRA);
+  cSurfaceBitmap target;
+  ASSERT_TRUE(target.Attach(b.get()));
+  cGradientConicAngle g(0, 100);
+  g.AddStopARGB(0xFFFF0000, 0.0);
+  g.AddStopARGB(0xFF00FF00, 0.5);
+  g.AddStopARGB(0xFF0000FF, 1.0);
+  g.Translate(64, 64);
+  ras::trans_affine place = g.GetMatrix()->ToAffine();
+  place.invert();  // the interpolator maps pixels back into gradient space
+  ras::span_interpolator_linear<> inter(place);
+  gradient_conic_angle shape;
+  ras::span_allocator<ras::rgba8> alloc;
+  ras::span_gradient<ras::span_interpolator_linear<>, ras::gradient_function, tColorTable> spans(
+      alloc, inter, shape, *g.GetColorLUT(), g.GetD1(), g.GetD2());
+  ras::renderer_base<ras::pixfmt> base(*target.GetBlender(bkPlain));
+  ras::renderer_scanline_aa<ras::renderer_base<ras::pixfmt>, decltype(spans)> ren(base, spans);
+  cPath square;
+  square.MoveTo(0, 0);
+  square.LineTo(128, 0);
+  square.LineTo(128, 128);
+  square.LineTo(0, 128);
+  square.ClosePolygon();
+  ras::rasterizer_scanline_aa r;
+  r.add_path(*square.GetStorage());
+  ras::scanline_u8 sl;
+  ras::render_scanlines(r, sl, ren);
+  ASSERT_TRUE(test_support::write_png(test_support::test_output_dir() / "render_gradient_conic_angle.png", 128, 128,
+                                      b->Data(), int(b->RowBytes()), test_support::png_layout::bgra32_pre));
+  const img::rChannelOrder& o = *b->Order();
+  auto at = [&](int x, int y) { return render_test::pixel(*b, x, y); };
+  // Tolerances: the sample sits half a pixel off the axis and the table has 256 steps.
+  EXPECT_GE(at(120, 64)[o.r], 240);  // +x (just below the axis: the start of the ramp)
+  EXPECT_LE(at(120, 64)[o.g], 15);
+  EXPECT_NEAR(at(64, 120)[o.r], 127, 6);  // +y: a quarter of the way round
+  EXPECT_NEAR(at(64, 120)[o.g], 127, 6);
+  EXPECT_NEAR(at(8, 64)[o.g], 255, 8);    // -x: half way, the middle stop
+  EXPECT_NEAR(at(64, 8)[o.g], 127, 6);    // -y: three quarters
+  EXPECT_NEAR(at(64, 8)[o.b], 127, 6);
+  EXPECT_EQ(at(64, 8)[o.a], 255);
 }
 
 }  // namespace

@@ -79,6 +79,19 @@ TEST(Distortion, FarPointsDoNotOverflow) {
   EXPECT_TRUE(x == 2147483647 || x == -2147483647 || std::abs(x) < 2147483647);
 }
 
+TEST(Distortion, InterpolatorAppliesItAfterTheTransform) {
+  ras::trans_affine shift = ras::trans_affine_translation(30, 0);
+  distortion_swirl swirl;
+  span_interpolator_trans_adaptor<> inter(shift, swirl);
+  inter.begin(20.5, 0.5, 1);
+  int x, y;
+  inter.coordinates(&x, &y);
+  int wx = int(std::lround(50.5 * 256)), wy = 128;  // the transformed pixel centre, then swirled
+  swirl.calculate(&wx, &wy);
+  EXPECT_EQ(x, wx);
+  EXPECT_EQ(y, wy);
+}
+
 TEST(GammaPowerMultiply, PowerThenFactorHeldAtOne) {
   gamma_power_multiply g(2.0, 0.5);
   EXPECT_DOUBLE_EQ(g.value(1.0), 0.5);

@@ -68,7 +68,9 @@ TEST(BitmapFilters, PerPixelRules) {
       EXPECT_EQ(p[o.r], c.out[0]) << c.name;
       EXPECT_EQ(p[o.g], c.out[1]) << c.name;
       EXPECT_EQ(p[o.b], c.out[2]) << c.name;
-      if (kind == img::kind32ARGB) EXPECT_EQ(p[o.a], 77) << c.name;
+      if (kind == img::kind32ARGB) {
+        EXPECT_EQ(p[o.a], 77) << c.name;
+      }
     }
   }
 }

@@ -1,0 +1,390 @@
+// Path data and the basic shapes of the SVG reader: outlines go into the picture's one path store,
+// each at the path id of its element's attribute record.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "framework/pmk_convert.h"
+#include "framework/pmk_errors.h"
+#include "raster/ras_basics.h"
+#include "raster/ras_bezier_arc.h"
+#include "render/pmk_svg_grammar.h"
+#include "render/pmk_svg_parser.h"
+
+namespace rnd {
+
+using namespace pmk;
+
+namespace {
+
+[[noreturn]] void svg_raise(int32_t code, std::string_view phase, std::string_view more = {},
+                            std::string_view tail = {}) {
+  error_raise_unit(code, svg_error_message, phase, more, tail);
+}
+
+std::string key_of(std::string_view text) {
+  std::string key;
+  string_upper_trim(text, key);
+  return key;
+}
+
+double number_of(std::string_view text) {
+  double v = 0;
+  svg_length(text, v);
+  return v;
+}
+
+bool is_command(char c) {
+  switch (c) {
+    case 'M': case 'm': case 'L': case 'l': case 'H': case 'h': case 'V': case 'v':
+    case 'C': case 'c': case 'S': case 's': case 'Q': case 'q': case 'T': case 't':
+    case 'A': case 'a': case 'Z': case 'z':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The count of numbers one run of a command takes (0: any count; Z takes none and ignores them).
+unsigned group_size(char c) {
+  switch (c) {
+    case 'M': case 'm': case 'L': case 'l': case 'T': case 't': return 2;
+    case 'C': case 'c': return 6;
+    case 'S': case 's': case 'Q': case 'q': return 4;
+    case 'A': case 'a': return 7;
+    default: return 1;
+  }
+}
+
+// The arc flags are set when the number is not 0; 1e-14 absorbs what a writer's rounding leaves.
+bool arc_flag(double v) { return std::fabs(v) >= 1e-14; }
+
+}  // namespace
+
+void cSVGParser::relative_base(double& x, double& y) const {
+  const ras::path_storage& path = mSVG->mPath;
+  x = y = 0;
+  const unsigned cmd = path.last_vertex(&x, &y);
+  if (ras::is_vertex(cmd)) return;
+  if (ras::is_end_poly(cmd)) {
+    x = mSubpathX;
+    y = mSubpathY;
+    return;
+  }
+  x = y = 0;
+}
+
+bool cSVGParser::ParsePath(tSVGAttrList attrs) {
+  return guarded(mSVG, [&] {
+    if (attrs == nullptr) return;
+    for (std::size_t i = 0; attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
+      const std::string key = key_of(attrs[i]);
+      if (key == "D") {
+        path_data_or_raise(attrs[i + 1]);
+      } else if (key == "STYLE") {
+        style_or_raise(attrs[i + 1], &cSVGParser::ParseAttr);
+      } else {
+        attr_or_raise(attrs[i], attrs[i + 1]);
+      }
+    }
+  });
+}
+
+bool cSVGParser::TokenizePathData(std::string_view text) {
+  return guarded(mSVG, [&] { path_data_or_raise(text); });
+}
+
+void cSVGParser::path_data_or_raise(std::string_view text) {
+  char command = 0;
+  mArgs->DeleteAll();
+  mSubpathX = mSubpathY = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (is_command(c)) {
+      if (command != 0) path_command_or_raise(command);
+      command = c;
+      mArgs->DeleteAll();
+      ++pos;
+      continue;
+    }
+    if (command == 0 || !svg_number_starts(text, pos)) {
+      ++pos;  // blanks, commas, and characters that belong to nothing, before and between numbers
+      continue;
+    }
+    // Arc flags are single digits and need no separator: "a5 5 0 0110 10" has the flags 0 and 1.
+    const unsigned at = mArgs->Count() % 7;
+    if ((command == 'A' || command == 'a') && (at == 3 || at == 4) && (c == '0' || c == '1')) {
+      if (!mArgs->Add(c - '0')) error_raise(errNEnoughMem, "{mArgs.Add}");
+      ++pos;
+      continue;
+    }
+    const rSVGNumber n = svg_number_at(text, pos);
+    if (!n.in_range) svg_raise(errSVGPath, "{number out of range,cmd=", std::string(1, command), "}");
+    if (!mArgs->Add(n.value)) error_raise(errNEnoughMem, "{mArgs.Add}");
+    pos += n.length;
+  }
+  if (command != 0) path_command_or_raise(command);
+}
+
+bool cSVGParser::PathCommand(char letter) {
+  return guarded(mSVG, [&] { path_command_or_raise(letter); });
+}
+
+void cSVGParser::path_command_or_raise(char letter) {
+  const std::string cmd(1, letter);
+  const unsigned n = mArgs->Count();
+  const char upper = char(char_upper(uint8_t(letter)));
+  if (upper == 'Z') {
+    mSVG->mPath.close_polygon();
+    return;
+  }
+  if (n == 0) svg_raise(errSVGPath, "{mArgs.Count=0,cmd=", cmd, "}");
+  const unsigned group = group_size(letter);
+  if (n % group != 0) {
+    svg_raise(errSVGPath, "{mArgs.Count mod " + std::to_string(group) + " <> 0,cmd=", cmd, "}");
+  }
+
+  std::vector<double> a;
+  a.reserve(n);
+  for (void* e = mArgs->First(); e != nullptr; e = mArgs->Next(e)) {
+    a.push_back(cDouble::ValueOf(e));
+  }
+
+  ras::path_storage& path = mSVG->mPath;
+  // After a closed sub-path the next command other than a move starts from that sub-path's first
+  // point, so it gets a move there.
+  if (upper != 'M' && ras::is_end_poly(path.last_command())) path.move_to(mSubpathX, mSubpathY);
+
+  const bool rel = letter != upper;
+  double bx = 0, by = 0;
+  for (unsigned i = 0; i < n; i += group) {
+    // Relative coordinates count from the current point, once per run of the command.
+    if (rel) relative_base(bx, by);
+    const double* p = &a[i];
+    switch (upper) {
+      case 'M':
+        if (i == 0) {
+          path.move_to(bx + p[0], by + p[1]);
+          mSubpathX = bx + p[0];
+          mSubpathY = by + p[1];
+        } else {
+          path.line_to(bx + p[0], by + p[1]);
+        }
+        break;
+      case 'L':
+        path.line_to(bx + p[0], by + p[1]);
+        break;
+      case 'H': {
+        double x, y;
+        relative_base(x, y);
+        path.line_to(bx + p[0], y);
+        break;
+      }
+      case 'V': {
+        double x, y;
+        relative_base(x, y);
+        path.line_to(x, by + p[0]);
+        break;
+      }
+      case 'C':
+        path.curve4(bx + p[0], by + p[1], bx + p[2], by + p[3], bx + p[4], by + p[5]);
+        break;
+      case 'S':
+        path.curve4_smooth(bx + p[0], by + p[1], bx + p[2], by + p[3]);
+        break;
+      case 'Q':
+        path.curve3(bx + p[0], by + p[1], bx + p[2], by + p[3]);
+        break;
+      case 'T':
+        path.curve3_smooth(bx + p[0], by + p[1]);
+        break;
+      case 'A':
+        path.arc_to(p[0], p[1], ras::deg2rad(p[2]), arc_flag(p[3]), arc_flag(p[4]), bx + p[5], by + p[6]);
+        break;
+    }
+  }
+}
+
+// Shapes ---------------------------------------------------------------------------------------
+
+void cSVGParser::shape_attr_or_raise(std::string_view name, std::string_view value) {
+  if (key_of(name) == "STYLE") {
+    if (!ParseStyle(value, &cSVGParser::ParseAttr)) svg_raise(errSVG, "{not ParseStyle}");
+  } else if (!ParseAttr(name, value)) {
+    svg_raise(errSVG, "{not ParseAttr}");
+  }
+}
+
+bool cSVGParser::ParseRect(tSVGAttrList attrs) {
+  return guarded(mSVG, [&] {
+    double x = 0, y = 0, w = 0, h = 0, rx = 0, ry = 0;
+    for (std::size_t i = 0; attrs != nullptr && attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
+      const std::string key = key_of(attrs[i]);
+      const char* v = attrs[i + 1];
+      if (key == "X") {
+        x = number_of(v);
+      } else if (key == "Y") {
+        y = number_of(v);
+      } else if (key == "WIDTH") {
+        w = number_of(v);
+        if (w < 0) svg_raise(errSVG, "{cSVGParser.ParseRect,Rect.width<0}");
+      } else if (key == "HEIGHT") {
+        h = number_of(v);
+        if (h < 0) svg_raise(errSVG, "{cSVGParser.ParseRect,Rect.height<0}");
+      } else if (key == "RX") {
+        rx = number_of(v);
+        if (rx < 0) svg_raise(errSVG, "{cSVGParser.ParseRect,Rect.rx<0}");
+      } else if (key == "RY") {
+        ry = number_of(v);
+        if (ry < 0) svg_raise(errSVG, "{cSVGParser.ParseRect,Rect.ry<0}");
+      } else {
+        shape_attr_or_raise(attrs[i], v);
+      }
+    }
+    if (!(w > 0 && h > 0)) return;
+    // Curved corners need both radii.
+    if (std::fabs(rx) < 1e-14) ry = 0;
+    if (std::fabs(ry) < 1e-14) rx = 0;
+    ras::path_storage& path = mSVG->mPath;
+    path.move_to(x + rx, y);
+    path.hline_to(x + w - rx);
+    if (rx > 0) path.arc_to(rx, ry, 0, false, true, x + w, y + ry);
+    path.vline_to(y + h - ry);
+    if (ry > 0) path.arc_to(rx, ry, 0, false, true, x + w - rx, y + h);
+    path.hline_to(x + rx);
+    if (rx > 0) path.arc_to(rx, ry, 0, false, true, x, y + h - ry);
+    path.vline_to(y + ry);
+    if (ry > 0) path.arc_to(rx, ry, 0, false, true, x + rx, y);
+    path.close_polygon();
+  });
+}
+
+namespace {
+
+void add_ellipse(ras::path_storage& path, double cx, double cy, double rx, double ry) {
+  ras::bezier_arc arc(cx, cy, rx, ry, 0, 2 * ras::pi);
+  path.add_path(arc, 0, false);
+  path.close_polygon();
+}
+
+}  // namespace
+
+bool cSVGParser::ParseEllipse(tSVGAttrList attrs) {
+  return guarded(mSVG, [&] {
+    double cx = 0, cy = 0, rx = 0, ry = 0;
+    for (std::size_t i = 0; attrs != nullptr && attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
+      const std::string key = key_of(attrs[i]);
+      const char* v = attrs[i + 1];
+      if (key == "CX") {
+        cx = number_of(v);
+      } else if (key == "CY") {
+        cy = number_of(v);
+      } else if (key == "RX") {
+        rx = number_of(v);
+        if (rx < 0) svg_raise(errSVG, "{cSVGParser.ParseEllipse,Ellipse.rx<0}");
+      } else if (key == "RY") {
+        ry = number_of(v);
+        if (ry < 0) svg_raise(errSVG, "{cSVGParser.ParseEllipse,Ellipse.ry<0}");
+      } else {
+        shape_attr_or_raise(attrs[i], v);
+      }
+    }
+    if (rx > 0 && ry > 0) add_ellipse(mSVG->mPath, cx, cy, rx, ry);
+  });
+}
+
+bool cSVGParser::ParseCircle(tSVGAttrList attrs) {
+  return guarded(mSVG, [&] {
+    double cx = 0, cy = 0, r = 0;
+    for (std::size_t i = 0; attrs != nullptr && attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
+      const std::string key = key_of(attrs[i]);
+      const char* v = attrs[i + 1];
+      if (key == "CX") {
+        cx = number_of(v);
+      } else if (key == "CY") {
+        cy = number_of(v);
+      } else if (key == "R") {
+        r = number_of(v);
+        if (r < 0) svg_raise(errSVG, "{cSVGParser.ParseCircle,Circle.r<0}");
+      } else {
+        shape_attr_or_raise(attrs[i], v);
+      }
+    }
+    if (r > 0) add_ellipse(mSVG->mPath, cx, cy, r, r);
+  });
+}
+
+bool cSVGParser::ParseLine(tSVGAttrList attrs) {
+  return guarded(mSVG, [&] {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    for (std::size_t i = 0; attrs != nullptr && attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
+      const std::string key = key_of(attrs[i]);
+      const char* v = attrs[i + 1];
+      if (key == "X1") {
+        x1 = number_of(v);
+      } else if (key == "Y1") {
+        y1 = number_of(v);
+      } else if (key == "X2") {
+        x2 = number_of(v);
+      } else if (key == "Y2") {
+        y2 = number_of(v);
+      } else {
+        shape_attr_or_raise(attrs[i], v);
+      }
+    }
+    mSVG->mPath.move_to(x1, y1);
+    mSVG->mPath.line_to(x2, y2);
+  });
+}
+
+bool cSVGParser::ParsePoly(tSVGAttrList attrs, bool close) {
+  return guarded(mSVG, [&] {
+    mArgs->DeleteAll();
+    for (std::size_t i = 0; attrs != nullptr && attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
+      const std::string key = key_of(attrs[i]);
+      if (key == "POINTS") {
+        if (!ParsePoints(attrs[i + 1])) svg_raise(errSVG, "{not ParsePoints}");
+      } else {
+        shape_attr_or_raise(attrs[i], attrs[i + 1]);
+      }
+    }
+    const unsigned n = mArgs->Count();
+    if (n == 0) return;
+    if (n % 2 != 0) svg_raise(errSVG, "{cSVGParser.ParsePoly,mArgs.Count mod 2 <> 0}");
+    ras::path_storage& path = mSVG->mPath;
+    unsigned i = 0;
+    double x = 0;
+    for (void* e = mArgs->First(); e != nullptr; e = mArgs->Next(e), ++i) {
+      const double v = cDouble::ValueOf(e);
+      if (i % 2 == 0) {
+        x = v;
+      } else if (i == 1) {
+        path.move_to(x, v);
+      } else {
+        path.line_to(x, v);
+      }
+    }
+    if (close) path.close_polygon();
+  });
+}
+
+bool cSVGParser::ParsePoints(std::string_view text) {
+  return guarded(mSVG, [&] { points_or_raise(text); });
+}
+
+void cSVGParser::points_or_raise(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (!svg_number_starts(text, pos)) {
+      ++pos;
+      continue;
+    }
+    const rSVGNumber n = svg_number_at(text, pos);
+    if (!n.in_range) svg_raise(errSVG, "{cSVGParser.ParsePoints,number out of range}");
+    if (!mArgs->Add(n.value)) error_raise(errNEnoughMem, "{mArgs.Add}");
+    pos += n.length;
+  }
+}
+
+}  // namespace rnd

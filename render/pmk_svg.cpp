@@ -250,4 +250,12 @@ rSVGAttr* cImageSVG::new_attributes(const rSVGAttr* record, uint32_t path_id) {
 
 rSVGAttr* cImageSVG::top_attributes() const { return mAttributes->LastRecord(); }
 
+rSVGGradient* cImageSVG::new_gradient(uint8_t kind) {
+  if (mGradients == nullptr) mGradients = new (std::nothrow) cSVGGradients();
+  if (mGradients == nullptr) return nullptr;
+  rSVGGradient* g = mGradients->AppendGradient();
+  if (g != nullptr) g->mKind = kind;
+  return g;
+}
+
 }  // namespace rnd

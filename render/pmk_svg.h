@@ -221,6 +221,9 @@ class cImageSVG : public cSVG {
   rSVGAttr* new_attributes(const rSVGAttr* record, uint32_t path_id);
   // The last record of the element list, nil when it is empty.
   rSVGAttr* top_attributes() const;
+  // A new gradient record of that kind at the end of the gradient list, which the first one
+  // creates; nil when memory is short.
+  rSVGGradient* new_gradient(uint8_t kind);
 
   const std::string& Title() const { return mTitle; }
   cSVGGradients* Gradients() const { return mGradients; }

@@ -212,7 +212,8 @@ void cSVGParser::style_or_raise(std::string_view text, tPairReader reader) {
     const bool blank = svg_is_space(c);
     switch (state) {
       case start:
-        if (!blank) {
+        // An empty declaration (";;") is passed over, as CSS reads it.
+        if (!blank && c != ';') {
           name.assign(1, c);
           state = in_name;
         }

@@ -59,6 +59,31 @@ unsigned group_size(char c) {
 // The arc flags are set when the number is not 0; 1e-14 absorbs what a writer's rounding leaves.
 bool arc_flag(double v) { return std::fabs(v) >= 1e-14; }
 
+// The SVG elliptic arc from the last vertex to (x, y). Like path_storage.arc_to, except that radii
+// too small to reach are enlarged however far it takes, as SVG asks: the path store's own arc gives
+// up and draws a straight line once they would grow more than about three times.
+void svg_arc_to(ras::path_storage& path, double rx, double ry, double angle, bool large, bool sweep, double x,
+                double y) {
+  double x0 = 0, y0 = 0;
+  if (!ras::is_vertex(path.last_vertex(&x0, &y0))) {
+    path.move_to(x, y);
+    return;
+  }
+  rx = std::fabs(rx);
+  ry = std::fabs(ry);
+  if (rx < 1e-30 || ry < 1e-30) {
+    path.line_to(x, y);
+    return;
+  }
+  if (std::hypot(x - x0, y - y0) < 1e-30) return;
+  ras::bezier_arc_svg arc(x0, y0, rx, ry, angle, large, sweep, x, y);
+  if (arc.num_vertices() == 0) {
+    path.line_to(x, y);
+    return;
+  }
+  path.add_path(arc, 0, true);
+}
+
 }  // namespace
 
 void cSVGParser::relative_base(double& x, double& y) const {
@@ -200,7 +225,7 @@ void cSVGParser::path_command_or_raise(char letter) {
         path.curve3_smooth(bx + p[0], by + p[1]);
         break;
       case 'A':
-        path.arc_to(p[0], p[1], ras::deg2rad(p[2]), arc_flag(p[3]), arc_flag(p[4]), bx + p[5], by + p[6]);
+        svg_arc_to(path, p[0], p[1], ras::deg2rad(p[2]), arc_flag(p[3]), arc_flag(p[4]), bx + p[5], by + p[6]);
         break;
     }
   }

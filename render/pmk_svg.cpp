@@ -52,6 +52,10 @@ std::unique_ptr<cExceptionString> svg_error_message(int32_t code) {
   return s;
 }
 
+void svg_error_raise(int32_t code, std::string_view phase, std::string_view more, std::string_view tail) {
+  error_raise_unit(code, svg_error_message, phase, more, tail);
+}
+
 namespace {
 
 // Link mode 1: every entry starts with its next pointer, which the records declare as their first

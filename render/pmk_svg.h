@@ -26,6 +26,9 @@ inline constexpr int32_t errSVGPath = 302;
 
 // Names 299..302 (texts through the translation hook); every other code as error_message_base.
 std::unique_ptr<pmk::cExceptionString> svg_error_message(int32_t code);
+// Raises one of the module's codes with its phase text (the texts are joined).
+[[noreturn]] void svg_error_raise(int32_t code, std::string_view phase, std::string_view more = {},
+                                  std::string_view tail = {});
 
 extern int32_t id_cSVG;
 extern int32_t id_cImageSVG;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "framework/pmk_convert.h"
+
 namespace rnd {
 
 bool svg_number_starts(std::string_view text, std::size_t pos) {
@@ -108,6 +110,25 @@ bool svg_length(std::string_view text, double& value) {
   if (svg_skip_space(text, pos) != text.size()) return false;
   value = n.value;
   return true;
+}
+
+double svg_length_or_zero(std::string_view text) {
+  double v = 0;
+  svg_length(text, v);
+  return v;
+}
+
+std::string svg_key(std::string_view text) {
+  std::string key;
+  pmk::string_upper_trim(text, key);
+  return key;
+}
+
+std::string_view svg_trim(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && svg_is_space(text[b])) ++b;
+  while (e > b && svg_is_space(text[e - 1])) --e;
+  return text.substr(b, e - b);
 }
 
 }  // namespace rnd

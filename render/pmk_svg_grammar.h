@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace rnd {
@@ -38,5 +39,28 @@ std::size_t svg_skip_comma_space(std::string_view text, std::size_t pos);
 // number, optionally the unit "px" (which is the user unit), white space. Any other text (another
 // unit, a percentage, a second number, a number out of range) answers false and value 0.
 bool svg_length(std::string_view text, double& value);
+// The same, 0 for text that is no such number: a unit the reader does not know reads as 0.
+double svg_length_or_zero(std::string_view text);
+
+// Every number of a text in order, to take(const rSVGNumber&); characters that start no number
+// (separators, and stray characters, which the reader passes over) are skipped.
+template <class Take>
+void svg_each_number(std::string_view text, Take&& take) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (!svg_number_starts(text, pos)) {
+      ++pos;
+      continue;
+    }
+    const rSVGNumber n = svg_number_at(text, pos);
+    take(n);
+    pos += n.length;
+  }
+}
+
+// Names, keywords and ids are compared in key form: trailing blanks off, letters upper-cased.
+std::string svg_key(std::string_view text);
+// Without leading and trailing white space.
+std::string_view svg_trim(std::string_view text);
 
 }  // namespace rnd

@@ -15,32 +15,6 @@ using namespace pmk;
 
 namespace {
 
-[[noreturn]] void svg_raise(int32_t code, std::string_view phase, std::string_view more = {},
-                            std::string_view tail = {}) {
-  error_raise_unit(code, svg_error_message, phase, more, tail);
-}
-
-std::string key_of(std::string_view text) {
-  std::string key;
-  string_upper_trim(text, key);
-  return key;
-}
-
-std::string_view trim_space(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && svg_is_space(text[b])) ++b;
-  while (e > b && svg_is_space(text[e - 1])) --e;
-  return text.substr(b, e - b);
-}
-
-// A single-number attribute; text that is no number reads as 0, as the reader always did for
-// units it does not know.
-double number_of(std::string_view text) {
-  double v = 0;
-  svg_length(text, v);
-  return v;
-}
-
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 int hex_value(char c) {
@@ -74,14 +48,14 @@ bool cSVGParser::PushAttributes() {
 
 bool cSVGParser::PopAttributes() {
   return guarded(mSVG, [&] {
-    if (mAttrStack->Count() == 0) svg_raise(errSVG, "{mAttrStack.Count=0}");
+    if (mAttrStack->Count() == 0) svg_error_raise(errSVG, "{mAttrStack.Count=0}");
     mAttrStack->DeleteLast();
   });
 }
 
 rSVGAttr* cSVGParser::current_or_raise() {
   rSVGAttr* r = mAttrStack->LastRecord();
-  if (r == nullptr) svg_raise(errSVG, "{mAttrStack.Last=NIL}");
+  if (r == nullptr) svg_error_raise(errSVG, "{mAttrStack.Last=NIL}");
   return r;
 }
 
@@ -93,16 +67,16 @@ bool cSVGParser::BeginPath() {
   if (!PushAttributes()) return false;
   return guarded(mSVG, [&] {
     const unsigned id = mSVG->mPath.start_new_path();
-    if (mSVG->new_attributes(mAttrStack->LastRecord(), id) == nullptr) svg_raise(errSVG, "{mSVG.new_attributes=NIL}");
+    if (mSVG->new_attributes(mAttrStack->LastRecord(), id) == nullptr) svg_error_raise(errSVG, "{mSVG.new_attributes=NIL}");
   });
 }
 
 bool cSVGParser::PathClose() {
   const bool copied = guarded(mSVG, [&] {
     const rSVGAttr* own = mAttrStack->LastRecord();
-    if (own == nullptr) svg_raise(errSVG, "{cSVGParser.PathClose,AttrCurrent=NIL}");
+    if (own == nullptr) svg_error_raise(errSVG, "{cSVGParser.PathClose,AttrCurrent=NIL}");
     rSVGAttr* target = mSVG->top_attributes();
-    if (target == nullptr) svg_raise(errSVG, "{mSVG.top_attributes=NIL}");
+    if (target == nullptr) svg_error_raise(errSVG, "{mSVG.top_attributes=NIL}");
     rSVGAttr copy = *own;
     copy.next = target->next;
     copy.mIndex = target->mIndex;
@@ -114,13 +88,9 @@ bool cSVGParser::PathClose() {
 // Presentation attributes ----------------------------------------------------------------------
 
 bool cSVGParser::ParseAttributes(tSVGAttrList attrs) {
-  if (attrs == nullptr) return true;
-  for (std::size_t i = 0; attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
-    const bool ok = key_of(attrs[i]) == "STYLE" ? ParseStyle(attrs[i + 1], &cSVGParser::ParseAttr)
-                                                : ParseAttr(attrs[i], attrs[i + 1]);
-    if (!ok) return false;
-  }
-  return true;
+  return svg_each_attribute(attrs, [&](const char* name, const char* value) {
+    return svg_key(name) == "STYLE" ? ParseStyle(value, &cSVGParser::ParseAttr) : ParseAttr(name, value);
+  });
 }
 
 bool cSVGParser::ParseAttr(std::string_view name, std::string_view value) {
@@ -131,8 +101,8 @@ void cSVGParser::paint_or_raise(std::string_view value, uint8_t& flag, rSVGGradi
                                 ras::rgba8& color) {
   // An explicit paint replaces the inherited one whole: a colour or none on an element inside a
   // group filled with a gradient must not keep painting that gradient.
-  const std::string_view v = trim_space(value);
-  if (key_of(v) == "NONE") {
+  const std::string_view v = svg_trim(value);
+  if (svg_key(v) == "NONE") {
     flag = 0;
     gradient = nullptr;
     return;
@@ -149,7 +119,7 @@ void cSVGParser::paint_or_raise(std::string_view value, uint8_t& flag, rSVGGradi
 }
 
 void cSVGParser::attr_or_raise(std::string_view name, std::string_view value) {
-  const std::string key = key_of(name);
+  const std::string key = svg_key(name);
   if (key == "STYLE") {
     style_or_raise(value, &cSVGParser::ParseAttr);
     return;
@@ -167,26 +137,26 @@ void cSVGParser::attr_or_raise(std::string_view name, std::string_view value) {
   if (key == "FILL") {
     paint_or_raise(value, a->mFillFlag, a->mFillGradient, a->mFillColor);
   } else if (key == "FILL-OPACITY") {
-    a->mFillColor.set_opacity(number_of(value));
+    a->mFillColor.set_opacity(svg_length_or_zero(value));
   } else if (key == "STROKE") {
     paint_or_raise(value, a->mStrokeFlag, a->mStrokeGradient, a->mStrokeColor);
   } else if (key == "STROKE-WIDTH") {
-    a->mStrokeWidth = number_of(value);
+    a->mStrokeWidth = svg_length_or_zero(value);
     a->mStrokeFlag = 1;
   } else if (key == "STROKE-LINECAP") {
-    const std::string v = key_of(trim_space(value));
+    const std::string v = svg_key(svg_trim(value));
     if (v == "BUTT") a->mLineCap = 0;
     if (v == "ROUND") a->mLineCap = 2;
     if (v == "SQUARE") a->mLineCap = 1;
   } else if (key == "STROKE-LINEJOIN") {
-    const std::string v = key_of(trim_space(value));
+    const std::string v = svg_key(svg_trim(value));
     if (v == "MITER") a->mLineJoin = 0;
     if (v == "ROUND") a->mLineJoin = 2;
     if (v == "BEVEL") a->mLineJoin = 3;
   } else if (key == "STROKE-MITERLIMIT") {
-    a->mMiterLimit = number_of(value);
+    a->mMiterLimit = svg_length_or_zero(value);
   } else if (key == "STROKE-OPACITY") {
-    a->mStrokeColor.set_opacity(number_of(value));
+    a->mStrokeColor.set_opacity(svg_length_or_zero(value));
   } else {  // TRANSFORM
     transform_or_raise(value, a->mTransform);
   }
@@ -202,7 +172,7 @@ void cSVGParser::style_or_raise(std::string_view text, tPairReader reader) {
   std::string name, value;
   std::size_t pending = 0;  // blanks held back inside a value
   auto pass = [&] {
-    if (!(this->*reader)(name, value)) svg_raise(errSVG, "{cSVGParser.paircall}");
+    if (!(this->*reader)(name, value)) svg_error_raise(errSVG, "{cSVGParser.paircall}");
     name.clear();
     value.clear();
     pending = 0;
@@ -234,7 +204,7 @@ void cSVGParser::style_or_raise(std::string_view text, tPairReader reader) {
         if (!blank) {
           if (c == ';') {
             // A declaration without a value ("fill:;") is as incomplete as one at the end.
-            svg_raise(errSVG, "{cSVGParser.ParseStyle}");
+            svg_error_raise(errSVG, "{cSVGParser.ParseStyle}");
           }
           value.assign(1, c);
           state = in_value;
@@ -267,7 +237,7 @@ void cSVGParser::style_or_raise(std::string_view text, tPairReader reader) {
   if (state == in_value || state == value_blanks) {
     pass();
   } else if (state != start) {
-    svg_raise(errSVG, "{cSVGParser.ParseStyle}");
+    svg_error_raise(errSVG, "{cSVGParser.ParseStyle}");
   }
 }
 
@@ -293,22 +263,22 @@ const ras::rgba8& cSVGParser::color_or_raise(std::string_view text) {
     if (state == hex ? hex_value(c) < 0 : !is_letter(c)) break;
     cv += c;
   }
-  if (state == seeking) svg_raise(errSVGColor, "{case ph of else}");
+  if (state == seeking) svg_error_raise(errSVGColor, "{case ph of else}");
   if (state == hex) {
     // Only the six-digit form: "#abc" and "#aabbccdd" are refused, as the colour reader always did.
-    if (cv.size() != 6) svg_raise(errSVGColor, "{Length(cv)<>6}");
+    if (cv.size() != 6) svg_error_raise(errSVGColor, "{Length(cv)<>6}");
     auto pair = [&](int i) { return unsigned(hex_value(cv[i]) * 16 + hex_value(cv[i + 1])); };
     mColor = ras::rgba8::construct_rgba(pair(0), pair(2), pair(4), 255);
     return mColor;
   }
   // Eleven z: the transparent colour of the design tools, taken without a lookup.
-  if (key_of(cv) == "ZZZZZZZZZZZ") {
+  if (svg_key(cv) == "ZZZZZZZZZZZ") {
     mColor = ras::rgba8::construct_rgba(0, 0, 0, 0);
     return mColor;
   }
   img::rColorFind found{};
   if (!img::color_find_by_name(&found, cv, "svg")) {
-    svg_raise(errSVGColor, "{not color_find_by_name(\"", cv, "\")}");
+    svg_error_raise(errSVGColor, "{not color_find_by_name(\"", cv, "\")}");
   }
   mColor = ras::rgba8::construct_rgba((found.color >> 16) & 0xFF, (found.color >> 8) & 0xFF, found.color & 0xFF, 255);
   return mColor;
@@ -322,7 +292,7 @@ bool cSVGParser::ParseGradientRef(std::string_view text, rSVGGradient*& gradient
 bool cSVGParser::gradient_ref_or_raise(std::string_view text, rSVGGradient*& gradient) {
   std::size_t i = 0;
   while (i < text.size() && is_letter(text[i])) ++i;
-  if (i >= text.size() || text[i] != '(' || key_of(text.substr(0, i)) != "URL") return false;
+  if (i >= text.size() || text[i] != '(' || svg_key(text.substr(0, i)) != "URL") return false;
   i = svg_skip_space(text, i + 1);
   if (i >= text.size() || text[i] != '#') return false;
   const std::size_t id_start = ++i;
@@ -331,7 +301,7 @@ bool cSVGParser::gradient_ref_or_raise(std::string_view text, rSVGGradient*& gra
   i = svg_skip_space(text, i);
   if (i >= text.size() || text[i] != ')') return false;
   gradient = gradient_find_by_ref(mSVG->mGradients, id);
-  if (gradient == nullptr) svg_raise(errSVGColor, "{not gradient_find_by_ref(\"", id, "\")}");
+  if (gradient == nullptr) svg_error_raise(errSVGColor, "{not gradient_find_by_ref(\"", id, "\")}");
   return true;
 }
 
@@ -365,8 +335,8 @@ void cSVGParser::transform_or_raise(std::string_view text, ras::trans_affine& tr
           continue;
         }
         const rSVGNumber num = svg_number_at(text, pos);
-        if (!num.in_range) svg_raise(errSVG, "{cSVGParser.ParseTransform,number out of range}");
-        if (n == 6) svg_raise(errSVG, "{cSVGParser.ParseTransform,count>6}");
+        if (!num.in_range) svg_error_raise(errSVG, "{cSVGParser.ParseTransform,number out of range}");
+        if (n == 6) svg_error_raise(errSVG, "{cSVGParser.ParseTransform,count>6}");
         a[n++] = num.value;
         pos += num.length;
       }
@@ -374,30 +344,30 @@ void cSVGParser::transform_or_raise(std::string_view text, ras::trans_affine& tr
     // A transform cut off before its ")" has no numbers: "scale(2" fails like "scale()".
     if (!closed) n = 0;
 
-    const std::string key = key_of(name);
+    const std::string key = svg_key(name);
     ras::trans_affine m;
     if (key == "MATRIX") {
-      if (n != 6) svg_raise(errSVG, "{cSVGParser.ParseTransform,count<>6}");
+      if (n != 6) svg_error_raise(errSVG, "{cSVGParser.ParseTransform,count<>6}");
       m = ras::trans_affine(a[0], a[1], a[2], a[3], a[4], a[5]);
     } else if (key == "TRANSLATE") {
       m = ras::trans_affine_translation(a[0], a[1]);
     } else if (key == "ROTATE") {
-      if (n != 1 && n != 3) svg_raise(errSVG, "{cSVGParser.ParseTransform,count<>1 or 3}");
+      if (n != 1 && n != 3) svg_error_raise(errSVG, "{cSVGParser.ParseTransform,count<>1 or 3}");
       m = ras::trans_affine_rotation(ras::deg2rad(a[0]));
       if (n == 3) {
         m = ras::trans_affine_translation(-a[1], -a[2]) * m * ras::trans_affine_translation(a[1], a[2]);
       }
     } else if (key == "SCALE") {
-      if (n == 0) svg_raise(errSVG, "{cSVGParser.ParseTransform,count=0}");
+      if (n == 0) svg_error_raise(errSVG, "{cSVGParser.ParseTransform,count=0}");
       m = ras::trans_affine_scaling(a[0], n == 1 ? a[0] : a[1]);
     } else if (key == "SKEWX") {
-      if (n == 0) svg_raise(errSVG, "{cSVGParser.ParseTransform,count=0}");
+      if (n == 0) svg_error_raise(errSVG, "{cSVGParser.ParseTransform,count=0}");
       m = ras::trans_affine_skewing(ras::deg2rad(a[0]), 0.0);
     } else if (key == "SKEWY") {
-      if (n == 0) svg_raise(errSVG, "{cSVGParser.ParseTransform,count=0}");
+      if (n == 0) svg_error_raise(errSVG, "{cSVGParser.ParseTransform,count=0}");
       m = ras::trans_affine_skewing(0.0, ras::deg2rad(a[0]));
     } else {
-      svg_raise(errSVG, "{cSVGParser.ParseTransform,trid=\"", name, "\"}");
+      svg_error_raise(errSVG, "{cSVGParser.ParseTransform,trid=\"", name, "\"}");
     }
     // The list reads left to right as nesting: the rightmost transform acts on the point first.
     t.premultiply(m);

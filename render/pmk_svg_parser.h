@@ -18,6 +18,16 @@ namespace rnd {
 // An element's attributes as the XML parser hands them over: name, value, name, value, ..., nil.
 using tSVGAttrList = const char* const*;
 
+// Calls read(name, value) for each attribute in document order until it answers false; answers
+// whether every call answered true. A nil list has no attributes.
+template <class Read>
+bool svg_each_attribute(tSVGAttrList attrs, Read&& read) {
+  for (std::size_t i = 0; attrs != nullptr && attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
+    if (!read(attrs[i], attrs[i + 1])) return false;
+  }
+  return true;
+}
+
 // Every reader answers false after a failure that it has recorded in the picture's exception log
 // (code and phase text, with svg_error_message as the message function).
 class cSVGParser : public pmk::cBase {
@@ -97,6 +107,10 @@ class cSVGParser : public pmk::cBase {
   // The attributes of a shape other than its geometry: style to ParseStyle, others to ParseAttr,
   // with the shape readers' own phases on failure.
   void shape_attr_or_raise(std::string_view name, std::string_view value);
+  // Walks a shape's attributes: geometry(key, value) answers whether it took one; the others go
+  // to shape_attr_or_raise.
+  template <class Geometry>
+  void shape_attrs_or_raise(tSVGAttrList attrs, Geometry&& geometry);
   // The paint of fill or stroke (see ParseAttr).
   void paint_or_raise(std::string_view value, uint8_t& flag, rSVGGradient*& gradient, ras::rgba8& color);
 

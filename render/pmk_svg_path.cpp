@@ -17,23 +17,6 @@ using namespace pmk;
 
 namespace {
 
-[[noreturn]] void svg_raise(int32_t code, std::string_view phase, std::string_view more = {},
-                            std::string_view tail = {}) {
-  error_raise_unit(code, svg_error_message, phase, more, tail);
-}
-
-std::string key_of(std::string_view text) {
-  std::string key;
-  string_upper_trim(text, key);
-  return key;
-}
-
-double number_of(std::string_view text) {
-  double v = 0;
-  svg_length(text, v);
-  return v;
-}
-
 bool is_command(char c) {
   switch (c) {
     case 'M': case 'm': case 'L': case 'l': case 'H': case 'h': case 'V': case 'v':
@@ -101,17 +84,17 @@ void cSVGParser::relative_base(double& x, double& y) const {
 
 bool cSVGParser::ParsePath(tSVGAttrList attrs) {
   return guarded(mSVG, [&] {
-    if (attrs == nullptr) return;
-    for (std::size_t i = 0; attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
-      const std::string key = key_of(attrs[i]);
+    svg_each_attribute(attrs, [&](const char* name, const char* value) {
+      const std::string key = svg_key(name);
       if (key == "D") {
-        path_data_or_raise(attrs[i + 1]);
+        path_data_or_raise(value);
       } else if (key == "STYLE") {
-        style_or_raise(attrs[i + 1], &cSVGParser::ParseAttr);
+        style_or_raise(value, &cSVGParser::ParseAttr);
       } else {
-        attr_or_raise(attrs[i], attrs[i + 1]);
+        attr_or_raise(name, value);
       }
-    }
+      return true;
+    });
   });
 }
 
@@ -145,7 +128,7 @@ void cSVGParser::path_data_or_raise(std::string_view text) {
       continue;
     }
     const rSVGNumber n = svg_number_at(text, pos);
-    if (!n.in_range) svg_raise(errSVGPath, "{number out of range,cmd=", std::string(1, command), "}");
+    if (!n.in_range) svg_error_raise(errSVGPath, "{number out of range,cmd=", std::string(1, command), "}");
     if (!mArgs->Add(n.value)) error_raise(errNEnoughMem, "{mArgs.Add}");
     pos += n.length;
   }
@@ -164,10 +147,10 @@ void cSVGParser::path_command_or_raise(char letter) {
     mSVG->mPath.close_polygon();
     return;
   }
-  if (n == 0) svg_raise(errSVGPath, "{mArgs.Count=0,cmd=", cmd, "}");
+  if (n == 0) svg_error_raise(errSVGPath, "{mArgs.Count=0,cmd=", cmd, "}");
   const unsigned group = group_size(letter);
   if (n % group != 0) {
-    svg_raise(errSVGPath, "{mArgs.Count mod " + std::to_string(group) + " <> 0,cmd=", cmd, "}");
+    svg_error_raise(errSVGPath, "{mArgs.Count mod " + std::to_string(group) + " <> 0,cmd=", cmd, "}");
   }
 
   std::vector<double> a;
@@ -234,58 +217,29 @@ void cSVGParser::path_command_or_raise(char letter) {
 // Shapes ---------------------------------------------------------------------------------------
 
 void cSVGParser::shape_attr_or_raise(std::string_view name, std::string_view value) {
-  if (key_of(name) == "STYLE") {
-    if (!ParseStyle(value, &cSVGParser::ParseAttr)) svg_raise(errSVG, "{not ParseStyle}");
+  if (svg_key(name) == "STYLE") {
+    if (!ParseStyle(value, &cSVGParser::ParseAttr)) svg_error_raise(errSVG, "{not ParseStyle}");
   } else if (!ParseAttr(name, value)) {
-    svg_raise(errSVG, "{not ParseAttr}");
+    svg_error_raise(errSVG, "{not ParseAttr}");
   }
 }
 
-bool cSVGParser::ParseRect(tSVGAttrList attrs) {
-  return guarded(mSVG, [&] {
-    double x = 0, y = 0, w = 0, h = 0, rx = 0, ry = 0;
-    for (std::size_t i = 0; attrs != nullptr && attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
-      const std::string key = key_of(attrs[i]);
-      const char* v = attrs[i + 1];
-      if (key == "X") {
-        x = number_of(v);
-      } else if (key == "Y") {
-        y = number_of(v);
-      } else if (key == "WIDTH") {
-        w = number_of(v);
-        if (w < 0) svg_raise(errSVG, "{cSVGParser.ParseRect,Rect.width<0}");
-      } else if (key == "HEIGHT") {
-        h = number_of(v);
-        if (h < 0) svg_raise(errSVG, "{cSVGParser.ParseRect,Rect.height<0}");
-      } else if (key == "RX") {
-        rx = number_of(v);
-        if (rx < 0) svg_raise(errSVG, "{cSVGParser.ParseRect,Rect.rx<0}");
-      } else if (key == "RY") {
-        ry = number_of(v);
-        if (ry < 0) svg_raise(errSVG, "{cSVGParser.ParseRect,Rect.ry<0}");
-      } else {
-        shape_attr_or_raise(attrs[i], v);
-      }
-    }
-    if (!(w > 0 && h > 0)) return;
-    // Curved corners need both radii.
-    if (std::fabs(rx) < 1e-14) ry = 0;
-    if (std::fabs(ry) < 1e-14) rx = 0;
-    ras::path_storage& path = mSVG->mPath;
-    path.move_to(x + rx, y);
-    path.hline_to(x + w - rx);
-    if (rx > 0) path.arc_to(rx, ry, 0, false, true, x + w, y + ry);
-    path.vline_to(y + h - ry);
-    if (ry > 0) path.arc_to(rx, ry, 0, false, true, x + w - rx, y + h);
-    path.hline_to(x + rx);
-    if (rx > 0) path.arc_to(rx, ry, 0, false, true, x, y + h - ry);
-    path.vline_to(y + ry);
-    if (ry > 0) path.arc_to(rx, ry, 0, false, true, x + rx, y);
-    path.close_polygon();
+template <class Geometry>
+void cSVGParser::shape_attrs_or_raise(tSVGAttrList attrs, Geometry&& geometry) {
+  svg_each_attribute(attrs, [&](const char* name, const char* value) {
+    if (!geometry(svg_key(name), value)) shape_attr_or_raise(name, value);
+    return true;
   });
 }
 
 namespace {
+
+// A size that must not be negative, refused with the shape's phase when the attribute is read.
+double size_or_raise(const char* value, const char* phase) {
+  const double v = svg_length_or_zero(value);
+  if (v < 0) svg_error_raise(errSVG, phase);
+  return v;
+}
 
 void add_ellipse(ras::path_storage& path, double cx, double cy, double rx, double ry) {
   ras::bezier_arc arc(cx, cy, rx, ry, 0, 2 * ras::pi);
@@ -295,26 +249,62 @@ void add_ellipse(ras::path_storage& path, double cx, double cy, double rx, doubl
 
 }  // namespace
 
+bool cSVGParser::ParseRect(tSVGAttrList attrs) {
+  return guarded(mSVG, [&] {
+    double x = 0, y = 0, w = 0, h = 0, rx = 0, ry = 0;
+    shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
+      if (key == "X") {
+        x = svg_length_or_zero(v);
+      } else if (key == "Y") {
+        y = svg_length_or_zero(v);
+      } else if (key == "WIDTH") {
+        w = size_or_raise(v, "{cSVGParser.ParseRect,Rect.width<0}");
+      } else if (key == "HEIGHT") {
+        h = size_or_raise(v, "{cSVGParser.ParseRect,Rect.height<0}");
+      } else if (key == "RX") {
+        rx = size_or_raise(v, "{cSVGParser.ParseRect,Rect.rx<0}");
+      } else if (key == "RY") {
+        ry = size_or_raise(v, "{cSVGParser.ParseRect,Rect.ry<0}");
+      } else {
+        return false;
+      }
+      return true;
+    });
+    if (!(w > 0 && h > 0)) return;
+    // Curved corners need both radii.
+    if (std::fabs(rx) < 1e-14) ry = 0;
+    if (std::fabs(ry) < 1e-14) rx = 0;
+    ras::path_storage& path = mSVG->mPath;
+    path.move_to(x + rx, y);
+    path.hline_to(x + w - rx);
+    if (rx > 0) svg_arc_to(path, rx, ry, 0, false, true, x + w, y + ry);
+    path.vline_to(y + h - ry);
+    if (ry > 0) svg_arc_to(path, rx, ry, 0, false, true, x + w - rx, y + h);
+    path.hline_to(x + rx);
+    if (rx > 0) svg_arc_to(path, rx, ry, 0, false, true, x, y + h - ry);
+    path.vline_to(y + ry);
+    if (ry > 0) svg_arc_to(path, rx, ry, 0, false, true, x + rx, y);
+    path.close_polygon();
+  });
+}
+
 bool cSVGParser::ParseEllipse(tSVGAttrList attrs) {
   return guarded(mSVG, [&] {
     double cx = 0, cy = 0, rx = 0, ry = 0;
-    for (std::size_t i = 0; attrs != nullptr && attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
-      const std::string key = key_of(attrs[i]);
-      const char* v = attrs[i + 1];
+    shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
       if (key == "CX") {
-        cx = number_of(v);
+        cx = svg_length_or_zero(v);
       } else if (key == "CY") {
-        cy = number_of(v);
+        cy = svg_length_or_zero(v);
       } else if (key == "RX") {
-        rx = number_of(v);
-        if (rx < 0) svg_raise(errSVG, "{cSVGParser.ParseEllipse,Ellipse.rx<0}");
+        rx = size_or_raise(v, "{cSVGParser.ParseEllipse,Ellipse.rx<0}");
       } else if (key == "RY") {
-        ry = number_of(v);
-        if (ry < 0) svg_raise(errSVG, "{cSVGParser.ParseEllipse,Ellipse.ry<0}");
+        ry = size_or_raise(v, "{cSVGParser.ParseEllipse,Ellipse.ry<0}");
       } else {
-        shape_attr_or_raise(attrs[i], v);
+        return false;
       }
-    }
+      return true;
+    });
     if (rx > 0 && ry > 0) add_ellipse(mSVG->mPath, cx, cy, rx, ry);
   });
 }
@@ -322,61 +312,51 @@ bool cSVGParser::ParseEllipse(tSVGAttrList attrs) {
 bool cSVGParser::ParseCircle(tSVGAttrList attrs) {
   return guarded(mSVG, [&] {
     double cx = 0, cy = 0, r = 0;
-    for (std::size_t i = 0; attrs != nullptr && attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
-      const std::string key = key_of(attrs[i]);
-      const char* v = attrs[i + 1];
+    shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
       if (key == "CX") {
-        cx = number_of(v);
+        cx = svg_length_or_zero(v);
       } else if (key == "CY") {
-        cy = number_of(v);
+        cy = svg_length_or_zero(v);
       } else if (key == "R") {
-        r = number_of(v);
-        if (r < 0) svg_raise(errSVG, "{cSVGParser.ParseCircle,Circle.r<0}");
+        r = size_or_raise(v, "{cSVGParser.ParseCircle,Circle.r<0}");
       } else {
-        shape_attr_or_raise(attrs[i], v);
+        return false;
       }
-    }
+      return true;
+    });
     if (r > 0) add_ellipse(mSVG->mPath, cx, cy, r, r);
   });
 }
 
 bool cSVGParser::ParseLine(tSVGAttrList attrs) {
   return guarded(mSVG, [&] {
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    for (std::size_t i = 0; attrs != nullptr && attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
-      const std::string key = key_of(attrs[i]);
-      const char* v = attrs[i + 1];
-      if (key == "X1") {
-        x1 = number_of(v);
-      } else if (key == "Y1") {
-        y1 = number_of(v);
-      } else if (key == "X2") {
-        x2 = number_of(v);
-      } else if (key == "Y2") {
-        y2 = number_of(v);
-      } else {
-        shape_attr_or_raise(attrs[i], v);
+    double p[4] = {};
+    static constexpr std::string_view kNames[4] = {"X1", "Y1", "X2", "Y2"};
+    shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
+      for (int i = 0; i < 4; ++i) {
+        if (key == kNames[i]) {
+          p[i] = svg_length_or_zero(v);
+          return true;
+        }
       }
-    }
-    mSVG->mPath.move_to(x1, y1);
-    mSVG->mPath.line_to(x2, y2);
+      return false;
+    });
+    mSVG->mPath.move_to(p[0], p[1]);
+    mSVG->mPath.line_to(p[2], p[3]);
   });
 }
 
 bool cSVGParser::ParsePoly(tSVGAttrList attrs, bool close) {
   return guarded(mSVG, [&] {
     mArgs->DeleteAll();
-    for (std::size_t i = 0; attrs != nullptr && attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
-      const std::string key = key_of(attrs[i]);
-      if (key == "POINTS") {
-        if (!ParsePoints(attrs[i + 1])) svg_raise(errSVG, "{not ParsePoints}");
-      } else {
-        shape_attr_or_raise(attrs[i], attrs[i + 1]);
-      }
-    }
+    shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
+      if (key != "POINTS") return false;
+      if (!ParsePoints(v)) svg_error_raise(errSVG, "{not ParsePoints}");
+      return true;
+    });
     const unsigned n = mArgs->Count();
     if (n == 0) return;
-    if (n % 2 != 0) svg_raise(errSVG, "{cSVGParser.ParsePoly,mArgs.Count mod 2 <> 0}");
+    if (n % 2 != 0) svg_error_raise(errSVG, "{cSVGParser.ParsePoly,mArgs.Count mod 2 <> 0}");
     ras::path_storage& path = mSVG->mPath;
     unsigned i = 0;
     double x = 0;
@@ -399,17 +379,10 @@ bool cSVGParser::ParsePoints(std::string_view text) {
 }
 
 void cSVGParser::points_or_raise(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (!svg_number_starts(text, pos)) {
-      ++pos;
-      continue;
-    }
-    const rSVGNumber n = svg_number_at(text, pos);
-    if (!n.in_range) svg_raise(errSVG, "{cSVGParser.ParsePoints,number out of range}");
+  svg_each_number(text, [&](const rSVGNumber& n) {
+    if (!n.in_range) svg_error_raise(errSVG, "{cSVGParser.ParsePoints,number out of range}");
     if (!mArgs->Add(n.value)) error_raise(errNEnoughMem, "{mArgs.Add}");
-    pos += n.length;
-  }
+  });
 }
 
 }  // namespace rnd

@@ -14,17 +14,10 @@ namespace {
 std::vector<double> numbers(std::string_view text, bool* in_range = nullptr) {
   std::vector<double> out;
   if (in_range != nullptr) *in_range = true;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (!svg_number_starts(text, pos)) {
-      ++pos;
-      continue;
-    }
-    const rSVGNumber n = svg_number_at(text, pos);
+  svg_each_number(text, [&](const rSVGNumber& n) {
     if (!n.in_range && in_range != nullptr) *in_range = false;
     out.push_back(n.value);
-    pos += n.length;
-  }
+  });
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include "raster/ras_basics.h"
 #include "render/pmk_svg.h"
 #include "render/pmk_svg_parser.h"
+#include "tests/images/img_test_support.h"
 
 namespace svg_test {
 
@@ -17,17 +18,8 @@ struct Reader {
   rnd::cSVGParser parser{&svg, nullptr};
 };
 
-// The error logged last, as "code phase", or "none".
-inline std::string last_failure(const pmk::cException& object) {
-  const pmk::cExceptionLog* log = object.ExceptionLog();
-  const pmk::rExceptionLog* r = log != nullptr ? log->LastRecord() : nullptr;
-  if (r == nullptr) return "none";
-  return std::to_string(r->code) + " " + (r->message != nullptr ? r->message : "");
-}
-
-inline int log_count(const pmk::cException& object) {
-  return object.ExceptionLog() != nullptr ? int(object.ExceptionLog()->Count()) : 0;
-}
+using img_test::last_failure;
+using img_test::log_count;
 
 struct Vertex {
   unsigned cmd;

@@ -277,7 +277,9 @@ const ras::rgba8& cSVGParser::color_or_raise(std::string_view text) {
     return mColor;
   }
   img::rColorFind found{};
-  if (!img::color_find_by_name(&found, cv, "svg")) {
+  // A name longer than any colour name is not looked up: the colour list would log the refusal in
+  // its own exception log, which lives as long as the program.
+  if (cv.size() > std::size_t(img::cnColorNameMax) || !img::color_find_by_name(&found, cv, "svg")) {
     svg_error_raise(errSVGColor, "{not color_find_by_name(\"", cv, "\")}");
   }
   mColor = ras::rgba8::construct_rgba((found.color >> 16) & 0xFF, (found.color >> 8) & 0xFF, found.color & 0xFF, 255);

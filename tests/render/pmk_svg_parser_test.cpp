@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/pmk_convert.h"
+#include "images/pmk_colors_names.h"
 #include "tests/render/svg_test_support.h"
 
 using namespace rnd;
@@ -193,9 +194,20 @@ TEST(SvgColors, RefusesOtherFormsWith301) {
   for (const Case& c : cases) {
     Reader r;
     EXPECT_EQ(r.parser.ParseColor(c.text), nullptr) << c.text;
+    EXPECT_EQ(log_count(r.svg), 1) << c.text;
     EXPECT_EQ(last_failure(r.svg), c.failure) << c.text;
   }
   EXPECT_EQ(svg_error_message(errSVGColor)->Text(), "Unknown color definition.");
+}
+
+TEST(SvgColors, OverlongNameFailsWithoutReachingTheColourList) {
+  Reader r;
+  ASSERT_NE(r.parser.ParseColor("red"), nullptr);  // loads the colour list
+  const std::string name(200, 'q');
+  EXPECT_EQ(r.parser.ParseColor(name), nullptr);
+  EXPECT_EQ(last_failure(r.svg), "301 {not color_find_by_name(\"" + name + "\")}");
+  ASSERT_NE(img::gPMKColors, nullptr);
+  EXPECT_EQ(img::gPMKColors->ExceptionLog(), nullptr) << "nothing logged in the program-wide list";
 }
 
 TEST(SvgColors, UnreadableFillFailsTheAttribute) {

@@ -28,7 +28,7 @@ bool is_command(char c) {
   }
 }
 
-// The count of numbers one run of a command takes (0: any count; Z takes none and ignores them).
+// The count of numbers one run of a command takes (H and V one each; Z takes none and ignores them).
 unsigned group_size(char c) {
   switch (c) {
     case 'M': case 'm': case 'L': case 'l': case 'T': case 't': return 2;

@@ -30,7 +30,7 @@ void walk(pmk::cEncoding& e) {
   uint8_t probe[1];
   const int32_t needed = e.CopyData(probe, capacity, false);
   if (needed > 0 && needed < (1 << 20)) {
-    std::vector<uint8_t> out(size_t(needed));
+    std::vector<uint8_t> out(static_cast<size_t>(needed));
     capacity = needed;
     FUZZ_CHECK(e.CopyData(out.data(), capacity, false) == needed);
   }

@@ -1,5 +1,5 @@
 // Path texts: the scan and every part of cFileName on arbitrary bytes. The parts of a well-formed path
-// must be texts of the path itself, and a failed operation must leave the object as it was.
+// must be texts of the path itself; a malformed one has none.
 #include <string>
 
 #include "framework/pmk_file_name.h"
@@ -21,12 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const pmk::rFileNameScan scan = pmk::file_name_scan(parts[0]);
   pmk::cFileName name;
-  const bool assigned = name.Assign(parts[0]);
-  FUZZ_CHECK(assigned == (scan.code == 0));
-  if (assigned) {
+  FUZZ_CHECK(name.Assign(parts[0]));
+  const std::string_view file_name = name.FileName();
+  if (scan.code != 0) {
+    // A malformed text has no parts; the scan's code is kept.
+    FUZZ_CHECK(file_name.empty() && name.LastError() != 0);
+  } else {
     const std::string path = name.FullName();
-    FUZZ_CHECK(std::string_view(name.FileName()).size() <= path.size());
-    FUZZ_CHECK(path.find(name.FileName()) != std::string::npos);
+    FUZZ_CHECK(path.find(file_name) != std::string::npos);
     FUZZ_CHECK(path.find(name.Name()) != std::string::npos);
     (void)name.Directory();
     (void)name.Extension();

@@ -1,6 +1,8 @@
 // Contour entry points of the anti-aliased rasterizer: clipping, auto-close and the pass state.
 #include "raster/ras_rasterizer_scanline_aa.h"
 
+#include <cmath>
+
 namespace ras {
 
 rasterizer_scanline_aa::rasterizer_scanline_aa()
@@ -12,6 +14,7 @@ void rasterizer_scanline_aa::reset()
 {
     m_cells.reset();
     m_status = status_initial;
+    m_pending_move = false;
 }
 
 void rasterizer_scanline_aa::clip_box(double x1, double y1, double x2, double y2)
@@ -25,12 +28,32 @@ void rasterizer_scanline_aa::clip_box(double x1, double y1, double x2, double y2
 void rasterizer_scanline_aa::add_vertex(double x, double y, unsigned cmd)
 {
     if (is_close(cmd)) {
-        close_polygon();
+        if (!m_pending_move) close_polygon();
     } else if (is_move_to(cmd)) {
-        move_to(upscale(x), upscale(y));
+        move_to_d(x, y);
     } else if (is_vertex(cmd)) {
-        line_to(upscale(x), upscale(y));
+        line_to_d(x, y);
     }
+}
+
+void rasterizer_scanline_aa::move_to_d(double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        m_pending_move = true;
+        return;
+    }
+    m_pending_move = false;
+    move_to(upscale(x), upscale(y));
+}
+
+void rasterizer_scanline_aa::line_to_d(double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (m_pending_move) {
+        move_to_d(x, y);
+        return;
+    }
+    line_to(upscale(x), upscale(y));
 }
 
 void rasterizer_scanline_aa::move_to_no_clip(int x, int y)

@@ -41,10 +41,26 @@ private:
 // A pass is: reset (or construction), contours (add_path, add_vertex, move_to/line_to), then
 // rewind_scanlines and sweep_scanline until it answers false. Sorting makes the cells read-only for
 // the pass; the next move_to starts a new pass by itself.
+//
+// Vertices given in pixels (add_path, add_vertex, move_to_d, line_to_d) that are not finite are
+// dropped, as the path storage drops them at the path entry: NaN made further down (a transform
+// with NaN entries, a broken stroke parameter) would otherwise become a spike to the origin. When
+// the dropped vertex was a move_to, the next vertex that is kept starts the contour in its place,
+// and a close of the dropped contour is dropped with it.
+//
+// Cells. Coverage is summed per cell, winding times area, as the scanline design fixes: where two
+// contours overlap inside one pixel their coverages add up (the same square twice gives full
+// coverage where its area is half a pixel), which shows as bright knots where a stroke's outline
+// folds over itself at sharp joins. Kept on purpose: it is what makes the sweep one pass.
+//
+// A pass holds at most 4,194,304 cells (one per pixel an edge crosses, about). Lines outside the
+// clip box cost none, so every renderer sets one (clip_to_renderer); a shape that still needs
+// more loses the excess and renders incompletely, and cell_limit_reached() tells the caller so.
 class rasterizer_scanline_aa {
 public:
     // Coordinates are clamped to ±2^29 subpixels (±2,097,152 pixels) when they are converted, so
-    // that the difference of any two fits the 32-bit cell arithmetic. NaN becomes 0.
+    // that the difference of any two fits the 32-bit cell arithmetic. upscale maps NaN to 0; the
+    // pixel entry points never hand it one.
     static constexpr int coord_limit = 1 << 29;
 
     rasterizer_scanline_aa();
@@ -81,8 +97,8 @@ public:
     template <vertex_source VS>
     void add_path(VS& vs, unsigned path_id = 0) { add_path_to(*this, vs, path_id); }
     void add_vertex(double x, double y, unsigned cmd);
-    void move_to_d(double x, double y) { move_to(upscale(x), upscale(y)); }
-    void line_to_d(double x, double y) { line_to(upscale(x), upscale(y)); }
+    void move_to_d(double x, double y);
+    void line_to_d(double x, double y);
 
     // Subpixel entry points (clipped when a clip box is set).
     void move_to(int x, int y);
@@ -165,6 +181,10 @@ public:
     int max_x() const { return m_cells.max_x(); }
     int max_y() const { return m_cells.max_y(); }
     unsigned total_cells() const { return m_cells.total_cells(); }
+    // Whether this pass lost cells to the limit (or to memory) and so renders incompletely, and
+    // how many; read after rewind_scanlines. Reset with the pass.
+    bool cell_limit_reached() const { return m_cells.dropped_cells() > 0; }
+    std::uint64_t dropped_cells() const { return m_cells.dropped_cells(); }
 
 private:
     static constexpr int aa_scale = 256;
@@ -187,6 +207,7 @@ private:
     int m_prev_y = 0;
     unsigned m_prev_flags = 0;
     status_e m_status = status_initial;
+    bool m_pending_move = false;  // a move_to was dropped: the next kept vertex starts the contour
     rect_i m_clip_box;
     bool m_clipping = false;
     int m_cur_y = 0;

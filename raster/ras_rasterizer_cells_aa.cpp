@@ -194,6 +194,13 @@ void rasterizer_cells_aa::line_to(int x, int y)
     m_sorted = false;
 }
 
+void rasterizer_cells_aa::add_cell(int x, int y, int cover, int area)
+{
+    if (m_sorted) reset();
+    set_curr_cell(x, y);
+    accumulate(m_curr_cell, cover, area);
+}
+
 // One row's piece of an edge, from (x1, y1) to (x2, y2) where y1 and y2 are fractions 0..256
 // within row ey. On entry the current cell is the one of x1; on exit the one of x2.
 void rasterizer_cells_aa::render_hline(int ey, int x1, int y1, int x2, int y2)

@@ -49,6 +49,9 @@ public:
     // fits in 32 bits.
     void move_to(int x, int y);
     void line_to(int x, int y);
+    // Adds cover and area to the cell of column x, row y, as an edge piece inside it would; the
+    // pen stays where it is.
+    void add_cell(int x, int y, int cover, int area);
 
     void sort_cells();
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "raster/ras_array.h"
 #include "raster/ras_basics.h"
 #include "raster/ras_clip_liang_barsky.h"
 #include "raster/ras_gamma_functions.h"
@@ -53,9 +54,10 @@ private:
 // coverage where its area is half a pixel), which shows as bright knots where a stroke's outline
 // folds over itself at sharp joins. Kept on purpose: it is what makes the sweep one pass.
 //
-// A pass holds at most 4,194,304 cells (one per pixel an edge crosses, about). Lines outside the
-// clip box cost none, so every renderer sets one (clip_to_renderer); a shape that still needs
-// more loses the excess and renders incompletely, and cell_limit_reached() tells the caller so.
+// A pass holds at most 4,194,304 cells (one per pixel an edge crosses, about). Edges outside the
+// clip box cost none beyond one cell per row of the box for all of them together (see side_runs),
+// so every renderer sets one (clip_to_renderer); a shape that still needs more loses the excess and
+// renders incompletely, and cell_limit_reached() tells the caller so.
 class rasterizer_scanline_aa {
 public:
     // Coordinates are clamped to ±2^29 subpixels (±2,097,152 pixels) when they are converted, so
@@ -108,7 +110,11 @@ public:
     void close_polygon_no_clip();
     void close_polygon();
 
-    void sort() { m_cells.sort_cells(); }
+    void sort()
+    {
+        flush_sides();
+        m_cells.sort_cells();
+    }
     bool rewind_scanlines();
     bool navigate_scanline(int y);
 
@@ -196,6 +202,20 @@ private:
 
     void clip_segment(int x, int y);
 
+    // Runs of contours along the left or right side of the clip box. Every edge outside the box on
+    // that side is clipped to such a run, so they are summed per row of the box and become at most
+    // one cell per row when the pass is sorted, however many edges lie out there and however long.
+    // (A run on the side's line gives exactly these cells: its pieces have the side's x fraction,
+    // and cells of one column and row are summed by the sweep anyway.)
+    struct side_runs {
+        pod_array<std::int32_t> cover;  // per row of the box, from its first row
+        bool used = false;
+    };
+    bool along_side(int x, int y);
+    bool side_run(side_runs& side, int y_from, int y_to);
+    void flush_side(side_runs& side, int x);
+    void flush_sides();
+
     rasterizer_cells_aa m_cells;
     int m_gamma[aa_scale];
     filling_rule_e m_filling_rule = fill_non_zero;
@@ -207,6 +227,10 @@ private:
     int m_prev_y = 0;
     unsigned m_prev_flags = 0;
     status_e m_status = status_initial;
+    int m_pen_x = 0;  // where the contour's last emitted edge ended
+    int m_pen_y = 0;
+    side_runs m_left_side;
+    side_runs m_right_side;
     bool m_pending_move = false;  // a move_to was dropped: the next kept vertex starts the contour
     rect_i m_clip_box;
     bool m_clipping = false;

@@ -484,9 +484,10 @@ TEST(RasRasterizerScanlineAa, HugeTriangleFillsTheBufferThroughTheRenderersClipB
 
 // Edges outside the clip box are clipped on every side before they reach the cells. Above and below
 // the box they cost none: what is left runs along its top or bottom. Left and right of it they
-// become runs along its sides, which carry the row's cover (left) and end its spans (right): a cell
-// per row of the box for each run, however far away the edges lie, never one per pixel they cross.
-TEST(RasRasterizerScanlineAa, EdgesOutsideTheClipBoxCostNoCellsForTheirLength)
+// become runs along its sides, which carry the row's cover (left) and end its spans (right); those
+// are summed per row, so all of them together cost at most a cell per row of the box, however many
+// edges lie out there and however far.
+TEST(RasRasterizerScanlineAa, EdgesOutsideTheClipBoxCostNoCells)
 {
     struct Case {
         const char* where;
@@ -496,10 +497,10 @@ TEST(RasRasterizerScanlineAa, EdgesOutsideTheClipBoxCostNoCellsForTheirLength)
     const Case cases[] = {
         {"above", {{-5e5, -5e5}, {5e5, -5e5}, {5e5, -1e3}, {-5e5, -1e3}}, 0},
         {"below", {{-5e5, 2e3}, {5e5, 2e3}, {5e5, 5e5}, {-5e5, 5e5}}, 0},
-        {"right", {{2e3, -5e5}, {5e5, -5e5}, {5e5, 5e5}, {2e3, 5e5}}, 2 * 1024},
-        {"right, through the corners", {{5e5, -4e5}, {4e5, -5e5}, {2e3, 5e5}}, 2 * 1024},
-        {"left", {{-5e5, -5e5}, {-1e3, -5e5}, {-1e3, 5e5}, {-5e5, 5e5}}, 2 * 1024},
-        {"left, through the corners", {{-5e5, 4e5}, {4e5, -5e5}, {4e5, -4e5}, {-4e5, 4e5}}, 2 * 1024},
+        {"right", {{2e3, -5e5}, {5e5, -5e5}, {5e5, 5e5}, {2e3, 5e5}}, 0},
+        {"right, through the corners", {{5e5, -4e5}, {4e5, -5e5}, {2e3, 5e5}}, 0},
+        {"left", {{-5e5, -5e5}, {-1e3, -5e5}, {-1e3, 5e5}, {-5e5, 5e5}}, 0},
+        {"left, through the corners", {{-5e5, 4e5}, {4e5, -5e5}, {4e5, -4e5}, {-4e5, 4e5}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -513,6 +514,22 @@ TEST(RasRasterizerScanlineAa, EdgesOutsideTheClipBoxCostNoCellsForTheirLength)
         EXPECT_FALSE(ras.cell_limit_reached());
         EXPECT_EQ(coverage_of(ras, 1024, 1024).rows, 0);  // and nothing visible
     }
+
+    // 10,000 edges zig-zagging far left of the box, each crossing its whole height, around a
+    // square inside it: one cell per row for all the runs together, and the square exact.
+    polygon_source zigzag;
+    for (int i = 0; i < 10000; ++i) zigzag.pts.emplace_back(-1e5 - (i % 7) * 1e3, (i % 2) ? 2e3 : -1e3);
+    rasterizer_scanline_aa ras;
+    ras.clip_box(0, 0, 1024, 1024);
+    ras.add_path(zigzag);
+    auto square = rect_poly(100, 100, 200, 200);
+    ras.add_path(square);
+    ASSERT_TRUE(ras.rewind_scanlines());
+    EXPECT_LE(ras.total_cells(), 1024u + 2u * 100u);
+    auto rec = coverage_of(ras, 1024, 1024);
+    EXPECT_EQ(rec.at(150, 150), 255);
+    EXPECT_EQ(rec.at(50, 150), -1);
+    EXPECT_EQ(rec.at(150, 50), -1);
 }
 
 // 10,000 long random segments inside a 1024 x 1024 clip box cross more pixels than a pass can hold

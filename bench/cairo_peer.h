@@ -65,9 +65,31 @@ public:
     // Sweeps what was added to ras in a straight colour (alpha a), premultiplied for the format.
     void fill(unsigned r, unsigned g, unsigned b, unsigned a)
     {
+        color(r, g, b, a);
+        ras::render_scanlines(ras, m_sl, m_solid);
+    }
+    void color(unsigned r, unsigned g, unsigned b, unsigned a)
+    {
         auto pre = [a](unsigned v) { return (v * a + 127) / 255; };
         m_solid.color(ras::rgba8::construct_rgba(pre(r), pre(g), pre(b), a));
-        ras::render_scanlines(ras, m_sl, m_solid);
+    }
+    // Sweeps any other scanline source (stored or serialized scanlines) through sl in the colour
+    // last set.
+    template <class Source, class Scanline>
+    void render(Source& source, Scanline& sl)
+    {
+        ras::render_scanlines(source, sl, m_solid);
+    }
+    // Sweeps ras in the colour last set.
+    void render() { ras::render_scanlines(ras, m_sl, m_solid); }
+
+    // Sweeps what was added to ras through a span generator (gradients, images), whose colours
+    // must be premultiplied for the format.
+    template <class SpanGenerator>
+    void fill_spans(SpanGenerator& gen)
+    {
+        ras::renderer_scanline_aa<ras::renderer_base<pixfmt_type>, SpanGenerator> ren(m_ren, gen);
+        ras::render_scanlines(ras, m_sl, ren);
     }
 
     ras::rasterizer_scanline_aa ras;
@@ -189,5 +211,30 @@ void print_cairo_ratios(int size, const char* const* names, int count, const cha
     }
 }
 #endif
+
+// The whole program of a comparison with cairo: Google Benchmark entries BM_ours/<n> and
+// BM_cairo/<n> for each scene, then the ratio lines (pictures prefixed with prefix), then after()
+// for anything the program adds.
+template <class Ours, class Cairo, class Draw, class After>
+int run_cairo_comparison(int argc, char** argv, int size, const char* const* names, int count,
+                         const char* prefix, Draw draw, After after)
+{
+    benchmark::Initialize(&argc, argv);
+    auto ours = [=](benchmark::State& state) { time_scene<Ours>(state, size, names, draw); };
+    benchmark::RegisterBenchmark("BM_ours", ours)->DenseRange(0, count - 1)->Unit(benchmark::kMillisecond);
+#if DIALORA_HAVE_CAIRO
+    auto theirs = [=](benchmark::State& state) { time_scene<Cairo>(state, size, names, draw); };
+    benchmark::RegisterBenchmark("BM_cairo", theirs)->DenseRange(0, count - 1)->Unit(benchmark::kMillisecond);
+#endif
+    benchmark::RunSpecifiedBenchmarks();
+#if DIALORA_HAVE_CAIRO
+    print_cairo_ratios<Ours, Cairo>(size, names, count, prefix, draw);
+#else
+    std::printf("cairo not found: no ratios\n");
+#endif
+    after();
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace bench_support

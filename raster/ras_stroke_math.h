@@ -266,4 +266,31 @@ void shorten_path(VertexSequence& vs, double s, unsigned closed = 0)
     }
 }
 
+// The sub-path a vertex generator collects (the stroke and the dash generators): a move_to
+// restarts it, every other vertex extends it, an end_poly sets the close flag (0 or
+// path_flags_close). Coincident vertices are dropped as they arrive.
+struct generator_subpath {
+    vertex_sequence<vertex_dist, 6> vertices;
+    unsigned closed = 0;
+
+    void remove_all()
+    {
+        vertices.remove_all();
+        closed = 0;
+    }
+    void add_vertex(double x, double y, unsigned cmd)
+    {
+        if (is_move_to(cmd)) vertices.modify_last(vertex_dist(x, y));
+        else if (is_vertex(cmd)) vertices.add(vertex_dist(x, y));
+        else closed = get_close_flag(cmd);
+    }
+    // Before the generator reads it: trailing (and, when closed, wrapping) coincident vertices
+    // merged, then shorten units cut off the end.
+    void finish(double shorten)
+    {
+        vertices.close(closed != 0);
+        shorten_path(vertices, shorten, closed);
+    }
+};
+
 } // namespace ras

@@ -5,29 +5,21 @@ namespace ras {
 
 void vcgen_stroke::remove_all()
 {
-    m_src_vertices.remove_all();
-    m_closed = 0;
+    m_src.remove_all();
     m_status = initial;
 }
 
 void vcgen_stroke::add_vertex(double x, double y, unsigned cmd)
 {
     m_status = initial;
-    if (is_move_to(cmd)) {
-        m_src_vertices.modify_last(vertex_dist(x, y));
-    } else if (is_vertex(cmd)) {
-        m_src_vertices.add(vertex_dist(x, y));
-    } else {
-        m_closed = get_close_flag(cmd);
-    }
+    m_src.add_vertex(x, y, cmd);
 }
 
 void vcgen_stroke::rewind(unsigned)
 {
     if (m_status == initial) {
-        m_src_vertices.close(m_closed != 0);
-        shorten_path(m_src_vertices, m_shorten, m_closed);
-        if (m_src_vertices.size() < 3) m_closed = 0;
+        m_src.finish(m_shorten);
+        if (m_src.vertices.size() < 3) m_src.closed = 0;
     }
     m_status = ready;
     m_src_vertex = 0;
@@ -44,18 +36,18 @@ unsigned vcgen_stroke::vertex(double* x, double* y)
             [[fallthrough]];
 
         case ready:
-            if (m_src_vertices.size() < 2u + unsigned(m_closed != 0)) {
+            if (m_src.vertices.size() < 2u + unsigned(m_src.closed != 0)) {
                 cmd = path_cmd_stop;
                 break;
             }
-            m_status = m_closed ? outline1 : cap1;
+            m_status = m_src.closed ? outline1 : cap1;
             cmd = path_cmd_move_to;
             m_src_vertex = 0;
             m_out_vertex = 0;
             break;
 
         case cap1:
-            stroke_calc_cap(m_out_vertices, m_src_vertices[0], m_src_vertices[1], m_src_vertices[0].dist,
+            stroke_calc_cap(m_out_vertices, m_src.vertices[0], m_src.vertices[1], m_src.vertices[0].dist,
                             m_line_cap, m_width, m_approximation_scale);
             m_src_vertex = 1;
             m_prev_status = outline1;
@@ -64,9 +56,9 @@ unsigned vcgen_stroke::vertex(double* x, double* y)
             break;
 
         case cap2: {
-            unsigned last = m_src_vertices.size() - 1;
-            stroke_calc_cap(m_out_vertices, m_src_vertices[last], m_src_vertices[last - 1],
-                            m_src_vertices[last - 1].dist, m_line_cap, m_width, m_approximation_scale);
+            unsigned last = m_src.vertices.size() - 1;
+            stroke_calc_cap(m_out_vertices, m_src.vertices[last], m_src.vertices[last - 1],
+                            m_src.vertices[last - 1].dist, m_line_cap, m_width, m_approximation_scale);
             m_prev_status = outline2;
             m_status = out_vertices;
             m_out_vertex = 0;
@@ -74,19 +66,19 @@ unsigned vcgen_stroke::vertex(double* x, double* y)
         }
 
         case outline1:
-            if (m_closed) {
-                if (m_src_vertex >= m_src_vertices.size()) {
+            if (m_src.closed) {
+                if (m_src_vertex >= m_src.vertices.size()) {
                     m_prev_status = close_first;
                     m_status = end_poly1;
                     break;
                 }
-            } else if (m_src_vertex >= m_src_vertices.size() - 1) {
+            } else if (m_src_vertex >= m_src.vertices.size() - 1) {
                 m_status = cap2;
                 break;
             }
-            stroke_calc_join(m_out_vertices, m_src_vertices.prev(m_src_vertex), m_src_vertices.curr(m_src_vertex),
-                             m_src_vertices.next(m_src_vertex), m_src_vertices.prev(m_src_vertex).dist,
-                             m_src_vertices.curr(m_src_vertex).dist, m_width, m_line_join, m_inner_join,
+            stroke_calc_join(m_out_vertices, m_src.vertices.prev(m_src_vertex), m_src.vertices.curr(m_src_vertex),
+                             m_src.vertices.next(m_src_vertex), m_src.vertices.prev(m_src_vertex).dist,
+                             m_src.vertices.curr(m_src_vertex).dist, m_width, m_line_join, m_inner_join,
                              m_miter_limit, m_inner_miter_limit, m_approximation_scale);
             ++m_src_vertex;
             m_prev_status = m_status;
@@ -100,15 +92,15 @@ unsigned vcgen_stroke::vertex(double* x, double* y)
             [[fallthrough]];
 
         case outline2:
-            if (m_src_vertex <= unsigned(m_closed == 0)) {
+            if (m_src_vertex <= unsigned(m_src.closed == 0)) {
                 m_status = end_poly2;
                 m_prev_status = stop;
                 break;
             }
             --m_src_vertex;
-            stroke_calc_join(m_out_vertices, m_src_vertices.next(m_src_vertex), m_src_vertices.curr(m_src_vertex),
-                             m_src_vertices.prev(m_src_vertex), m_src_vertices.curr(m_src_vertex).dist,
-                             m_src_vertices.prev(m_src_vertex).dist, m_width, m_line_join, m_inner_join,
+            stroke_calc_join(m_out_vertices, m_src.vertices.next(m_src_vertex), m_src.vertices.curr(m_src_vertex),
+                             m_src.vertices.prev(m_src_vertex), m_src.vertices.curr(m_src_vertex).dist,
+                             m_src.vertices.prev(m_src_vertex).dist, m_width, m_line_join, m_inner_join,
                              m_miter_limit, m_inner_miter_limit, m_approximation_scale);
             m_prev_status = m_status;
             m_status = out_vertices;

@@ -72,7 +72,7 @@ private:
         stop,
     };
 
-    vertex_sequence<vertex_dist, 6> m_src_vertices;
+    generator_subpath m_src;
     pod_bvector<point_d, 6> m_out_vertices;
     double m_width = 0.5;
     double m_miter_limit = 4.0;
@@ -82,7 +82,6 @@ private:
     unsigned m_line_cap = butt_cap;
     unsigned m_line_join = miter_join;
     unsigned m_inner_join = inner_miter;
-    unsigned m_closed = 0;
     status_e m_status = initial;
     status_e m_prev_status = initial;
     unsigned m_src_vertex = 0;

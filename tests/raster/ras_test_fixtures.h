@@ -9,6 +9,7 @@
 
 #include "raster/ras_basics.h"
 #include "raster/ras_pixfmt_rgba.h"
+#include "raster/ras_rasterizer_scanline_aa.h"
 #include "raster/ras_renderer_base.h"
 #include "raster/ras_renderer_scanline.h"
 #include "raster/ras_scanline_u.h"
@@ -124,6 +125,18 @@ struct picture {
     picture& operator=(const picture&) = delete;
 
     const std::uint8_t* pixel(unsigned x, unsigned y) const { return &px[(std::size_t(y) * w + x) * 4]; }
+
+    // Fills a vertex source (non-zero rule) in a straight colour.
+    template <class VertexSource>
+    void fill(VertexSource& vs, ras::rgba8 c)
+    {
+        ras::rasterizer_scanline_aa r;
+        r.add_path(vs);
+        ras::scanline_u8 sl;
+        ras::renderer_scanline_aa_solid<ras::renderer_base<pixfmt_type>> solid(ren);
+        solid.color(c);
+        ras::render_scanlines(r, sl, solid);
+    }
     bool save(const std::string& name) const
     {
         return test_support::write_png(test_support::test_output_dir() / name, w, h, px.data(),

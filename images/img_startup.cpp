@@ -1,0 +1,13 @@
+#include "images/img_startup.h"
+
+#include "images/pmk_bitmaps.h"
+#include "images/pmk_colors.h"
+
+namespace img {
+
+void images_startup() {
+  pmk_colors_startup();
+  pmk_bitmaps_startup();
+}
+
+}  // namespace img

@@ -1,0 +1,260 @@
+// Gradient fills: the span generator that maps each pixel through a shape function onto a colour
+// table, the shape functions (radial, focal radials, x, y, diamond, xy, sqrt-xy, conic) and the
+// repeat and reflect adaptors. The drawing surface builds one generator per gradient fill.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "raster/ras_basics.h"
+#include "raster/ras_color_rgba.h"
+#include "raster/ras_gradient_lut.h"
+#include "raster/ras_math.h"
+#include "raster/ras_span_generator.h"
+
+namespace ras {
+
+// Gradient space is measured in 1/16 pixel.
+inline constexpr int gradient_subpixel_shift = 4;
+inline constexpr int gradient_subpixel_scale = 1 << gradient_subpixel_shift;
+
+// A shape function: x and y in 1/16 pixel from the gradient origin, d the generator's d2; the
+// value is a distance in 1/16 pixel. The drawing surface picks the shape at run time through
+// this base; the shapes are final, so a generator built over a concrete shape calls it directly.
+class gradient_function {
+public:
+    virtual ~gradient_function() = default;
+    virtual int calculate(int x, int y, int d) const = 0;
+};
+
+namespace detail {
+// Products of coordinates are taken in 64 bits and held at the top of the unsigned range, so a
+// pixel far from the origin gives the last colour instead of a wrapped value.
+constexpr std::uint32_t sat_u32(std::uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(v); }
+constexpr std::uint64_t abs64(int v) { return v < 0 ? std::uint64_t(-std::int64_t(v)) : std::uint64_t(v); }
+} // namespace detail
+
+class gradient_radial final : public gradient_function {
+public:
+    int calculate(int x, int y, int) const override
+    {
+        const std::uint64_t x2 = detail::abs64(x) * detail::abs64(x);
+        const std::uint64_t y2 = detail::abs64(y) * detail::abs64(y);
+        return int(fast_sqrt(detail::sat_u32(x2 + y2)));
+    }
+};
+
+class gradient_x final : public gradient_function {
+public:
+    int calculate(int x, int, int) const override { return x; }
+};
+
+class gradient_y final : public gradient_function {
+public:
+    int calculate(int, int y, int) const override { return y; }
+};
+
+class gradient_diamond final : public gradient_function {
+public:
+    int calculate(int x, int y, int) const override
+    {
+        const std::uint64_t ax = detail::abs64(x), ay = detail::abs64(y);
+        return saturate_int32(std::int64_t(ax > ay ? ax : ay));
+    }
+};
+
+class gradient_xy final : public gradient_function {
+public:
+    int calculate(int x, int y, int d) const override
+    {
+        if (d == 0) return 0;
+        return saturate_int32(std::int64_t(detail::abs64(x) * detail::abs64(y)) / d);
+    }
+};
+
+class gradient_sqrt_xy final : public gradient_function {
+public:
+    int calculate(int x, int y, int) const override
+    {
+        return int(fast_sqrt(detail::sat_u32(detail::abs64(x) * detail::abs64(y))));
+    }
+};
+
+// The angle from the x axis, 0 .. d over 0 .. π on both sides; truncated.
+class gradient_conic final : public gradient_function {
+public:
+    int calculate(int x, int y, int d) const override
+    {
+        return itrunc(std::fabs(std::atan2(double(y), double(x))) * d / pi);
+    }
+};
+
+// What the two focal radials keep: the radius and the focus in 1/16 pixel.
+class gradient_focal_base : public gradient_function {
+public:
+    int radius() const { return m_r; }
+    int focus_x() const { return m_fx; }
+    int focus_y() const { return m_fy; }
+
+protected:
+    gradient_focal_base(int r, int fx, int fy) : m_r(r), m_fx(fx), m_fy(fy) {}
+
+    int m_r;
+    int m_fx;
+    int m_fy;
+};
+
+// Radial with a focal point, the focus held inside 99 % of the radius (values truncated to
+// 1/16 pixel). The value is the relative distance from the focus to the pixel along the ray from
+// the focus to the circle, scaled to r: 0 at the focus, r on the circle.
+class gradient_radial_focus_clamped final : public gradient_focal_base {
+public:
+    gradient_radial_focus_clamped(double r = 100.0, double fx = 0.0, double fy = 0.0)
+        : gradient_focal_base(itrunc(r * gradient_subpixel_scale), itrunc(fx * gradient_subpixel_scale),
+                              itrunc(fy * gradient_subpixel_scale))
+    {
+        update_values();
+    }
+
+    int calculate(int x, int y, int) const override;
+
+private:
+    void update_values();
+
+    double m_r2 = 0.0;
+    double m_trivial = 0.0;
+};
+
+// Radial with a focal point anywhere except exactly on the circle (it is moved one unit inward
+// there); values rounded half away from zero to 1/16 pixel.
+class gradient_radial_focus final : public gradient_focal_base {
+public:
+    gradient_radial_focus(double r = 100.0, double fx = 0.0, double fy = 0.0)
+        : gradient_focal_base(iround(r * gradient_subpixel_scale), iround(fx * gradient_subpixel_scale),
+                              iround(fy * gradient_subpixel_scale))
+    {
+        update_values();
+    }
+
+    int calculate(int x, int y, int) const override;
+
+private:
+    void update_values();
+
+    double m_r2 = 0.0;
+    double m_fx2 = 0.0;
+    double m_fy2 = 0.0;
+    double m_mul = 0.0;
+};
+
+// Repeats the wrapped shape every d: the value modulo d, kept positive. The shape is borrowed.
+template <class GradientF = gradient_function>
+class gradient_repeat_adaptor final : public gradient_function {
+public:
+    explicit gradient_repeat_adaptor(const GradientF& gradient) : m_gradient(&gradient) {}
+    int calculate(int x, int y, int d) const override
+    {
+        if (d == 0) return 0;
+        std::int64_t v = std::int64_t(m_gradient->calculate(x, y, d)) % d;
+        if (v < 0) v += d;
+        return int(v);
+    }
+
+private:
+    const GradientF* m_gradient;
+};
+
+// Mirrors the wrapped shape every d: 0 → d → 0 over 2d. The shape is borrowed.
+template <class GradientF = gradient_function>
+class gradient_reflect_adaptor final : public gradient_function {
+public:
+    explicit gradient_reflect_adaptor(const GradientF& gradient) : m_gradient(&gradient) {}
+    int calculate(int x, int y, int d) const override
+    {
+        const std::int64_t p = std::int64_t(d) * 2;
+        if (p == 0) return 0;
+        std::int64_t v = std::int64_t(m_gradient->calculate(x, y, d)) % p;
+        if (v < 0) v += p;
+        if (v >= d) v = p - v;
+        return int(v);
+    }
+
+private:
+    const GradientF* m_gradient;
+};
+
+// The gradient span generator. Interpolator is a span interpolator (linear over an affine map,
+// trans over a perspective one); GradientF a shape (or gradient_function to choose at run time);
+// ColorF a colour array with size() and operator[] (gradient_lut, one_color_function, or
+// array_base<rgba8>). All three are borrowed. d1 and d2 are the distances in pixels that map onto
+// the first and the last colour.
+template <class Interpolator, class GradientF = gradient_function, class ColorF = gradient_lut>
+class span_gradient : public span_generator<rgba8> {
+public:
+    static constexpr int downscale_shift = int(Interpolator::subpixel_shift) - gradient_subpixel_shift;
+    static_assert(downscale_shift >= 0, "the interpolator must be at least as fine as gradient space");
+
+    span_gradient(alloc_type& alloc, Interpolator& inter, const GradientF& gradient_function,
+                  const ColorF& color_function, double d1, double d2)
+        : span_generator(alloc), m_interpolator(&inter), m_gradient_function(&gradient_function),
+          m_color_function(&color_function), m_d1(itrunc(d1 * gradient_subpixel_scale)),
+          m_d2(itrunc(d2 * gradient_subpixel_scale))
+    {
+    }
+
+    Interpolator& interpolator() const { return *m_interpolator; }
+    const GradientF& gradient_func() const { return *m_gradient_function; }
+    const ColorF& color_func() const { return *m_color_function; }
+    int d1() const { return m_d1; }
+    int d2() const { return m_d2; }
+
+    rgba8* generate(int x, int y, unsigned len)
+    {
+        rgba8* span = m_alloc->span();
+        // Differences of the two distances are taken in 64 bits; a reversed or empty range counts
+        // as 1, so every value at or below d1 is the first colour and every one above it the last.
+        std::int64_t dd = std::int64_t(m_d2) - m_d1;
+        if (dd < 1) dd = 1;
+        const unsigned n = m_color_function->size();
+        if (n == 0) {
+            for (unsigned i = 0; i < len; ++i) span[i] = rgba8();
+            return span;
+        }
+        // (v − d1) × n / dd toward zero, for 0 < v − d1 < dd. With a product below 2^53 the
+        // quotient of doubles truncates to exactly the integer quotient and costs less than a
+        // 64-bit division.
+        const bool by_double = (std::uint64_t(dd) * n) < (std::uint64_t(1) << 53);
+        const double ddd = double(dd);
+        const double nd = double(n);
+        m_interpolator->begin(x + 0.5, y + 0.5, len);
+        do {
+            int ix, iy;
+            m_interpolator->coordinates(&ix, &iy);
+            const int v = m_gradient_function->calculate(ix >> downscale_shift, iy >> downscale_shift, m_d2);
+            const std::int64_t t = std::int64_t(v) - m_d1;
+            unsigned index;
+            if (t <= 0) {
+                index = 0;
+            } else if (t >= dd) {
+                index = n - 1;
+            } else if (by_double) {
+                index = unsigned(double(t) * nd / ddd);
+            } else {
+                index = unsigned(std::uint64_t(t) * n / std::uint64_t(dd));
+            }
+            if (index >= n) index = n - 1;
+            *span++ = (*m_color_function)[index];
+            m_interpolator->inc();
+        } while (--len);
+        return m_alloc->span();
+    }
+
+private:
+    Interpolator* m_interpolator;
+    const GradientF* m_gradient_function;
+    const ColorF* m_color_function;
+    int m_d1;
+    int m_d2;
+};
+
+} // namespace ras

@@ -1,0 +1,320 @@
+#include "raster/ras_span_gradient.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "raster/ras_gradient_lut.h"
+#include "raster/ras_rasterizer_scanline_aa.h"
+#include "raster/ras_scanline_u.h"
+#include "raster/ras_span_interpolator_linear.h"
+#include "raster/ras_trans_affine.h"
+#include "tests/raster/ras_test_fixtures.h"
+
+namespace ras {
+namespace {
+
+const rgba8 kBlack = rgba8::construct_rgba(0, 0, 0, 255);
+const rgba8 kWhite = rgba8::construct_rgba(255, 255, 255, 255);
+
+// ---------------------------------------------------------------------------------------------
+// Colour table
+
+TEST(RasGradientLut, BlackToWhiteStepsThroughTheDdaRamp)
+{
+    gradient_lut lut(256);
+    lut.add_color(1.0, kWhite);
+    lut.add_color(0.0, kBlack);
+    lut.build_lut();
+    ASSERT_EQ(lut.size(), 256u);
+    // 257 steps of inc = (255 × 16384) / 257 = 16256: entry k = floor(k × 16256 / 16384).
+    EXPECT_EQ(lut[0].r, 0);
+    EXPECT_EQ(lut[128].r, 127);
+    EXPECT_EQ(lut[255].r, 253);
+    EXPECT_EQ(lut[255].a, 255);
+    EXPECT_EQ(lut[255].v, (77 * 253 + 150 * 253 + 29 * 253) >> 8);
+    for (unsigned i = 0; i < 256; ++i) EXPECT_EQ(lut[i].r, (i * 16256) >> 14) << i;
+}
+
+TEST(RasGradientLut, StopsOutsideTheRangeAreHeldAndTheEndsFilled)
+{
+    EXPECT_EQ(color_point(-0.2, kBlack).offset, 0.0);
+    EXPECT_EQ(color_point(1.7, kBlack).offset, 1.0);
+    EXPECT_EQ(color_point(std::nan(""), kBlack).offset, 0.0);
+
+    gradient_lut lut(100);
+    const rgba8 red = rgba8::construct_rgba(255, 0, 0, 255);
+    const rgba8 blue = rgba8::construct_rgba(0, 0, 255, 255);
+    lut.add_color(0.25, red);
+    lut.add_color(0.75, blue);
+    lut.build_lut();
+    for (unsigned i = 0; i <= 25; ++i) EXPECT_EQ(lut[i], red) << i;  // entry 25 starts the ramp on red
+    for (unsigned i = 75; i < 100; ++i) EXPECT_EQ(lut[i], blue) << i;
+    EXPECT_GT(lut[50].b, 100);
+    EXPECT_LT(lut[50].b, 155);
+}
+
+TEST(RasGradientLut, UnbuiltOrStoplessTableIsTransparentAndOneStopFillsIt)
+{
+    gradient_lut lut(64);
+    for (unsigned i = 0; i < lut.size(); ++i) ASSERT_EQ(lut[i], rgba8()) << i;
+    lut.build_lut();
+    EXPECT_EQ(lut[63], rgba8());
+
+    // Two stops at one offset collapse to one: that colour everywhere.
+    const rgba8 green = rgba8::construct_rgba(0, 200, 0, 128);
+    gradient_lut one(64);
+    one.add_color(0.5, green);
+    one.add_color(0.5, kWhite);
+    one.build_lut();
+    EXPECT_EQ(one.stops(), 1u);
+    for (unsigned i = 0; i < one.size(); ++i) EXPECT_EQ(one[i], green) << i;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shapes
+
+TEST(RasGradientShapes, FormulaValuesAtSamplePoints)
+{
+    struct row {
+        const char* name;
+        std::unique_ptr<gradient_function> f;
+        int x, y, d, expected;
+    };
+    std::vector<row> rows;
+    rows.push_back({"radial", std::make_unique<gradient_radial>(), 300, 400, 0, int(fast_sqrt(250000))});
+    rows.push_back({"x", std::make_unique<gradient_x>(), -7, 3, 0, -7});
+    rows.push_back({"y", std::make_unique<gradient_y>(), -7, 3, 0, 3});
+    rows.push_back({"diamond", std::make_unique<gradient_diamond>(), -70, 30, 0, 70});
+    rows.push_back({"xy", std::make_unique<gradient_xy>(), -30, 20, 7, 85});
+    rows.push_back({"xy d=0", std::make_unique<gradient_xy>(), -30, 20, 0, 0});
+    rows.push_back({"sqrt_xy", std::make_unique<gradient_sqrt_xy>(), -36, 100, 0, 60});
+    rows.push_back({"conic +y", std::make_unique<gradient_conic>(), 0, 10, 800, 400});
+    rows.push_back({"conic -y", std::make_unique<gradient_conic>(), 0, -10, 800, 400});
+    for (const row& r : rows) EXPECT_EQ(r.f->calculate(r.x, r.y, r.d), r.expected) << r.name;
+
+    // Conic truncates: an angle just short of π never reaches d.
+    gradient_conic conic;
+    EXPECT_EQ(conic.calculate(-100000, -1, 800), 799);
+    // Far from the origin the radial value saturates instead of wrapping to something small.
+    gradient_radial radial;
+    EXPECT_GE(radial.calculate(2000000000, 2000000000, 0), 65000);
+}
+
+TEST(RasGradientShapes, RepeatAndReflectAdaptors)
+{
+    gradient_x x;
+    gradient_repeat_adaptor<gradient_x> repeat(x);
+    gradient_reflect_adaptor<gradient_x> reflect(x);
+    struct row {
+        int inner, repeated, reflected;
+    };
+    for (const row& r : {row{250, 50, 50}, row{150, 50, 50}, row{-30, 70, 30}, row{0, 0, 0}, row{100, 0, 100}}) {
+        EXPECT_EQ(repeat.calculate(r.inner, 0, 100), r.repeated) << r.inner;
+        EXPECT_EQ(reflect.calculate(r.inner, 0, 100), r.reflected) << r.inner;
+    }
+    EXPECT_EQ(repeat.calculate(250, 0, 0), 0);
+    EXPECT_EQ(reflect.calculate(250, 0, 0), 0);
+    EXPECT_EQ(repeat.calculate(-2147483647 - 1, 0, -1), 0);  // no INT_MIN % -1
+}
+
+TEST(RasGradientShapes, ClampedFocusIsPulledInsideTheCircle)
+{
+    // r = 100 px = 1600 units, focus at 1.2 r on x: moved onto 0.99 r = 1584.
+    gradient_radial_focus_clamped f(100.0, 120.0, 0.0);
+    EXPECT_EQ(f.focus_x(), 1584);
+    EXPECT_EQ(f.focus_y(), 0);
+    EXPECT_EQ(f.calculate(1584, 0, 0), 0);
+    // With the focus at the centre the shape is the plain radial: r on the circle, half at half.
+    gradient_radial_focus_clamped c(100.0, 0.0, 0.0);
+    EXPECT_EQ(c.calculate(800, 0, 0), 800);
+    EXPECT_EQ(c.calculate(0, 1600, 0), 1600);
+    EXPECT_NEAR(c.calculate(-600, 800, 0), 1000, 1);
+    // Toward the far side from an off-centre focus: 0 at the focus, r on the circle.
+    gradient_radial_focus_clamped g(100.0, 50.0, 0.0);
+    EXPECT_NEAR(g.calculate(-1600, 0, 0), 1600, 1);
+    EXPECT_NEAR(g.calculate(1600, 0, 0), 1600, 1);
+    EXPECT_NEAR(g.calculate(-400, 0, 0), 800, 1);  // halfway from 800 to -1600
+}
+
+TEST(RasGradientShapes, FocusOnTheCircleMovesOneUnitInward)
+{
+    gradient_radial_focus f(100.0, 100.0, 0.0);
+    EXPECT_EQ(f.focus_x(), 1599);
+    gradient_radial_focus centred(100.0, 0.0, 0.0);
+    EXPECT_EQ(centred.calculate(800, 0, 0), 800);
+    EXPECT_EQ(centred.calculate(0, -1600, 0), 1600);
+    gradient_radial_focus g(100.0, 50.0, 0.0);
+    EXPECT_EQ(g.calculate(800, 0, 0), 0);
+    EXPECT_NEAR(g.calculate(1600, 0, 0), 1600, 1);
+}
+
+TEST(RasGradientShapes, FocalShapesWithoutRadiusGiveZero)
+{
+    for (double r : {0.0, -5.0}) {
+        gradient_radial_focus_clamped clamped(r, 0.0, 0.0);
+        gradient_radial_focus focus(r, 0.0, 0.0);
+        for (int p : {0, 16, -1600}) {
+            EXPECT_EQ(clamped.calculate(p, p, 0), 0) << r << " " << p;
+            EXPECT_EQ(focus.calculate(p, -p, 0), 0) << r << " " << p;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generator
+
+using interp = span_interpolator_linear<>;
+
+TEST(RasSpanGradient, MapsDistancesOntoTheTable)
+{
+    gradient_lut lut(256);
+    lut.add_color(0.0, kBlack);
+    lut.add_color(1.0, kWhite);
+    lut.build_lut();
+    trans_affine identity;
+    interp inter(identity);
+    gradient_x gx;
+    span_allocator<rgba8> alloc;
+    span_gradient<interp, gradient_x> gen(alloc, inter, gx, lut, 0.0, 256.0);
+    ASSERT_TRUE(gen.prepare(300));
+    const rgba8* span = gen.generate(-3, 0, 270);
+    // Pixel x has its centre at x + 0.5 = (16x + 8) units: index ((16x + 8) × 256) / 4096 = x.
+    for (int i = 0; i < 270; ++i) {
+        const int x = i - 3;
+        const unsigned idx = x < 0 ? 0 : x > 255 ? 255 : unsigned(x);
+        EXPECT_EQ(span[i], lut[idx]) << x;
+    }
+}
+
+TEST(RasSpanGradient, EqualDistancesSplitAtD1)
+{
+    gradient_lut lut(16);
+    lut.add_color(0.0, kBlack);
+    lut.add_color(1.0, kWhite);
+    lut.build_lut();
+    trans_affine identity;
+    interp inter(identity);
+    gradient_x gx;
+    span_allocator<rgba8> alloc;
+    span_gradient<interp, gradient_function, array_base<rgba8>> gen(alloc, inter, gx, lut, 10.0, 10.0);
+    ASSERT_TRUE(gen.prepare(20));
+    const rgba8* span = gen.generate(8, 0, 4);
+    // Values 136, 152 (≤ 160 = d1) give the first colour; 168, 184 the last.
+    EXPECT_EQ(span[0], lut[0]);
+    EXPECT_EQ(span[1], lut[0]);
+    EXPECT_EQ(span[2], lut[15]);
+    EXPECT_EQ(span[3], lut[15]);
+}
+
+TEST(RasSpanGradient, LargeTablesAndRangesUseTheExactQuotient)
+{
+    // dd × n above 2^53 takes the 64-bit division; the result must match the formula.
+    const unsigned n = 1u << 22;
+    gradient_lut lut(n);
+    ASSERT_EQ(lut.size(), n);
+    lut.add_color(0.0, kBlack);
+    lut.add_color(1.0, kWhite);
+    lut.build_lut();
+    trans_affine scale = trans_affine_scaling(1000.0);
+    span_interpolator_linear<> inter(scale);
+    gradient_x gx;
+    span_allocator<rgba8> alloc;
+    span_gradient<span_interpolator_linear<>, gradient_x> gen(alloc, inter, gx, lut, -1.3e8, 1.3e8);
+    ASSERT_TRUE(gen.prepare(8));
+    const rgba8* span = gen.generate(0, 0, 4);
+    const std::uint64_t d1 = 2080000000u, dd = 4160000000u;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint64_t v = std::uint64_t(itrunc((i + 0.5) * 1000.0 * 256) >> 4);
+        const std::uint64_t idx = (v + d1) * n / dd;
+        EXPECT_EQ(span[i], lut[unsigned(idx)]) << i;
+    }
+}
+
+// Pictures: every shape over one table, and the three spread modes of a radial gradient.
+template <class Shape>
+void paint_cell(ras_test::picture& pic, int cx, int cy, int size, const Shape& shape, const gradient_lut& lut,
+                double d1, double d2)
+{
+    rasterizer_scanline_aa rasterizer;
+    rasterizer.move_to_d(cx - size / 2 + 2, cy - size / 2 + 2);
+    rasterizer.line_to_d(cx + size / 2 - 2, cy - size / 2 + 2);
+    rasterizer.line_to_d(cx + size / 2 - 2, cy + size / 2 - 2);
+    rasterizer.line_to_d(cx - size / 2 + 2, cy + size / 2 - 2);
+    trans_affine mtx = trans_affine_translation(-cx, -cy);
+    interp inter(mtx);
+    span_allocator<rgba8> alloc;
+    span_gradient<interp, Shape> gen(alloc, inter, shape, lut, d1, d2);
+    renderer_scanline_aa<decltype(pic.ren), decltype(gen)> ren(pic.ren, gen);
+    scanline_u8 sl;
+    render_scanlines(rasterizer, sl, ren);
+}
+
+gradient_lut rainbow()
+{
+    gradient_lut lut(256);
+    lut.add_color(0.0, rgba8::construct_rgba(20, 20, 120, 255));
+    lut.add_color(0.4, rgba8::construct_rgba(240, 240, 40, 255));
+    lut.add_color(0.7, rgba8::construct_rgba(220, 40, 40, 255));
+    lut.add_color(1.0, rgba8::construct_rgba(255, 255, 255, 255));
+    lut.build_lut();
+    return lut;
+}
+
+TEST(RasSpanGradient, PicturesOfEveryShapeAndSpread)
+{
+    gradient_lut lut = rainbow();
+    const int cell = 128;
+    ras_test::picture pic(cell * 5, cell * 2);
+    gradient_radial radial;
+    gradient_x gx;
+    gradient_y gy;
+    gradient_diamond diamond;
+    gradient_xy xy;
+    gradient_sqrt_xy sqrt_xy;
+    gradient_conic conic;
+    gradient_radial_focus_clamped clamped(60.0, 30.0, -20.0);
+    gradient_radial_focus focus(60.0, 30.0, -20.0);
+    gradient_repeat_adaptor<gradient_radial> repeat(radial);
+    gradient_reflect_adaptor<gradient_radial> reflect(radial);
+    const int h = cell / 2;
+    paint_cell(pic, h, h, cell, radial, lut, 0, 60);
+    paint_cell(pic, cell + h, h, cell, gx, lut, -60, 60);
+    paint_cell(pic, 2 * cell + h, h, cell, gy, lut, -60, 60);
+    paint_cell(pic, 3 * cell + h, h, cell, diamond, lut, 0, 60);
+    paint_cell(pic, 4 * cell + h, h, cell, xy, lut, 0, 60);
+    paint_cell(pic, h, cell + h, cell, sqrt_xy, lut, 0, 60);
+    paint_cell(pic, cell + h, cell + h, cell, conic, lut, 0, 60);
+    paint_cell(pic, 2 * cell + h, cell + h, cell, clamped, lut, 0, 60);
+    paint_cell(pic, 3 * cell + h, cell + h, cell, repeat, lut, 0, 20);
+    paint_cell(pic, 4 * cell + h, cell + h, cell, reflect, lut, 0, 20);
+    EXPECT_TRUE(pic.save("gradient_shapes.png"));
+
+    // Radial: the centre pixel takes the first colours, the cell corner (beyond d2) the last.
+    auto same = [&](unsigned x, unsigned y, const rgba8& c) {
+        const std::uint8_t* p = pic.pixel(x, y);  // B, G, R, A
+        return p[0] == c.b && p[1] == c.g && p[2] == c.r && p[3] == c.a;
+    };
+    EXPECT_TRUE(same(h, h, lut[2]));
+    EXPECT_TRUE(same(5, 5, lut[255]));
+    // x: left half of the left edge gives the first colour.
+    EXPECT_TRUE(same(cell + 3, 40, lut[0]));
+    // Repeat restarts every 20 px: at 21.5 px right of the centre it is back near the start.
+    const int rep = int(fast_sqrt(344 * 344 + 8 * 8)) % 320;
+    EXPECT_LT(rep, 40);
+    EXPECT_TRUE(same(3 * cell + h + 21, cell + h, lut[unsigned(rep * 256 / 320)]));
+    // Reflect mirrors: 10 px beyond d2 equals 10 px before it.
+    const std::uint8_t* a = pic.pixel(4 * cell + h + 30, cell + h);
+    const std::uint8_t* b = pic.pixel(4 * cell + h + 9, cell + h);
+    EXPECT_NEAR(a[2], b[2], 4);
+
+    ras_test::picture focal(cell, cell);
+    paint_cell(focal, h, h, cell, focus, lut, 0, 60);
+    EXPECT_TRUE(focal.save("gradient_radial_focus.png"));
+}
+
+} // namespace
+} // namespace ras

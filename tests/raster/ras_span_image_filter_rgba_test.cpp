@@ -256,6 +256,30 @@ TEST(RasSpanImageResample, UniformImageStaysAndCancellingWeightsGiveTheBackgroun
     span_image_resample_rgba_affine<interp> gz(alloc, img.rbuf, kBack, inter, zero, kRGBA);
     ASSERT_TRUE(gz.prepare(8));
     EXPECT_TRUE(same_rgba(gz.generate(4, 5, 1)[0], kBack));
+
+    // Taps of 2 near the sample and -1 beyond a quarter pixel, left unnormalised: on a pixel
+    // centre an axis meets 2 and -1 (sum 1), half way between centres two -1 taps (sum -2). The
+    // weights are products of the two axes, so they total 1 or 4 (the image's colour) or -2 when
+    // the axes differ: dividing by that would flip the signs and clamp every channel to 0, and
+    // the background is the answer instead.
+    struct negative_kernel final : image_filter {
+        double radius() const override { return 1.0; }
+        double calc_weight(double x) const override { return x < 0.25 ? 2.0 : -1.0; }
+    };
+    const image_filter_lut negative(negative_kernel{}, false);
+    const rgba8 kImage = rgba8::construct_rgba(90, 180, 30, 255);
+    struct shift_case {
+        double dx, dy;
+        rgba8 expected;
+    };
+    for (const shift_case& c : {shift_case{0.0, 0.0, kImage}, shift_case{0.5, 0.5, kImage},
+                                shift_case{0.5, 0.0, kBack}, shift_case{0.0, 0.5, kBack}}) {
+        trans_affine shift = trans_affine_translation(c.dx, c.dy);
+        interp si(shift);
+        span_image_resample_rgba_affine<interp> gn(alloc, img.rbuf, kBack, si, negative, kRGBA);
+        ASSERT_TRUE(gn.prepare(8));
+        EXPECT_TRUE(same_rgba(gn.generate(10, 10, 1)[0], c.expected)) << c.dx << " " << c.dy;
+    }
 }
 
 // Pictures: a small image drawn rotated and enlarged by every generator, and a large one reduced

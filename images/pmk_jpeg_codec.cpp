@@ -30,8 +30,7 @@ void emit_message(j_common_ptr cinfo, int msg_level) {
   rJpegErrors& errors = errors_of(cinfo);
   if (msg_level >= 0) return;
   // The library's own emitter counts warnings; callers may read the count.
-  ++errors.pub.num_warnings;
-  if (errors.log == nullptr) return;
+  if (++errors.pub.num_warnings > cnJpegWarningsRecorded || errors.log == nullptr) return;
   try {
     char text[JMSG_LENGTH_MAX];
     text[0] = 0;
@@ -55,7 +54,7 @@ bool jpeg_run(rJpegErrors& errors, void (*step)(void*), void* context) {
 // caller, seeing it parked, leaves through the error exit), so no C++ exception crosses the library.
 int32_t guarded_read(j_common_ptr cinfo, rJpegSource* source) {
   try {
-    return source->read(source->context, source->buffer, cnJpegBlock);
+    return source->read(source->context, source->buffer, cnJpegSourceBlock);
   } catch (...) {
     errors_of(cinfo).pending = std::current_exception();
     return 0;

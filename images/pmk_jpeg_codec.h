@@ -1,6 +1,6 @@
 // The libjpeg plumbing that the JPEG image class and the JNG codec share: the error manager that turns
 // library errors into the JPEG module's code 299 and records warnings, a source and a destination that
-// move bytes through the caller's routines in 4096-byte blocks, and the progress monitor.
+// move bytes through the caller's routines in blocks, and the progress monitor.
 //
 // libjpeg is C: its error exit must not unwind C++ through its frames. jpeg_step runs a library step
 // under setjmp in a frame that holds nothing to destroy; the error exit longjmps there and jpeg_step then
@@ -27,6 +27,11 @@ namespace img {
 // table (so that its number follows the library's last message).
 inline constexpr int cnJpegMsgBmpColorspace = JMSG_LASTMSGCODE;
 
+// A damaged stream can make the library warn tens of thousands of times (every refill after a cut-off
+// end warns again); like the library's own emitter, which shows only the first, we record the first
+// few of an operation and count the rest in pub.num_warnings.
+inline constexpr long cnJpegWarningsRecorded = 16;
+
 struct rJpegErrors {
   jpeg_error_mgr pub;            // first: the library holds the address of this record
   std::jmp_buf jump;
@@ -50,14 +55,18 @@ using tJpegRead = int32_t (*)(void* context, uint8_t* buffer, int32_t capacity);
 // Takes size bytes; false when it could not take them all. May raise.
 using tJpegWrite = bool (*)(void* context, const uint8_t* data, int32_t size);
 
+// The destination hands on blocks of 4096 bytes. The source reads larger ones: libjpeg-turbo decodes
+// Huffman data on its fast path only while 512 bytes or more are buffered, so with 4096-byte blocks an
+// eighth of the data took the slow path; at 64 KiB it is under one percent.
 inline constexpr int32_t cnJpegBlock = 4096;
+inline constexpr int32_t cnJpegSourceBlock = 65536;
 
 struct rJpegSource {
   jpeg_source_mgr pub;
   tJpegRead read;
   void* context;
   bool start_of_file;
-  uint8_t buffer[cnJpegBlock];
+  uint8_t buffer[cnJpegSourceBlock];
 };
 
 struct rJpegDestination {

@@ -3,6 +3,7 @@
 #include "images/pmk_bitmaps.h"
 #include "images/pmk_colors.h"
 #include "images/pmk_jpeg.h"
+#include "images/pmk_platform_ui.h"
 
 namespace img {
 
@@ -10,6 +11,7 @@ void images_startup() {
   pmk_colors_startup();
   pmk_bitmaps_startup();
   pmk_jpeg_startup();
+  pmk_platform_ui_startup();
 }
 
 }  // namespace img

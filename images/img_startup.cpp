@@ -2,12 +2,14 @@
 
 #include "images/pmk_bitmaps.h"
 #include "images/pmk_colors.h"
+#include "images/pmk_png.h"
 
 namespace img {
 
 void images_startup() {
   pmk_colors_startup();
   pmk_bitmaps_startup();
+  pmk_png_startup();
 }
 
 }  // namespace img

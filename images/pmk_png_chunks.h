@@ -52,6 +52,13 @@ int32_t png_pixel_bytes(uint8_t depth, uint8_t color_type);
 // Writes one chunk: length, type, data and the CRC over type and data; raises 300 "{f.Write}".
 void png_write_chunk(pmk::cFlow* flow, const char* type, const void* data, uint32_t size);
 
+// The row filters of the image-data codec, shared with the JNG alpha channel (pmk_png_data.cpp).
+// Undoes row[0]'s filter on the length bytes after it, against prev (laid out alike).
+void png_unfilter_row(uint8_t* row, const uint8_t* prev, int32_t length, int32_t bpp);
+// Fills candidates[1..4] + 1 with the Sub, Up, Average and Paeth rows of raw against prev (both without a
+// filter byte) and answers the filter type to write (0 keeps raw).
+int png_choose_filter(const uint8_t* raw, const uint8_t* prev, uint8_t* const candidates[5], int32_t n, int32_t bpp);
+
 // The common part of every chunk object. Kinds that keep nothing use it as it is.
 class cPNG_Chunk {
  public:

@@ -601,4 +601,12 @@ bool cPNG_IDAT::SaveIDAT(rWriter& w, const uint8_t* data, int32_t count) {
   return guarded(mPng, [&] { png_write_chunk(w.flow, "IDAT", data, uint32_t(count)); });
 }
 
+void png_unfilter_row(uint8_t* row, const uint8_t* prev, int32_t length, int32_t bpp) {
+  unfilter(row, prev, length, bpp);
+}
+
+int png_choose_filter(const uint8_t* raw, const uint8_t* prev, uint8_t* const candidates[5], int32_t n, int32_t bpp) {
+  return choose_filter(raw, prev, candidates, n, bpp);
+}
+
 }  // namespace img

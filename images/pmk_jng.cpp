@@ -388,89 +388,25 @@ void cImageJNG::DecodeAlpha(cFlow* flow, rReadBuffer& buffer) {
 
 namespace {
 
-// One JPEG decoding of a JNG: the chunks from the first JDAT on feed the library.
-struct rJngDecode {
-  jpeg_decompress_struct cinfo{};
-  rJpegErrors errors;
-  rJpegSource source;
-  bool created = false;
-  cFlow* flow = nullptr;
-  void* buffer = nullptr;  // cImageJNG::rReadBuffer
-  const uint8_t* held = nullptr;
-  int32_t held_count = 0;
-  bool ended = false;
-  // Rows.
-  uint8_t* target = nullptr;
-  int64_t target_step = 0;
-  bool grey = false;
-  JSAMPROW sample_row = nullptr;
-  rChannelOrder order{};
-  int32_t pixel_bytes = 0;
-  int32_t width = 0;
-  int32_t batch_end = 0;  // rows to read in this step
-  ~rJngDecode() {
-    if (created) jpeg_destroy_decompress(&cinfo);
-  }
+// The JPEG data of a JNG: JDAT chunks in order, IDAT and JDAA between them skipped, any other chunk
+// ends it.
+struct rJdatReader {
+  cFlow* flow;
+  void* block;  // cImageJNG::rReadBuffer
+  const uint8_t* held;
+  int32_t held_count;
+  bool ended;
 };
-
-void jng_step_create(void* context) {
-  auto& d = *static_cast<rJngDecode*>(context);
-  d.cinfo.err = &d.errors.pub;
-  jpeg_create_decompress(&d.cinfo);
-}
-
-void jng_step_header(void* context) {
-  auto& d = *static_cast<rJngDecode*>(context);
-  jpeg_read_header(&d.cinfo, TRUE);
-}
-
-void jng_step_start(void* context) {
-  auto& d = *static_cast<rJngDecode*>(context);
-  jpeg_start_decompress(&d.cinfo);
-  if (d.cinfo.output_components == 1 || d.cinfo.output_components == 3) {
-    const JDIMENSION row = (d.cinfo.output_width * JDIMENSION(d.cinfo.output_components) + 3) & ~JDIMENSION(3);
-    d.sample_row = (*d.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d.cinfo), JPOOL_IMAGE, row, 1)[0];
-  }
-}
-
-// Reads rows up to batch_end; colour rows go through the channel order (alpha bytes untouched).
-void jng_step_rows(void* context) {
-  auto& d = *static_cast<rJngDecode*>(context);
-  while (d.cinfo.output_scanline < JDIMENSION(d.batch_end)) {
-    const JDIMENSION y = d.cinfo.output_scanline;
-    if (jpeg_read_scanlines(&d.cinfo, &d.sample_row, 1) != 1) continue;
-    const uint8_t* in = d.sample_row;
-    uint8_t* out = d.target + int64_t(y) * d.target_step;
-    if (d.grey) {
-      std::memcpy(out, in, size_t(d.width));
-      continue;
-    }
-    for (int32_t x = 0; x < d.width; ++x, in += 3, out += d.pixel_bytes) {
-      out[d.order.r] = in[0];
-      out[d.order.g] = in[1];
-      out[d.order.b] = in[2];
-    }
-  }
-}
-
-void jng_step_finish(void* context) { jpeg_finish_decompress(&static_cast<rJngDecode*>(context)->cinfo); }
-void jng_step_abort(void* context) { jpeg_abort_decompress(&static_cast<rJngDecode*>(context)->cinfo); }
 
 }  // namespace
 
 void cImageJNG::DecodeJPEG(cFlow* flow, rReadBuffer& buffer) {
   cBitmap* picture = mCommonImageSpace;
-  auto d = std::make_unique<rJngDecode>();
-  d->flow = flow;
-  d->buffer = &buffer;
-  jpeg_errors_init(d->errors, this);
-  d->created = true;
-  jpeg_step(d->errors, jng_step_create, d.get());
-  d->cinfo.client_data = this;
-  // The JPEG data: JDAT chunks in order, IDAT and JDAA between them skipped, any other chunk ends it.
-  auto read = [](void* context, uint8_t* out, int32_t capacity) -> int32_t {
-    auto& r = *static_cast<rJngDecode*>(context);
-    auto& block = *static_cast<rReadBuffer*>(r.buffer);
+  rJdatReader reader{flow, &buffer, nullptr, 0, false};
+  rJpegDecodeJob job{};
+  job.read = [](void* context, uint8_t* out, int32_t capacity) -> int32_t {
+    auto& r = *static_cast<rJdatReader*>(context);
+    auto& block = *static_cast<rReadBuffer*>(r.block);
     while (r.held_count == 0 && !r.ended) {
       const rPNG_Header header = read_header(r.flow, "{mFlow.Read}");
       if (png_type_is(header, "JDAT")) {
@@ -488,66 +424,20 @@ void cImageJNG::DecodeJPEG(cFlow* flow, rReadBuffer& buffer) {
     r.held_count -= n;
     return n;
   };
-  jpeg_source_attach(&d->cinfo, d->source, read, d.get());
-  jpeg_step(d->errors, jng_step_header, d.get());
-  if (d->cinfo.image_width != JDIMENSION(picture->Width()) || d->cinfo.image_height != JDIMENSION(picture->Height())) {
-    png_raise(errPNGInvalidImageDims, "{cinfo:dims<>mPng.Bitmap:dims}");
-  }
-  d->cinfo.dct_method = J_DCT_METHOD(mDCTMethod);
-  jpeg_step(d->errors, jng_step_start, d.get());
-  const int components = d->cinfo.output_components;
-  if (components != 1 && components != 3) jpeg_raise("{not IsRGB}");
-  d->width = std::min<int32_t>(int32_t(d->cinfo.output_width), picture->Width());
-  std::vector<uint8_t> grey;
-  if (components == 1) {
-    // 64-bit: the rounded row length times the height can pass 4 GiB for the largest pictures.
-    d->target_step = (int64_t(d->cinfo.output_width) + 3) & ~int64_t(3);
-    grey.assign(size_t(d->target_step * picture->Height()), 0);
-    d->target = grey.data();
-    d->grey = true;
-  } else {
-    if (!bitmap_has_order(picture, d->order)) error_raise(errInvariant, "{Bitmap.Order=NIL}");
-    d->target = picture->Data();
-    d->target_step = picture->RowBytes();
-    d->pixel_bytes = picture->PixelBytes();
-  }
-  const int32_t height = std::min<int32_t>(int32_t(d->cinfo.output_height), picture->Height());
+  job.context = &reader;
+  job.log = this;
+  job.dct_method = mDCTMethod;
+  job.picture = [picture](uint32_t width, uint32_t height) {
+    if (width != uint32_t(picture->Width()) || height != uint32_t(picture->Height())) {
+      png_raise(errPNGInvalidImageDims, "{cinfo:dims<>mPng.Bitmap:dims}");
+    }
+    return picture;
+  };
   double last = -1.0;
-  for (int32_t y = 0; y < height;) {
-    d->batch_end = std::min(height, y + 16);
-    jpeg_step(d->errors, jng_step_rows, d.get());
-    y = d->batch_end;
-    try {
-      SendProgress(last, y, height, "{cJNG_JDAT.LoadChunk}");
-    } catch (...) {
-      jpeg_step(d->errors, jng_step_abort, d.get());
-      throw;
-    }
-  }
-  jpeg_step(d->errors, jng_step_finish, d.get());
-  if (components == 1) {
-    const cPNG_IHDR* ihdr = mChunks->IHDR();
-    auto palette = std::make_unique<cPalette>();
-    if (palette->Create(256) == nullptr) error_raise(errPMKCall, "{palette.Create}");
-    for (int i = 0; i < 256; ++i) {
-      const uint32_t g = ihdr != nullptr ? ihdr->gamma[i] : uint32_t(i);
-      *palette->Entry(i + 1) = g * 0x010101u;
-    }
-    rChannelOrder o{};
-    if (!bitmap_has_order(picture, o)) error_raise(errInvariant, "{Bitmap.Order=NIL}");
-    const int32_t step = picture->PixelBytes();
-    for (int32_t y = 0; y < height; ++y) {
-      const uint8_t* in = grey.data() + int64_t(y) * d->target_step;
-      uint8_t* out = picture->Data() + int64_t(y) * picture->RowBytes();
-      for (int32_t x = 0; x < d->width; ++x, out += step) {
-        const uint32_t entry = *palette->Entry(in[x] + 1);
-        out[o.r] = uint8_t(entry);
-        out[o.g] = uint8_t(entry >> 8);
-        out[o.b] = uint8_t(entry >> 16);
-      }
-    }
-    picture->SetPalette(palette.release());
-  }
+  job.rows_done = [&](int32_t done, int32_t total) { SendProgress(last, done, total, "{cJNG_JDAT.LoadChunk}"); };
+  const cPNG_IHDR* ihdr = mChunks->IHDR();
+  job.grey_table = ihdr != nullptr ? ihdr->gamma : nullptr;
+  jpeg_decode(job);
 }
 
 // ---- writing ----
@@ -655,110 +545,41 @@ void cImageJNG::EncodeAlpha(cFlow* flow, cBitmap* bitmap) {
 
 namespace {
 
-struct rJngEncode {
-  jpeg_compress_struct cinfo{};
-  rJpegErrors errors;
-  rJpegDestination destination;
-  bool created = false;
-  cFlow* flow = nullptr;
-  std::vector<uint8_t> chunk;  // the JDAT chunk being filled
+// JDAT chunks of cnSafeBlock bytes filled from the library's blocks; a full chunk is written at once.
+struct rJdatWriter {
+  cFlow* flow;
+  std::vector<uint8_t> chunk;
   size_t used = 0;
-  cBitmap* bitmap = nullptr;
-  rChannelOrder order{};
-  int32_t quality = 85;
-  JSAMPROW sample_row = nullptr;
-  int32_t batch_end = 0;
-  ~rJngEncode() {
-    if (created) jpeg_destroy_compress(&cinfo);
-  }
 };
-
-void jng_step_create_compress(void* context) {
-  auto& e = *static_cast<rJngEncode*>(context);
-  e.cinfo.err = &e.errors.pub;
-  jpeg_create_compress(&e.cinfo);
-}
-
-void jng_step_start_compress(void* context) {
-  auto& e = *static_cast<rJngEncode*>(context);
-  jpeg_compress_struct& c = e.cinfo;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  c.image_width = JDIMENSION(e.bitmap->Width());
-  c.image_height = JDIMENSION(e.bitmap->Height());
-  c.input_components = 3;
-  c.data_precision = 8;
-  jpeg_default_colorspace(&c);
-  jpeg_set_quality(&c, e.quality, TRUE);
-  e.sample_row = (*c.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, c.image_width * 3, 1)[0];
-  jpeg_start_compress(&c, TRUE);
-}
-
-void jng_step_write_rows(void* context) {
-  auto& e = *static_cast<rJngEncode*>(context);
-  jpeg_compress_struct& c = e.cinfo;
-  const int32_t step = e.bitmap->PixelBytes();
-  while (c.next_scanline < JDIMENSION(e.batch_end)) {
-    const uint8_t* in = e.bitmap->Data() + int64_t(c.next_scanline) * e.bitmap->RowBytes();
-    uint8_t* out = e.sample_row;
-    for (JDIMENSION x = 0; x < c.image_width; ++x, in += step, out += 3) {
-      out[0] = in[e.order.r];
-      out[1] = in[e.order.g];
-      out[2] = in[e.order.b];
-    }
-    jpeg_write_scanlines(&c, &e.sample_row, 1);
-  }
-}
-
-void jng_step_finish_compress(void* context) { jpeg_finish_compress(&static_cast<rJngEncode*>(context)->cinfo); }
-void jng_step_abort_compress(void* context) { jpeg_abort_compress(&static_cast<rJngEncode*>(context)->cinfo); }
 
 }  // namespace
 
 void cImageJNG::EncodeJPEG(cFlow* flow, cBitmap* bitmap) {
-  auto e = std::make_unique<rJngEncode>();
-  e->flow = flow;
-  e->chunk.assign(cnSafeBlock, 0);
-  jpeg_errors_init(e->errors, this);
-  e->created = true;
-  jpeg_step(e->errors, jng_step_create_compress, e.get());
-  e->cinfo.client_data = this;
-  // Blocks from the library fill JDAT chunks of cnSafeBlock bytes; a full chunk is written at once.
-  auto write = [](void* context, const uint8_t* data, int32_t size) -> bool {
-    auto& r = *static_cast<rJngEncode*>(context);
+  rJdatWriter writer{flow, std::vector<uint8_t>(cnSafeBlock), 0};
+  rJpegEncodeJob job{};
+  job.bitmap = bitmap;
+  job.quality = mQuality;
+  job.write = [](void* context, const uint8_t* data, int32_t size) -> bool {
+    auto& w = *static_cast<rJdatWriter*>(context);
     while (size > 0) {
-      const size_t n = std::min(size_t(size), r.chunk.size() - r.used);
-      std::memcpy(r.chunk.data() + r.used, data, n);
-      r.used += n;
+      const size_t n = std::min(size_t(size), w.chunk.size() - w.used);
+      std::memcpy(w.chunk.data() + w.used, data, n);
+      w.used += n;
       data += n;
       size -= int32_t(n);
-      if (r.used == r.chunk.size()) {
-        png_write_chunk(r.flow, "JDAT", r.chunk.data(), uint32_t(r.used));
-        r.used = 0;
+      if (w.used == w.chunk.size()) {
+        png_write_chunk(w.flow, "JDAT", w.chunk.data(), uint32_t(w.used));
+        w.used = 0;
       }
     }
     return true;
   };
-  jpeg_destination_attach(&e->cinfo, e->destination, write, e.get());
-  e->bitmap = bitmap;
-  e->order = *bitmap->Order();
-  e->quality = mQuality;
-  jpeg_step(e->errors, jng_step_start_compress, e.get());
+  job.context = &writer;
+  job.log = this;
   double last = -1.0;
-  const int32_t height = bitmap->Height();
-  for (int32_t y = 0; y < height;) {
-    e->batch_end = std::min(height, y + 16);
-    jpeg_step(e->errors, jng_step_write_rows, e.get());
-    y = e->batch_end;
-    try {
-      SendProgress(last, y, height, "{cJNG_JDAT.SaveChunk}");
-    } catch (...) {
-      jpeg_step(e->errors, jng_step_abort_compress, e.get());
-      throw;
-    }
-  }
-  jpeg_step(e->errors, jng_step_finish_compress, e.get());
-  if (e->used > 0) png_write_chunk(flow, "JDAT", e->chunk.data(), uint32_t(e->used));
+  job.rows_done = [&](int32_t done, int32_t total) { SendProgress(last, done, total, "{cJNG_JDAT.SaveChunk}"); };
+  jpeg_encode(job);
+  if (writer.used > 0) png_write_chunk(flow, "JDAT", writer.chunk.data(), uint32_t(writer.used));
 }
 
 }  // namespace img

@@ -1,6 +1,9 @@
 #include "images/pmk_jpeg_codec.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/pmk_errors.h"
 
@@ -35,7 +38,11 @@ void emit_message(j_common_ptr cinfo, int msg_level) {
     char text[JMSG_LENGTH_MAX];
     text[0] = 0;
     (*errors.pub.format_message)(cinfo, text);
-    const std::string phase = "{Warning:" + std::string(text) + "(MsgLevel:" + std::to_string(msg_level) + ")}";
+    std::string phase = "{Warning:";
+    phase += text;
+    phase += "(MsgLevel:";
+    phase += std::to_string(msg_level);
+    phase += ")}";
     const exError error(errJPEGError, error_message_jpeg, phase, __builtin_return_address(0));
     exception_log(&error, errors.log);
   } catch (...) {
@@ -173,7 +180,12 @@ void jpeg_step(rJpegErrors& errors, void (*step)(void*), void* context) {
     errors.pending = nullptr;
     std::rethrow_exception(pending);
   }
-  jpeg_raise("{" + std::string(errors.message) + "(Code:" + std::to_string(errors.code) + ")}");
+  std::string phase = "{";
+  phase += errors.message;
+  phase += "(Code:";
+  phase += std::to_string(errors.code);
+  phase += ")}";
+  jpeg_raise(phase);
 }
 
 void jpeg_source_attach(j_decompress_ptr cinfo, rJpegSource& source, tJpegRead read, void* context) {
@@ -217,6 +229,247 @@ void jpeg_progress_end(rJpegProgress& progress) {
   const bool go_on = progress.go_on;
   progress_call(progress, 100.0);
   progress.go_on = go_on;
+}
+
+// ---- decoding and encoding ----
+
+namespace {
+
+// The library's object and the managers it points into, destroyed together whatever step failed
+// (destroying also aborts a half-done run).
+struct rDecode {
+  jpeg_decompress_struct cinfo{};
+  rJpegErrors errors;
+  rJpegSource source;
+  bool created = false;
+  // Where rows go: straight into the picture (direct), through the channel order (one sample row),
+  // or into the grey block.
+  uint8_t* target = nullptr;
+  int64_t target_step = 0;
+  bool direct = false;
+  bool grey = false;
+  bool refuse_other_spaces = false;
+  JSAMPROW sample_row = nullptr;
+  rChannelOrder order{};
+  int32_t pixel_bytes = 0;
+  int32_t width = 0;      // pixels stored per row: the smaller of the output and the picture width
+  int32_t batch_end = 0;  // rows to have read after this step
+  ~rDecode() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+};
+
+void step_create(void* context) {
+  auto& d = *static_cast<rDecode*>(context);
+  d.cinfo.err = &d.errors.pub;
+  jpeg_create_decompress(&d.cinfo);
+}
+
+void step_header(void* context) { jpeg_read_header(&static_cast<rDecode*>(context)->cinfo, TRUE); }
+
+void step_calc(void* context) {
+  auto& d = *static_cast<rDecode*>(context);
+  jpeg_calc_output_dimensions(&d.cinfo);
+  if (d.refuse_other_spaces && d.cinfo.out_color_space != JCS_GRAYSCALE && d.cinfo.out_color_space != JCS_RGB) {
+    ERREXIT(&d.cinfo, cnJpegMsgBmpColorspace);
+  }
+  // The sample row: output width × components, rounded up to 4 bytes.
+  const JDIMENSION row = (d.cinfo.output_width * JDIMENSION(d.cinfo.output_components) + 3) & ~JDIMENSION(3);
+  d.sample_row = (*d.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d.cinfo), JPOOL_IMAGE, row, 1)[0];
+}
+
+void step_start(void* context) { jpeg_start_decompress(&static_cast<rDecode*>(context)->cinfo); }
+
+void step_rows(void* context) {
+  auto& d = *static_cast<rDecode*>(context);
+  JSAMPROW rows[16];
+  while (d.cinfo.output_scanline < JDIMENSION(d.batch_end)) {
+    const JDIMENSION y = d.cinfo.output_scanline;
+    if (d.direct || d.grey) {
+      // Several rows per call let the library write straight into them.
+      const JDIMENSION n = std::min<JDIMENSION>(16, JDIMENSION(d.batch_end) - y);
+      for (JDIMENSION i = 0; i < n; ++i) rows[i] = d.target + int64_t(y + i) * d.target_step;
+      jpeg_read_scanlines(&d.cinfo, rows, n);
+      continue;
+    }
+    if (jpeg_read_scanlines(&d.cinfo, &d.sample_row, 1) != 1) continue;
+    const uint8_t* in = d.sample_row;
+    uint8_t* out = d.target + int64_t(y) * d.target_step;
+    for (int32_t x = 0; x < d.width; ++x, in += 3, out += d.pixel_bytes) {
+      out[d.order.r] = in[0];
+      out[d.order.g] = in[1];
+      out[d.order.b] = in[2];
+    }
+  }
+}
+
+// Rows the picture has no room for (never more than its header said) are read and dropped.
+void step_rest(void* context) {
+  auto& d = *static_cast<rDecode*>(context);
+  while (d.cinfo.output_scanline < d.cinfo.output_height) jpeg_read_scanlines(&d.cinfo, &d.sample_row, 1);
+  jpeg_finish_decompress(&d.cinfo);
+}
+
+// libjpeg-turbo writes red, green and blue in a 24-bit picture's own byte order when the order has a
+// name (32-bit orders would have it write alpha too).
+J_COLOR_SPACE direct_space(const rChannelOrder& order, int32_t pixel_bytes) {
+  if (pixel_bytes != 3) return JCS_UNKNOWN;
+  if (order.r == 0 && order.g == 1 && order.b == 2) return JCS_EXT_RGB;
+  if (order.r == 2 && order.g == 1 && order.b == 0) return JCS_EXT_BGR;
+  return JCS_UNKNOWN;
+}
+
+struct rEncode {
+  jpeg_compress_struct cinfo{};
+  rJpegErrors errors;
+  rJpegDestination destination;
+  bool created = false;
+  cBitmap* bitmap = nullptr;
+  rChannelOrder order{};
+  int32_t quality = 85;
+  JSAMPROW sample_row = nullptr;
+  int32_t batch_end = 0;
+  ~rEncode() {
+    if (created) jpeg_destroy_compress(&cinfo);
+  }
+};
+
+void step_create_compress(void* context) {
+  auto& e = *static_cast<rEncode*>(context);
+  e.cinfo.err = &e.errors.pub;
+  jpeg_create_compress(&e.cinfo);
+}
+
+void step_start_compress(void* context) {
+  auto& e = *static_cast<rEncode*>(context);
+  jpeg_compress_struct& c = e.cinfo;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  c.image_width = JDIMENSION(e.bitmap->Width());
+  c.image_height = JDIMENSION(e.bitmap->Height());
+  c.input_components = 3;
+  c.data_precision = 8;
+  jpeg_default_colorspace(&c);
+  jpeg_set_quality(&c, e.quality, TRUE);
+  e.sample_row = (*c.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, c.image_width * 3, 1)[0];
+  jpeg_start_compress(&c, TRUE);
+}
+
+void step_write_rows(void* context) {
+  auto& e = *static_cast<rEncode*>(context);
+  jpeg_compress_struct& c = e.cinfo;
+  const int32_t step = e.bitmap->PixelBytes();
+  while (c.next_scanline < JDIMENSION(e.batch_end)) {
+    const uint8_t* in = e.bitmap->Data() + int64_t(c.next_scanline) * e.bitmap->RowBytes();
+    uint8_t* out = e.sample_row;
+    for (JDIMENSION x = 0; x < c.image_width; ++x, in += step, out += 3) {
+      out[0] = in[e.order.r];
+      out[1] = in[e.order.g];
+      out[2] = in[e.order.b];
+    }
+    jpeg_write_scanlines(&c, &e.sample_row, 1);
+  }
+}
+
+void step_finish_compress(void* context) { jpeg_finish_compress(&static_cast<rEncode*>(context)->cinfo); }
+
+}  // namespace
+
+void jpeg_decode(const rJpegDecodeJob& job) {
+  auto d = std::make_unique<rDecode>();
+  jpeg_errors_init(d->errors, job.log);
+  // Creating can fail too (no memory); a half-made object is safe to destroy.
+  d->created = true;
+  jpeg_step(d->errors, step_create, d.get());
+  d->cinfo.client_data = job.log;
+  if (job.monitor != nullptr) {
+    jpeg_progress_attach(reinterpret_cast<j_common_ptr>(&d->cinfo), *job.monitor, job.callback, job.log);
+  }
+  jpeg_source_attach(&d->cinfo, d->source, job.read, job.context);
+  jpeg_step(d->errors, step_header, d.get());
+  d->cinfo.dct_method = J_DCT_METHOD(job.dct_method);
+  cBitmap* picture = job.picture(d->cinfo.image_width, d->cinfo.image_height);
+  d->refuse_other_spaces = job.refuse_other_spaces;
+  jpeg_step(d->errors, step_calc, d.get());
+  const int components = d->cinfo.output_components;
+  if (components != 1 && components != 3) jpeg_raise("{not IsRGB}");
+  d->width = std::min<int32_t>(int32_t(d->cinfo.output_width), picture->Width());
+  const int32_t height = std::min<int32_t>(int32_t(d->cinfo.output_height), picture->Height());
+  std::unique_ptr<uint8_t[]> grey;
+  if (components == 1) {
+    // 64-bit: the rounded row length times the height can pass 4 GiB for the largest pictures.
+    d->target_step = (int64_t(d->cinfo.output_width) + 3) & ~int64_t(3);
+    grey.reset(new (std::nothrow) uint8_t[size_t(d->target_step * height)]);
+    if (!grey) error_raise(errNEnoughMem, "{mem_alloc}");
+    d->target = grey.get();
+    d->grey = true;
+  } else {
+    if (!bitmap_has_order(picture, d->order)) error_raise(errInvariant, "{Bitmap.Order=NIL}");
+    d->pixel_bytes = picture->PixelBytes();
+    d->target = picture->Data();
+    d->target_step = picture->RowBytes();
+    const J_COLOR_SPACE space = direct_space(d->order, d->pixel_bytes);
+    if (space != JCS_UNKNOWN && d->cinfo.output_width == JDIMENSION(picture->Width())) {
+      d->cinfo.out_color_space = space;
+      d->direct = true;
+    }
+  }
+  jpeg_step(d->errors, step_start, d.get());
+  if (job.rows_done) job.rows_done(0, height);
+  for (int32_t y = 0; y < height;) {
+    d->batch_end = std::min(height, y + 64);
+    jpeg_step(d->errors, step_rows, d.get());
+    y = d->batch_end;
+    if (job.rows_done) job.rows_done(y, height);
+  }
+  jpeg_step(d->errors, step_rest, d.get());
+  if (!d->grey) return;
+  auto palette = std::make_unique<cPalette>();
+  if (palette->Create(256) == nullptr) error_raise(errPMKCall, "{palette.Create}");
+  for (uint32_t i = 0; i < 256; ++i) {
+    const uint32_t g = job.grey_table != nullptr ? job.grey_table[i] : i;
+    *palette->Entry(int32_t(i) + 1) = g * 0x010101u;  // pixel order R, G, B, alpha 0
+  }
+  rChannelOrder o{};
+  if (!bitmap_has_order(picture, o)) error_raise(errInvariant, "{Bitmap.Order=NIL}");
+  const int32_t step = picture->PixelBytes();
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* in = grey.get() + int64_t(y) * d->target_step;
+    uint8_t* out = picture->Data() + int64_t(y) * picture->RowBytes();
+    for (int32_t x = 0; x < d->width; ++x, out += step) {
+      const uint32_t* entry = palette->Entry(in[x] + 1);
+      if (entry == nullptr) error_raise(errInvariant, "{palette.Entry=NIL}");
+      out[o.r] = uint8_t(*entry);
+      out[o.g] = uint8_t(*entry >> 8);
+      out[o.b] = uint8_t(*entry >> 16);
+    }
+  }
+  picture->SetPalette(palette.release());
+}
+
+void jpeg_encode(const rJpegEncodeJob& job) {
+  auto e = std::make_unique<rEncode>();
+  jpeg_errors_init(e->errors, job.log);
+  e->created = true;
+  jpeg_step(e->errors, step_create_compress, e.get());
+  e->cinfo.client_data = job.log;
+  if (job.monitor != nullptr) {
+    jpeg_progress_attach(reinterpret_cast<j_common_ptr>(&e->cinfo), *job.monitor, job.callback, job.log);
+  }
+  jpeg_destination_attach(&e->cinfo, e->destination, job.write, job.context);
+  e->bitmap = job.bitmap;
+  e->order = *job.bitmap->Order();
+  e->quality = job.quality;
+  jpeg_step(e->errors, step_start_compress, e.get());
+  const int32_t height = job.bitmap->Height();
+  if (job.rows_done) job.rows_done(0, height);
+  for (int32_t y = 0; y < height;) {
+    e->batch_end = std::min(height, y + 16);
+    jpeg_step(e->errors, step_write_rows, e.get());
+    y = e->batch_end;
+    if (job.rows_done) job.rows_done(y, height);
+  }
+  jpeg_step(e->errors, step_finish_compress, e.get());
 }
 
 }  // namespace img

@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
 
 // jerror.h numbers its messages by what jpeglib.h configured: it must come second.
 #include <jpeglib.h>
 #include <jerror.h>
 
 #include "framework/pmk_exception.h"
+#include "images/pmk_bitmaps.h"
 #include "images/pmk_jpeg.h"
 
 namespace img {
@@ -99,5 +101,39 @@ void jpeg_progress_attach(j_common_ptr cinfo, rJpegProgress& progress, tImagePro
                           pmk::cBase* sender);
 // After a complete run: one more call with 100 unless 100 was the last percent sent (answer ignored).
 void jpeg_progress_end(rJpegProgress& progress);
+
+// One decoding, as the JPEG image class and the JNG codec both run it. Rows of three samples go to the
+// picture's red, green and blue bytes (alpha untouched), straight from the library when the picture's
+// byte order is one it writes; grey rows go through a 256-entry palette that the picture then keeps.
+struct rJpegDecodeJob {
+  tJpegRead read;
+  void* context;
+  pmk::cException* log;           // warnings are recorded here
+  rJpegProgress* monitor;         // attached when set
+  tImageProgress callback;        // of the monitor
+  uint8_t dct_method;
+  // The JPEG image class refuses colour spaces other than grey and RGB with the library's message;
+  // otherwise only the component count is checked ("{not IsRGB}").
+  bool refuse_other_spaces;
+  // After the header: the picture to decode into, made or checked for the size (may raise).
+  std::function<cBitmap*(uint32_t width, uint32_t height)> picture;
+  // After each batch of rows: rows done and total (may raise to stop).
+  std::function<void(int32_t done, int32_t total)> rows_done;
+  const uint8_t* grey_table;      // grey value of each sample (gamma); nil: the sample itself
+};
+void jpeg_decode(const rJpegDecodeJob& job);
+
+// One encoding of a picture's red, green and blue (alpha dropped) as a baseline JPEG.
+struct rJpegEncodeJob {
+  cBitmap* bitmap;
+  int32_t quality;
+  tJpegWrite write;
+  void* context;
+  pmk::cException* log;
+  rJpegProgress* monitor;
+  tImageProgress callback;
+  std::function<void(int32_t done, int32_t total)> rows_done;
+};
+void jpeg_encode(const rJpegEncodeJob& job);
 
 }  // namespace img

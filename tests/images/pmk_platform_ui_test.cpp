@@ -31,12 +31,15 @@ headless_printing::printer test_printer(const char* device = "Office") {
   return p;
 }
 
+// The test printer installed as the default one.
+void add_default_printer(headless_printing& printing) {
+  printing.add_printer(test_printer());
+  printing.set_default("Office,winspool,USB001");
+}
+
 class PrinterDC : public ::testing::Test {
  protected:
-  void SetUp() override {
-    printing.add_printer(test_printer());
-    printing.set_default("Office,winspool,USB001");
-  }
+  void SetUp() override { add_default_printer(printing); }
   headless_printing printing;
   platform::scoped_print_service installed{printing};
 };
@@ -221,8 +224,7 @@ TEST_F(PrinterDC, DrawnBitmapIsCapturedWithTrueColoursInEveryWorkingFormat) {
   for (uint8_t kind : {kind24RGB, kind24BGR, kind32RGBA, kind32BGRA, kind32ARGB, kind32ABGR}) {
     SCOPED_TRACE(int(kind));
     headless_printing p;
-    p.add_printer(test_printer());
-    p.set_default("Office,winspool,USB001");
+    add_default_printer(p);
     platform::scoped_print_service swap(p);
     cPrinterDC dc;
     ASSERT_TRUE(dc.BeginDoc("page") && dc.BeginPage());
@@ -260,8 +262,7 @@ TEST_F(PrinterDC, DrawBitmapCutsToTheBitmapAndThePrintableArea) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
     headless_printing p;
-    p.add_printer(test_printer());
-    p.set_default("Office,winspool,USB001");
+    add_default_printer(p);
     platform::scoped_print_service swap(p);
     cPrinterDC dc;
     ASSERT_TRUE(dc.BeginDoc("page") && dc.BeginPage());

@@ -195,8 +195,14 @@ bool cBitmap::Clear(tColor color, int32_t opacity, uint16_t flags, const rRectI*
     // Replacing every byte of a pixel makes all rows alike: the first is painted, the rest copied
     // (a picture made for a decoder is cleared once in full, and this keeps that at memory speed).
     const bool rows_alike = !blend && (write_alpha || !pixel_format_has_alpha(mPixel.pixel_format));
+    // A colour of equal bytes (black in a 24-bit format, the pictures decoders start from) is a memset.
+    const bool one_byte = rows_alike && cr == cg && cg == cb && (p == 3 || ca == cr);
     for (int64_t y = top; y < bottom; ++y) {
       uint8_t* px = mData + y * mRowBytes + left * p;
+      if (one_byte) {
+        if (right > left) std::memset(px, cr, size_t((right - left) * p));
+        continue;
+      }
       if (rows_alike && y > top && right > left) {
         std::memcpy(px, mData + top * mRowBytes + left * p, size_t((right - left) * p));
         continue;

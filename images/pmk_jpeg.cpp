@@ -1,12 +1,10 @@
 #include "images/pmk_jpeg.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "framework/pmk_localization.h"
-#include "framework/pmk_memory.h"
 #include "images/pmk_jpeg_codec.h"
 
 namespace img {

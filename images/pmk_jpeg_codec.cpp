@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
 #include "framework/pmk_errors.h"
 

@@ -196,6 +196,22 @@ bool cBitmap::Clear(tColor color, int32_t opacity, uint16_t flags, const rRectI*
     const int32_t p = PixelBytes();
     const bool blend = opacity >= 0 && opacity <= 254;
     const bool write_alpha = opacity == -255 && pixel_format_has_alpha(mPixel.pixel_format);
+    if (!blend && write_alpha && p == 4) {
+      // Every byte of the pixel is replaced: one word per pixel (new pictures are filled so).
+      uint8_t bytes[4];
+      bytes[o.r] = cr;
+      bytes[o.g] = cg;
+      bytes[o.b] = cb;
+      bytes[o.a] = ca;
+      uint32_t word;
+      std::memcpy(&word, bytes, 4);
+      for (int64_t y = top; y < bottom; ++y) {
+        uint8_t* px = mData + y * mRowBytes + left * 4;
+        for (int64_t x = left; x < right; ++x, px += 4) std::memcpy(px, &word, 4);
+      }
+      if ((flags & bmKeepCounts) == 0) ++mChangeCount;
+      return;
+    }
     for (int64_t y = top; y < bottom; ++y) {
       uint8_t* px = mData + y * mRowBytes + left * p;
       for (int64_t x = left; x < right; ++x, px += p) {

@@ -192,11 +192,27 @@ bool cBitmap::Clear(tColor color, int32_t opacity, uint16_t flags, const rRectI*
     const int32_t p = PixelBytes();
     const bool blend = opacity >= 0 && opacity <= 254;
     const bool write_alpha = opacity == -255 && pixel_format_has_alpha(mPixel.pixel_format);
-    // Replacing every byte of a pixel makes all rows alike: the first is painted, the rest copied
-    // (a picture made for a decoder is cleared once in full, and this keeps that at memory speed).
-    const bool rows_alike = !blend && (write_alpha || !pixel_format_has_alpha(mPixel.pixel_format));
-    // A colour of equal bytes (black in a 24-bit format, the pictures decoders start from) is a memset.
-    const bool one_byte = rows_alike && cr == cg && cg == cb && (p == 3 || ca == cr);
+    if (!blend && write_alpha && p == 4) {
+      // Every byte of the pixel is replaced: one word per pixel (new pictures are filled so).
+      uint8_t bytes[4];
+      bytes[o.r] = cr;
+      bytes[o.g] = cg;
+      bytes[o.b] = cb;
+      bytes[o.a] = ca;
+      uint32_t word;
+      std::memcpy(&word, bytes, 4);
+      for (int64_t y = top; y < bottom; ++y) {
+        uint8_t* px = mData + y * mRowBytes + left * 4;
+        for (int64_t x = left; x < right; ++x, px += 4) std::memcpy(px, &word, 4);
+      }
+      if ((flags & bmKeepCounts) == 0) ++mChangeCount;
+      return;
+    }
+    // Replacing every byte of a 24-bit pixel makes all rows alike: the first is painted, the rest
+    // copied (a picture made for a decoder is cleared once in full, and this keeps that at memory
+    // speed); a colour of equal bytes (black, the pictures decoders start from) is a memset.
+    const bool rows_alike = !blend && !pixel_format_has_alpha(mPixel.pixel_format);
+    const bool one_byte = rows_alike && cr == cg && cg == cb;
     for (int64_t y = top; y < bottom; ++y) {
       uint8_t* px = mData + y * mRowBytes + left * p;
       if (one_byte) {

@@ -3,9 +3,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/pmk_memory.h"
 #include "images/pmk_bitmaps.h"
@@ -54,10 +59,58 @@ void unfilter_fixed(uint8_t* c, const uint8_t* p, int32_t n, uint8_t type) {
   }
 }
 
+#if defined(__SSE2__)
+// Four-byte pixels (8-bit RGBA, 16-bit grey with alpha) carry each channel in a 16-bit lane, so that
+// the Sub, Average and Paeth predictors of a whole pixel come out of a few vector operations.
+inline __m128i load_pixel(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+}
+
+inline void store_pixel(uint8_t* p, __m128i lanes) {
+  int32_t v = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_and_si128(lanes, _mm_set1_epi16(0xFF)), _mm_setzero_si128()));
+  std::memcpy(p, &v, 4);
+}
+
+inline __m128i abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
+
+bool unfilter_wide4(uint8_t* c, const uint8_t* p, int32_t n, uint8_t type) {
+  if (type != 1 && type != 3 && type != 4) return false;
+  __m128i a = _mm_setzero_si128(), up_left = _mm_setzero_si128();
+  for (int32_t i = 0; i + 4 <= n; i += 4) {
+    __m128i b = load_pixel(p + i);
+    __m128i x = load_pixel(c + i);
+    __m128i predicted;
+    if (type == 1) {
+      predicted = a;
+    } else if (type == 3) {
+      predicted = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+    } else {
+      __m128i da = _mm_sub_epi16(b, up_left);  // p - a
+      __m128i db = _mm_sub_epi16(a, up_left);  // p - b
+      __m128i pa = abs16(da), pb = abs16(db), pc = abs16(_mm_add_epi16(da, db));
+      __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+      __m128i take_b = _mm_cmpeq_epi16(pb, smallest);
+      __m128i take_a = _mm_cmpeq_epi16(pa, smallest);
+      predicted = _mm_or_si128(_mm_and_si128(take_b, b), _mm_andnot_si128(take_b, up_left));
+      predicted = _mm_or_si128(_mm_and_si128(take_a, a), _mm_andnot_si128(take_a, predicted));
+    }
+    a = _mm_and_si128(_mm_add_epi16(x, predicted), _mm_set1_epi16(0xFF));
+    store_pixel(c + i, a);
+    up_left = b;
+  }
+  return true;
+}
+#endif
+
 void unfilter(uint8_t* row, const uint8_t* prev, int32_t length, int32_t bpp) {
   uint8_t type = row[0];
   uint8_t* c = row + 1;
   const uint8_t* p = prev + 1;
+#if defined(__SSE2__)
+  if (bpp == 4 && unfilter_wide4(c, p, length, type)) return;
+#endif
   switch (bpp) {
     case 1: unfilter_fixed<1>(c, p, length, type); break;
     case 2: unfilter_fixed<2>(c, p, length, type); break;
@@ -152,14 +205,28 @@ void decode_rgba(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int
 }
 
 // The common case of photographs with alpha: 8-bit RGBA, no gamma, every pixel, into 32-bit pixels.
-void decode_rgba8_plain(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
+// Whole pixels move as words; the channel order is a byte permutation of the word.
+void decode_rgba8_plain(const rTarget& t, const uint8_t* s, int32_t x0, int32_t, int32_t count) {
   uint8_t* px = t.row + int64_t(x0) * 4;
   const rChannelOrder o = t.o;
-  for (int32_t i = 0; i < count; ++i, s += 4, px += 4) {
-    px[o.r] = s[0];
-    px[o.g] = s[1];
-    px[o.b] = s[2];
-    px[o.a] = s[3];
+  if (std::endian::native != std::endian::little) {
+    decode_rgba<1>(t, s, x0, 1, count);
+    return;
+  }
+  if (o.r == 2 && o.g == 1 && o.b == 0 && o.a == 3) {
+    for (int32_t i = 0; i < count; ++i) {
+      uint32_t v;
+      std::memcpy(&v, s + 4 * i, 4);
+      v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+      std::memcpy(px + 4 * i, &v, 4);
+    }
+    return;
+  }
+  const int sr = o.r * 8, sg = o.g * 8, sb = o.b * 8, sa = o.a * 8;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* p = s + 4 * i;
+    uint32_t v = uint32_t(p[0]) << sr | uint32_t(p[1]) << sg | uint32_t(p[2]) << sb | uint32_t(p[3]) << sa;
+    std::memcpy(px + 4 * i, &v, 4);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "render/rnd_startup.h"
 
 #include "framework/pmk_object.h"
+#include "render/pmk_renderer.h"
 #include "render/pmk_renderer_font.h"
 #include "render/pmk_renderer_gradient.h"
 #include "render/pmk_renderer_hit_test.h"
@@ -18,7 +19,7 @@ void render_startup() {
   for (int32_t* id : {&id_cTransformationsStack, &id_cTransformations, &id_cPath, &id_cPathGroup, &id_cClipSegments,
                       &id_cDashSegments, &id_cCustomPath, &id_cSurface, &id_cSurfaceBitmap, &id_cSurfaceBitmapRGBA,
                       &id_cHitTest, &id_cGradient, &id_cGradientColorRamp, &id_cFont, &id_cFontWinTT, &id_cPen, &id_cFill,
-                      &id_cShadow}) {
+                      &id_cShadow, &id_cRendererSurface}) {
     pmk::class_id_new(*id);
   }
   for (int k = gkLinearX; k <= gkBitmap; ++k) pmk::class_id_new(id_cGradientKind[k]);

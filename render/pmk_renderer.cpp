@@ -167,6 +167,17 @@ void cRendererSurface::RebuildPipeline() {
   mPipeTransform.refresh();
 }
 
+void cRendererSurface::BindMarkers(bool on) {
+  mStroke.set_markers(nullptr);
+  mDash.set_markers(nullptr);
+  if (!on) return;
+  if (mState.mPenKind == pkDashed) {
+    mDash.set_markers(&mMarkersTerm);
+  } else {
+    mStroke.set_markers(&mMarkersTerm);
+  }
+}
+
 void cRendererSurface::UpdateApproximationScale() {
   const double s = ScaledLength(1.0) * 2.0;
   mCurveBounds.approximation_scale(s);

@@ -212,6 +212,9 @@ class cRendererSurface : public pmk::cException {
     return mFinalStroke;
   }
   tVertexSource& MarkerSource() { return mFinalMarkers; }
+  // Routes the marker feeder's input vertices (the dash generator for a dashed pen, else the stroke)
+  // into the arrow heads' locations, or stops doing so.
+  void BindMarkers(bool on);
   // Rasterises the source and paints it in the colour onto the clip layer while clipping is on (the
   // mask built first when dirty), else onto the target. Outlines (not is_fill) are always non-zero.
   void RenderSolid(tVertexSource& source, bool is_fill, const ras::rgba8& colour, unsigned path_id);

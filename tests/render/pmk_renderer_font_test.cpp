@@ -166,3 +166,27 @@ TEST(Font, WithoutServiceMetricsTheGlyphsAreMeasured) {
 
 }  // namespace
 }  // namespace rnd
+
+namespace rnd {
+namespace {
+
+// The installed DejaVu Sans through FreeType: the face's ascent and descent hold its tallest and deepest
+// letters, and its line is no shorter than them.
+TEST(FontSystem, DejaVuSansMetricsHoldItsLetters) {
+  cFontWinTT font;
+  font.SetFont("DejaVu Sans", 0, 32);
+  ASSERT_EQ(font.GetSize(), 32.0);
+  const ras::glyph_cache* h = font.GetCache()->glyph('H');
+  const ras::glyph_cache* g = font.GetCache()->glyph('g');
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(g, nullptr);
+  EXPECT_LT(h->bounds.y1, -20);  // y down: the cap height (0.73 em) above the baseline
+  EXPECT_GE(font.GetAscent(), -h->bounds.y1);
+  EXPECT_GE(font.GetDescent() + 1, g->bounds.y2);
+  EXPECT_LT(font.GetAscent() + font.GetDescent(), 2 * 32.0);
+  EXPECT_EQ(font.GetTextHeight(), font.GetAscent() + font.GetDescent());
+  EXPECT_EQ(font.GetLineHeight(), font.GetTextHeight() + font.GetLineGap());
+}
+
+}  // namespace
+}  // namespace rnd

@@ -250,6 +250,47 @@ TEST(RendererSurface, AShapeFarBeyondTheTargetStillCoversIt) {
   }
 }
 
+// The arrow heads sit at the stroke's sub-path ends once the stroke has been read with the markers
+// bound, each turned along its end segment (the dashed pen feeds them from its dash generator). Path
+// id 0 of the shapes is the end arrow, placed at the first end; id 1 the begin arrow, at the last end.
+TEST(RendererSurface, ArrowHeadsFollowTheStrokeEnds) {
+  for (uint8_t kind : {pkSolid, pkDashed}) {
+    SCOPED_TRACE(int(kind));
+    Canvas c(40, 20);
+    rGraphicState& s = c.surface.State();
+    s.mPenKind = kind;
+    s.mArrowEnd.Add(cpMoveTo, 0, 0);
+    s.mArrowEnd.Add(cpLineTo, -2, -1);
+    s.mArrowEnd.Add(cpLineTo, -2, 1);
+    s.mArrowEnd.Add(cpClose);
+    s.mArrowBegin.Add(cpMoveTo, 0, 0);
+    s.mArrowBegin.Add(cpLineTo, -2, -1);
+    s.mArrowBegin.Add(cpLineTo, -2, 1);
+    s.mArrowEndOn = s.mArrowBeginOn = s.mArrowsOn = 1;
+    c.path.Clear();
+    c.path.MoveTo(5, 10);
+    c.path.LineTo(25, 10);
+    c.surface.SetCurrentPath(&c.path);
+    c.surface.BindMarkers(true);
+    double x, y;
+    tVertexSource& stroke = c.surface.StrokeSource();
+    stroke.rewind(0);
+    while (!ras::is_stop(stroke.vertex(&x, &y))) {
+    }
+    tVertexSource& markers = c.surface.MarkerSource();
+    markers.rewind(0);
+    double x1 = 1e9, x2 = -1e9;
+    for (unsigned cmd; !ras::is_stop(cmd = markers.vertex(&x, &y));) {
+      if (!ras::is_vertex(cmd)) continue;
+      x1 = std::min(x1, x);
+      x2 = std::max(x2, x);
+    }
+    EXPECT_NEAR(x1, 3.0, 1e-9);   // (0, 0), (-2, +-1) at (5, 10), turned to +x
+    EXPECT_NEAR(x2, 27.0, 1e-9);  // the same turned back at (25, 10)
+    c.surface.BindMarkers(false);
+  }
+}
+
 // ---- transformations ----
 
 TEST(RendererSurface, AffineStepsCollapseIntoOneEntry) {

@@ -171,6 +171,62 @@ void rGraphicState::ResetTextColor() { mTextColor = rgba(0, 0, 0, 255); }
 
 void rGraphicState::ResetTextBackColor() { mTextBackColor = rgba(255, 255, 0, 255); }
 
+namespace {
+
+// The snapshots carry their part under the state's own field names, so one copy routine per part serves
+// both directions.
+template <class From, class To>
+void copy_pen(const From& f, To& t) {
+  t.mPenKind = f.mPenKind;
+  t.mPenSavedKind = f.mPenSavedKind;
+  t.mPenUseGradient = f.mPenUseGradient;
+  t.mPenColor = f.mPenColor;
+  t.mLineCap = f.mLineCap;
+  t.mLineJoin = f.mLineJoin;
+  t.mPenWidth = f.mPenWidth;
+  t.mArrowAutoScale = f.mArrowAutoScale;
+  t.mPenDistortion = f.mPenDistortion;
+  f.mDashes.CopyTo(t.mDashes);
+  t.mArrowsOn = f.mArrowsOn;
+  t.mArrowBeginOn = f.mArrowBeginOn;
+  t.mArrowEndOn = f.mArrowEndOn;
+  t.mArrowScale = f.mArrowScale;
+  t.mArrowScaleSet = f.mArrowScaleSet;
+  t.mArrowBeginSize = f.mArrowBeginSize;
+  t.mArrowEndSize = f.mArrowEndSize;
+  f.mArrowBegin.CopyTo(t.mArrowBegin);
+  f.mArrowEnd.CopyTo(t.mArrowEnd);
+  t.mPenGradientKind = f.mPenGradientKind;
+  t.mPenGradient = f.mPenGradient;
+}
+
+// Everything of the fill part but the pattern image.
+template <class From, class To>
+void copy_fill(const From& f, To& t) {
+  t.mFillKind = f.mFillKind;
+  t.mFillSavedKind = f.mFillSavedKind;
+  t.mFillColor = f.mFillColor;
+  t.mFillEvenOdd = f.mFillEvenOdd;
+  t.mFillGradientKind = f.mFillGradientKind;
+  t.mFillGradient = f.mFillGradient;
+  t.mDistortion = f.mDistortion;
+}
+
+template <class From, class To>
+void copy_shadow(const From& f, To& t) {
+  t.mShadowKind = f.mShadowKind;
+  t.mShadowSavedKind = f.mShadowSavedKind;
+  t.mShadowEffect = f.mShadowEffect;
+  t.mShadowTrack = f.mShadowTrack;
+  t.mShadowColor = f.mShadowColor;
+  t.mShadowBlur = f.mShadowBlur;
+  t.mShadowValue = f.mShadowValue;
+  t.mShadowFromFill = f.mShadowFromFill;
+  t.mShadowGradient = f.mShadowGradient;
+}
+
+}  // namespace
+
 // ---- cPen ----
 
 cPen::cPen(bool take_defaults) {
@@ -179,53 +235,9 @@ cPen::cPen(bool take_defaults) {
 
 bool cPen::Identify(int32_t id) const { return id == id_cPen || pmk::cBase::Identify(id); }
 
-void cPen::Assign(const rGraphicState& s) {
-  mPenKind = s.mPenKind;
-  mPenSavedKind = s.mPenSavedKind;
-  mPenUseGradient = s.mPenUseGradient;
-  mPenColor = s.mPenColor;
-  mLineCap = s.mLineCap;
-  mLineJoin = s.mLineJoin;
-  mPenWidth = s.mPenWidth;
-  mArrowAutoScale = s.mArrowAutoScale;
-  mPenDistortion = s.mPenDistortion;
-  s.mDashes.CopyTo(mDashes);
-  mArrowsOn = s.mArrowsOn;
-  mArrowBeginOn = s.mArrowBeginOn;
-  mArrowEndOn = s.mArrowEndOn;
-  mArrowScale = s.mArrowScale;
-  mArrowScaleSet = s.mArrowScaleSet;
-  mArrowBeginSize = s.mArrowBeginSize;
-  mArrowEndSize = s.mArrowEndSize;
-  s.mArrowBegin.CopyTo(mArrowBegin);
-  s.mArrowEnd.CopyTo(mArrowEnd);
-  mPenGradientKind = s.mPenGradientKind;
-  mPenGradient = s.mPenGradient;
-}
+void cPen::Assign(const rGraphicState& state) { copy_pen(state, *this); }
 
-void cPen::AssignTo(rGraphicState& s) const {
-  s.mPenKind = mPenKind;
-  s.mPenSavedKind = mPenSavedKind;
-  s.mPenUseGradient = mPenUseGradient;
-  s.mPenColor = mPenColor;
-  s.mLineCap = mLineCap;
-  s.mLineJoin = mLineJoin;
-  s.mPenWidth = mPenWidth;
-  s.mArrowAutoScale = mArrowAutoScale;
-  s.mPenDistortion = mPenDistortion;
-  mDashes.CopyTo(s.mDashes);
-  s.mArrowsOn = mArrowsOn;
-  s.mArrowBeginOn = mArrowBeginOn;
-  s.mArrowEndOn = mArrowEndOn;
-  s.mArrowScale = mArrowScale;
-  s.mArrowScaleSet = mArrowScaleSet;
-  s.mArrowBeginSize = mArrowBeginSize;
-  s.mArrowEndSize = mArrowEndSize;
-  mArrowBegin.CopyTo(s.mArrowBegin);
-  mArrowEnd.CopyTo(s.mArrowEnd);
-  s.mPenGradientKind = mPenGradientKind;
-  s.mPenGradient = mPenGradient;
-}
+void cPen::AssignTo(rGraphicState& state) const { copy_pen(*this, state); }
 
 // ---- cFill ----
 
@@ -235,33 +247,21 @@ cFill::cFill(bool take_defaults) {
 
 bool cFill::Identify(int32_t id) const { return id == id_cFill || pmk::cBase::Identify(id); }
 
-void cFill::Assign(const rGraphicState& s) {
-  mFillKind = s.mFillKind;
-  mFillSavedKind = s.mFillSavedKind;
-  mFillColor = s.mFillColor;
-  mFillEvenOdd = s.mFillEvenOdd;
-  mFillPattern = s.mFillPattern != nullptr ? s.mFillPattern->clone() : nullptr;
-  mFillPatternReady = s.mFillPatternReady;
-  mFillGradientKind = s.mFillGradientKind;
-  mFillGradient = s.mFillGradient;
-  mDistortion = s.mDistortion;
+void cFill::Assign(const rGraphicState& state) {
+  copy_fill(state, *this);
+  mFillPattern = state.mFillPattern != nullptr ? state.mFillPattern->clone() : nullptr;
+  mFillPatternReady = state.mFillPatternReady;
 }
 
-void cFill::AssignTo(rGraphicState& s) const {
-  s.mFillKind = mFillKind;
-  s.mFillSavedKind = mFillSavedKind;
-  s.mFillColor = mFillColor;
-  s.mFillEvenOdd = mFillEvenOdd;
+void cFill::AssignTo(rGraphicState& state) const {
+  copy_fill(*this, state);
   std::unique_ptr<ras::rgba32_buffer> pattern = mFillPattern != nullptr ? mFillPattern->clone() : nullptr;
   if (pattern != nullptr) {
-    s.mFillPattern = std::move(pattern);
-    s.mFillPatternReady = mFillPatternReady;
+    state.mFillPattern = std::move(pattern);
+    state.mFillPatternReady = mFillPatternReady;
   } else {
-    s.mFillPatternReady = 0;
+    state.mFillPatternReady = 0;
   }
-  s.mFillGradientKind = mFillGradientKind;
-  s.mFillGradient = mFillGradient;
-  s.mDistortion = mDistortion;
 }
 
 // ---- cShadow ----
@@ -272,28 +272,8 @@ cShadow::cShadow(bool take_defaults) {
 
 bool cShadow::Identify(int32_t id) const { return id == id_cShadow || pmk::cBase::Identify(id); }
 
-void cShadow::Assign(const rGraphicState& s) {
-  mShadowKind = s.mShadowKind;
-  mShadowSavedKind = s.mShadowSavedKind;
-  mShadowEffect = s.mShadowEffect;
-  mShadowTrack = s.mShadowTrack;
-  mShadowColor = s.mShadowColor;
-  mShadowBlur = s.mShadowBlur;
-  mShadowValue = s.mShadowValue;
-  mShadowFromFill = s.mShadowFromFill;
-  mShadowGradient = s.mShadowGradient;
-}
+void cShadow::Assign(const rGraphicState& state) { copy_shadow(state, *this); }
 
-void cShadow::AssignTo(rGraphicState& s) const {
-  s.mShadowKind = mShadowKind;
-  s.mShadowSavedKind = mShadowSavedKind;
-  s.mShadowEffect = mShadowEffect;
-  s.mShadowTrack = mShadowTrack;
-  s.mShadowColor = mShadowColor;
-  s.mShadowBlur = mShadowBlur;
-  s.mShadowValue = mShadowValue;
-  s.mShadowFromFill = mShadowFromFill;
-  s.mShadowGradient = mShadowGradient;
-}
+void cShadow::AssignTo(rGraphicState& state) const { copy_shadow(*this, state); }
 
 }  // namespace rnd

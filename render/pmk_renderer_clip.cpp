@@ -203,7 +203,9 @@ void cRendererSurface::BuildClipMask() {
     if (mMask == nullptr && w > 0 && h > 0) {
       // Attach refused targets beyond the bitmap limits, so these products fit.
       mMask.reset(new (std::nothrow) uint8_t[size_t(w) * size_t(h)]);
-      mLayer.reset(new (std::nothrow) uint8_t[size_t(w) * size_t(h) * size_t(pix)]);
+      // Four bytes a pixel whatever the target's format: a later target of the same size in a wider
+      // format reuses the block.
+      mLayer.reset(new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 4]);
       if (mMask != nullptr && mLayer != nullptr) {
         mAllocWidth = w;
         mAllocHeight = h;

@@ -482,5 +482,32 @@ TEST(RendererSurface, DetachMergesThePendingLayer) {
   EXPECT_EQ(pixel(*c.bmp, 15, 5)[o.r], 0);
 }
 
+// The mask and layer blocks are kept across attachments; a wider format on a target of the same size
+// must still fit in them.
+TEST(RendererSurface, KeptClipBlocksFitEveryFormat) {
+  auto narrow = bitmap(20, 10, img::kind24BGR);
+  auto wide = bitmap(20, 10, img::kind32BGRA);
+  cSurfaceBitmap target;
+  cRendererSurface r;
+  for (img::cBitmap* b : {narrow.get(), wide.get(), narrow.get()}) {
+    ASSERT_TRUE(target.Attach(b));
+    ASSERT_TRUE(r.Attach(&target));
+    r.ClearARGB(0xFF000000);
+    r.AddClipRect(0, 0, 10, 10);
+    cPath p;
+    p.MoveTo(0, 0);
+    p.LineTo(20, 0);
+    p.LineTo(20, 10);
+    p.LineTo(0, 10);
+    p.ClosePolygon();
+    r.SetCurrentPath(&p);
+    r.RenderSolid(r.FillSource(), true, kRed, 0);
+    r.Detach();
+    const img::rChannelOrder& o = *b->Order();
+    EXPECT_GE(pixel(*b, 9, 9)[o.r], 254);
+    EXPECT_EQ(pixel(*b, 10, 0)[o.r], 0);
+  }
+}
+
 }  // namespace
 }  // namespace rnd

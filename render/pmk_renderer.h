@@ -282,6 +282,8 @@ class cRendererSurface : public pmk::cException {
   std::unique_ptr<uint8_t[]> mLayer;
   int32_t mMaskWidth = 0, mMaskHeight = 0;
   int32_t mAllocWidth = 0, mAllocHeight = 0;
+  // Rows of the mask that may be non-zero (first > last: none); the layer copy and the merge keep to them.
+  int32_t mMaskFirstRow = 0, mMaskLastRow = -1;
   bool mLayerPending = false;
   ras::rendering_buffer mMaskRows;
   ras::rendering_buffer mLayerRows;

@@ -1,5 +1,7 @@
 // Transformations and clipping of the drawing surface: the stack with its base matrix and the point
 // mappings, and the clip shapes with their lazily built mask and layer.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -185,7 +187,7 @@ void cRendererSurface::FlushClipLayer() {
   if (mSurface != nullptr && mMask != nullptr && mLayer != nullptr) {
     // The layer holds what was drawn; the target still holds the pixels before it. Merging puts the
     // target's pixels back under the outside of the mask, so the target is first given the layer.
-    mSurface->MergeMasked(mLayer.get(), mMask.get(), true, mAllocWidth);
+    mSurface->MergeMasked(mLayer.get(), mMask.get(), true, mAllocWidth, mMaskFirstRow, mMaskLastRow);
   }
   mLayerPending = false;
 }
@@ -219,6 +221,10 @@ void cRendererSurface::BuildClipMask() {
       mMaskWidth = w;
       mMaskHeight = h;
       mMaskRows.attach(mMask.get(), unsigned(w), unsigned(h), mAllocWidth);
+      // A new block or a new size: the whole block starts clear, later builds clear the rows they used.
+      std::memset(mMask.get(), 0, size_t(mAllocWidth) * size_t(mAllocHeight));
+      mMaskFirstRow = 0;
+      mMaskLastRow = -1;
       mLayerRows.attach(mLayer.get(), unsigned(w), unsigned(h), pix * mAllocWidth);
       ras::pixfmt_gray8(mMaskPixfmt, mMaskRows);
       mSurface->BindSecondBuffer(mLayerRows);
@@ -236,10 +242,14 @@ void cRendererSurface::BuildClipMask() {
   }
   mState.mClipOn = 0;
   if (mMask != nullptr && mRenBound[2]) {
-    mSurface->CopyRowsTo(mLayer.get(), mAllocWidth);
     mRasClip.reset();
+    // Only the rows the previous shapes reached can be non-zero.
+    for (int32_t y = std::max(mMaskFirstRow, 0); y <= mMaskLastRow && y < h; ++y) {
+      std::memset(mMaskRows.row(y), 0, size_t(w));
+    }
+    mMaskFirstRow = INT32_MAX;
+    mMaskLastRow = -1;
     ras::renderer_base<ras::pixfmt> mask_base(mMaskPixfmt);
-    mask_base.clear(ras::rgba8::construct_gray(0, 255));
     ras::renderer_scanline_aa_solid<ras::renderer_base<ras::pixfmt>> mask_ren(mask_base);
     mask_ren.color(ras::rgba8::construct_gray(255, 255));
     const double scale = ViewScaledLength(1.0) * 2.0;
@@ -279,7 +289,13 @@ void cRendererSurface::BuildClipMask() {
       mRasClip.reset();
       mRasClip.add_path(mapped, 0);
       ras::render_scanlines(mRasClip, mScanU8, mask_ren);
+      if (mRasClip.total_cells() > 0) {
+        mMaskFirstRow = std::min(mMaskFirstRow, std::max(mRasClip.min_y(), 0));
+        mMaskLastRow = std::max(mMaskLastRow, std::min(mRasClip.max_y(), h - 1));
+      }
     }
+    // The layer starts as the target's pixels where the mask can let it through.
+    mSurface->CopyRowsTo(mLayer.get(), mAllocWidth, mMaskFirstRow, mMaskLastRow);
     mState.mClipOn = 1;
   }
   mState.mClipDirty = 0;

@@ -86,11 +86,11 @@ void cSurface::Unbind() {
   mFormat = 0;
 }
 
-void cSurface::CopyRowsTo(uint8_t* destination, int32_t row_distance) const {
+void cSurface::CopyRowsTo(uint8_t* destination, int32_t row_distance, int32_t first, int32_t last) const {
   const ras::pixfmt& plain = mBlenders[bkPlain];
   if (destination == nullptr || !mAssigned || !plain.has_format()) return;
   const size_t pix = size_t(plain.pix_width());
-  for (int32_t y = 0; y < mHeight; ++y) {
+  for (int32_t y = std::max(first, 0); y < mHeight && y <= last; ++y) {
     std::memcpy(destination + ptrdiff_t(y) * row_distance * ptrdiff_t(pix), mRows.row(y), size_t(mWidth) * pix);
   }
 }
@@ -146,12 +146,13 @@ void merge_row(uint8_t* row, const uint8_t* saved, const uint8_t* mask, int32_t 
 
 }  // namespace
 
-void cSurface::MergeMasked(const uint8_t* saved, const uint8_t* mask, bool blend, int32_t row_distance) {
+void cSurface::MergeMasked(const uint8_t* saved, const uint8_t* mask, bool blend, int32_t row_distance, int32_t first,
+                           int32_t last) {
   const ras::pixfmt& plain = mBlenders[bkPlain];
   if (saved == nullptr || mask == nullptr || !mAssigned || !plain.has_format()) return;
   const int pix = plain.pix_width();
   const ras::pixel_order order = plain.order();
-  for (int32_t y = 0; y < mHeight; ++y) {
+  for (int32_t y = std::max(first, 0); y < mHeight && y <= last; ++y) {
     uint8_t* row = mRows.row(y);
     const uint8_t* srow = saved + ptrdiff_t(y) * row_distance * pix;
     const uint8_t* mrow = mask + ptrdiff_t(y) * row_distance;

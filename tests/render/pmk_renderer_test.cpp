@@ -482,6 +482,45 @@ TEST(RendererSurface, DetachMergesThePendingLayer) {
   EXPECT_EQ(pixel(*c.bmp, 15, 5)[o.r], 0);
 }
 
+// A mask rebuilt for smaller shapes, or for a target of another size in the same blocks, keeps nothing
+// of the shapes before.
+TEST(RendererSurface, ARebuiltMaskKeepsNothingOfTheOldShapes) {
+  auto big = bitmap(20, 12, img::kind32RGBA);
+  auto narrow = bitmap(15, 12, img::kind32RGBA);
+  cSurfaceBitmap target;
+  cRendererSurface r;
+  cPath p;
+  p.MoveTo(-5, -5);
+  p.LineTo(30, -5);
+  p.LineTo(30, 20);
+  p.LineTo(-5, 20);
+  p.ClosePolygon();
+  struct Step {
+    img::cBitmap* b;
+    double clip;  // the clip square's side
+  };
+  for (const Step& step : {Step{big.get(), 20}, Step{narrow.get(), 15}, Step{big.get(), 3}}) {
+    ASSERT_TRUE(target.Attach(step.b));
+    ASSERT_TRUE(r.Attach(&target));
+    r.ClearARGB(0xFF000000);
+    r.AddClipRect(0, 0, step.clip, step.clip);
+    r.SetCurrentPath(&p);
+    r.RenderSolid(r.FillSource(), true, kRed, 0);
+    r.ResetClip(true);
+    r.AddClipRect(0, 0, 2, 2);  // a second, smaller build on the same target
+    r.RenderSolid(r.FillSource(), true, ras::rgba8::construct_rgba(0, 255, 0, 255), 0);
+    r.Detach();
+    for (int32_t y = 0; y < step.b->Height(); ++y) {
+      for (int32_t x = 0; x < step.b->Width(); ++x) {
+        const uint8_t* q = pixel(*step.b, x, y);
+        const bool in_first = x < step.clip && y < step.clip, in_second = x < 2 && y < 2;
+        ASSERT_EQ(q[1] >= 254, in_second) << x << "," << y;
+        ASSERT_EQ(q[0] >= 254, in_first && !in_second) << x << "," << y;
+      }
+    }
+  }
+}
+
 // The mask and layer blocks are kept across attachments; a wider format on a target of the same size
 // must still fit in them.
 TEST(RendererSurface, KeptClipBlocksFitEveryFormat) {

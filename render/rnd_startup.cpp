@@ -9,6 +9,7 @@
 #include "render/pmk_renderer_state.h"
 #include "render/pmk_renderer_surface.h"
 #include "render/pmk_renderer_transformations.h"
+#include "render/pmk_svg.h"
 
 namespace rnd {
 
@@ -23,6 +24,7 @@ void render_startup() {
     pmk::class_id_new(*id);
   }
   for (int k = gkLinearX; k <= gkBitmap; ++k) pmk::class_id_new(id_cGradientKind[k]);
+  pmk_svg_startup();
 }
 
 }  // namespace rnd

@@ -1,5 +1,5 @@
-// Start-up of the render layer: the class identifiers of its objects. A program calls render_startup()
-// once after img::images_startup().
+// Start-up of the render layer: the class identifiers of its objects, the SVG module's among them.
+// A program calls render_startup() once after img::images_startup().
 #pragma once
 
 namespace rnd {

@@ -19,6 +19,15 @@ using render_test::bitmap;
 using render_test::last_failure;
 using render_test::pixel;
 
+void rect_path(cPath& p, double x1, double y1, double x2, double y2) {
+  p.Clear();
+  p.MoveTo(x1, y1);
+  p.LineTo(x2, y1);
+  p.LineTo(x2, y2);
+  p.LineTo(x1, y2);
+  p.ClosePolygon();
+}
+
 // A drawing surface attached to a bitmap of its own.
 struct Canvas {
   Canvas(int32_t w, int32_t h, uint8_t kind = img::kind32RGBA) : bmp(bitmap(w, h, kind)) { Attach(); }
@@ -490,11 +499,7 @@ TEST(RendererSurface, ARebuiltMaskKeepsNothingOfTheOldShapes) {
   cSurfaceBitmap target;
   cRendererSurface r;
   cPath p;
-  p.MoveTo(-5, -5);
-  p.LineTo(30, -5);
-  p.LineTo(30, 20);
-  p.LineTo(-5, 20);
-  p.ClosePolygon();
+  rect_path(p, -5, -5, 30, 20);
   struct Step {
     img::cBitmap* b;
     double clip;  // the clip square's side
@@ -534,11 +539,7 @@ TEST(RendererSurface, KeptClipBlocksFitEveryFormat) {
     r.ClearARGB(0xFF000000);
     r.AddClipRect(0, 0, 10, 10);
     cPath p;
-    p.MoveTo(0, 0);
-    p.LineTo(20, 0);
-    p.LineTo(20, 10);
-    p.LineTo(0, 10);
-    p.ClosePolygon();
+    rect_path(p, 0, 0, 20, 10);
     r.SetCurrentPath(&p);
     r.RenderSolid(r.FillSource(), true, kRed, 0);
     r.Detach();

@@ -480,6 +480,31 @@ TEST(RendererSurface, ClipShapesMoveWithTheBaseMatrixNotTheStack) {
   EXPECT_GE(pixel(*m.bmp, 25, 5)[0], 254);
 }
 
+// The viewport maps clip shapes too, with the matrices in force when the mask is built.
+TEST(RendererSurface, ClipShapesFollowTheViewport) {
+  Canvas c(40, 10);
+  c.surface.ClearARGB(0xFF000000);
+  c.surface.AddClipRect(0, 0, 5, 5);
+  c.surface.SetViewport(0, 0, 0, 20, 5, 0, 0, 40, 10);  // scale 2
+  c.FillRect(0, 0, 20, 5, kRed);
+  c.surface.ClipOff();
+  EXPECT_GE(pixel(*c.bmp, 9, 9)[0], 254);
+  EXPECT_EQ(pixel(*c.bmp, 10, 5)[0], 0);
+}
+
+// A clip edge through the middle of a pixel column gives a mask of about half, and the merge blends
+// the drawing half into the target there.
+TEST(RendererSurface, PartialMaskValuesBlend) {
+  Canvas c(10, 4);
+  c.surface.ClearARGB(0xFF000000);
+  c.surface.AddClipRect(2.5, 0, 10, 4);
+  c.FillRect(0, 0, 10, 4, kRed);
+  c.surface.ClipOff();
+  EXPECT_EQ(pixel(*c.bmp, 1, 1)[0], 0);
+  EXPECT_NEAR(pixel(*c.bmp, 2, 1)[0], 128, 2);
+  EXPECT_GE(pixel(*c.bmp, 3, 1)[0], 254);
+}
+
 TEST(RendererSurface, DetachMergesThePendingLayer) {
   Canvas c(20, 10, img::kind24BGR);
   c.surface.ClearARGB(0xFF000000);

@@ -86,41 +86,80 @@ void cSurface::Unbind() {
   mFormat = 0;
 }
 
-void cSurface::CopyRowsTo(uint8_t* destination, int32_t row_distance) const {
+void cSurface::CopyRowsTo(uint8_t* destination, int32_t row_distance, int32_t first, int32_t last) const {
   const ras::pixfmt& plain = mBlenders[bkPlain];
   if (destination == nullptr || !mAssigned || !plain.has_format()) return;
   const size_t pix = size_t(plain.pix_width());
-  for (int32_t y = 0; y < mHeight; ++y) {
+  for (int32_t y = std::max(first, 0); y < mHeight && y <= last; ++y) {
     std::memcpy(destination + ptrdiff_t(y) * row_distance * ptrdiff_t(pix), mRows.row(y), size_t(mWidth) * pix);
   }
 }
 
-void cSurface::MergeMasked(const uint8_t* saved, const uint8_t* mask, bool blend, int32_t row_distance) {
+namespace {
+
+// One row of MergeMasked for pixels of Pix bytes. Runs of mask bytes 0 (most of a clip mask) are
+// skipped eight at a time. The blend stays within saved..current (the factor (256 - m) / 256 is below
+// 1 and the shift floors), so no clamping is needed.
+template <int Pix>
+void merge_row(uint8_t* row, const uint8_t* saved, const uint8_t* mask, int32_t width, bool blend, int r, int g,
+               int b) {
+  int32_t x = 0;
+  while (x < width) {
+    uint64_t eight;
+    if (x + 8 <= width && (std::memcpy(&eight, mask + x, 8), eight == 0)) {
+      x += 8;
+      continue;
+    }
+    const int m = mask[x];
+    if (m == 255 && blend) {
+      // Inside the mask the blend is saved + (diff >> 8): the saved value, or one below it where the
+      // current one is lower. A run of them is done in one tight loop.
+      int32_t end = x + 1;
+      while (end < width && mask[end] == 255) ++end;
+      uint8_t* p = row + ptrdiff_t(x) * Pix;
+      const uint8_t* q = saved + ptrdiff_t(x) * Pix;
+      for (int32_t n = end - x; n > 0; --n, p += Pix, q += Pix) {
+        p[r] = uint8_t(q[r] - (p[r] < q[r]));
+        p[g] = uint8_t(q[g] - (p[g] < q[g]));
+        p[b] = uint8_t(q[b] - (p[b] < q[b]));
+      }
+      x = end;
+      continue;
+    }
+    if (m != 0) {
+      uint8_t* p = row + ptrdiff_t(x) * Pix;
+      const uint8_t* q = saved + ptrdiff_t(x) * Pix;
+      if (blend) {
+        // The difference is signed: in 8-bit wrap-around arithmetic a darker current pixel (saved 200,
+        // current 0, m 128) came out as 228 instead of 100, so every soft clip edge went wrong.
+        const int f = 256 - m;
+        p[r] = uint8_t(q[r] + ((f * (int(p[r]) - int(q[r]))) >> 8));
+        p[g] = uint8_t(q[g] + ((f * (int(p[g]) - int(q[g]))) >> 8));
+        p[b] = uint8_t(q[b] + ((f * (int(p[b]) - int(q[b]))) >> 8));
+      } else if (m == 255) {
+        std::memcpy(p, q, Pix);
+      }
+    }
+    ++x;
+  }
+}
+
+}  // namespace
+
+void cSurface::MergeMasked(const uint8_t* saved, const uint8_t* mask, bool blend, int32_t row_distance, int32_t first,
+                           int32_t last) {
   const ras::pixfmt& plain = mBlenders[bkPlain];
   if (saved == nullptr || mask == nullptr || !mAssigned || !plain.has_format()) return;
   const int pix = plain.pix_width();
   const ras::pixel_order order = plain.order();
-  const int channels[3] = {order.R, order.G, order.B};
-  for (int32_t y = 0; y < mHeight; ++y) {
+  for (int32_t y = std::max(first, 0); y < mHeight && y <= last; ++y) {
     uint8_t* row = mRows.row(y);
     const uint8_t* srow = saved + ptrdiff_t(y) * row_distance * pix;
     const uint8_t* mrow = mask + ptrdiff_t(y) * row_distance;
-    for (int32_t x = 0; x < mWidth; ++x) {
-      const unsigned m = mrow[x];
-      if (m == 0) continue;
-      uint8_t* p = row + ptrdiff_t(x) * pix;
-      const uint8_t* s = srow + ptrdiff_t(x) * pix;
-      if (blend) {
-        // The difference is signed: in 8-bit wrap-around arithmetic a darker current pixel (saved 200,
-        // current 0, m 128) came out as 228 instead of 100, so every soft clip edge went wrong.
-        for (int c : channels) {
-          const int diff = int(p[c]) - int(s[c]);
-          const int v = int(s[c]) + ((int(256 - m) * diff) >> 8);
-          p[c] = uint8_t(std::clamp(v, 0, 255));
-        }
-      } else if (m == 255) {
-        std::memcpy(p, s, size_t(pix));
-      }
+    if (pix == 4) {
+      merge_row<4>(row, srow, mrow, mWidth, blend, order.R, order.G, order.B);
+    } else {
+      merge_row<3>(row, srow, mrow, mWidth, blend, order.R, order.G, order.B);
     }
   }
 }

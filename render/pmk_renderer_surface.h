@@ -4,6 +4,7 @@
 // arrow-head vertex source of the stroke pipeline and the copy of a bitmap into an RGBA image.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "framework/pmk_exception.h"
@@ -46,12 +47,15 @@ class cSurface : public pmk::cException {
   // Sets up kinds 1, 3 and 5 on rows of the same format (the clip layer); kind 3 stays absent for
   // 24-bit formats; nothing changes for an unknown format.
   void BindSecondBuffer(ras::rendering_buffer& rows);
-  // Copies the main memory's rows to destination, rows row_distance pixels apart, top row first.
-  void CopyRowsTo(uint8_t* destination, int32_t row_distance) const;
+  // Copies the main memory's rows to destination, rows row_distance pixels apart, top row first; only
+  // rows first..last (clamped to the height) when given.
+  void CopyRowsTo(uint8_t* destination, int32_t row_distance, int32_t first = 0, int32_t last = INT32_MAX) const;
   // Puts saved pixels back under an 8-bit mask (both with rows row_distance pixels apart). With blend,
   // each colour channel becomes saved + ((256 - m) (current - saved)) >> 8 for mask bytes m != 0; without,
   // a pixel is copied back only where m is 255.
-  void MergeMasked(const uint8_t* saved, const uint8_t* mask, bool blend, int32_t row_distance);
+  // Rows first..last alone when given (a mask known to be 0 elsewhere).
+  void MergeMasked(const uint8_t* saved, const uint8_t* mask, bool blend, int32_t row_distance, int32_t first = 0,
+                   int32_t last = INT32_MAX);
 
  protected:
   // Sets up the three blender kinds on rows for a format code; false for an unknown format.

@@ -6,6 +6,7 @@
 #include "framework/pmk_convert.h"
 #include "framework/pmk_errors.h"
 #include "framework/pmk_localization.h"
+#include "render/pmk_renderer_gradient.h"
 
 namespace rnd {
 
@@ -241,11 +242,6 @@ cImageSVG::~cImageSVG() {
 }
 
 bool cImageSVG::Identify(int32_t id) const { return id == id_cImageSVG || cSVG::Identify(id); }
-
-bool cImageSVG::Open(cFlow*, tSVGProgress) {
-  if (mLoaded != 0) return true;
-  return guarded(this, [] { error_raise(errAbstractCall, "{cImageSVG.Open}"); });
-}
 
 rSVGAttr* cImageSVG::new_attributes(const rSVGAttr* record, uint32_t path_id) {
   if (record == nullptr) return nullptr;

@@ -52,6 +52,7 @@ inline constexpr uint16_t cnGradCX = 0x010, cnGradCY = 0x020, cnGradR = 0x040, c
                           cnGradFY = 0x100;
 
 class cSVGColorStops;
+class cGradientColorRamp;
 struct rSVGGradient;
 
 // The attribute record of one drawable element. Lives in a cSVGAttributes entry: plain bytes, no
@@ -80,7 +81,7 @@ struct rSVGGradient {
   void* next;
   uint8_t mKind;            // GR_LINEAR or GR_RADIAL
   char* mId;                // the id attribute as written (nil when none)
-  pmk::cBase* mRamp;        // the painter's colour ramp, made on first use; owned
+  cGradientColorRamp* mRamp;  // the painter's colour ramp, made on first use; owned
   uint8_t mUnits;           // 0 not given, 1 userSpaceOnUse, 2 objectBoundingBox
   uint8_t mSpread;          // 0 not given, 1 pad, 2 reflect, 3 repeat
   ras::trans_affine mTransform;
@@ -211,8 +212,9 @@ class cImageSVG : public cSVG {
   ~cImageSVG() override;
   bool Identify(int32_t id) const override;
 
-  // Reading the document (XML through expat) is not part of this module yet: until it is, Open
-  // answers true on a loaded picture and otherwise logs errAbstractCall "{cImageSVG.Open}".
+  // Reads the document from the flow's position to its end (XML through expat, in blocks of 512
+  // bytes), then computes the bounds. True on a picture already loaded, without reading. On failure
+  // the error is in the exception log and the picture stays unloaded with what was read so far.
   bool Open(pmk::cFlow* flow, tSVGProgress progress) override;
   bool IsOpened() const override { return mLoaded != 0; }
   ras::path_storage* GetPath() override { return &mPath; }

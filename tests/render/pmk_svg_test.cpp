@@ -166,11 +166,4 @@ TEST(SvgPicture, DoubleListKeepsNumbersInOrder) {
   EXPECT_EQ(d.Value(3), 1e300);
 }
 
-TEST(SvgPicture, OpenBeforeTheDocumentReaderExistsFailsAndStaysUnloaded) {
-  cImageSVG svg;
-  EXPECT_FALSE(svg.Open(nullptr, nullptr));
-  EXPECT_FALSE(svg.IsOpened());
-  EXPECT_EQ(svg_test::last_failure(svg), "293 {cImageSVG.Open}");
-}
-
 }  // namespace

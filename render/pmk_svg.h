@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "framework/pmk_array.h"
 #include "framework/pmk_exception.h"
@@ -137,6 +138,9 @@ class cSVGGradients : public pmk::cArray {
   // New zero-filled record whose transform is the identity; nil when the append fails.
   rSVGGradient* AppendGradient();
 
+  // The first record whose id equals id in key form, or nil (see gradient_find_by_ref).
+  rSVGGradient* FindById(std::string_view id) const;
+
   // Releases the ids, owned stop lists and ramps.
   void FreeEntries(void* entry, uint32_t n) override;
   // Records own strings and share stop lists by reference, so a byte copy would free them twice.
@@ -144,6 +148,15 @@ class cSVGGradients : public pmk::cArray {
 
  protected:
   pmk::cArray* NewInstance() const override;
+
+ private:
+  // Ids of every record but the last, in key form, each to its first record. References are
+  // looked up once per attribute, so a scan of the list would cost the square of a document's
+  // gradients. The last record is left out because its id may still change while it is read;
+  // records only ever join at the end, and dropping any clears the index.
+  mutable std::unordered_map<std::string, rSVGGradient*> mIndex;
+  mutable uint32_t mIndexed = 0;
+  mutable void* mIndexedLast = nullptr;
 };
 
 class cSVGColorStops : public pmk::cArray {

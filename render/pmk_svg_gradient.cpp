@@ -1,9 +1,9 @@
 // Gradients and colour stops of the SVG reader: linearGradient and radialGradient elements become
 // gradient records of the picture, with what they inherit through xlink:href, their defaults and the
 // length and direction of a linear gradient's vector; stop elements become their colour stops.
+#include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_set>
 
 #include "framework/pmk_convert.h"
 #include "framework/pmk_errors.h"
@@ -137,10 +137,16 @@ void cSVGParser::gradient_href_or_raise(std::string_view value) {
   rSVGGradient& g = *mGrad;
   text_set(g.mHref, value.front() == '#' ? value.substr(1) : value);
   g.mRef = gradient_find_by_ref(mSVG->mGradients, g.mHref);
-  // The chain ends at a gradient already met: one that names itself, or a ring of references,
-  // hands down what it has once.
-  std::unordered_set<const rSVGGradient*> visited{&g};
-  for (rSVGGradient* r = g.mRef; r != nullptr && visited.insert(r).second; r = r->mRef) {
+  // The chain ends at a gradient already met, so one that names itself, or a ring of references,
+  // hands down what it has once. It also ends after kMaxChain references: a referenced gradient
+  // read earlier already carries what its own chain handed down, and a document of long chains
+  // must not cost the square of its gradients.
+  constexpr int kMaxChain = 32;
+  const rSVGGradient* visited[kMaxChain + 1] = {&g};
+  int met = 1;
+  for (rSVGGradient* r = g.mRef; r != nullptr && met <= kMaxChain; r = r->mRef) {
+    if (std::find(visited, visited + met, r) != visited + met) break;
+    visited[met++] = r;
     if (g.mUnits == 0) g.mUnits = r->mUnits;
     if (g.mSpread == 0) g.mSpread = r->mSpread;
     if (g.mHasTransform == 0 && !is_identity(r->mTransform)) {

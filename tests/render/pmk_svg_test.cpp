@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/pmk_convert.h"
+#include "render/pmk_renderer_gradient.h"
 #include "tests/render/svg_test_support.h"
 
 using namespace rnd;
@@ -134,6 +135,17 @@ TEST(SvgPicture, SharedStopListIsFreedOnceByItsOwner) {
   ASSERT_TRUE(pmk::pchar_duplicate_to("a", sharer->mHref));
   sharer->mRef = owner;
   delete list;
+}
+
+TEST(SvgPicture, ColourRampIsFreedWithItsGradient) {
+  // Run under AddressSanitizer: the ramp a painter left in the record must not leak.
+  cImageSVG svg;
+  rSVGGradient* g = svg.new_gradient(GR_RADIAL);
+  ASSERT_NE(g, nullptr);
+  auto* ramp = new cGradientLinearX();
+  ramp->AddStopBytes(255, 0, 0.5, 0, 255);
+  g->mRamp = ramp;
+  EXPECT_NE(g->mRamp->GetColorLUT(), nullptr);
 }
 
 TEST(SvgPicture, GradientListsRefuseToCloneWhatTheyShare) {

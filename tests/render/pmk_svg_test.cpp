@@ -116,6 +116,17 @@ TEST(SvgPicture, GradientLookupComparesKeyFormAndTakesTheFirst) {
   EXPECT_EQ(gradient_find_by_ref(&list, " ground"), nullptr) << "leading blanks count";
   EXPECT_EQ(gradient_find_by_ref(&list, "sea"), nullptr);
   EXPECT_EQ(gradient_find_by_ref(nullptr, "sky"), nullptr);
+
+  // Records joining after a lookup are found too, and the first of an id stays the answer.
+  rSVGGradient* d = list.AppendGradient();
+  set_id(d, "sea");
+  set_id(list.AppendGradient(), "Sea");
+  EXPECT_EQ(gradient_find_by_ref(&list, "SEA"), d);
+  EXPECT_EQ(gradient_find_by_ref(&list, "ground"), c);
+  list.Clear();
+  EXPECT_EQ(gradient_find_by_ref(&list, "sky"), nullptr) << "dropped records are no longer found";
+  set_id(list.AppendGradient(), "new");
+  EXPECT_NE(gradient_find_by_ref(&list, "NEW"), nullptr);
 }
 
 TEST(SvgPicture, SharedStopListIsFreedOnceByItsOwner) {

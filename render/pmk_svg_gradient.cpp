@@ -50,12 +50,9 @@ bool cSVGParser::ParseGradient(tSVGAttrList attrs) {
     mGrad = mSVG->new_gradient(mInGrad);
     if (mGrad == nullptr) error_raise(errNEnoughMem, "{mSVG.new_gradient=NIL}");
     rSVGGradient& g = *mGrad;
+    // A style attribute is one of the pairs the reader takes: it reads the list itself.
     svg_each_attribute(attrs, [&](const char* name, const char* value) {
-      if (svg_key(name) == "STYLE") {
-        style_or_raise(value, &cSVGParser::ParseGradientAttr);
-      } else {
-        gradient_attr_or_raise(name, value);
-      }
+      gradient_attr_or_raise(name, value);
       return true;
     });
     if (g.mUnits == 0) g.mUnits = 2;
@@ -177,12 +174,9 @@ bool cSVGParser::ParseStop(tSVGAttrList attrs) {
     }
     mStop = g.mStops->AppendStop();
     if (mStop == nullptr) error_raise(errNEnoughMem, "{mStops.AppendStop=NIL}");
+    // A style attribute is one of the pairs the reader takes: it reads the list itself.
     svg_each_attribute(attrs, [&](const char* name, const char* value) {
-      if (svg_key(name) == "STYLE") {
-        style_or_raise(value, &cSVGParser::ParseStopAttr);
-      } else {
-        stop_attr_or_raise(name, value);
-      }
+      stop_attr_or_raise(name, value);
       return true;
     });
   });

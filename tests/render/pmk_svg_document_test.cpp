@@ -204,9 +204,7 @@ TEST(SvgDocument, NestingErrorsOfStructuralElements) {
   for (const Case& c : cases) {
     cImageSVG svg;
     EXPECT_FALSE(open_text(svg, doc(c.body))) << c.body;
-    ASSERT_NE(svg.ExceptionLog(), nullptr);
-    const pmk::rExceptionLog* first = svg.ExceptionLog()->Record(1);
-    EXPECT_EQ(std::to_string(first->code) + " " + first->message, c.logged) << c.body;
+    EXPECT_EQ(svg_test::first_failure(svg), c.logged) << c.body;
   }
 }
 

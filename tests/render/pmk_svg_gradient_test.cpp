@@ -245,11 +245,8 @@ TEST(SvgGradients, FailuresAreElementErrors) {
   for (const Case& c : cases) {
     cImageSVG svg;
     EXPECT_FALSE(open_text(svg, doc(c.body))) << c.body;
-    const pmk::cExceptionLog* log = svg.ExceptionLog();
-    ASSERT_NE(log, nullptr);
-    ASSERT_GE(log->Count(), 2u);
-    const pmk::rExceptionLog* first = log->Record(1);
-    EXPECT_EQ(std::to_string(first->code) + " " + first->message, c.logged) << c.body;
+    EXPECT_GE(svg_test::log_count(svg), 2);
+    EXPECT_EQ(svg_test::first_failure(svg), c.logged) << c.body;
     EXPECT_EQ(svg_test::last_failure(svg), "300 {at line 1}") << c.body;
   }
 }

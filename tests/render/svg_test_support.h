@@ -24,6 +24,14 @@ struct Reader {
 using img_test::last_failure;
 using img_test::log_count;
 
+// The first error an object logged, as "code phase".
+inline std::string first_failure(const pmk::cException& object) {
+  const pmk::cExceptionLog* log = object.ExceptionLog();
+  const pmk::rExceptionLog* r = log != nullptr ? log->Record(1) : nullptr;
+  if (r == nullptr) return "none";
+  return std::to_string(r->code) + " " + (r->message != nullptr ? r->message : "");
+}
+
 struct Vertex {
   unsigned cmd;
   double x, y;

@@ -6,6 +6,7 @@
 #include "framework/pmk_convert.h"
 #include "framework/pmk_errors.h"
 #include "framework/pmk_localization.h"
+#include "render/pmk_renderer_gradient.h"
 
 namespace rnd {
 
@@ -136,7 +137,29 @@ rSVGGradient* cSVGGradients::AppendGradient() {
   return g;
 }
 
+rSVGGradient* cSVGGradients::FindById(std::string_view id) const {
+  const uint32_t n = Count();
+  std::string key;
+  for (void* e = mIndexedLast != nullptr ? Next(mIndexedLast) : First(); e != nullptr && mIndexed + 1 < n; e = Next(e)) {
+    const auto* g = static_cast<rSVGGradient*>(e);
+    string_upper_trim(g->mId != nullptr ? std::string_view(g->mId) : std::string_view(), key);
+    mIndex.emplace(key, static_cast<rSVGGradient*>(e));
+    mIndexedLast = e;
+    ++mIndexed;
+  }
+  string_upper_trim(id, key);
+  if (const auto it = mIndex.find(key); it != mIndex.end()) return it->second;
+  auto* last = static_cast<rSVGGradient*>(Last());
+  if (last == nullptr || mIndexed >= n) return nullptr;
+  std::string other;
+  string_upper_trim(last->mId != nullptr ? std::string_view(last->mId) : std::string_view(), other);
+  return other == key ? last : nullptr;
+}
+
 void cSVGGradients::FreeEntries(void* entry, uint32_t n) {
+  mIndex.clear();
+  mIndexed = 0;
+  mIndexedLast = nullptr;
   for (uint32_t i = 0; i < n && entry != nullptr; ++i) {
     auto* g = static_cast<rSVGGradient*>(entry);
     text_release(g->mId);
@@ -219,14 +242,7 @@ double cDouble::Value(uint32_t index) const { return ValueOf(Get(index)); }
 double cDouble::ValueOf(const void* entry) { return static_cast<const rDoubleEntry*>(entry)->value; }
 
 rSVGGradient* gradient_find_by_ref(const cSVGGradients* list, std::string_view id) {
-  if (list == nullptr) return nullptr;
-  std::string key, other;
-  string_upper_trim(id, key);
-  for (auto* g = static_cast<rSVGGradient*>(list->First()); g != nullptr; g = static_cast<rSVGGradient*>(g->next)) {
-    string_upper_trim(g->mId != nullptr ? std::string_view(g->mId) : std::string_view(), other);
-    if (other == key) return g;
-  }
-  return nullptr;
+  return list != nullptr ? list->FindById(id) : nullptr;
 }
 
 // Pictures ---------------------------------------------------------------------------------------
@@ -241,11 +257,6 @@ cImageSVG::~cImageSVG() {
 }
 
 bool cImageSVG::Identify(int32_t id) const { return id == id_cImageSVG || cSVG::Identify(id); }
-
-bool cImageSVG::Open(cFlow*, tSVGProgress) {
-  if (mLoaded != 0) return true;
-  return guarded(this, [] { error_raise(errAbstractCall, "{cImageSVG.Open}"); });
-}
 
 rSVGAttr* cImageSVG::new_attributes(const rSVGAttr* record, uint32_t path_id) {
   if (record == nullptr) return nullptr;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "framework/pmk_array.h"
 #include "framework/pmk_exception.h"
@@ -52,6 +53,7 @@ inline constexpr uint16_t cnGradCX = 0x010, cnGradCY = 0x020, cnGradR = 0x040, c
                           cnGradFY = 0x100;
 
 class cSVGColorStops;
+class cGradientColorRamp;
 struct rSVGGradient;
 
 // The attribute record of one drawable element. Lives in a cSVGAttributes entry: plain bytes, no
@@ -80,7 +82,7 @@ struct rSVGGradient {
   void* next;
   uint8_t mKind;            // GR_LINEAR or GR_RADIAL
   char* mId;                // the id attribute as written (nil when none)
-  pmk::cBase* mRamp;        // the painter's colour ramp, made on first use; owned
+  cGradientColorRamp* mRamp;  // the painter's colour ramp, made on first use; owned
   uint8_t mUnits;           // 0 not given, 1 userSpaceOnUse, 2 objectBoundingBox
   uint8_t mSpread;          // 0 not given, 1 pad, 2 reflect, 3 repeat
   ras::trans_affine mTransform;
@@ -136,6 +138,9 @@ class cSVGGradients : public pmk::cArray {
   // New zero-filled record whose transform is the identity; nil when the append fails.
   rSVGGradient* AppendGradient();
 
+  // The first record whose id equals id in key form, or nil (see gradient_find_by_ref).
+  rSVGGradient* FindById(std::string_view id) const;
+
   // Releases the ids, owned stop lists and ramps.
   void FreeEntries(void* entry, uint32_t n) override;
   // Records own strings and share stop lists by reference, so a byte copy would free them twice.
@@ -143,6 +148,15 @@ class cSVGGradients : public pmk::cArray {
 
  protected:
   pmk::cArray* NewInstance() const override;
+
+ private:
+  // Ids of every record but the last, in key form, each to its first record. References are
+  // looked up once per attribute, so a scan of the list would cost the square of a document's
+  // gradients. The last record is left out because its id may still change while it is read;
+  // records only ever join at the end, and dropping any clears the index.
+  mutable std::unordered_map<std::string, rSVGGradient*> mIndex;
+  mutable uint32_t mIndexed = 0;
+  mutable void* mIndexedLast = nullptr;
 };
 
 class cSVGColorStops : public pmk::cArray {
@@ -211,8 +225,9 @@ class cImageSVG : public cSVG {
   ~cImageSVG() override;
   bool Identify(int32_t id) const override;
 
-  // Reading the document (XML through expat) is not part of this module yet: until it is, Open
-  // answers true on a loaded picture and otherwise logs errAbstractCall "{cImageSVG.Open}".
+  // Reads the document from the flow's position to its end (XML through expat, in blocks of 512
+  // bytes), then computes the bounds. True on a picture already loaded, without reading. On failure
+  // the error is in the exception log and the picture stays unloaded with what was read so far.
   bool Open(pmk::cFlow* flow, tSVGProgress progress) override;
   bool IsOpened() const override { return mLoaded != 0; }
   ras::path_storage* GetPath() override { return &mPath; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/pmk_object.h"
 #include "raster/ras_color_rgba.h"
@@ -77,15 +78,37 @@ class cSVGParser : public pmk::cBase {
   bool ParsePoly(tSVGAttrList attrs, bool close);
   bool ParsePoints(std::string_view text);
 
+  // Gradients and stops ---------------------------------------------------------------------
+  // Reads a gradient element of the kind in mInGrad into a new record of the picture (mGrad).
+  bool ParseGradient(tSVGAttrList attrs);
+  bool ParseGradientAttr(std::string_view name, std::string_view value);
+  // Reads a stop of mGrad. A gradient with stops of its own gets its own list, even when it
+  // took a referenced gradient's list before: that gradient keeps its stops.
+  bool ParseStop(tSVGAttrList attrs);
+  bool ParseStopAttr(std::string_view name, std::string_view value);
+
+  // Document events -------------------------------------------------------------------------
+  // The XML parser's handlers (the document reader installs them). Element failures are recorded
+  // and noted as the error line; they never stop the XML parser.
+  void StartElement(const char* name, tSVGAttrList attrs);
+  void EndElement(const char* name);
+  void CharacterData(const char* text, int length);
+  // Keeps the XML parser's current line as the line of the first element error (line 1 without
+  // an XML parser).
+  void NoteErrorLine();
+  int32_t GetErrorLine() const { return mErrorLine; }
+
   // Reading state, for the document reader and tests.
   cImageSVG* Picture() const { return mSVG; }
+  void* XML() const { return mXML; }
   cSVGAttributes* AttrStack() const { return mAttrStack; }
   cDouble* Args() const { return mArgs; }
   const ras::rgba8& Color() const { return mColor; }
 
   uint8_t mInTitle = 0;
   uint8_t mInPath = 0;
-  uint8_t mInDefs = 0;
+  // Open defs elements: a defs inside defs ends with its own end tag, not the outer one's.
+  uint32_t mInDefs = 0;
   uint8_t mInGrad = GR_NONE;
   rSVGGradient* mGrad = nullptr;
   rSVGColorStop* mStop = nullptr;
@@ -114,6 +137,14 @@ class cSVGParser : public pmk::cBase {
   // The paint of fill or stroke (see ParseAttr).
   void paint_or_raise(std::string_view value, uint8_t& flag, rSVGGradient*& gradient, ras::rgba8& color);
 
+  void gradient_attr_or_raise(std::string_view name, std::string_view value);
+  void stop_attr_or_raise(std::string_view name, std::string_view value);
+  // Reads a gradient coordinate ("12", "50%") into value with its bit in mGiven and mPercent.
+  void gradient_coordinate(std::string_view value, uint16_t bit, double& target);
+  // xlink:href of mGrad: the reference and what the chain of references hands down.
+  void gradient_href_or_raise(std::string_view value);
+  void start_element_or_raise(const std::string& key, tSVGAttrList attrs, bool& failed);
+
   // The point that relative coordinates start from: the last vertex, or after a closed sub-path
   // that sub-path's first point, as SVG defines it.
   void relative_base(double& x, double& y) const;
@@ -125,6 +156,9 @@ class cSVGParser : public pmk::cBase {
   cDouble* mArgs;
   // Where the current sub-path of the path data began.
   double mSubpathX = 0, mSubpathY = 0;
+  // The attribute stack's depth when each open element began: its end tag brings the stack back
+  // there, so nothing an element pushed outlives it.
+  std::vector<uint32_t> mElementDepth;
 };
 
 }  // namespace rnd

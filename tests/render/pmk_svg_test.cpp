@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/pmk_convert.h"
+#include "render/pmk_renderer_gradient.h"
 #include "tests/render/svg_test_support.h"
 
 using namespace rnd;
@@ -115,6 +116,17 @@ TEST(SvgPicture, GradientLookupComparesKeyFormAndTakesTheFirst) {
   EXPECT_EQ(gradient_find_by_ref(&list, " ground"), nullptr) << "leading blanks count";
   EXPECT_EQ(gradient_find_by_ref(&list, "sea"), nullptr);
   EXPECT_EQ(gradient_find_by_ref(nullptr, "sky"), nullptr);
+
+  // Records joining after a lookup are found too, and the first of an id stays the answer.
+  rSVGGradient* d = list.AppendGradient();
+  set_id(d, "sea");
+  set_id(list.AppendGradient(), "Sea");
+  EXPECT_EQ(gradient_find_by_ref(&list, "SEA"), d);
+  EXPECT_EQ(gradient_find_by_ref(&list, "ground"), c);
+  list.Clear();
+  EXPECT_EQ(gradient_find_by_ref(&list, "sky"), nullptr) << "dropped records are no longer found";
+  set_id(list.AppendGradient(), "new");
+  EXPECT_NE(gradient_find_by_ref(&list, "NEW"), nullptr);
 }
 
 TEST(SvgPicture, SharedStopListIsFreedOnceByItsOwner) {
@@ -134,6 +146,17 @@ TEST(SvgPicture, SharedStopListIsFreedOnceByItsOwner) {
   ASSERT_TRUE(pmk::pchar_duplicate_to("a", sharer->mHref));
   sharer->mRef = owner;
   delete list;
+}
+
+TEST(SvgPicture, ColourRampIsFreedWithItsGradient) {
+  // Run under AddressSanitizer: the ramp a painter left in the record must not leak.
+  cImageSVG svg;
+  rSVGGradient* g = svg.new_gradient(GR_RADIAL);
+  ASSERT_NE(g, nullptr);
+  auto* ramp = new cGradientLinearX();
+  ramp->AddStopBytes(255, 0, 0.5, 0, 255);
+  g->mRamp = ramp;
+  EXPECT_NE(g->mRamp->GetColorLUT(), nullptr);
 }
 
 TEST(SvgPicture, GradientListsRefuseToCloneWhatTheyShare) {
@@ -164,13 +187,6 @@ TEST(SvgPicture, DoubleListKeepsNumbersInOrder) {
   EXPECT_EQ(d.Value(1), 1.5);
   EXPECT_EQ(d.Value(2), -2.0);
   EXPECT_EQ(d.Value(3), 1e300);
-}
-
-TEST(SvgPicture, OpenBeforeTheDocumentReaderExistsFailsAndStaysUnloaded) {
-  cImageSVG svg;
-  EXPECT_FALSE(svg.Open(nullptr, nullptr));
-  EXPECT_FALSE(svg.IsOpened());
-  EXPECT_EQ(svg_test::last_failure(svg), "293 {cImageSVG.Open}");
 }
 
 }  // namespace

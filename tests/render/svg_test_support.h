@@ -2,10 +2,13 @@
 // vertices of an outline.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/pmk_exception.h"
+#include "framework/pmk_memory_flow.h"
 #include "raster/ras_basics.h"
 #include "render/pmk_svg.h"
 #include "render/pmk_svg_parser.h"
@@ -20,6 +23,14 @@ struct Reader {
 
 using img_test::last_failure;
 using img_test::log_count;
+
+// The first error an object logged, as "code phase".
+inline std::string first_failure(const pmk::cException& object) {
+  const pmk::cExceptionLog* log = object.ExceptionLog();
+  const pmk::rExceptionLog* r = log != nullptr ? log->Record(1) : nullptr;
+  if (r == nullptr) return "none";
+  return std::to_string(r->code) + " " + (r->message != nullptr ? r->message : "");
+}
 
 struct Vertex {
   unsigned cmd;
@@ -57,6 +68,36 @@ inline std::string outline(ras::path_storage& path, unsigned path_id = 0) {
     }
     s += c == ras::path_cmd_move_to ? "M" : c == ras::path_cmd_line_to ? "L" : c == ras::path_cmd_curve3 ? "Q" : "C";
     s += " " + num(v.x) + " " + num(v.y);
+  }
+  return s;
+}
+
+// Opens a picture from document text held in memory; the answer of Open.
+inline bool open_text(rnd::cImageSVG& svg, std::string_view text, rnd::tSVGProgress progress = nullptr) {
+  pmk::cMemoryFlow flow = pmk::cMemoryFlow::CreateFrom(text.data(), int64_t(text.size()));
+  return flow.Open() && svg.Open(&flow, progress);
+}
+
+// The gradient records of a picture in document order.
+inline std::vector<rnd::rSVGGradient*> gradients(const rnd::cImageSVG& svg) {
+  std::vector<rnd::rSVGGradient*> out;
+  if (svg.Gradients() == nullptr) return out;
+  for (void* e = svg.Gradients()->First(); e != nullptr; e = svg.Gradients()->Next(e)) {
+    out.push_back(static_cast<rnd::rSVGGradient*>(e));
+  }
+  return out;
+}
+
+// The stops of a gradient as "offset:r,g,b,a" texts joined by blanks.
+inline std::string stops(const rnd::rSVGGradient& g) {
+  std::string s;
+  if (g.mStops == nullptr) return "nil";
+  for (void* e = g.mStops->First(); e != nullptr; e = g.mStops->Next(e)) {
+    const auto* st = static_cast<const rnd::rSVGColorStop*>(e);
+    char b[64];
+    std::snprintf(b, sizeof b, "%g:%d,%d,%d,%d", st->mOffset, st->mColor.r, st->mColor.g, st->mColor.b, st->mColor.a);
+    if (!s.empty()) s += ' ';
+    s += b;
   }
   return s;
 }

@@ -10,8 +10,7 @@
 #include "framework/pmk_encoding.h"
 #include "framework/pmk_encoding_registry.h"
 #include "framework/pmk_memory_flow.h"
-#include "framework/pmk_startup.h"
-#include "images/img_startup.h"
+#include "fuzz/fuzz_support.h"
 #include "markup/rnmk_parser.h"
 #include "markup/rnmk_reading.h"
 #include "markup/rnmk_token_text.h"
@@ -63,8 +62,7 @@ void read_everything(const mkp::cParserRunemark& parser) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (pmk::framework_startup(), img::images_startup(), true);
-  (void)started;
+  fuzz::images_once();
   const uint8_t mode = size > 0 ? data[0] : 0;
   const std::string bytes(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0), size > 0 ? size - 1 : 0);
 

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "framework/pmk_convert.h"
-#include "framework/pmk_startup.h"
-#include "images/img_startup.h"
+#include "fuzz/fuzz_support.h"
 #include "raster/ras_basics.h"
 #include "render/pmk_svg.h"
 #include "render/pmk_svg_parser.h"
@@ -52,12 +51,8 @@ void walk(rnd::cImageSVG& svg) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = [] {
-    pmk::framework_startup();
-    img::images_startup();
-    rnd::pmk_svg_startup();
-    return true;
-  }();
+  fuzz::images_once();
+  static const bool started = (rnd::pmk_svg_startup(), true);
   (void)started;
   if (size < 1) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);

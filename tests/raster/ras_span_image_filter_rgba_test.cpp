@@ -51,6 +51,17 @@ struct image {
 
 bool same_rgba(const rgba8& a, const rgba8& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
+// A filter over a uniform image gives back its colour, within 1 for the rounding of the weights.
+void expect_uniform(const rgba8* span, int len, unsigned r, unsigned g, unsigned b, unsigned a)
+{
+    for (int i = 0; i < len; ++i) {
+        EXPECT_NEAR(span[i].r, r, 1) << i;
+        EXPECT_NEAR(span[i].g, g, 1) << i;
+        EXPECT_NEAR(span[i].b, b, 1) << i;
+        EXPECT_NEAR(span[i].a, a, 1) << i;
+    }
+}
+
 TEST(RasSpanImageFilterNn, PixelUnderTheSampleOrTheBackground)
 {
     image img(4, 3);
@@ -179,12 +190,7 @@ TEST(RasSpanImageFilterGeneral, UniformImageStaysAndOvershootIsHeldPerChannel)
     span_image_filter_rgba<interp> gen(alloc, img.rbuf, kBack, inter, lut, kRGBA);
     ASSERT_TRUE(gen.prepare(8));
     const rgba8* span = gen.generate(4, 5, 3);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(span[i].r, 90, 1);
-        EXPECT_NEAR(span[i].g, 180, 1);
-        EXPECT_NEAR(span[i].b, 30, 1);
-        EXPECT_NEAR(span[i].a, 255, 1);
-    }
+    expect_uniform(span, 3, 90, 180, 30, 255);
 
     // A bright column in a dark image, sampled beside it: lanczos rings below 0 on the dark
     // side and above 255 next to the peak; every channel is held on its own.
@@ -242,11 +248,7 @@ TEST(RasSpanImageResample, UniformImageStaysAndCancellingWeightsGiveTheBackgroun
     span_image_resample_rgba_affine<interp> gen(alloc, img.rbuf, kBack, inter, lut, kRGBA);
     ASSERT_TRUE(gen.prepare(8));
     const rgba8* span = gen.generate(4, 5, 5);
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_NEAR(span[i].r, 90, 1) << i;
-        EXPECT_NEAR(span[i].g, 180, 1) << i;
-        EXPECT_NEAR(span[i].a, 255, 1) << i;
-    }
+    expect_uniform(span, 5, 90, 180, 30, 255);
 
     struct zero_kernel final : image_filter {
         double radius() const override { return 1.0; }

@@ -5,7 +5,7 @@
 
 #include "images/pmk_png.h"
 #include "tests/images/img_test_support.h"
-#include "tests/images/png_test_support.h"
+#include "tests/support/png_peer.h"
 
 using namespace img;
 using namespace png_test;

@@ -75,6 +75,17 @@ inline void store_pixel(uint8_t* p, __m128i lanes) {
 
 inline __m128i abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
 
+// The Paeth predictor in each 16-bit lane, with the same tie order as paeth().
+inline __m128i paeth_lanes(__m128i a, __m128i b, __m128i c) {
+  __m128i da = _mm_sub_epi16(b, c);  // p - a
+  __m128i db = _mm_sub_epi16(a, c);  // p - b
+  __m128i pa = abs16(da), pb = abs16(db), pc = abs16(_mm_add_epi16(da, db));
+  __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+  __m128i take_b = _mm_cmpeq_epi16(pb, smallest), take_a = _mm_cmpeq_epi16(pa, smallest);
+  __m128i predicted = _mm_or_si128(_mm_and_si128(take_b, b), _mm_andnot_si128(take_b, c));
+  return _mm_or_si128(_mm_and_si128(take_a, a), _mm_andnot_si128(take_a, predicted));
+}
+
 bool unfilter_wide4(uint8_t* c, const uint8_t* p, int32_t n, uint8_t type) {
   if (type != 1 && type != 3 && type != 4) return false;
   __m128i a = _mm_setzero_si128(), up_left = _mm_setzero_si128();
@@ -87,14 +98,7 @@ bool unfilter_wide4(uint8_t* c, const uint8_t* p, int32_t n, uint8_t type) {
     } else if (type == 3) {
       predicted = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
     } else {
-      __m128i da = _mm_sub_epi16(b, up_left);  // p - a
-      __m128i db = _mm_sub_epi16(a, up_left);  // p - b
-      __m128i pa = abs16(da), pb = abs16(db), pc = abs16(_mm_add_epi16(da, db));
-      __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-      __m128i take_b = _mm_cmpeq_epi16(pb, smallest);
-      __m128i take_a = _mm_cmpeq_epi16(pa, smallest);
-      predicted = _mm_or_si128(_mm_and_si128(take_b, b), _mm_andnot_si128(take_b, up_left));
-      predicted = _mm_or_si128(_mm_and_si128(take_a, a), _mm_andnot_si128(take_a, predicted));
+      predicted = paeth_lanes(a, b, up_left);
     }
     a = _mm_and_si128(_mm_add_epi16(x, predicted), _mm_set1_epi16(0xFF));
     store_pixel(c + i, a);
@@ -553,13 +557,7 @@ void filter_span(const uint8_t* raw, const uint8_t* prev, uint8_t* sub, uint8_t*
     store8(sub + i, _mm_sub_epi16(x, a));
     store8(up + i, _mm_sub_epi16(x, b));
     store8(avg + i, _mm_sub_epi16(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1)));
-    __m128i da = _mm_sub_epi16(b, c), db = _mm_sub_epi16(a, c);
-    __m128i pa = abs16(da), pb = abs16(db), pc = abs16(_mm_add_epi16(da, db));
-    __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-    __m128i take_b = _mm_cmpeq_epi16(pb, smallest), take_a = _mm_cmpeq_epi16(pa, smallest);
-    __m128i predicted = _mm_or_si128(_mm_and_si128(take_b, b), _mm_andnot_si128(take_b, c));
-    predicted = _mm_or_si128(_mm_and_si128(take_a, a), _mm_andnot_si128(take_a, predicted));
-    store8(pth + i, _mm_sub_epi16(x, predicted));
+    store8(pth + i, _mm_sub_epi16(x, paeth_lanes(a, b, c)));
   }
 #endif
   for (; i < n; ++i) {

@@ -1,11 +1,11 @@
 // The PNG codec against libpng on a 2048 × 2048 RGBA photo-like picture: decoding a file libpng wrote
 // at its default settings, and encoding the picture. Closing lines: "png-ratio decode <ours/libpng>",
-// "png-ratio encode <ours/libpng>" and "png-ratio size <our bytes/libpng bytes>".
+// "png-ratio encode <ours/libpng>" and "png-ratio size <our bytes/libpng bytes>" at the writer's default
+// level 1, and the same with "_level6" at libpng's own level.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/cairo_peer.h"
+#include "tests/support/png_peer.h"
 #include "framework/pmk_memory_flow.h"
 #include "framework/pmk_startup.h"
 #include "images/img_startup.h"
@@ -46,64 +47,6 @@ std::vector<uint8_t> photo_rgba() {
   return px;
 }
 
-std::string libpng_encode(const std::vector<uint8_t>& rgba) {
-  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(p);
-  std::string out;
-  std::vector<png_bytep> rows(kSide);
-  if (setjmp(png_jmpbuf(p))) {
-    png_destroy_write_struct(&p, &info);
-    return {};
-  }
-  png_set_write_fn(
-      p, &out,
-      [](png_structp q, png_bytep d, png_size_t n) {
-        static_cast<std::string*>(png_get_io_ptr(q))->append(reinterpret_cast<char*>(d), n);
-      },
-      [](png_structp) {});
-  png_set_IHDR(p, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(p, info);
-  for (int y = 0; y < kSide; ++y) rows[y] = const_cast<uint8_t*>(rgba.data()) + size_t(y) * kSide * 4;
-  png_write_image(p, rows.data());
-  png_write_end(p, nullptr);
-  png_destroy_write_struct(&p, &info);
-  return out;
-}
-
-std::vector<uint8_t> libpng_decode(const std::string& png) {
-  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(p);
-  struct Src {
-    const std::string* s;
-    size_t at;
-  } src{&png, 0};
-  std::vector<uint8_t> px;
-  std::vector<png_bytep> rows;
-  if (setjmp(png_jmpbuf(p))) {
-    png_destroy_read_struct(&p, &info, nullptr);
-    return {};
-  }
-  png_set_read_fn(p, &src, [](png_structp q, png_bytep d, png_size_t n) {
-    auto* s = static_cast<Src*>(png_get_io_ptr(q));
-    if (s->at + n > s->s->size()) png_error(q, "short");
-    std::memcpy(d, s->s->data() + s->at, n);
-    s->at += n;
-  });
-  png_read_info(p, info);
-  png_read_update_info(p, info);
-  const uint32_t w = png_get_image_width(p, info), h = png_get_image_height(p, info);
-  const size_t rb = png_get_rowbytes(p, info);
-  px.resize(rb * h);
-  rows.resize(h);
-  for (uint32_t y = 0; y < h; ++y) rows[y] = px.data() + y * rb;
-  png_read_image(p, rows.data());
-  png_read_end(p, nullptr);
-  png_destroy_read_struct(&p, &info, nullptr);
-  (void)w;
-  return px;
-}
-
 bool ours_decode(const std::string& png) {
   pmk::cMemoryFlow flow = pmk::cMemoryFlow::CreateFrom(png.data(), int64_t(png.size()));
   if (!flow.Open()) return false;
@@ -132,21 +75,36 @@ class cPhoto : public img::cImage {
   }
 };
 
-int64_t ours_encode(img::cImage& from) {
+int64_t ours_encode(img::cImage& from, int32_t level) {
   pmk::cMemoryFlow flow;
   flow.CreateNew();
   img::cImagePNG writer;
-  if (const char* l = std::getenv("PNG_LEVEL")) writer.mLevel = std::atoi(l);
-  if (std::getenv("PNG_NOFILTER")) writer.mNoFilter = 1;
+  writer.mLevel = level;
   if (!writer.SaveFrom(&flow, &from)) return -1;
   return flow.Size();
 }
 
+// libpng's side: the same picture as rows of R, G, B, A at libpng's default settings.
+png_test::rPngSpec libpng_spec(const std::vector<uint8_t>& rgba) {
+  png_test::rPngSpec spec;
+  spec.w = spec.h = kSide;
+  spec.color_type = PNG_COLOR_TYPE_RGBA;
+  spec.raw.assign(rgba.begin(), rgba.end());
+  return spec;
+}
+
 struct rFixture {
   std::vector<uint8_t> rgba = photo_rgba();
-  std::string file = libpng_encode(rgba);
+  png_test::rPngSpec spec = libpng_spec(rgba);
+  std::string file = png_test::libpng_write(spec);
   cPhoto photo{rgba};
 };
+
+std::vector<uint8_t> libpng_decode(const std::string& png) {
+  png_test::rPixels pixels;
+  png_test::libpng_read(png, pixels);
+  return std::move(pixels.rgba);
+}
 
 rFixture& fixture() {
   static rFixture f;
@@ -164,18 +122,18 @@ void BM_DecodeLibpng(benchmark::State& state) {
 BENCHMARK(BM_DecodeLibpng)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeOurs(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(ours_encode(fixture().photo));
+  for (auto _ : state) benchmark::DoNotOptimize(ours_encode(fixture().photo, 1));
 }
 BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeLibpng(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(libpng_encode(fixture().rgba).size());
+  for (auto _ : state) benchmark::DoNotOptimize(png_test::libpng_write(fixture().spec).size());
 }
 BENCHMARK(BM_EncodeLibpng)->Unit(benchmark::kMillisecond);
 
 void print_ratios() {
   rFixture& f = fixture();
-  // The files both sides wrote, for a look at them.
+  // libpng's file, for a look at the picture.
   if (const char* dir = std::getenv("DIALORA_BENCH_PICTURES"); dir != nullptr && *dir != 0) {
     std::FILE* out = std::fopen((std::string(dir) + "/png_photo_libpng.png").c_str(), "wb");
     if (out != nullptr) {
@@ -187,10 +145,14 @@ void print_ratios() {
   const double decode = bench_support::interleaved_ratio([&] { ours_decode(f.file); },
                                                          [&] { libpng_decode(f.file); });
   std::printf("png-ratio decode %.3f\n", decode);
-  const double encode = bench_support::interleaved_ratio([&] { ours_encode(f.photo); },
-                                                         [&] { libpng_encode(f.rgba); });
-  std::printf("png-ratio encode %.3f\n", encode);
-  std::printf("png-ratio size %.3f\n", double(ours_encode(f.photo)) / double(f.file.size()));
+  // The writer's default level 1 (what the system writes with), and libpng's own level 6.
+  for (int32_t level : {1, 6}) {
+    const double encode = bench_support::interleaved_ratio([&] { ours_encode(f.photo, level); },
+                                                           [&] { png_test::libpng_write(f.spec); });
+    const char* suffix = level == 1 ? "" : "_level6";
+    std::printf("png-ratio encode%s %.3f\n", suffix, encode);
+    std::printf("png-ratio size%s %.3f\n", suffix, double(ours_encode(f.photo, level)) / double(f.file.size()));
+  }
 }
 
 }  // namespace

@@ -75,6 +75,17 @@ inline void store_pixel(uint8_t* p, __m128i lanes) {
 
 inline __m128i abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
 
+// The Paeth predictor in each 16-bit lane, with the same tie order as paeth().
+inline __m128i paeth_lanes(__m128i a, __m128i b, __m128i c) {
+  __m128i da = _mm_sub_epi16(b, c);  // p - a
+  __m128i db = _mm_sub_epi16(a, c);  // p - b
+  __m128i pa = abs16(da), pb = abs16(db), pc = abs16(_mm_add_epi16(da, db));
+  __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+  __m128i take_b = _mm_cmpeq_epi16(pb, smallest), take_a = _mm_cmpeq_epi16(pa, smallest);
+  __m128i predicted = _mm_or_si128(_mm_and_si128(take_b, b), _mm_andnot_si128(take_b, c));
+  return _mm_or_si128(_mm_and_si128(take_a, a), _mm_andnot_si128(take_a, predicted));
+}
+
 bool unfilter_wide4(uint8_t* c, const uint8_t* p, int32_t n, uint8_t type) {
   if (type != 1 && type != 3 && type != 4) return false;
   __m128i a = _mm_setzero_si128(), up_left = _mm_setzero_si128();
@@ -87,14 +98,7 @@ bool unfilter_wide4(uint8_t* c, const uint8_t* p, int32_t n, uint8_t type) {
     } else if (type == 3) {
       predicted = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
     } else {
-      __m128i da = _mm_sub_epi16(b, up_left);  // p - a
-      __m128i db = _mm_sub_epi16(a, up_left);  // p - b
-      __m128i pa = abs16(da), pb = abs16(db), pc = abs16(_mm_add_epi16(da, db));
-      __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-      __m128i take_b = _mm_cmpeq_epi16(pb, smallest);
-      __m128i take_a = _mm_cmpeq_epi16(pa, smallest);
-      predicted = _mm_or_si128(_mm_and_si128(take_b, b), _mm_andnot_si128(take_b, up_left));
-      predicted = _mm_or_si128(_mm_and_si128(take_a, a), _mm_andnot_si128(take_a, predicted));
+      predicted = paeth_lanes(a, b, up_left);
     }
     a = _mm_and_si128(_mm_add_epi16(x, predicted), _mm_set1_epi16(0xFF));
     store_pixel(c + i, a);
@@ -141,13 +145,21 @@ inline void put_rgb(const rTarget& t, uint8_t* px, uint8_t r, uint8_t g, uint8_t
   px[t.o.b] = b;
 }
 
+// Sample i of a row of samples of Depth bits, the most significant bits of each byte first.
+template <int Depth>
+inline int sample_at(const uint8_t* s, int32_t i) {
+  if constexpr (Depth == 8) {
+    return s[i];
+  } else {
+    int32_t bit = i * Depth;
+    return s[bit >> 3] >> (8 - Depth - (bit & 7)) & ((1 << Depth) - 1);
+  }
+}
+
 template <int Depth>
 void decode_gray_low(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
-  constexpr int mask = (1 << Depth) - 1;
   for (int32_t i = 0; i < count; ++i) {
-    int32_t bit = i * Depth;
-    int v = s[bit >> 3] >> (8 - Depth - (bit & 7)) & mask;
-    const rRGB& e = t.pal[v];
+    const rRGB& e = t.pal[sample_at<Depth>(s, i)];
     put_rgb(t, t.row + int64_t(x0 + i * dx) * t.stride, e.r, e.g, e.b);
   }
 }
@@ -162,15 +174,8 @@ void decode_gray(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int
 
 template <int Depth>
 void decode_palette(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
-  constexpr int mask = (1 << Depth) - 1;
   for (int32_t i = 0; i < count; ++i) {
-    int v;
-    if constexpr (Depth == 8) {
-      v = s[i];
-    } else {
-      int32_t bit = i * Depth;
-      v = s[bit >> 3] >> (8 - Depth - (bit & 7)) & mask;
-    }
+    const int v = sample_at<Depth>(s, i);
     uint8_t* px = t.row + int64_t(x0 + i * dx) * t.stride;
     const rRGB& e = t.pal[v];
     put_rgb(t, px, e.r, e.g, e.b);
@@ -530,32 +535,81 @@ namespace {
 // Filters the raw row into the four candidates (each with its filter byte in front) and answers the
 // filter type with the most bytes equal to one of the two bytes before them; ties go to the lower
 // type, and no repetition at all keeps the row unfiltered.
-int choose_filter(const uint8_t* raw, const uint8_t* prev, uint8_t* const cand[5], int32_t n, int32_t bpp) {
-  uint8_t* sub = cand[1] + 1;
-  uint8_t* up = cand[2] + 1;
-  uint8_t* avg = cand[3] + 1;
-  uint8_t* pth = cand[4] + 1;
-  for (int32_t i = 0; i < n; ++i) {
-    int a = i >= bpp ? raw[i - bpp] : 0;
-    int b = prev[i];
-    int c = i >= bpp ? prev[i - bpp] : 0;
-    int x = raw[i];
+#if defined(__SSE2__)
+inline __m128i load8(const uint8_t* p) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+inline void store8(uint8_t* p, __m128i lanes) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(_mm_and_si128(lanes, _mm_set1_epi16(0xFF)),
+                                                                  _mm_setzero_si128()));
+}
+#endif
+
+// The four filtered forms of bytes from..n-1 of a row whose bytes before `from` are at least bpp in.
+void filter_span(const uint8_t* raw, const uint8_t* prev, uint8_t* sub, uint8_t* up, uint8_t* avg, uint8_t* pth,
+                 int32_t from, int32_t n, int32_t bpp) {
+  int32_t i = from;
+#if defined(__SSE2__)
+  // No byte depends on another's result, so eight go at once in 16-bit lanes.
+  for (; i + 8 <= n; i += 8) {
+    __m128i x = load8(raw + i), a = load8(raw + i - bpp), b = load8(prev + i), c = load8(prev + i - bpp);
+    store8(sub + i, _mm_sub_epi16(x, a));
+    store8(up + i, _mm_sub_epi16(x, b));
+    store8(avg + i, _mm_sub_epi16(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1)));
+    store8(pth + i, _mm_sub_epi16(x, paeth_lanes(a, b, c)));
+  }
+#endif
+  for (; i < n; ++i) {
+    int a = raw[i - bpp], b = prev[i], c = prev[i - bpp], x = raw[i];
     sub[i] = uint8_t(x - a);
     up[i] = uint8_t(x - b);
     avg[i] = uint8_t(x - ((a + b) >> 1));
     pth[i] = uint8_t(x - paeth(a, b, c));
   }
-  int32_t score[5] = {};
-  const uint8_t* rowsk[5] = {raw, sub, up, avg, pth};
-  for (int k = 0; k < 5; ++k) {
-    const uint8_t* s = rowsk[k];
-    int32_t count = 0;
-    for (int32_t i = 2; i < n; ++i) count += (s[i] == s[i - 1] || s[i] == s[i - 2]) ? 1 : 0;
-    score[k] = count;
+}
+
+// Positions 2..n-1 whose byte equals one of the two bytes before it.
+int32_t repeats(const uint8_t* s, int32_t n) {
+  int32_t count = 0, i = 2;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i one = _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 1)));
+    __m128i two = _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 2)));
+    count += std::popcount(uint32_t(_mm_movemask_epi8(_mm_or_si128(one, two))));
   }
+#endif
+  for (; i < n; ++i) count += (s[i] == s[i - 1] || s[i] == s[i - 2]) ? 1 : 0;
+  return count;
+}
+
+// Filters the raw row into the four candidates (each with its filter byte in front) and answers the
+// filter type with the most bytes equal to one of the two bytes before them; ties go to the lower
+// type, and no repetition at all keeps the row unfiltered.
+int choose_filter(const uint8_t* raw, const uint8_t* prev, uint8_t* const cand[5], int32_t n, int32_t bpp) {
+  uint8_t* sub = cand[1] + 1;
+  uint8_t* up = cand[2] + 1;
+  uint8_t* avg = cand[3] + 1;
+  uint8_t* pth = cand[4] + 1;
+  const int32_t head = std::min(bpp, n);
+  for (int32_t i = 0; i < head; ++i) {
+    // Left of the first pixel counts as 0: Sub and Paeth keep the byte, Average halves the one above.
+    sub[i] = raw[i];
+    up[i] = uint8_t(raw[i] - prev[i]);
+    avg[i] = uint8_t(raw[i] - (prev[i] >> 1));
+    pth[i] = uint8_t(raw[i] - prev[i]);
+  }
+  filter_span(raw, prev, sub, up, avg, pth, head, n, bpp);
+  const uint8_t* rows[5] = {raw, sub, up, avg, pth};
   int best = 0;
+  int32_t best_score = repeats(raw, n);
   for (int k = 1; k < 5; ++k) {
-    if (score[k] > score[best]) best = k;
+    int32_t score = repeats(rows[k], n);
+    if (score > best_score) {
+      best = k;
+      best_score = score;
+    }
   }
   return best;
 }

@@ -5,7 +5,7 @@
 
 #include "images/pmk_png.h"
 #include "tests/images/img_test_support.h"
-#include "tests/images/png_test_support.h"
+#include "tests/support/png_peer.h"
 
 using namespace img;
 using namespace png_test;
@@ -378,6 +378,8 @@ TEST(PngRead, ImageDataFaults) {
        {"318 {decode=NIL}", "312 {LoadNI}", "308 {IDAT.LoadChunk}"}},
       {"no decoder for colour type 5", signature() + ihdr(1, 1, 8, 5) + chunk("IDAT", z) + iend(),
        {"318 {decode=NIL}", "312 {LoadNI}", "308 {IDAT.LoadChunk}"}},
+      {"interlace method 2", signature() + ihdr(3, 2, 8, 0, 2) + chunk("IDAT", z) + iend(),
+       {"318 {interlace>1}", "308 {IDAT.LoadChunk}"}},
       {"not zlib", head + chunk("IDAT", "garbage, not a zlib stream") + iend(),
        {"286 {inflate:incorrect header check}", "314 {LoadRow}", "312 {LoadNI}", "308 {IDAT.LoadChunk}"}},
   };
@@ -479,6 +481,18 @@ TEST(PngRead, PaletteTransparency) {
     EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba,
               (std::vector<uint8_t>{10, 20, 30, 0, 40, 50, 60, 255, 70, 80, 90, 255, 10, 20, 30, 0}));
   }
+}
+
+TEST(PngRead, PresetPaletteServesAStreamWithoutOne) {
+  cImagePNG donor;
+  donor.mKeepChunks = 1;
+  ASSERT_TRUE(open_png(donor, signature() + ihdr(1, 1, 8, 3) + chunk("PLTE", bytes({1, 2, 3, 4, 5, 6})) +
+                                  chunk("IDAT", deflated(bytes({0, 0}))) + iend()));
+  cImagePNG image;
+  image.mPresetPalette = donor.mChunks->PLTE();
+  ASSERT_TRUE(open_png(image, signature() + ihdr(2, 1, 8, 3) + chunk("IDAT", deflated(bytes({0, 1, 0}))) + iend()))
+      << last_failure(image);
+  EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba, (std::vector<uint8_t>{4, 5, 6, 255, 1, 2, 3, 255}));
 }
 
 TEST(PngRead, BackgroundBlending) {

@@ -6,7 +6,7 @@
 
 #include "images/pmk_png.h"
 #include "tests/images/img_test_support.h"
-#include "tests/images/png_test_support.h"
+#include "tests/support/png_peer.h"
 #include "tests/support/test_output.h"
 
 using namespace img;

@@ -1,5 +1,5 @@
-// Helpers of the PNG codec tests: PNG streams built chunk by chunk, libpng as the writer and reader
-// we compare with, and the RGBA pixels of a decoded picture.
+// PNG streams built chunk by chunk, libpng as the writer and reader the PNG codec is compared with
+// (tests and benchmark), and the RGBA pixels of a decoded picture. Test and benchmark only.
 #pragma once
 
 #include <png.h>

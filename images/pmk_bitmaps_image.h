@@ -48,6 +48,9 @@ class cBitmapFrame : public pmk::cArray {
   pmk::cArray* NewInstance() const override;
 };
 
+// A codec's progress routine: (the image, percent 0..100); false stops the operation with 297.
+using tImageProgress = bool (*)(pmk::cBase* sender, double percent);
+
 class cImage : public pmk::cException {
  public:
   // Width and height 0 become 1, background 0 becomes opaque black. Codecs construct it with (0, 0, 0).

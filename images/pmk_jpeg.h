@@ -22,9 +22,6 @@ inline constexpr int32_t errJPEGError = 299;
 std::unique_ptr<pmk::cExceptionString> error_message_jpeg(int32_t code);
 [[noreturn]] void jpeg_raise(std::string_view phase);
 
-// A progress routine: (the image, percent 0..100); false stops the operation with 297.
-using tImageProgress = bool (*)(pmk::cBase* sender, double percent);
-
 class cImageJPEG : public cImage {
  public:
   // dct_method is libjpeg's numbering (0: its accurate integer method); quality 0..100 for SaveFrom.

@@ -43,9 +43,6 @@ std::unique_ptr<pmk::cExceptionString> error_message_png(int32_t code);
 // Raises a PNG code with the module's message function.
 [[noreturn]] void png_raise(int32_t code, std::string_view phase, std::string_view more = {});
 
-// A progress routine: (the image, percent 0..100); false stops the operation with 297.
-using tImageProgress = bool (*)(pmk::cBase* sender, double percent);
-
 class cImagePNG : public cImage {
  public:
   explicit cImagePNG(tImageProgress progress = nullptr);

@@ -15,8 +15,8 @@
 #include "images/pmk_jpeg.h"
 #include "images/pmk_png.h"
 #include "tests/images/jpeg_fixtures.h"
-#include "tests/images/png_test_support.h"
 #include "tests/support/framework_names.h"
+#include "tests/support/png_peer.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "framework/pmk_errors.h"
 
 #include "framework/pmk_convert.h"
+#include "framework/pmk_localization.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -57,6 +58,17 @@ std::unique_ptr<cExceptionString> error_message_base(int32_t code) {
   const auto* row =
       std::lower_bound(std::begin(kBaseErrors), end, code, [](const BaseError& r, int32_t c) { return r.code < c; });
   if (row != end && row->code == code) s->SetTexts(row->name, row->text);
+  return s;
+}
+
+std::unique_ptr<cExceptionString> error_message_from_table(int32_t code, int32_t first, const rErrorText* rows,
+                                                           int32_t count, error_message_fn self) {
+  if (code < first || code - first >= count) return error_message_base(code);
+  auto s = std::make_unique<cExceptionString>(code, self);
+  const rErrorText& row = rows[code - first];
+  std::string text;
+  localize_text(0, row.text, 0, 0, text);
+  s->SetTexts(row.name, text);
   return s;
 }
 

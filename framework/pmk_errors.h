@@ -20,12 +20,7 @@ class cExceptionString;
 
 // A module's message function: names a code and gives its text. Each module that defines codes has
 // one; for codes outside its own range it answers what error_message_base answers.
-//   std::unique_ptr<cExceptionString> error_message_png(int32_t code) {
-//     if (code < 299 || code > 321) return error_message_base(code);
-//     auto s = std::make_unique<cExceptionString>(code, error_message_png);
-//     ... s->SetTexts("errPNGSignature", "...") ...
-//     return s;
-//   }
+// error_message_from_table below is the usual body.
 using error_message_fn = std::unique_ptr<cExceptionString> (*)(int32_t code);
 
 // The answer of a message function: the code, the function that answered, the code's constant name
@@ -52,6 +47,23 @@ class cExceptionString : public cBase {
 
 // The message function of the base table, codes 0..298.
 std::unique_ptr<cExceptionString> error_message_base(int32_t code);
+
+// One row of a module's own message table: the code's constant name and its message text.
+struct rErrorText {
+  const char* name;
+  const char* text;
+};
+
+// The body every module's message function shares: codes first .. first + count - 1 read their row
+// (the text passed through the translation hook); any other code answers as error_message_base.
+//   return error_message_from_table(code, errPNGFlowCorrupted, kRows, error_message_png);
+std::unique_ptr<cExceptionString> error_message_from_table(int32_t code, int32_t first, const rErrorText* rows,
+                                                           int32_t count, error_message_fn self);
+template <int32_t N>
+std::unique_ptr<cExceptionString> error_message_from_table(int32_t code, int32_t first, const rErrorText (&rows)[N],
+                                                           error_message_fn self) {
+  return error_message_from_table(code, first, rows, N, self);
+}
 
 // One logged error. Kept as plain bytes inside an exception log, so the message is a zero-terminated
 // block from mem_alloc owned by the log entry (nil when empty).

@@ -26,11 +26,7 @@ void pmk_jng_startup() {
 }
 
 std::unique_ptr<cExceptionString> error_message_jng(int32_t code) {
-  struct Row {
-    const char* name;
-    const char* text;
-  };
-  static constexpr Row kRows[] = {
+  static constexpr pmk::rErrorText kRows[] = {
       {"errJNGJHDRNotFirst", "JHDR chunk is not first."},
       {"errJNGMultipleJHDR", "Multiple occurences of JHDR chunk is not allowed."},
       {"errJNGBuildBitmap", "Failed to initialize the internal bitmap."},
@@ -39,13 +35,7 @@ std::unique_ptr<cExceptionString> error_message_jng(int32_t code) {
       {"errJNGInvalidCType", "Encountered invalid Color Type."},
       {"errJNGInvalidDepth", "Encountered invalid Bit Depth."},
   };
-  if (code < errJNGJHDRNotFirst || code > errJNGInvalidDepth) return error_message_base(code);
-  auto s = std::make_unique<cExceptionString>(code, error_message_jng);
-  const Row& row = kRows[code - errJNGJHDRNotFirst];
-  std::string text;
-  localize_text(0, row.text, 0, 0, text);
-  s->SetTexts(row.name, text);
-  return s;
+  return pmk::error_message_from_table(code, errJNGJHDRNotFirst, kRows, error_message_jng);
 }
 
 void jng_raise(int32_t code, std::string_view phase) { error_raise_unit(code, error_message_jng, phase); }

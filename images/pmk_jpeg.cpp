@@ -21,12 +21,8 @@ void pmk_jpeg_startup() {
 }
 
 std::unique_ptr<cExceptionString> error_message_jpeg(int32_t code) {
-  if (code != errJPEGError) return error_message_base(code);
-  auto s = std::make_unique<cExceptionString>(code, error_message_jpeg);
-  std::string text;
-  localize_text(0, "JPEGLib processing failure.", 0, 0, text);
-  s->SetTexts("errJPEGError", text);
-  return s;
+  static constexpr rErrorText kRows[] = {{"errJPEGError", "JPEGLib processing failure."}};
+  return error_message_from_table(code, errJPEGError, kRows, error_message_jpeg);
 }
 
 void jpeg_raise(std::string_view phase) { error_raise_unit(errJPEGError, error_message_jpeg, phase); }

@@ -24,11 +24,7 @@ void pmk_png_startup() {
 }
 
 std::unique_ptr<cExceptionString> error_message_png(int32_t code) {
-  struct Row {
-    const char* name;
-    const char* text;
-  };
-  static constexpr Row kRows[] = {
+  static constexpr pmk::rErrorText kRows[] = {
       {"errPNGFlowCorrupted", "Failed to read required number of bytes from flow."},
       {"errPNGFlowWrite", "Failed to write required number of bytes to flow."},
       {"errPNGInvalidChunkType", "Invalid chunk type."},
@@ -54,13 +50,7 @@ std::unique_ptr<cExceptionString> error_message_png(int32_t code) {
       {"errPNGPaletteChunkNF", "PLTE chunk Not Found & is required."},
       {"errPNGInvalidPaletteTrans", "tRNS chunk contains too much entries for palette."},
   };
-  if (code < errPNGFlowCorrupted || code > errPNGInvalidPaletteTrans) return error_message_base(code);
-  auto s = std::make_unique<cExceptionString>(code, error_message_png);
-  const Row& row = kRows[code - errPNGFlowCorrupted];
-  std::string text;
-  localize_text(0, row.text, 0, 0, text);
-  s->SetTexts(row.name, text);
-  return s;
+  return pmk::error_message_from_table(code, errPNGFlowCorrupted, kRows, error_message_png);
 }
 
 void png_raise(int32_t code, std::string_view phase, std::string_view more) {

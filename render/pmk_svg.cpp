@@ -34,23 +34,13 @@ void pmk_svg_startup() {
 }
 
 std::unique_ptr<cExceptionString> svg_error_message(int32_t code) {
-  struct Row {
-    const char* name;
-    const char* text;
-  };
-  static constexpr Row kRows[] = {
+  static constexpr pmk::rErrorText kRows[] = {
       {"errSVG", "SVG parser failure."},
       {"errSVGCorrupt", "SVG internal structure is corrupted."},
       {"errSVGColor", "Unknown color definition."},
       {"errSVGPath", "SVG Path parsing syntax error."},
   };
-  if (code < errSVG || code > errSVGPath) return error_message_base(code);
-  auto s = std::make_unique<cExceptionString>(code, svg_error_message);
-  const Row& row = kRows[code - errSVG];
-  std::string text;
-  localize_text(0, row.text, 0, 0, text);
-  s->SetTexts(row.name, text);
-  return s;
+  return pmk::error_message_from_table(code, errSVG, kRows, svg_error_message);
 }
 
 void svg_error_raise(int32_t code, std::string_view phase, std::string_view more, std::string_view tail) {

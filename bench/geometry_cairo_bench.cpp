@@ -23,6 +23,13 @@ namespace {
 constexpr int kSize = 1024;
 constexpr double kTwoPi = 6.283185307179586;
 
+// Both sides flatten curves and arcs to within the same distance of the true shape: cairo's default
+// tolerance, 0.1 px, set on cairo explicitly. Ours is an approximation scale: curve4_div stops
+// subdividing within 0.5 / scale px, arcs (ellipses, round joins and caps) step within 0.125 / scale px.
+constexpr double kTolerance = 0.1;
+constexpr double kCurveScale = 0.5 / kTolerance;  // 5
+constexpr double kArcScale = 0.125 / kTolerance;  // 1.25
+
 struct Colour {
     std::uint8_t r, g, b, a;
 };
@@ -45,8 +52,10 @@ Colour random_colour(std::mt19937& rng)
             std::uint8_t(alpha(rng))};
 }
 
-// (d) 1,000 ellipses, radii 5..100 px; (e) 1,000 cubic curves whose control points and end lie
-// within 200 px of the start; (f) 2,000 segments 10..200 px long.
+// (d) 1,000 ellipses, radii 5..100 px, filled, arcs within kTolerance; (e) 1,000 cubic curves whose
+// control points and end lie within 200 px of the start, stroked 3 px wide with round caps and joins,
+// curves and round parts within kTolerance; (f) 2,000 segments 10..200 px long, stroked 1 px wide
+// with butt caps (nothing to flatten). All with the non-zero rule and random colours of alpha 128..255.
 std::vector<Shape> make_scene(SceneKind kind)
 {
     std::mt19937 rng(20240612 + int(kind));
@@ -89,7 +98,12 @@ using bench_support::picture;
 // rasterized and filled with a solid colour. Everything is built once and reused per frame.
 class OurRenderer {
 public:
-    explicit OurRenderer(picture& pic) : m_target(pic), m_curve(m_path), m_stroke(m_curve) {}
+    explicit OurRenderer(picture& pic) : m_target(pic), m_curve(m_path), m_stroke(m_curve)
+    {
+        m_curve.approximation_scale(kCurveScale);
+        m_stroke.approximation_scale(kArcScale);
+        m_arc.approximation_scale(kArcScale);
+    }
 
     void draw(int which)
     {
@@ -140,6 +154,7 @@ public:
         cairo_t* cr = m_target.cr();
         const SceneKind kind = SceneKind(which);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_set_tolerance(cr, kTolerance);
         if (kind == curves) {
             cairo_set_line_width(cr, 3.0);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);

@@ -29,7 +29,8 @@ struct Scene {
 };
 
 // 2,000 polygons: triangles, five-point stars (self-intersecting, so the fill rule matters) and
-// 20-gons, random positions, radii 10..100 px, random colours with alpha 0.5..1.
+// 20-gons, random positions, radii 10..100 px, random colours with alpha 0.5..1. The scenes of this
+// file are polygons only: nothing is flattened, so no tolerance setting enters the comparison.
 Scene random_scene(bool even_odd)
 {
     std::mt19937 rng(20240611);

@@ -1,6 +1,7 @@
 #include "framework/pmk_array.h"
 
 #include <algorithm>
+#include <new>
 
 namespace pmk {
 
@@ -96,19 +97,59 @@ void cArray::geometry_set(const Geometry& g) {
   mFreeCapacity = mCapacity - mCount;
 }
 
+// The chunk-start table has one slot per directory record; it is made anew when the geometry changes.
+// When it cannot be had, locate counts through the directory as it would without it.
+bool cArray::starts_ready() const {
+  if (mStarts != nullptr && mStartsSize == mChunkEntries) return true;
+  mStarts.reset(new (std::nothrow) uint32_t[mChunkEntries]);
+  mStartsSize = mStarts != nullptr ? mChunkEntries : 0;
+  mStartsValid = 0;
+  return mStarts != nullptr;
+}
+
 bool cArray::locate(uint32_t index, uint32_t& chunk, uint32_t& slot) const {
   if (index == 0 || index > mCount || mDirectory == nullptr) return false;
-  uint32_t base = 0;
-  for (uint32_t k = 0; k < mChunkEntries; ++k) {
-    const uint32_t used = mDirectory[k].used;
-    if (index - base <= used) {
+  auto holds = [&](uint32_t k) {
+    return k < mStartsValid && index > mStarts[k] && index - mStarts[k] <= mDirectory[k].used;
+  };
+  uint32_t k = mLastChunk;
+  if (!holds(k)) {
+    if (!starts_ready()) {
+      uint32_t base = 0;
+      for (k = 0; k < mChunkEntries && index - base > mDirectory[k].used; ++k) base += mDirectory[k].used;
       chunk = k;
       slot = index - base - 1;
       return true;
     }
-    base += used;
+    const uint32_t known = mStartsValid;
+    if (known > 0 && index <= mStarts[known - 1] + mDirectory[known - 1].used) {
+      // The last chunk whose start lies below index holds it: empty chunks share their start with the
+      // chunk after them, so the last of equal starts is the one with entries.
+      // The halving is written without a branch on the comparison: lookups of a bisection land
+      // anywhere, and mispredicted branches would cost more than the walk this replaces.
+      const uint32_t* first = mStarts.get();
+      for (uint32_t n = known; n > 1;) {
+        const uint32_t half = n / 2;
+        first = first[half] < index ? first + half : first;
+        n -= half;
+      }
+      k = static_cast<uint32_t>(first - mStarts.get());
+    } else {
+      // Extend the known starts until the chunk that holds index.
+      k = known;
+      uint32_t base = known > 0 ? mStarts[known - 1] + mDirectory[known - 1].used : 0;
+      for (;; ++k) {
+        mStarts[k] = base;
+        mStartsValid = k + 1;
+        if (index - base <= mDirectory[k].used) break;
+        base += mDirectory[k].used;
+      }
+    }
+    mLastChunk = k;
   }
-  return false;
+  chunk = k;
+  slot = index - mStarts[k] - 1;
+  return true;
 }
 
 uint32_t cArray::last_used_chunk() const {
@@ -147,6 +188,7 @@ void cArray::directory_ensure() {
   mDirectoryBytes = bytes;
   for (uint32_t k = 0; k < mChunkEntries; ++k) mDirectory[k] = rArrayChunk{nullptr, 0, 0, mChunkEntries};
   mCurrentChunk = 0;
+  layout_changed(0);
 }
 
 void cArray::chunk_refs_ensure(uint32_t chunk) {
@@ -274,10 +316,12 @@ void cArray::relayout(const Geometry& g, uint32_t at, uint32_t gap, Fill fill) {
   mDirectory = dir;
   mDirectoryBytes = dir_bytes;
   geometry_set(g);
+  layout_changed(0);
   mCurrentChunk = chunks > 0 ? static_cast<uint32_t>(chunks - 1) : 0;
 }
 
 void cArray::directory_free() {
+  layout_changed(0);
   if (mDirectory == nullptr) return;
   for (uint32_t k = 0; k < mChunkEntries; ++k) mem_free(mDirectory[k].refs);
   mem_free(mDirectory);
@@ -315,6 +359,7 @@ void* cArray::Append(uint32_t n) {
       c.used = static_cast<uint32_t>(std::min(epc, end - (j - k) * epc));
       c.spare = static_cast<uint32_t>(epc - c.used);
     }
+    layout_changed(k);
     void* first = nullptr;
     place_new(k, slot, n, before, nullptr, first);
     mCount += n;
@@ -370,6 +415,7 @@ void* cArray::Insert(uint32_t position, uint32_t n) {
           c.used = static_cast<uint32_t>(std::min(epc, end - (j - k) * epc));
           c.spare = static_cast<uint32_t>(epc - c.used);
         }
+        layout_changed(k);
         mCurrentChunk = std::max(mCurrentChunk, static_cast<uint32_t>(last_chunk));
       }
     }
@@ -400,6 +446,7 @@ bool cArray::Delete(uint32_t position, uint32_t n) {
       for (uint32_t i = 0; i < n; ++i) FreeEntries(walk.next(), 1);
     }
 
+    layout_changed(k);
     // Entries smaller than a pointer cannot carry the free-list link and are not reused.
     const bool reuse_each = (mLinkMode & 1) == 0 && mEntrySize >= sizeof(void*);
     void* run_last = nullptr;
@@ -512,11 +559,7 @@ cArray* cArray::Clone(cArray* target) {
         error_raise_check(errPreCondition, "{target.EntrySize<>EntrySize or target.LinkMode<>LinkMode}");
       target->Clear();
     } else {
-      try {
-        made = NewInstance();
-      } catch (const std::bad_alloc&) {
-        made = nullptr;
-      }
+      made = guarded_answer(static_cast<cArray*>(nullptr), [&] { return NewInstance(); });
       if (made == nullptr) error_raise(errArrayCloneNew, "{NewInstance=NIL}");
       target = made;
     }

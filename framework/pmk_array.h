@@ -3,6 +3,7 @@
 // list of memory streams and exception logs are built on it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -74,6 +75,10 @@ class cArray : public cBase {
 
   // Reading; positions are 1-based, 0 means none.
   uint32_t Count() const { return mCount; }
+  // O(1) for an index in the chunk of the last lookup, O(log chunks) elsewhere, from a table of chunk
+  // starts that a change of the layout invalidates from the first chunk it touched on; refilling it
+  // costs one pass over the chunks after that one. A lookup updates that table: like every other
+  // member, Get must not run while another thread changes or reads the array.
   void* Get(uint32_t index) const;
   void* First() const { return Get(1); }
   void* Last() const;
@@ -164,6 +169,9 @@ class cArray : public cBase {
   Geometry geometry_for(uint64_t wanted, uint8_t start_class) const;
   void geometry_set(const Geometry& g);
   bool locate(uint32_t index, uint32_t& chunk, uint32_t& slot) const;
+  bool starts_ready() const;
+  // The chunks from `chunk` on changed how many entries they hold; a new directory passes 0.
+  void layout_changed(uint32_t chunk) { mStartsValid = std::min(mStartsValid, chunk); }
   uint32_t last_used_chunk() const;
   void relayout(const Geometry& g, uint32_t at, uint32_t gap, Fill fill);
   void chunk_refs_ensure(uint32_t chunk);
@@ -194,6 +202,13 @@ class cArray : public cBase {
   uint32_t mFreeCapacity = 0;
   uint8_t mAbort = 0;
   uint64_t mFreeListLength = 0;
+  // The lookup cache of Get: mStarts[k] is the number of entries in the chunks before chunk k, known
+  // for k below mStartsValid; mLastChunk is the chunk of the last lookup. Not part of the array's
+  // state, so const reads may fill it.
+  mutable std::unique_ptr<uint32_t[]> mStarts;
+  mutable uint32_t mStartsSize = 0;
+  mutable uint32_t mStartsValid = 0;
+  mutable uint32_t mLastChunk = 0;
 };
 
 }  // namespace pmk

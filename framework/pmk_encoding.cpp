@@ -547,7 +547,7 @@ int32_t cEncoding::DFStart() {
 
 int32_t cEncoding::DFNext() {
   if (!mSession) return errEncoding_ExistingSession;
-  try {
+  return encoding_guarded(errEncoding_SystemFailure, [&] {
     // Past the last character SetPosition would step back onto it: the session has ended.
     if (mSessionPosition > Length()) return errEncoding_NoDataAtThatPosition;
     if (mDataSource.cursor != mSessionPosition - 1) mDataSource.cursor = mSessionPosition - 1;
@@ -556,9 +556,7 @@ int32_t cEncoding::DFNext() {
     mSessionLast = UnitToPoint(v);
     ++mSessionPosition;
     return mSessionLast;
-  } catch (const std::exception& e) {
-    return encoding_code_of(e, errEncoding_SystemFailure);
-  }
+  });
 }
 
 int32_t cEncoding::DFPosition() const { return mSession ? mSessionPosition : 0; }

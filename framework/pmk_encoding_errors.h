@@ -47,4 +47,16 @@ std::unique_ptr<cExceptionString> error_message_encoding(int32_t code);
 // table, a C++ exception from below).
 int32_t encoding_code_of(const std::exception& e, int32_t other);
 
+// The encodings' and feeds' form of guarded(): their results are code points and counts, which are
+// never negative, so a failure answers in the result's place: the encoding code the exception carries,
+// else `other`.
+template <class Body>
+int32_t encoding_guarded(int32_t other, Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    return encoding_code_of(e, other);
+  }
+}
+
 }  // namespace pmk

@@ -171,12 +171,11 @@ int32_t rnmk_insertable_parse(const int32_t* expression, tFullString& result) {
     return errEncoding_InsertableParse;
   }
   if (expression == nullptr) return errEncoding_InsertableParse;
-  try {
+  // The parser raises framework codes only; every one of them is a parse that did not finish.
+  return encoding_guarded(errEncoding_InsertableParse, [&] {
     parse(expression, result);
-  } catch (const std::exception&) {
-    return errEncoding_InsertableParse;
-  }
-  return fullstring_length(result);
+    return fullstring_length(result);
+  });
 }
 
 }  // namespace pmk

@@ -229,12 +229,9 @@ int32_t feed_open_encoding(cEncoding* encoding, rDataFeed* feed, bool insertable
 int32_t feed_read_unit(rDataFeed* feed) {
   if (feed == nullptr) return errEncoding_WrongInputParameters;
   if (feed->position >= feed->length) return errEncoding_NoDataAtThatPosition;
-  int32_t v = errEncoding_DataReadFailure;
-  try {
-    v = source_unit_at(feed->kind, feed->source, feed->unit, feed->position, feed->offset);
-  } catch (const std::exception&) {
-    v = errEncoding_DataReadFailure;
-  }
+  const int32_t v = encoding_guarded(errEncoding_DataReadFailure, [&] {
+    return source_unit_at(feed->kind, feed->source, feed->unit, feed->position, feed->offset);
+  });
   if (v == errEncoding_WrongInputParameters) return v;
   ++feed->position;
   return v;
@@ -243,11 +240,7 @@ int32_t feed_read_unit(rDataFeed* feed) {
 int32_t feed_next(rDataFeed* feed) {
   if (feed == nullptr) return errEncoding_WrongInputParameters;
   if (feed->insertable == 0) return feed_read_unit(feed);
-  try {
-    return machine(*feed);
-  } catch (const std::exception&) {
-    return errEncoding_DataReadFailure;
-  }
+  return encoding_guarded(errEncoding_DataReadFailure, [&] { return machine(*feed); });
 }
 
 int32_t feed_restart(rDataFeed* feed) {

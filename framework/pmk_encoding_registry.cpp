@@ -193,8 +193,8 @@ rEncodingEntry* detect(cFlow* flow, int32_t& length) {
 cEncoding* encoding_attach(cFlow* flow, int32_t unit, std::string_view signature, int32_t& error) {
   error = 0;
   cEncoding* encoding = nullptr;
-  int32_t code = 0;
-  try {
+  const int32_t failure = encoding_guarded(errEncoding_SystemFailure, [&] {
+    int32_t code = 0;
     int32_t signature_length = 0;
     if (!signature.empty()) {
       if (gEncodingEntries == nullptr) {
@@ -223,12 +223,11 @@ cEncoding* encoding_attach(cFlow* flow, int32_t unit, std::string_view signature
       const int32_t r = encoding->AttachFlow(flow, unit, 0, flow == nullptr ? 0 : flow->Size(), signature_length);
       if (r < 0) code = r;
     }
-  } catch (const std::exception& e) {
-    code = encoding_code_of(e, errEncoding_SystemFailure);
-  }
-  if (code == 0) return encoding;
+    return code;
+  });
+  if (failure == 0) return encoding;
   delete encoding;
-  error = code;
+  error = failure;
   return nullptr;
 }
 

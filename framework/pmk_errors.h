@@ -146,4 +146,16 @@ R guarded(int32_t& last_error, R failure, Body&& body) {
   }
 }
 
+// The same idiom where there is no error field to record in (free functions, Clone of an object
+// whose own error field belongs to the original): the answer itself, nil, false or 0, tells the caller
+// that the body raised.
+template <class R, class Body>
+R guarded_answer(R failure, Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception&) {
+    return failure;
+  }
+}
+
 }  // namespace pmk

@@ -81,11 +81,8 @@ __attribute__((noinline)) void exception_log(const std::exception* e, cBase* obj
   // dynamic_cast recognises the framework's kinds even before the class identifiers are handed out.
   if (auto* owner = dynamic_cast<cException*>(object)) {
     if (owner->mExceptionLog == nullptr) {
-      try {
-        owner->mExceptionLog = new cExceptionLog();
-      } catch (const std::bad_alloc&) {
-        return;
-      }
+      owner->mExceptionLog = guarded_answer(static_cast<cExceptionLog*>(nullptr), [] { return new cExceptionLog(); });
+      if (owner->mExceptionLog == nullptr) return;
     }
     exception_log_record(e, owner->mExceptionLog, handler);
   } else if (auto* log = dynamic_cast<cExceptionLog*>(object)) {

@@ -513,27 +513,7 @@ bool cFileName::ExpandPath() {
 }
 
 cFileName* cFileName::Clone() const {
-  try {
-    auto* copy = new cFileName();
-    try {
-      copy->mPath = mPath;
-      copy->mPrefixFree = mPrefixFree;
-      copy->mFileName = mFileName;
-      copy->mDirectory = mDirectory;
-      copy->mFolder = mFolder;
-      copy->mName = mName;
-      copy->mExtension = mExtension;
-      copy->mLastError = mLastError;
-      copy->mFolderCount = mFolderCount;
-      copy->mFolderIndex = mFolderIndex;
-    } catch (...) {
-      delete copy;
-      throw;
-    }
-    return copy;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return guarded_answer(static_cast<cFileName*>(nullptr), [&] { return new cFileName(*this); });
 }
 
 void cFileName::ClearCache() {

@@ -46,11 +46,26 @@ struct rFileNameScan {
 // except inside the long-path prefix.
 rFileNameScan file_name_scan(std::string_view text);
 
+// The state of a file name: the path and the parts cut from it on demand. Kept as one record so
+// that a copy takes all of it, whatever is added later.
+struct rFileNameState {
+  std::optional<std::string> mPath;
+  size_t mPrefixFree = 0;
+  std::optional<std::string> mFileName;
+  std::optional<std::string> mDirectory;
+  std::optional<std::string> mFolder;
+  std::optional<std::string> mName;
+  std::optional<std::string> mExtension;
+  int32_t mLastError = 0;
+  int32_t mFolderCount = 0;
+  int32_t mFolderIndex = 0;
+};
+
 // The path object. Errors never escape: each operation keeps the code of its failure in LastError and
 // answers false or the empty text, leaving the path and its cached parts as they were.
 //   281 no path text, or no such folder; 291 the text failed the scan (file_name_scan tells why);
 //   282 the platform could not make the path absolute; 203 out of memory; 279 a nil text.
-class cFileName : public cBase {
+class cFileName : public cBase, private rFileNameState {
  public:
   cFileName() = default;
   // A failed assignment leaves the object without a path, with the code in LastError.
@@ -107,16 +122,8 @@ class cFileName : public cBase {
   bool assign_parts(std::string_view directory, std::string_view name, std::string_view extension);
   std::optional<std::string>& cache_of(Part which);
 
-  std::optional<std::string> mPath;
-  size_t mPrefixFree = 0;
-  std::optional<std::string> mFileName;
-  std::optional<std::string> mDirectory;
-  std::optional<std::string> mFolder;
-  std::optional<std::string> mName;
-  std::optional<std::string> mExtension;
-  int32_t mLastError = 0;
-  int32_t mFolderCount = 0;
-  int32_t mFolderIndex = 0;
+  // Clone's copy: the whole state at once, with an object identity (cBase) of its own.
+  cFileName(const cFileName& other) : cBase(), rFileNameState(other) {}
 };
 
 }  // namespace pmk

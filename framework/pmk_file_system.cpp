@@ -142,13 +142,11 @@ bool dir_set_current(std::string_view path) { return platform::set_current_folde
 std::unique_ptr<cFileName> dir_temporary() {
   const platform::result<std::string> folder = platform::temporary_folder();
   if (!folder.ok()) return nullptr;
-  try {
+  return guarded_answer(std::unique_ptr<cFileName>(), [&] {
     auto name = std::make_unique<cFileName>();
-    if (!name->Assign(folder.value)) return nullptr;
+    if (!name->Assign(folder.value)) name.reset();
     return name;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  });
 }
 
 void file_temporary_name(std::string& name) {
@@ -161,17 +159,15 @@ void file_temporary_name(std::string& name) {
 }
 
 rDirEnum* dir_enum_first(cFileName* pattern) {
-  try {
+  return guarded_answer(static_cast<rDirEnum*>(nullptr), [&] {
     if (pattern == nullptr || blank(pattern->FullName())) return enumerate_drives();
     return enumerate_pattern(*pattern);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  });
 }
 
 bool dir_enum_next(rDirEnum* e) {
   if (e == nullptr) return false;
-  try {
+  return guarded_answer(false, [&] {
     if (e->drive_mode != 0) {
       if (e->position >= e->drives.size()) return false;
       return e->entry->Assign(e->drives[e->position++]);
@@ -180,9 +176,7 @@ bool dir_enum_next(rDirEnum* e) {
     const bool filled = fill_entry(*e);
     ++e->position;
     return filled;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  });
 }
 
 void dir_enum_close(rDirEnum* e) { delete e; }

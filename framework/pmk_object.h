@@ -79,6 +79,10 @@ bool mem_free(T*& p) {
 
 // Test seam for the failure paths of allocating code: lets the next `skip` calls of mem_alloc succeed,
 // then makes `count` calls fail as if memory had run out. mem_alloc_fault(0, 0) switches it off.
+// The rasterizer has a seam of its own (ras_fail_allocations_after) because it links nothing of the
+// framework; it also differs on size 0, which ras_alloc grants with no block: an empty rasterizer
+// container asks for 0 elements as a matter of course, while a framework block of 0 bytes is a
+// caller's mistake that the stored forms must not hide.
 void mem_alloc_fault(int64_t skip, int64_t count);
 
 // Does nothing; empty branches and empty event handlers call it.

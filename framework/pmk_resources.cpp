@@ -70,11 +70,7 @@ rResourceEntry* cResources::Find(std::string_view name) const {
 
 rResourceEntry* resource_find(std::string_view name) {
   if (gResources == nullptr) return nullptr;
-  try {
-    return gResources->Find(name);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return guarded_answer(static_cast<rResourceEntry*>(nullptr), [&] { return gResources->Find(name); });
 }
 
 rResourceEntry* resource_register(std::string_view name, const void* data, int32_t size) {

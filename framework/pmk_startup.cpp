@@ -1,8 +1,5 @@
 #include "framework/pmk_startup.h"
 
-#include <cstdlib>
-#include <ctime>
-
 #include "framework/pmk_encoding.h"
 #include "framework/pmk_encoding_registry.h"
 #include "framework/pmk_full_strings.h"
@@ -34,7 +31,7 @@ void framework_shutdown() {
 
 void pmk_base_startup() {
   if (g_startup_count++ > 0) return;
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  // No random seeding: nothing in the framework draws random numbers, and only platform/ reads the clock.
   class_id_new(id_cBase);
   class_id_new(id_cArray);
   class_id_new(id_cArrayIterator);

@@ -15,7 +15,8 @@ namespace ras {
 // Allocation. Nothing in the rasterizer throws: a failed allocation comes back as false and a
 // null pointer, and every container keeps itself consistent (usually empty) when it happens.
 
-// Allocates size bytes into p. A size of 0 succeeds with no block. On failure p is null.
+// Allocates size bytes into p. A size of 0 succeeds with no block, as empty containers ask for it;
+// the framework's mem_alloc refuses 0 instead (see raster/README.md). On failure p is null.
 bool ras_alloc(void*& p, std::size_t size);
 
 // Allocates count elements of T (uninitialised; T must be trivially copyable). A count whose
@@ -50,7 +51,8 @@ bool ras_free_ptr(T*& p)
 
 // Test hook: after `successes` further successful allocations every allocation fails, until the
 // hook is switched off with a negative value. Per thread, off by default; product code never
-// calls it. It lets tests drive the out-of-memory paths of the containers.
+// calls it. It lets tests drive the out-of-memory paths of the containers. The rasterizer links
+// nothing of the framework, so this is its own counterpart of mem_alloc_fault.
 void ras_fail_allocations_after(long successes);
 
 // ---------------------------------------------------------------------------------------------

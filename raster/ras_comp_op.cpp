@@ -369,34 +369,10 @@ template <class F>
 void with_op(int op, F&& f)
 {
     switch (op) {
-    case comp_op_clear: f(op_clear{}); break;
-    case comp_op_src: f(op_src{}); break;
-    case comp_op_dst: f(op_dst{}); break;
-    case comp_op_src_over: f(op_src_over{}); break;
-    case comp_op_dst_over: f(op_dst_over{}); break;
-    case comp_op_src_in: f(op_src_in{}); break;
-    case comp_op_dst_in: f(op_dst_in{}); break;
-    case comp_op_src_out: f(op_src_out{}); break;
-    case comp_op_dst_out: f(op_dst_out{}); break;
-    case comp_op_src_atop: f(op_src_atop{}); break;
-    case comp_op_dst_atop: f(op_dst_atop{}); break;
-    case comp_op_xor: f(op_xor{}); break;
-    case comp_op_plus: f(op_plus{}); break;
-    case comp_op_minus: f(op_minus{}); break;
-    case comp_op_multiply: f(op_multiply{}); break;
-    case comp_op_screen: f(op_screen{}); break;
-    case comp_op_overlay: f(op_overlay{}); break;
-    case comp_op_darken: f(op_darken{}); break;
-    case comp_op_lighten: f(op_lighten{}); break;
-    case comp_op_color_dodge: f(op_color_dodge{}); break;
-    case comp_op_color_burn: f(op_color_burn{}); break;
-    case comp_op_hard_light: f(op_hard_light{}); break;
-    case comp_op_soft_light: f(op_soft_light{}); break;
-    case comp_op_difference: f(op_difference{}); break;
-    case comp_op_exclusion: f(op_exclusion{}); break;
-    case comp_op_contrast: f(op_contrast{}); break;
-    case comp_op_invert: f(op_invert{}); break;
-    case comp_op_invert_rgb: f(op_invert_rgb{}); break;
+#define RAS_COMP_OP_CASE(name) \
+    case comp_op_##name: f(op_##name{}); break;
+    RAS_COMP_OPS(RAS_COMP_OP_CASE)
+#undef RAS_COMP_OP_CASE
     default: break;
     }
 }
@@ -456,17 +432,10 @@ void op_span(pixel_order ro, uint8_t* p, ptrdiff_t step, int len, const rgba8* c
 
 template <class Ord, class Adaptor>
 struct span_table {
-    template <class... Ops>
-    static constexpr auto make()
-    {
-        return std::array<comp_op_span_func, sizeof...(Ops)>{op_span<Ord, Adaptor, Ops>...};
-    }
-    static constexpr auto table =
-        make<op_clear, op_src, op_dst, op_src_over, op_dst_over, op_src_in, op_dst_in, op_src_out,
-            op_dst_out, op_src_atop, op_dst_atop, op_xor, op_plus, op_minus, op_multiply, op_screen,
-            op_overlay, op_darken, op_lighten, op_color_dodge, op_color_burn, op_hard_light,
-            op_soft_light, op_difference, op_exclusion, op_contrast, op_invert, op_invert_rgb>();
-    static_assert(table.size() == end_of_comp_op_e);
+#define RAS_COMP_OP_SPAN(name) op_span<Ord, Adaptor, op_##name>,
+    static constexpr std::array<comp_op_span_func, end_of_comp_op_e> table = {
+        RAS_COMP_OPS(RAS_COMP_OP_SPAN)};
+#undef RAS_COMP_OP_SPAN
 };
 
 template <class Adaptor>
@@ -491,34 +460,9 @@ void adapt(const pixfmt& pixf, int op, uint8_t* p, unsigned r, unsigned g, unsig
 } // namespace
 
 const comp_op_func comp_op_table_rgba[end_of_comp_op_e] = {
-    op_pixel<op_clear>,
-    op_pixel<op_src>,
-    op_pixel<op_dst>,
-    op_pixel<op_src_over>,
-    op_pixel<op_dst_over>,
-    op_pixel<op_src_in>,
-    op_pixel<op_dst_in>,
-    op_pixel<op_src_out>,
-    op_pixel<op_dst_out>,
-    op_pixel<op_src_atop>,
-    op_pixel<op_dst_atop>,
-    op_pixel<op_xor>,
-    op_pixel<op_plus>,
-    op_pixel<op_minus>,
-    op_pixel<op_multiply>,
-    op_pixel<op_screen>,
-    op_pixel<op_overlay>,
-    op_pixel<op_darken>,
-    op_pixel<op_lighten>,
-    op_pixel<op_color_dodge>,
-    op_pixel<op_color_burn>,
-    op_pixel<op_hard_light>,
-    op_pixel<op_soft_light>,
-    op_pixel<op_difference>,
-    op_pixel<op_exclusion>,
-    op_pixel<op_contrast>,
-    op_pixel<op_invert>,
-    op_pixel<op_invert_rgb>,
+#define RAS_COMP_OP_PIXEL(name) op_pixel<op_##name>,
+    RAS_COMP_OPS(RAS_COMP_OP_PIXEL)
+#undef RAS_COMP_OP_PIXEL
 };
 
 void comp_op_adaptor_rgba(const pixfmt& pixf, int op, uint8_t* p, unsigned r, unsigned g,
@@ -544,7 +488,8 @@ const comp_op_span_func* comp_op_span_table(pixel_order o, comp_op_blender blend
 void pixfmt_custom_blend_rgba(
     pixfmt& pixf, rendering_buffer& rbuf, comp_op_blender blender, pixel_order order)
 {
-    pixf.set_up(rbuf, pixfmt_routines_of<pixfmt_custom_blend_rgba_t>::table, order, 4, blender);
+    pixf.set_up(rbuf, pixfmt_routines_of<pixfmt_custom_blend_rgba_t>::table, order, 4, blender,
+        comp_op_span_table(order, blender));
 }
 
 } // namespace ras

@@ -13,38 +13,8 @@
 
 namespace ras {
 
-// Operation numbers, as stored in a record's comp_op.
-enum comp_op_e : int {
-    comp_op_clear,
-    comp_op_src,
-    comp_op_dst,
-    comp_op_src_over,
-    comp_op_dst_over,
-    comp_op_src_in,
-    comp_op_dst_in,
-    comp_op_src_out,
-    comp_op_dst_out,
-    comp_op_src_atop,
-    comp_op_dst_atop,
-    comp_op_xor,
-    comp_op_plus,
-    comp_op_minus,
-    comp_op_multiply,
-    comp_op_screen,
-    comp_op_overlay,
-    comp_op_darken,
-    comp_op_lighten,
-    comp_op_color_dodge,
-    comp_op_color_burn,
-    comp_op_hard_light,
-    comp_op_soft_light,
-    comp_op_difference,
-    comp_op_exclusion,
-    comp_op_contrast,
-    comp_op_invert,
-    comp_op_invert_rgb,
-    end_of_comp_op_e
-};
+// The operation numbers (comp_op_e) and their one list, RAS_COMP_OPS, live in ras_pixfmt.h beside
+// the record that stores them.
 
 // One operation on one pixel: the source (sr, sg, sb, sa) is premultiplied, cover 0..255; the
 // pixel's bytes are found through the order.
@@ -62,12 +32,6 @@ void comp_op_adaptor_rgba(const pixfmt& pixf, int op, uint8_t* p, unsigned r, un
 void comp_op_adaptor_clip_to_dst_rgba_pre(const pixfmt& pixf, int op, uint8_t* p, unsigned r,
     unsigned g, unsigned b, unsigned a, unsigned cover);
 
-// A run of pixels through one operation: len pixels, the first at p and each next step bytes on;
-// pixel i takes colour colors[i * color_step] and cover covers[i * cover_step] (a step of 0 repeats
-// one colour or cover). Spans are how the format dispatches once per call instead of per pixel.
-using comp_op_span_func = void (*)(pixel_order o, uint8_t* p, ptrdiff_t step, int len,
-    const rgba8* colors, int color_step, const uint8_t* covers, int cover_step);
-
 // The 28 span routines for one order and one of the two adaptors above, or null for any other
 // blender. The four orders of the 32-bit formats get code with constant byte positions.
 const comp_op_span_func* comp_op_span_table(pixel_order o, comp_op_blender blender);
@@ -77,19 +41,20 @@ const comp_op_span_func* comp_op_span_table(pixel_order o, comp_op_blender blend
 // belong to the operation. copy_color_hspan/vspan write the colours directly.
 class pixfmt_custom_blend_rgba_t : public pixfmt_base<pixfmt_custom_blend_rgba_t, 4> {
 public:
-    static constexpr bool has_premultiply = true;
-
     // rec, when given, is the record handed to a blender that is not one of the two adaptors.
     pixfmt_custom_blend_rgba_t(rendering_buffer& rb, pixel_order order,
-        comp_op_blender blender = comp_op_adaptor_rgba, int op = comp_op_src_over,
+        comp_op_blender blender = comp_op_adaptor_rgba, int op = default_comp_op,
         const pixfmt* rec = nullptr)
-        : pixfmt_base(rb), m_order(order), m_blender(blender), m_op(op), m_rec(rec),
-          m_spans(comp_op_span_table(order, blender))
+        : pixfmt_custom_blend_rgba_t(
+            rb, order, blender, op, rec, comp_op_span_table(order, blender))
     {
     }
+    // Binding happens on every call through the record, so the span table comes from the record,
+    // where pixfmt_custom_blend_rgba put it once.
     static pixfmt_custom_blend_rgba_t bind(const pixfmt& rec)
     {
-        pixfmt_custom_blend_rgba_t f(*rec.rbuf(), rec.order(), rec.blender(), rec.comp_op(), &rec);
+        pixfmt_custom_blend_rgba_t f(
+            *rec.rbuf(), rec.order(), rec.blender(), rec.comp_op(), &rec, rec.spans());
         f.set_apply(rec.apply());
         return f;
     }
@@ -206,6 +171,12 @@ public:
     void demultiply(uint8_t* p) const { demultiply_pix32(m_order, p); }
 
 private:
+    pixfmt_custom_blend_rgba_t(rendering_buffer& rb, pixel_order order, comp_op_blender blender,
+        int op, const pixfmt* rec, const comp_op_span_func* spans)
+        : pixfmt_base(rb), m_order(order), m_blender(blender), m_op(op), m_rec(rec), m_spans(spans)
+    {
+    }
+
     static constexpr int chunk_size = 64;
 
     static uint8_t mask_cover(unsigned byte, unsigned cover)
@@ -240,7 +211,7 @@ private:
 };
 
 // Sets pixf up as the compositing format with the given blender and byte order; the operation
-// stays at 3 (src_over) until the caller changes it with set_comp_op.
+// stays at default_comp_op (src_over) until the caller changes it with set_comp_op.
 void pixfmt_custom_blend_rgba(
     pixfmt& pixf, rendering_buffer& rbuf, comp_op_blender blender, pixel_order order);
 

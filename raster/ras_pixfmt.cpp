@@ -6,81 +6,29 @@
 namespace ras {
 namespace {
 
-void nop_pixel(pixfmt&, int, int, const rgba8&)
-{
-}
-void nop_blend_pixel(pixfmt&, int, int, const rgba8&, uint8_t)
-{
-}
-rgba8 nop_read(const pixfmt&, int, int)
-{
-    return rgba8();
-}
-row_data nop_row(const pixfmt& f, int x, int)
-{
-    return {x, int(f.width()) - 1, nullptr};
-}
-void nop_line(pixfmt&, int, int, int, const rgba8&)
-{
-}
-void nop_blend_line(pixfmt&, int, int, int, const rgba8&, uint8_t)
-{
-}
-void nop_solid_span(pixfmt&, int, int, int, const rgba8&, const uint8_t*)
-{
-}
-void nop_copy_colors(pixfmt&, int, int, int, const rgba8*)
-{
-}
-void nop_blend_colors(pixfmt&, int, int, int, const rgba8*, const uint8_t*, uint8_t)
-{
-}
-void nop_copy_from(pixfmt&, const rendering_buffer&, int, int, int, int, int)
-{
-}
-void nop_blend_from(pixfmt&, const pixfmt&, const uint8_t*, int, int, int, int, int, uint8_t)
-{
-}
-void nop_blend_from_color(pixfmt&, const pixfmt&, const rgba8&, int, int, int, int, int, uint8_t)
-{
-}
-void nop_blend_from_lut(pixfmt&, const pixfmt&, const rgba8*, int, int, int, int, int, uint8_t)
-{
-}
-void nop_for_each(pixfmt&, pixel_proc)
-{
-}
-void nop_proc(pixfmt&, uint8_t*)
-{
-}
+// The no-format state as a format class: every routine does nothing and reads answer zero, so its
+// routine set comes out of pixfmt_routines_of like any other.
+struct no_format_nops {
+#define RAS_PIXFMT_NOP(result, name, constness, params, args, call) \
+    template <class... A>                                           \
+    result name(A&&...) const                                       \
+    {                                                               \
+        return result();                                            \
+    }
+    RAS_PIXFMT_ROUTINES(RAS_PIXFMT_NOP)
+#undef RAS_PIXFMT_NOP
+};
+
+struct no_format : no_format_nops {
+    static no_format bind(const pixfmt& rec) { return no_format{{}, &rec}; }
+    // The row still spans the buffer's width, but there is no pixel address to hand out.
+    row_data row(int x, int) const { return {x, int(rec->width()) - 1, nullptr}; }
+    const pixfmt* rec;
+};
 
 } // namespace
 
-const pixfmt_routines no_format_routines = {
-    nop_pixel,
-    nop_blend_pixel,
-    nop_read,
-    nop_row,
-    nop_line,
-    nop_line,
-    nop_blend_line,
-    nop_blend_line,
-    nop_solid_span,
-    nop_solid_span,
-    nop_copy_colors,
-    nop_copy_colors,
-    nop_blend_colors,
-    nop_blend_colors,
-    nop_copy_from,
-    nop_blend_from,
-    nop_blend_from_color,
-    nop_blend_from_lut,
-    nop_for_each,
-    nop_proc,
-    nop_proc,
-    nop_proc,
-    nop_proc,
-};
+const pixfmt_routines no_format_routines = pixfmt_routines_of<no_format>::table;
 
 bool pixfmt::attach(const pixfmt& pixf, int x1, int y1, int x2, int y2)
 {

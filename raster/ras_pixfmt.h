@@ -30,6 +30,50 @@ public:
     virtual unsigned inv(unsigned v) const = 0;
 };
 
+// The 28 compositing operations in the order of their numbers; the enum, the dispatch and the
+// tables of ras_comp_op are made from this one list, so an operation is added or moved in one line.
+#define RAS_COMP_OPS(X) \
+    X(clear)                                                                                       \
+    X(src)                                                                                         \
+    X(dst)                                                                                         \
+    X(src_over)                                                                                    \
+    X(dst_over)                                                                                    \
+    X(src_in)                                                                                      \
+    X(dst_in)                                                                                      \
+    X(src_out)                                                                                     \
+    X(dst_out)                                                                                     \
+    X(src_atop)                                                                                    \
+    X(dst_atop)                                                                                    \
+    X(xor)                                                                                         \
+    X(plus)                                                                                        \
+    X(minus)                                                                                       \
+    X(multiply)                                                                                    \
+    X(screen)                                                                                      \
+    X(overlay)                                                                                     \
+    X(darken)                                                                                      \
+    X(lighten)                                                                                     \
+    X(color_dodge)                                                                                 \
+    X(color_burn)                                                                                  \
+    X(hard_light)                                                                                  \
+    X(soft_light)                                                                                  \
+    X(difference)                                                                                  \
+    X(exclusion)                                                                                   \
+    X(contrast)                                                                                    \
+    X(invert)                                                                                      \
+    X(invert_rgb)
+
+// Operation numbers, as stored in a record's comp_op.
+enum comp_op_e : int {
+#define RAS_COMP_OP_ENUM(name) comp_op_##name,
+    RAS_COMP_OPS(RAS_COMP_OP_ENUM)
+#undef RAS_COMP_OP_ENUM
+        end_of_comp_op_e
+};
+static_assert(end_of_comp_op_e == 28);
+
+// The operation of a fresh record and of a compositing format set up without one.
+constexpr int default_comp_op = comp_op_src_over;
+
 class pixfmt;
 
 // Per-pixel procedure for for_each_pixel; premultiply, demultiply and the two gamma routines have
@@ -41,39 +85,71 @@ using pixel_proc = void (*)(pixfmt& pixf, uint8_t* p);
 using comp_op_blender = void (*)(const pixfmt& pixf, int op, uint8_t* p, unsigned r, unsigned g,
     unsigned b, unsigned a, unsigned cover);
 
+// A run of pixels through one operation: len pixels, the first at p and each next step bytes on;
+// pixel i takes colour colors[i * color_step] and cover covers[i * cover_step] (a step of 0 repeats
+// one colour or cover). Spans are how the format dispatches once per call instead of per pixel.
+using comp_op_span_func = void (*)(pixel_order o, uint8_t* p, ptrdiff_t step, int len,
+    const rgba8* colors, int color_step, const uint8_t* covers, int cover_step);
+
+// One line per routine of a format, the one list that the routine set, the record's forwarding
+// members and the trampolines of pixfmt_routines_of are made from. Columns: result; name; const
+// for routines that only read; the parameters after the record; the arguments that pass them on;
+// how the format class is called, `plain` with those arguments or `with_record` with the record in
+// front (for_each_pixel hands the record to each pixel_proc, and a bound format has none).
+#define RAS_PIXFMT_ROUTINES(X)                                                                     \
+    X(void, copy_pixel, , (int x, int y, const rgba8& c), (x, y, c), plain)                        \
+    X(void, blend_pixel, , (int x, int y, const rgba8& c, uint8_t cover), (x, y, c, cover), plain) \
+    X(rgba8, pixel, const, (int x, int y), (x, y), plain)                                          \
+    X(row_data, row, const, (int x, int y), (x, y), plain)                                         \
+    X(void, copy_hline, , (int x, int y, int len, const rgba8& c), (x, y, len, c), plain)          \
+    X(void, copy_vline, , (int x, int y, int len, const rgba8& c), (x, y, len, c), plain)          \
+    X(void, blend_hline, , (int x, int y, int len, const rgba8& c, uint8_t cover),                 \
+        (x, y, len, c, cover), plain)                                                              \
+    X(void, blend_vline, , (int x, int y, int len, const rgba8& c, uint8_t cover),                 \
+        (x, y, len, c, cover), plain)                                                              \
+    X(void, blend_solid_hspan, , (int x, int y, int len, const rgba8& c, const uint8_t* covers),   \
+        (x, y, len, c, covers), plain)                                                             \
+    X(void, blend_solid_vspan, , (int x, int y, int len, const rgba8& c, const uint8_t* covers),   \
+        (x, y, len, c, covers), plain)                                                             \
+    X(void, copy_color_hspan, , (int x, int y, int len, const rgba8* colors), (x, y, len, colors), \
+        plain)                                                                                     \
+    X(void, copy_color_vspan, , (int x, int y, int len, const rgba8* colors), (x, y, len, colors), \
+        plain)                                                                                     \
+    X(void, blend_color_hspan, ,                                                                   \
+        (int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover),        \
+        (x, y, len, colors, covers, cover), plain)                                                 \
+    X(void, blend_color_vspan, ,                                                                   \
+        (int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover),        \
+        (x, y, len, colors, covers, cover), plain)                                                 \
+    X(void, copy_from, ,                                                                           \
+        (const rendering_buffer& from, int xdst, int ydst, int xsrc, int ysrc, int len),           \
+        (from, xdst, ydst, xsrc, ysrc, len), plain)                                                \
+    X(void, blend_from, ,                                                                          \
+        (const pixfmt& from, const uint8_t* psrc, int xdst, int ydst, int xsrc, int ysrc, int len, \
+            uint8_t cover),                                                                        \
+        (from, psrc, xdst, ydst, xsrc, ysrc, len, cover), plain)                                   \
+    X(void, blend_from_color, ,                                                                    \
+        (const pixfmt& from, const rgba8& color, int xdst, int ydst, int xsrc, int ysrc, int len,  \
+            uint8_t cover),                                                                        \
+        (from, color, xdst, ydst, xsrc, ysrc, len, cover), plain)                                  \
+    X(void, blend_from_lut, ,                                                                      \
+        (const pixfmt& from, const rgba8* lut, int xdst, int ydst, int xsrc, int ysrc, int len,    \
+            uint8_t cover),                                                                        \
+        (from, lut, xdst, ydst, xsrc, ysrc, len, cover), plain)                                    \
+    X(void, for_each_pixel, , (pixel_proc proc), (proc), with_record)                              \
+    X(void, gamma_dir_apply, , (uint8_t* p), (p), plain)                                           \
+    X(void, gamma_inv_apply, , (uint8_t* p), (p), plain)                                           \
+    X(void, premultiply, , (uint8_t* p), (p), plain)                                               \
+    X(void, demultiply, , (uint8_t* p), (p), plain)
+
+#define RAS_PIXFMT_UNPAREN(...) __VA_ARGS__
+
 // The routine set of one format. No entry is ever null: routines a format does not have are no-ops.
 struct pixfmt_routines {
-    void (*copy_pixel)(pixfmt&, int x, int y, const rgba8& c);
-    void (*blend_pixel)(pixfmt&, int x, int y, const rgba8& c, uint8_t cover);
-    rgba8 (*pixel)(const pixfmt&, int x, int y);
-    row_data (*row)(const pixfmt&, int x, int y);
-    void (*copy_hline)(pixfmt&, int x, int y, int len, const rgba8& c);
-    void (*copy_vline)(pixfmt&, int x, int y, int len, const rgba8& c);
-    void (*blend_hline)(pixfmt&, int x, int y, int len, const rgba8& c, uint8_t cover);
-    void (*blend_vline)(pixfmt&, int x, int y, int len, const rgba8& c, uint8_t cover);
-    void (*blend_solid_hspan)(
-        pixfmt&, int x, int y, int len, const rgba8& c, const uint8_t* covers);
-    void (*blend_solid_vspan)(
-        pixfmt&, int x, int y, int len, const rgba8& c, const uint8_t* covers);
-    void (*copy_color_hspan)(pixfmt&, int x, int y, int len, const rgba8* colors);
-    void (*copy_color_vspan)(pixfmt&, int x, int y, int len, const rgba8* colors);
-    void (*blend_color_hspan)(
-        pixfmt&, int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover);
-    void (*blend_color_vspan)(
-        pixfmt&, int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover);
-    void (*copy_from)(
-        pixfmt&, const rendering_buffer& from, int xdst, int ydst, int xsrc, int ysrc, int len);
-    void (*blend_from)(pixfmt&, const pixfmt& from, const uint8_t* psrc, int xdst, int ydst,
-        int xsrc, int ysrc, int len, uint8_t cover);
-    void (*blend_from_color)(pixfmt&, const pixfmt& from, const rgba8& color, int xdst, int ydst,
-        int xsrc, int ysrc, int len, uint8_t cover);
-    void (*blend_from_lut)(pixfmt&, const pixfmt& from, const rgba8* lut, int xdst, int ydst,
-        int xsrc, int ysrc, int len, uint8_t cover);
-    void (*for_each_pixel)(pixfmt&, pixel_proc f);
-    pixel_proc gamma_dir_apply;
-    pixel_proc gamma_inv_apply;
-    pixel_proc premultiply;
-    pixel_proc demultiply;
+#define RAS_PIXFMT_FIELD(result, name, constness, params, args, call) \
+    result (*name)(constness pixfmt&, RAS_PIXFMT_UNPAREN params);
+    RAS_PIXFMT_ROUTINES(RAS_PIXFMT_FIELD)
+#undef RAS_PIXFMT_FIELD
 };
 
 // The routines of the no-format state: nothing is read or written, pixel answers the zero colour.
@@ -83,30 +159,31 @@ class pixfmt {
 public:
     pixfmt() { reset(); }
 
-    // Fields as a fresh record has them: default order B,G,R,A, operation 3 (src_over), no
+    // The fields of a fresh record: no buffer, default order B,G,R,A, the default operation, no
     // routines.
-    void construct(rendering_buffer* rbuf, int step, int offset)
+    void reset()
     {
-        m_rbuf = rbuf;
+        m_rbuf = nullptr;
         m_apply = nullptr;
         m_order = pixel_order();
-        m_comp_op = 3;
-        m_step = step;
-        m_offset = offset;
+        m_comp_op = default_comp_op;
         m_pix_width = 0;
         m_blender = nullptr;
+        m_spans = nullptr;
         m_routines = &no_format_routines;
     }
-    void reset() { construct(nullptr, 1, 0); }
 
-    // Called by the set-up routines of the format modules.
+    // Called by the set-up routines of the format modules. spans is the compositing format's span
+    // table, chosen once here for its order and blender rather than on every span.
     void set_up(rendering_buffer& rbuf, const pixfmt_routines& routines, pixel_order order,
-        int pix_width, comp_op_blender blender = nullptr)
+        int pix_width, comp_op_blender blender = nullptr, const comp_op_span_func* spans = nullptr)
     {
-        construct(&rbuf, 1, 0);
+        reset();
+        m_rbuf = &rbuf;
         m_order = order;
         m_pix_width = pix_width;
         m_blender = blender;
+        m_spans = spans;
         m_routines = &routines;
     }
 
@@ -123,8 +200,7 @@ public:
     int comp_op() const { return m_comp_op; }
     void set_comp_op(int op) { m_comp_op = op; }
     comp_op_blender blender() const { return m_blender; }
-    int step() const { return m_step; }
-    int offset() const { return m_offset; }
+    const comp_op_span_func* spans() const { return m_spans; }
     int pix_width() const { return m_pix_width; }
     const pixfmt_routines& routines() const { return *m_routines; }
 
@@ -135,215 +211,47 @@ public:
     uint8_t* pix_ptr(int x, int y) const
     {
         uint8_t* row = row_ptr(y);
-        return row ? row + ptrdiff_t(x) * m_pix_width + m_offset : nullptr;
+        return row ? row + ptrdiff_t(x) * m_pix_width : nullptr;
     }
 
-    // The pixel routines. Coordinates must lie inside the buffer (the clipping renderer sees to
-    // it); a length below 1 does nothing.
-    void copy_pixel(int x, int y, const rgba8& c) { m_routines->copy_pixel(*this, x, y, c); }
-    void blend_pixel(int x, int y, const rgba8& c, uint8_t cover)
-    {
-        m_routines->blend_pixel(*this, x, y, c, cover);
+    // The pixel routines, one forwarding member per line of RAS_PIXFMT_ROUTINES. Coordinates must
+    // lie inside the buffer (the clipping renderer sees to it); a length below 1 does nothing.
+#define RAS_PIXFMT_FORWARD(result, name, constness, params, args, call) \
+    result name params constness                                        \
+    {                                                                   \
+        return m_routines->name(*this, RAS_PIXFMT_UNPAREN args);        \
     }
-    rgba8 pixel(int x, int y) const { return m_routines->pixel(*this, x, y); }
-    row_data row(int x, int y) const { return m_routines->row(*this, x, y); }
-    void copy_hline(int x, int y, int len, const rgba8& c)
-    {
-        m_routines->copy_hline(*this, x, y, len, c);
-    }
-    void copy_vline(int x, int y, int len, const rgba8& c)
-    {
-        m_routines->copy_vline(*this, x, y, len, c);
-    }
-    void blend_hline(int x, int y, int len, const rgba8& c, uint8_t cover)
-    {
-        m_routines->blend_hline(*this, x, y, len, c, cover);
-    }
-    void blend_vline(int x, int y, int len, const rgba8& c, uint8_t cover)
-    {
-        m_routines->blend_vline(*this, x, y, len, c, cover);
-    }
-    void blend_solid_hspan(int x, int y, int len, const rgba8& c, const uint8_t* covers)
-    {
-        m_routines->blend_solid_hspan(*this, x, y, len, c, covers);
-    }
-    void blend_solid_vspan(int x, int y, int len, const rgba8& c, const uint8_t* covers)
-    {
-        m_routines->blend_solid_vspan(*this, x, y, len, c, covers);
-    }
-    void copy_color_hspan(int x, int y, int len, const rgba8* colors)
-    {
-        m_routines->copy_color_hspan(*this, x, y, len, colors);
-    }
-    void copy_color_vspan(int x, int y, int len, const rgba8* colors)
-    {
-        m_routines->copy_color_vspan(*this, x, y, len, colors);
-    }
-    void blend_color_hspan(
-        int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
-    {
-        m_routines->blend_color_hspan(*this, x, y, len, colors, covers, cover);
-    }
-    void blend_color_vspan(
-        int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
-    {
-        m_routines->blend_color_vspan(*this, x, y, len, colors, covers, cover);
-    }
-    void copy_from(const rendering_buffer& from, int xdst, int ydst, int xsrc, int ysrc, int len)
-    {
-        m_routines->copy_from(*this, from, xdst, ydst, xsrc, ysrc, len);
-    }
-    void blend_from(const pixfmt& from, const uint8_t* psrc, int xdst, int ydst, int xsrc, int ysrc,
-        int len, uint8_t cover)
-    {
-        m_routines->blend_from(*this, from, psrc, xdst, ydst, xsrc, ysrc, len, cover);
-    }
-    void blend_from_color(const pixfmt& from, const rgba8& color, int xdst, int ydst, int xsrc,
-        int ysrc, int len, uint8_t cover)
-    {
-        m_routines->blend_from_color(*this, from, color, xdst, ydst, xsrc, ysrc, len, cover);
-    }
-    void blend_from_lut(const pixfmt& from, const rgba8* lut, int xdst, int ydst, int xsrc,
-        int ysrc, int len, uint8_t cover)
-    {
-        m_routines->blend_from_lut(*this, from, lut, xdst, ydst, xsrc, ysrc, len, cover);
-    }
-    void for_each_pixel(pixel_proc f) { m_routines->for_each_pixel(*this, f); }
-    void gamma_dir_apply(uint8_t* p) { m_routines->gamma_dir_apply(*this, p); }
-    void gamma_inv_apply(uint8_t* p) { m_routines->gamma_inv_apply(*this, p); }
-    void premultiply(uint8_t* p) { m_routines->premultiply(*this, p); }
-    void demultiply(uint8_t* p) { m_routines->demultiply(*this, p); }
+    RAS_PIXFMT_ROUTINES(RAS_PIXFMT_FORWARD)
+#undef RAS_PIXFMT_FORWARD
 
 private:
     rendering_buffer* m_rbuf;
     const gamma_mapping* m_apply;
     pixel_order m_order;
     int m_comp_op;
-    int m_step;
-    int m_offset;
     int m_pix_width;
     comp_op_blender m_blender;
+    const comp_op_span_func* m_spans;
     const pixfmt_routines* m_routines;
 };
 
 // Builds the routine table of a format class PF: each routine binds PF to the record (PF::bind) and
 // forwards the call, so the record dispatches once per call and the pixel loops are PF's own.
+#define RAS_PIXFMT_CALL_plain(...) (__VA_ARGS__)
+#define RAS_PIXFMT_CALL_with_record(...) (rec, __VA_ARGS__)
 template <class PF>
 struct pixfmt_routines_of {
-    static void copy_pixel(pixfmt& f, int x, int y, const rgba8& c)
-    {
-        PF::bind(f).copy_pixel(x, y, c);
+#define RAS_PIXFMT_TRAMPOLINE(result, name, constness, params, args, call) \
+    static result name(constness pixfmt& rec, RAS_PIXFMT_UNPAREN params)   \
+    {                                                                      \
+        return PF::bind(rec).name RAS_PIXFMT_CALL_##call args;             \
     }
-    static void blend_pixel(pixfmt& f, int x, int y, const rgba8& c, uint8_t cover)
-    {
-        PF::bind(f).blend_pixel(x, y, c, cover);
-    }
-    static rgba8 pixel(const pixfmt& f, int x, int y) { return PF::bind(f).pixel(x, y); }
-    static row_data row(const pixfmt& f, int x, int y) { return PF::bind(f).row(x, y); }
-    static void copy_hline(pixfmt& f, int x, int y, int len, const rgba8& c)
-    {
-        PF::bind(f).copy_hline(x, y, len, c);
-    }
-    static void copy_vline(pixfmt& f, int x, int y, int len, const rgba8& c)
-    {
-        PF::bind(f).copy_vline(x, y, len, c);
-    }
-    static void blend_hline(pixfmt& f, int x, int y, int len, const rgba8& c, uint8_t cover)
-    {
-        PF::bind(f).blend_hline(x, y, len, c, cover);
-    }
-    static void blend_vline(pixfmt& f, int x, int y, int len, const rgba8& c, uint8_t cover)
-    {
-        PF::bind(f).blend_vline(x, y, len, c, cover);
-    }
-    static void blend_solid_hspan(
-        pixfmt& f, int x, int y, int len, const rgba8& c, const uint8_t* covers)
-    {
-        PF::bind(f).blend_solid_hspan(x, y, len, c, covers);
-    }
-    static void blend_solid_vspan(
-        pixfmt& f, int x, int y, int len, const rgba8& c, const uint8_t* covers)
-    {
-        PF::bind(f).blend_solid_vspan(x, y, len, c, covers);
-    }
-    static void copy_color_hspan(pixfmt& f, int x, int y, int len, const rgba8* colors)
-    {
-        PF::bind(f).copy_color_hspan(x, y, len, colors);
-    }
-    static void copy_color_vspan(pixfmt& f, int x, int y, int len, const rgba8* colors)
-    {
-        PF::bind(f).copy_color_vspan(x, y, len, colors);
-    }
-    static void blend_color_hspan(
-        pixfmt& f, int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
-    {
-        PF::bind(f).blend_color_hspan(x, y, len, colors, covers, cover);
-    }
-    static void blend_color_vspan(
-        pixfmt& f, int x, int y, int len, const rgba8* colors, const uint8_t* covers, uint8_t cover)
-    {
-        PF::bind(f).blend_color_vspan(x, y, len, colors, covers, cover);
-    }
-    static void copy_from(
-        pixfmt& f, const rendering_buffer& from, int xdst, int ydst, int xsrc, int ysrc, int len)
-    {
-        PF::bind(f).copy_from(from, xdst, ydst, xsrc, ysrc, len);
-    }
-    static void blend_from(pixfmt& f, const pixfmt& from, const uint8_t* psrc, int xdst, int ydst,
-        int xsrc, int ysrc, int len, uint8_t cover)
-    {
-        PF::bind(f).blend_from(from, psrc, xdst, ydst, xsrc, ysrc, len, cover);
-    }
-    static void blend_from_color(pixfmt& f, const pixfmt& from, const rgba8& color, int xdst,
-        int ydst, int xsrc, int ysrc, int len, uint8_t cover)
-    {
-        PF::bind(f).blend_from_color(from, color, xdst, ydst, xsrc, ysrc, len, cover);
-    }
-    static void blend_from_lut(pixfmt& f, const pixfmt& from, const rgba8* lut, int xdst, int ydst,
-        int xsrc, int ysrc, int len, uint8_t cover)
-    {
-        PF::bind(f).blend_from_lut(from, lut, xdst, ydst, xsrc, ysrc, len, cover);
-    }
-    static void for_each_pixel(pixfmt& f, pixel_proc proc)
-    {
-        PF::bind(f).for_each_pixel([&](uint8_t* p) { proc(f, p); });
-    }
-    static void gamma_dir_apply(pixfmt& f, uint8_t* p) { PF::bind(f).gamma_dir_apply(p); }
-    static void gamma_inv_apply(pixfmt& f, uint8_t* p) { PF::bind(f).gamma_inv_apply(p); }
-    static void premultiply(pixfmt& f, uint8_t* p)
-    {
-        if constexpr (PF::has_premultiply) PF::bind(f).premultiply(p);
-    }
-    static void demultiply(pixfmt& f, uint8_t* p)
-    {
-        if constexpr (PF::has_premultiply) PF::bind(f).demultiply(p);
-    }
+    RAS_PIXFMT_ROUTINES(RAS_PIXFMT_TRAMPOLINE)
+#undef RAS_PIXFMT_TRAMPOLINE
 
-    static constexpr pixfmt_routines table = {
-        copy_pixel,
-        blend_pixel,
-        pixel,
-        row,
-        copy_hline,
-        copy_vline,
-        blend_hline,
-        blend_vline,
-        blend_solid_hspan,
-        blend_solid_vspan,
-        copy_color_hspan,
-        copy_color_vspan,
-        blend_color_hspan,
-        blend_color_vspan,
-        copy_from,
-        blend_from,
-        blend_from_color,
-        blend_from_lut,
-        for_each_pixel,
-        gamma_dir_apply,
-        gamma_inv_apply,
-        premultiply,
-        demultiply,
-    };
+#define RAS_PIXFMT_ENTRY(result, name, constness, params, args, call) name,
+    static constexpr pixfmt_routines table = {RAS_PIXFMT_ROUTINES(RAS_PIXFMT_ENTRY)};
+#undef RAS_PIXFMT_ENTRY
 };
 
 // What every format class shares: the buffer it draws on, pixel addressing, the gamma mapping, the
@@ -442,6 +350,15 @@ public:
             for (int x = 0; x < w; ++x, p += PixWidth) f(p);
         }
     }
+    // The record's form: proc(rec, pixel address) for every pixel.
+    void for_each_pixel(pixfmt& rec, pixel_proc proc)
+    {
+        for_each_pixel([&](uint8_t* p) { proc(rec, p); });
+    }
+
+    // Formats without an alpha channel have nothing to premultiply; those with one hide these.
+    void premultiply(uint8_t*) const { }
+    void demultiply(uint8_t*) const { }
 
 protected:
     Derived& self() { return static_cast<Derived&>(*this); }

@@ -10,7 +10,6 @@ namespace ras {
 
 class pixfmt_gray8_t : public pixfmt_base<pixfmt_gray8_t, 1> {
 public:
-    static constexpr bool has_premultiply = false;
 
     using pixfmt_base::pixfmt_base;
     static pixfmt_gray8_t bind(const pixfmt& rec)

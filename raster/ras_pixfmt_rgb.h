@@ -16,7 +16,6 @@ class pixfmt_rgb : public pixfmt_base<pixfmt_rgb<Order, Blender>, 3> {
 public:
     using order_type = Order;
     using blender_type = Blender;
-    static constexpr bool has_premultiply = false;
     static constexpr bool premultiplied = Blender::premultiplied;
 
     using base = pixfmt_base<pixfmt_rgb, 3>;

@@ -79,7 +79,6 @@ class pixfmt_rgba : public pixfmt_base<pixfmt_rgba<Order, Blender>, 4> {
 public:
     using order_type = Order;
     using blender_type = Blender;
-    static constexpr bool has_premultiply = true;
     static constexpr bool premultiplied = Blender::premultiplied;
 
     using base = pixfmt_base<pixfmt_rgba, 4>;
@@ -258,7 +257,6 @@ using pixfmt_abgr32_pre_t = pixfmt_rgba<order_abgr, blender_rgba_pre>;
 // position is above 3 blends nothing.
 class pixfmt_alpha_blend_rgba_t : public pixfmt_base<pixfmt_alpha_blend_rgba_t, 4> {
 public:
-    static constexpr bool has_premultiply = true;
 
     pixfmt_alpha_blend_rgba_t(rendering_buffer& rb, pixel_order order)
         : pixfmt_base(rb), m_order(order)

@@ -1,4 +1,4 @@
-#include "flow_contract.h"
+#include "tests/support/flow_contract.h"
 
 #include <string>
 

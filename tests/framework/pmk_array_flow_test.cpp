@@ -60,7 +60,7 @@ TEST(ArrayFlow, SavedFormIsCountThenEntryBytesWithoutLinks) {
     ASSERT_EQ(target.Count(), 3u);
     EXPECT_EQ(target.Get(1), first);
     for (uint32_t i = 1; i <= 3; ++i) EXPECT_TRUE(EntryHolds(target, i)) << i;
-    if (mode & 1) EXPECT_EQ(target.Next(target.Get(3)), nullptr);
+    if (mode & 1) { EXPECT_EQ(target.Next(target.Get(3)), nullptr); }
   }
 }
 

@@ -45,6 +45,12 @@ void expect_matches(const cArray& a, const std::vector<Item>& model, const std::
     ASSERT_EQ(e, model[i].address) << "position " << i + 1;
     ASSERT_EQ(id_of(a, e), model[i].id) << "position " << i + 1;
   }
+  // Jumping about, as a bisection does, reaches each chunk from another one than its neighbour.
+  const size_t n = model.size();
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = (k * 7919 + (k & 1) * n / 2) % n;
+    ASSERT_EQ(a.Get(uint32_t(i + 1)), model[i].address) << "jump to position " << i + 1;
+  }
   EXPECT_EQ(a.Get(0), nullptr);
   EXPECT_EQ(a.Get(a.Count() + 1), nullptr);
   EXPECT_EQ(a.First(), model.empty() ? nullptr : model.front().address);

@@ -57,7 +57,7 @@ TEST(CharStringsList, FindSortedFindsEveryTextAfterSort) {
     for (const auto& w : words) {
       auto* e = list.FindSorted(w, flags);
       ASSERT_NE(e, nullptr) << w;
-      if (flags == kCase) EXPECT_EQ(cCharStringsList::Text(e), w);
+      if (flags == kCase) { EXPECT_EQ(cCharStringsList::Text(e), w); }
     }
     EXPECT_EQ(list.FindSorted("zzz", flags), nullptr);
     EXPECT_EQ(list.FindSorted("AAA", flags), nullptr);

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "flow_contract.h"
+#include "tests/support/flow_contract.h"
 #include "framework/pmk_memory_flow.h"
 #include "framework/pmk_startup.h"
-#include "tests/platform/framework_names.h"
+#include "tests/support/framework_names.h"
 #include "tests/support/temp_folder.h"
 
 using namespace pmk;

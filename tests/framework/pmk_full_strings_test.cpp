@@ -158,10 +158,10 @@ TEST_F(FullStrings, ManyStringsStayFindableThroughResizesAndFrees) {
     const auto* b = static_cast<rFullStringEntry*>(gFullStrings->Get(i));
     EXPECT_TRUE(std::less<const void*>()(a->block, b->block)) << i;
   }
-  for (tFullString& s : strings) {
-    if (s == nullptr) continue;
-    EXPECT_GE(capacity_of(s), 0);
-    EXPECT_TRUE(fullstring_free(s));
+  for (size_t i = 0; i < strings.size(); ++i) {
+    if (strings[i] == nullptr) continue;
+    EXPECT_EQ(capacity_of(strings[i]), i % 3 == 0 ? 40 + int32_t(i) : int32_t(i % 7)) << i;
+    EXPECT_TRUE(fullstring_free(strings[i]));
   }
 }
 

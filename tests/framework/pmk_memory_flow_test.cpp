@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "flow_contract.h"
+#include "tests/support/flow_contract.h"
 #include "framework/pmk_startup.h"
 #include "framework/pmk_write_flow.h"
 

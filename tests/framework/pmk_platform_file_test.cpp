@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/framework_names.h"
+#include "tests/support/framework_names.h"
 #include "tests/support/temp_folder.h"
 
 using namespace pmk;

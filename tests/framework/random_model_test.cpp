@@ -12,7 +12,7 @@
 #include "framework/pmk_array_iterator.h"
 #include "framework/pmk_file_flow.h"
 #include "framework/pmk_memory_flow.h"
-#include "tests/platform/framework_names.h"
+#include "tests/support/framework_names.h"
 #include "tests/support/temp_folder.h"
 
 using namespace pmk;
@@ -132,12 +132,12 @@ void RandomEdits(cFlow& f, std::string& model, std::mt19937& rng, const EditPlan
     } else if (op == 2) {
       ASSERT_TRUE(f.Insert(n, off));
       model.insert(off, std::string(n, 0));
-      if (positions) ASSERT_EQ(f.Curr(), off);
+      if (positions) { ASSERT_EQ(f.Curr(), off); }
     } else if (op == 3) {
       int32_t k = std::min<int64_t>(n, model.size() - off);
       ASSERT_TRUE(f.Delete(k, off)) << k << " " << off;
       model.erase(off, k);
-      if (positions) ASSERT_EQ(f.Curr(), off);
+      if (positions) { ASSERT_EQ(f.Curr(), off); }
     } else if (op == 4 && !model.empty()) {
       int32_t k = std::min<int64_t>(n, model.size() - off);
       if (k > 0) {
@@ -150,7 +150,7 @@ void RandomEdits(cFlow& f, std::string& model, std::mt19937& rng, const EditPlan
       int64_t ns = rng() % plan.max_size;
       ASSERT_TRUE(f.SetSize(ns));
       model.resize(ns, 0);
-      if (positions) ASSERT_EQ(f.Curr(), 0);
+      if (positions) { ASSERT_EQ(f.Curr(), 0); }
     } else if (op == 6) {
       int64_t k = std::min<int64_t>(n, model.size());
       ASSERT_TRUE(f.Crop(k));
@@ -171,7 +171,7 @@ TEST(FlowModel, RandomEditsOfAMemoryFlowMatchAString) {
     if (HasFatalFailure()) return;
     std::string all(model.size(), 0);
     ASSERT_TRUE(f.Seek(0));
-    if (!model.empty()) ASSERT_TRUE(f.Read(all.data(), all.size()));
+    if (!model.empty()) { ASSERT_TRUE(f.Read(all.data(), all.size())); }
     ASSERT_EQ(all, model);
   }
 }

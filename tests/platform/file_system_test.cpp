@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "tests/platform/framework_names.h"
+#include "tests/support/framework_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

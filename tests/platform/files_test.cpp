@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "tests/platform/framework_names.h"
+#include "tests/support/framework_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "raster/ras_bezier_arc.h"
 #include "raster/ras_conv_curve.h"
 #include "raster/ras_rasterizer_scanline_aa.h"
-#include "tests/raster/ras_ideal_shape.h"
-#include "tests/raster/ras_test_support.h"
+#include "tests/support/ras_ideal_shape.h"
+#include "tests/support/ras_test_support.h"
 
 namespace ras {
 namespace {

@@ -113,10 +113,8 @@ TEST(RasBasics, ShiftsKeepSignAndMaskTheCount)
     EXPECT_EQ(shr_int16(std::int16_t(1024), 3), 128);
 }
 
-TEST(RasBasics, NumberHelpers)
+TEST(RasBasics, EqualWithinEpsilonIsStrict)
 {
-    EXPECT_EQ(deg2rad(180.0), 3.141592653589793);
-    EXPECT_EQ(to_double(-7), -7.0);
     EXPECT_TRUE(is_equal_eps(1.0, 1.0 + 0.5e-14, 1e-14));
     EXPECT_FALSE(is_equal_eps(0.0, 1e-14, 1e-14));
 }

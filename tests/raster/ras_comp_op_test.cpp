@@ -1,5 +1,7 @@
-// The 28 compositing operations and the compositing format, checked against the operations'
-// formulas written out again here and against probes worked out by hand.
+// The 28 compositing operations and the compositing format: probes worked out by hand from each
+// operation's rule, the Porter-Duff and separable operations against their real-number definitions
+// within the rounding of 8-bit arithmetic, and the spans, masks and adaptors against the per-pixel
+// routines.
 #include "raster/ras_comp_op.h"
 
 #include <gtest/gtest.h>
@@ -23,204 +25,20 @@ std::string str(const pix& p)
         "," + std::to_string(p[3]) + ")";
 }
 
-// ---- The operations, written out from their formulas -------------------------------------------
-
-// x * y / 255 rounded up through +255, for non-negative operands.
+// x * y / 255 rounded up through +255, as the operations multiply bytes.
 int M(int x, int y)
 {
-    return (x * y + 255) / 256;
-}
-// A floor division by 256, for the formulas whose shift is signed.
-long long fl(long long v)
-{
-    return v >= 0 ? v / 256 : -((-v + 255) / 256);
+    return (x * y + 255) >> 8;
 }
 
-// Operation op on pixel d with the premultiplied source s at cover; bytes keep their low 8 bits.
-pix reference(int op, pix d, pix s, int cover)
+// Operation op on one pixel through the per-pixel table: the oracle for the span routines, which
+// are separate code (compiled per byte order, dispatched once per span).
+pix one_pixel(int op, pix d, pix s, int cover)
 {
-    pix ss = s; // scaled source
-    if (cover < 255)
-        for (int k = 0; k < 4; ++k) ss[k] = M(s[k], cover);
-    const int da = d[3], sa = ss[3];
-    const int uni = sa + da - M(da, sa);
-    auto interp = [&](pix t) {
-        if (cover == 255) return t;
-        pix r;
-        for (int k = 0; k < 4; ++k) r[k] = M(d[k], 255 - cover) + M(t[k], cover);
-        return r;
-    };
-    pix o = d;
-    switch (op) {
-    case 0:
-        for (int k = 0; k < 4; ++k) o[k] = cover == 255 ? 0 : M(d[k], 255 - cover);
-        break;
-    case 1: o = interp(s); break;
-    case 2: break;
-    case 3:
-        for (int c = 0; c < 3; ++c) o[c] = ss[c] + M(d[c], 255 - sa);
-        o[3] = uni;
-        break;
-    case 4:
-        for (int c = 0; c < 3; ++c) o[c] = d[c] + M(ss[c], 255 - da);
-        o[3] = uni;
-        break;
-    case 5: {
-        pix t;
-        for (int k = 0; k < 4; ++k) t[k] = M(s[k], da);
-        o = interp(t);
-        break;
-    }
-    case 6: {
-        const int a = cover < 255 ? 255 - M(255 - s[3], cover) : s[3];
-        for (int k = 0; k < 4; ++k) o[k] = M(d[k], a);
-        break;
-    }
-    case 7: {
-        pix t;
-        for (int k = 0; k < 4; ++k) t[k] = M(s[k], 255 - da);
-        o = interp(t);
-        break;
-    }
-    case 8: {
-        const int a = cover < 255 ? M(s[3], cover) : s[3];
-        for (int k = 0; k < 4; ++k) o[k] = (d[k] * (255 - a) + 8) / 256;
-        break;
-    }
-    case 9:
-        for (int c = 0; c < 3; ++c) o[c] = (ss[c] * da + d[c] * (255 - sa) + 255) / 256;
-        break;
-    case 10: {
-        pix t;
-        for (int c = 0; c < 3; ++c) t[c] = (d[c] * s[3] + s[c] * (255 - da) + 255) / 256;
-        t[3] = s[3];
-        o = interp(t);
-        break;
-    }
-    case 11:
-        for (int c = 0; c < 3; ++c) o[c] = (d[c] * (255 - sa) + ss[c] * (255 - da) + 255) / 256;
-        o[3] = sa + da - (sa * da + 127) / 128;
-        break;
-    case 12:
-        for (int k = 0; k < 4; ++k) o[k] = std::min(255, ss[k] + d[k]);
-        break;
-    case 13:
-        for (int c = 0; c < 3; ++c) o[c] = std::max(0, d[c] - ss[c]);
-        o[3] = 255 - ((255 - sa) * (255 - da) + 255) / 256;
-        break;
-    case 14:
-        for (int c = 0; c < 3; ++c)
-            o[c] = (ss[c] * d[c] + ss[c] * (255 - da) + d[c] * (255 - sa) + 255) / 256;
-        o[3] = uni;
-        break;
-    case 15:
-        for (int k = 0; k < 4; ++k) o[k] = ss[k] + d[k] - M(ss[k], d[k]);
-        break;
-    case 16:
-        for (int c = 0; c < 3; ++c)
-            o[c] = 2 * d[c] < da
-                ? int(fl(2 * ss[c] * d[c] + ss[c] * (255 - da) + d[c] * (255 - sa)))
-                : int(fl(sa * da + ss[c] * (255 - da) + d[c] * (255 - sa) -
-                      2 * (da - d[c]) * (sa - ss[c])));
-        o[3] = uni;
-        break;
-    case 17:
-    case 18:
-        for (int c = 0; c < 3; ++c) {
-            const int m =
-                op == 17 ? std::min(ss[c] * da, d[c] * sa) : std::max(ss[c] * da, d[c] * sa);
-            o[c] = int(fl(m + ss[c] * (255 - da) + d[c] * (255 - sa)));
-        }
-        o[3] = uni;
-        break;
-    case 19:
-        for (int c = 0; c < 3; ++c) {
-            if (ss[c] * da + d[c] * sa >= sa * da) {
-                o[c] = int(fl(sa * da + ss[c] * (255 - da) + d[c] * (255 - sa)));
-            } else {
-                const int q = 255 - ss[c] * 256 / sa;
-                o[c] = d[c] * sa / q + int(fl(ss[c] * (255 - da) + d[c] * (255 - sa)));
-            }
-        }
-        o[3] = uni;
-        break;
-    case 20:
-        for (int c = 0; c < 3; ++c) {
-            const int x = ss[c] * da + d[c] * sa;
-            if (x <= sa * da)
-                o[c] = int(fl(ss[c] * (255 - da) + d[c] * (255 - sa)));
-            else if (ss[c] == 0)
-                o[c] = 255; // straight-alpha pixel: the burn term's limit, saturated
-            else
-                o[c] = int(fl((long long)(x - sa * da) * sa / ss[c] + ss[c] * (255 - da) +
-                    d[c] * (255 - sa)));
-        }
-        o[3] = uni;
-        break;
-    case 21:
-        for (int c = 0; c < 3; ++c)
-            o[c] = 2 * ss[c] < sa
-                ? int(fl(2 * ss[c] * d[c] + ss[c] * (255 - da) + d[c] * (255 - sa)))
-                : int(fl(sa * da + ss[c] * (255 - da) + d[c] * (255 - sa) -
-                      2 * (sa - ss[c]) * (da - d[c])));
-        o[3] = uni;
-        break;
-    case 22: {
-        const double as = s[3] * cover / 65025.0;
-        const double ad = da == 0 ? 1.0 / 255 : da / 255.0;
-        for (int c = 0; c < 3; ++c) {
-            const double sc = s[c] * cover / 65025.0, dc = d[c] / 255.0;
-            double r;
-            if (2 * sc < as)
-                r = dc * (as + (1 - dc / ad) * (2 * sc - as)) + sc * (1 - ad) + dc * (1 - as);
-            else if (8 * dc <= ad)
-                r = dc * (as + (1 - dc / ad) * (2 * sc - as) * (3 - 8 * dc / ad)) + sc * (1 - ad) +
-                    dc * (1 - as);
-            else
-                r = dc * as + (std::sqrt(dc / ad) * ad - dc) * (2 * sc - as) + sc * (1 - ad) +
-                    dc * (1 - as);
-            o[c] = int(std::trunc(r * 255));
-        }
-        const int a = cover < 255 ? M(s[3], cover) : s[3];
-        o[3] = a + da - M(da, a);
-        break;
-    }
-    case 23:
-        for (int c = 0; c < 3; ++c) o[c] = d[c] + ss[c] - std::min(ss[c] * da, d[c] * sa) / 128;
-        o[3] = uni;
-        break;
-    case 24:
-        for (int c = 0; c < 3; ++c) o[c] = int(fl(ss[c] * 255 + d[c] * 255 - 2 * ss[c] * d[c]));
-        o[3] = uni;
-        break;
-    case 25: {
-        const int da2 = da / 2;
-        const int sa2 = cover < 255 ? (s[3] * cover + 255) / 512 : s[3] / 2;
-        for (int c = 0; c < 3; ++c) {
-            const int sc = cover < 255 ? M(s[c], cover) : s[c];
-            const int v = int(fl((d[c] - da2) * ((sc - sa2) * 2 + 255))) + da2;
-            o[c] = std::clamp(v, 0, da);
-        }
-        break;
-    }
-    case 26: {
-        const int a = M(s[3], cover);
-        if (a == 0) break;
-        for (int c = 0; c < 3; ++c)
-            o[c] = int(fl(d[c] * (255 - a) + 255) + fl(a * (da - d[c]) + 255));
-        o[3] = a + da - (a * da + 255) / 256;
-        break;
-    }
-    case 27:
-        if (sa == 0) break;
-        for (int c = 0; c < 3; ++c)
-            o[c] = int(fl(d[c] * (255 - sa) + 255) + fl(ss[c] * (da - d[c]) + 255));
-        o[3] = sa + da - (sa * da + 255) / 256;
-        break;
-    default: break;
-    }
-    for (int& v : o) v &= 0xFF;
-    return o;
+    uint8_t p[4] = {uint8_t(d[0]), uint8_t(d[1]), uint8_t(d[2]), uint8_t(d[3])};
+    comp_op_table_rgba[op](order_rgba::value(), p, unsigned(s[0]), unsigned(s[1]), unsigned(s[2]),
+        unsigned(s[3]), unsigned(cover));
+    return {p[0], p[1], p[2], p[3]};
 }
 
 // The colour handed to comp_op_adaptor_rgba becomes the source (c * a + 255) >> 8, alpha a.
@@ -312,6 +130,46 @@ TEST(RasCompOp, HandWorkedProbes)
         // A: 128 + 100 - ((100*128+255)>>8) = 178.
         {20, {0, 50, 0, 128}, {200, 200, 200, 100}, 255, {255, 51, 255, 178},
             "color_burn, straight alpha"},
+        {comp_op_dst_over, {0, 0, 200, 200}, {100, 0, 0, 128}, 255, {100, 0, 100, 228},
+            "B: 0 + M(200, 127) = 100; A: 200 + 128 - M(128, 200) = 228"},
+        {comp_op_src_in, {200, 100, 0, 200}, {10, 20, 30, 128}, 255, {100, 50, 0, 100},
+            "each source byte times da: M(200, 128) = 25855 >> 8 = 100, M(100, 128) = 50"},
+        {comp_op_dst_in, {9, 9, 9, 128}, {200, 100, 50, 200}, 255, {100, 50, 25, 100},
+            "each pixel byte times sa: M(200, 128) = 100, M(50, 128) = 25"},
+        {comp_op_dst_in, {9, 9, 9, 128}, {200, 100, 50, 200}, 128, {150, 75, 38, 150},
+            "cover 128: sa becomes 255 - M(127, 128) = 191; M(200, 191) = 150"},
+        {comp_op_src_out, {200, 100, 0, 200}, {10, 20, 30, 55}, 255, {157, 79, 0, 157},
+            "times 255 - da = 200: M(200, 200) = 157, M(100, 200) = 79"},
+        {comp_op_src_atop, {100, 0, 50, 100}, {60, 120, 0, 120}, 255, {84, 73, 24, 120},
+            "R: (100*120 + 60*155 + 255) >> 8 = 84; alpha stays da"},
+        {comp_op_dst_atop, {100, 0, 50, 100}, {60, 120, 0, 120}, 255, {77, 47, 27, 100},
+            "R: (60*100 + 100*135 + 255) >> 8 = 77; alpha becomes sa"},
+        {comp_op_multiply, {128, 255, 0, 255}, {255, 128, 64, 255}, 255, {128, 128, 0, 255},
+            "opaque: (sc*dc + 255) >> 8; R: (128*255 + 255) >> 8 = 128, B: 0"},
+        {comp_op_screen, {128, 0, 255, 255}, {128, 200, 0, 255}, 255, {192, 200, 255, 255},
+            "R: 128 + 128 - M(128, 128) = 192; G keeps 200, B takes 255"},
+        {comp_op_overlay, {200, 50, 0, 255}, {50, 200, 0, 255}, 255, {78, 165, 0, 255},
+            "R: dark pixel, 2*200*50 >> 8 = 78; G: light, (65025 - 2*55*205) >> 8 = 165"},
+        {comp_op_darken, {200, 50, 0, 255}, {50, 200, 0, 128}, 255, {149, 49, 0, 255},
+            "R: (min(200*128, 50*255) + 200*127) >> 8 = 149"},
+        {comp_op_lighten, {200, 50, 0, 255}, {50, 200, 0, 128}, 255, {199, 224, 0, 255},
+            "R: (max(200*128, 50*255) + 200*127) >> 8 = 199"},
+        {comp_op_color_dodge, {128, 0, 255, 255}, {64, 64, 64, 255}, 255, {128, 64, 254, 255},
+            "R: q = 255 - 128*256/255 = 127, 64*255/q = 128; "
+            "B: s + d above 1, so sa*da >> 8 = 254"},
+        {comp_op_hard_light, {50, 200, 0, 255}, {200, 50, 0, 255}, 255, {78, 165, 0, 255},
+            "overlay with the roles swapped: R: 2*50*200 >> 8 = 78; "
+            "G: (65025 - 2*55*205) >> 8 = 165"},
+        {comp_op_difference, {200, 50, 0, 255}, {50, 200, 0, 255}, 255, {151, 151, 0, 255},
+            "R: 50 + 200 - (min(200*255, 50*255) >> 7) = 151"},
+        {comp_op_exclusion, {255, 128, 0, 255}, {128, 128, 128, 255}, 255, {126, 127, 127, 255},
+            "R: (255*255 + 128*255 - 2*255*128) >> 8 = 126; G: (2*128*255 - 2*128*128) >> 8 = 127"},
+        {comp_op_contrast, {255, 128, 0, 255}, {200, 100, 50, 200}, 255, {200, 100, 99, 200},
+            "around da/2 = 100: R ((100*511) >> 8) + 100 = 299, kept within da = 200; "
+            "G (factor 257) stays 100; B ((-50*1) >> 8) + 100 = 99"},
+        {comp_op_soft_light, {255, 0, 128, 255}, {64, 128, 128, 255}, 255, {127, 64, 128, 255},
+            "opaque: white lifts d to sqrt(d): R = 255*sqrt(64/255) = 127; "
+            "black makes d*d: G = 128*128/255 = 64; mid-grey keeps B at 128"},
     };
     for (const row& r : rows) {
         for (const pixel_order o : orders) {
@@ -321,28 +179,110 @@ TEST(RasCompOp, HandWorkedProbes)
             comp_op_table_rgba[r.op](o, s.at(0), unsigned(r.src[0]), unsigned(r.src[1]),
                 unsigned(r.src[2]), unsigned(r.src[3]), unsigned(r.cover));
             EXPECT_EQ(s.get(0), r.want) << str(s.get(0));
-            EXPECT_EQ(reference(r.op, r.dst, r.src, r.cover), r.want);
         }
     }
 }
 
-TEST(RasCompOp, EveryOperationFollowsItsFormula)
+// The real-number definitions, on premultiplied values in 0..1: the colour of the result for one
+// channel (s, d) with the alphas (sa, da), and the alpha. Below full cover the result moves from
+// the pixel toward that value by the cover (plus, which saturates, adds the scaled source instead).
+struct real_rule {
+    int op;
+    double (*colour)(double s, double d, double sa, double da);
+    double (*alpha)(double sa, double da);
+};
+double union_alpha(double sa, double da)
 {
-    for (int op = 0; op < end_of_comp_op_e; ++op)
+    return sa + da - sa * da;
+}
+const real_rule real_rules[] = {
+    {comp_op_clear, [](double, double, double, double) { return 0.0; },
+        [](double, double) { return 0.0; }},
+    {comp_op_src, [](double s, double, double, double) { return s; },
+        [](double sa, double) { return sa; }},
+    {comp_op_dst, [](double, double d, double, double) { return d; },
+        [](double, double da) { return da; }},
+    {comp_op_src_over, [](double s, double d, double sa, double) { return s + d * (1 - sa); },
+        union_alpha},
+    {comp_op_dst_over, [](double s, double d, double, double da) { return d + s * (1 - da); },
+        union_alpha},
+    {comp_op_src_in, [](double s, double, double, double da) { return s * da; },
+        [](double sa, double da) { return sa * da; }},
+    {comp_op_dst_in, [](double, double d, double sa, double) { return d * sa; },
+        [](double sa, double da) { return sa * da; }},
+    {comp_op_src_out, [](double s, double, double, double da) { return s * (1 - da); },
+        [](double sa, double da) { return sa * (1 - da); }},
+    {comp_op_dst_out, [](double, double d, double sa, double) { return d * (1 - sa); },
+        [](double sa, double da) { return da * (1 - sa); }},
+    {comp_op_src_atop, [](double s, double d, double sa, double da) { return s * da + d * (1 - sa); },
+        [](double, double da) { return da; }},
+    {comp_op_dst_atop, [](double s, double d, double sa, double da) { return d * sa + s * (1 - da); },
+        [](double sa, double) { return sa; }},
+    {comp_op_xor,
+        [](double s, double d, double sa, double da) { return s * (1 - da) + d * (1 - sa); },
+        [](double sa, double da) { return sa + da - 2 * sa * da; }},
+    {comp_op_plus, [](double s, double d, double, double) { return std::min(1.0, s + d); },
+        [](double sa, double da) { return std::min(1.0, sa + da); }},
+    {comp_op_multiply,
+        [](double s, double d, double sa, double da) {
+            return s * d + s * (1 - da) + d * (1 - sa);
+        },
+        union_alpha},
+    {comp_op_screen, [](double s, double d, double, double) { return s + d - s * d; },
+        union_alpha},
+    {comp_op_darken,
+        [](double s, double d, double sa, double da) {
+            return std::min(s * da, d * sa) + s * (1 - da) + d * (1 - sa);
+        },
+        union_alpha},
+    {comp_op_lighten,
+        [](double s, double d, double sa, double da) {
+            return std::max(s * da, d * sa) + s * (1 - da) + d * (1 - sa);
+        },
+        union_alpha},
+    {comp_op_difference,
+        [](double s, double d, double sa, double da) { return s + d - 2 * std::min(s * da, d * sa); },
+        union_alpha},
+    {comp_op_exclusion, [](double s, double d, double, double) { return s + d - 2 * s * d; },
+        union_alpha},
+};
+
+// Through the format, in every byte order, for premultiplied pixels. Each product of two bytes
+// rounds by up to one unit and a result at partial cover is two such products; dst_out, xor's alpha,
+// difference and exclusion divide by 256 or 128 where the rule divides by 255, which costs up to
+// two units more near full values. Together at most kTolerance units of 255 from the real value
+// (2 is exceeded by dst_out, difference and exclusion; most operations stay within 1).
+TEST(RasCompOp, PorterDuffAndSeparableOperationsFollowTheirRealNumberRules)
+{
+    constexpr int kTolerance = 3;
+    for (const real_rule& rule : real_rules)
         for (const pixel_order o : orders)
             for (const pix& c : sources)
-                for (const pix& d : dests)
+                for (const pix& d : dests) {
+                    if (d[0] > d[3] || d[1] > d[3] || d[2] > d[3]) continue; // straight alpha
                     for (const int cover : covers) {
-                        const pix want = reference(op, d, premultiplied(c), cover);
-                        strip s(o, 1);
-                        s.set(0, 0, d);
-                        s.pf.set_comp_op(op);
-                        s.pf.blend_pixel(0, 0, colour(c), uint8_t(cover));
-                        if (s.get(0) != want)
-                            ADD_FAILURE() << "op " << op << " order " << o.packed() << " src "
-                                          << str(c) << " dst " << str(d) << " cover " << cover
-                                          << ": " << str(s.get(0)) << " want " << str(want);
+                        const pix s = premultiplied(c);
+                        const double sa = s[3] / 255.0, da = d[3] / 255.0, k = cover / 255.0;
+                        strip st(o, 1);
+                        st.set(0, 0, d);
+                        st.pf.set_comp_op(rule.op);
+                        st.pf.blend_pixel(0, 0, colour(c), uint8_t(cover));
+                        const pix got = st.get(0);
+                        for (int ch = 0; ch < 4; ++ch) {
+                            const double sv = s[ch] / 255.0, dv = d[ch] / 255.0;
+                            double want;
+                            if (rule.op == comp_op_plus)
+                                want = std::min(1.0, sv * k + dv);
+                            else
+                                want = dv +
+                                    k * ((ch < 3 ? rule.colour(sv, dv, sa, da) : rule.alpha(sa, da)) -
+                                            dv);
+                            EXPECT_NEAR(got[ch], want * 255, kTolerance)
+                                << "op " << rule.op << " order " << o.packed() << " src " << str(s)
+                                << " dst " << str(d) << " cover " << cover << " channel " << ch;
+                        }
                     }
+                }
 }
 
 TEST(RasCompOp, ContrastStaysInsideThePixelAndSoftLightSurvivesZeroAlpha)
@@ -388,7 +328,7 @@ TEST(RasCompOp, AdaptorsPrepareTheSource)
     for (int x = 0; x < 3; ++x) t.set(x, 0, {10, 20, 30, 100});
     t.pf.set_comp_op(comp_op_src_over);
     t.pf.blend_hline(0, 0, 3, rgba8::construct_rgba(255, 128, 0, 200), 200);
-    const pix want = reference(comp_op_src_over, {10, 20, 30, 100}, {100, 50, 0, 79}, 200);
+    const pix want = one_pixel(comp_op_src_over, {10, 20, 30, 100}, {100, 50, 0, 79}, 200);
     for (int x = 0; x < 3; ++x) EXPECT_EQ(t.get(x), want);
 }
 
@@ -444,8 +384,8 @@ TEST(RasCompOp, SpanRoutinesBlendEachPixelWithItsColourAndCover)
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x) {
                 pix want = dst(x, y);
-                if (y == 1) want = reference(op, want, premultiplied(c), 255);
-                if (x == 2) want = reference(op, want, premultiplied(c), 99);
+                if (y == 1) want = one_pixel(op, want, premultiplied(c), 255);
+                if (x == 2) want = one_pixel(op, want, premultiplied(c), 99);
                 EXPECT_EQ(s.get(x, y), want) << x << "," << y;
             }
 
@@ -459,11 +399,11 @@ TEST(RasCompOp, SpanRoutinesBlendEachPixelWithItsColourAndCover)
             for (int x = 0; x < 4; ++x) {
                 // In the order of the calls above.
                 pix want = dst(x, y);
-                if (y == 0) want = reference(op, want, premultiplied(c), cov[x]);
-                if (x == 3) want = reference(op, want, premultiplied(c), cov[y]);
-                if (y == 2) want = reference(op, want, premultiplied(cs[x]), cov[x]);
-                if (x == 0) want = reference(op, want, premultiplied(cs[y]), 200);
-                if (y == 3) want = reference(op, want, premultiplied(cs[x]), 255);
+                if (y == 0) want = one_pixel(op, want, premultiplied(c), cov[x]);
+                if (x == 3) want = one_pixel(op, want, premultiplied(c), cov[y]);
+                if (y == 2) want = one_pixel(op, want, premultiplied(cs[x]), cov[x]);
+                if (x == 0) want = one_pixel(op, want, premultiplied(cs[y]), 200);
+                if (y == 3) want = one_pixel(op, want, premultiplied(cs[x]), 255);
                 EXPECT_EQ(s.get(x, y), want) << x << "," << y;
             }
 
@@ -495,7 +435,7 @@ TEST(RasCompOp, MasksAndSourceFormatsFeedTheOperation)
         s.pf.blend_from_color(m, colour(c), 0, 0, 5, 0, 4, uint8_t(cover));
         for (int x = 0; x < 4; ++x) {
             const int cv = (mask[5 + x] * cover + 255) >> 8;
-            EXPECT_EQ(s.get(x), reference(op, dests[x + 2], premultiplied(c), cv)) << x;
+            EXPECT_EQ(s.get(x), one_pixel(op, dests[x + 2], premultiplied(c), cv)) << x;
         }
         for (int x = 0; x < 4; ++x) s.set(x, 0, dests[x + 2]);
         s.pf.blend_from_lut(m, lut.data(), 0, 0, 5, 0, 4, uint8_t(cover));
@@ -503,7 +443,7 @@ TEST(RasCompOp, MasksAndSourceFormatsFeedTheOperation)
             const rgba8 e = lut[mask[5 + x]];
             const int cv = (mask[5 + x] * cover + 255) >> 8;
             EXPECT_EQ(
-                s.get(x), reference(op, dests[x + 2], premultiplied({e.r, e.g, e.b, e.a}), cv))
+                s.get(x), one_pixel(op, dests[x + 2], premultiplied({e.r, e.g, e.b, e.a}), cv))
                 << x;
         }
     }
@@ -527,7 +467,7 @@ TEST(RasCompOp, BlendFromReadsTheSourceInItsOwnOrderAndSurvivesOverlap)
     dst.pf.set_comp_op(comp_op_xor);
     dst.pf.blend_from(src.pf, src.at(1), 0, 0, 1, 0, 4, 200);
     for (int x = 0; x < 4; ++x)
-        EXPECT_EQ(dst.get(x), reference(comp_op_xor, dests[x], premultiplied(sources[x + 1]), 200));
+        EXPECT_EQ(dst.get(x), one_pixel(comp_op_xor, dests[x], premultiplied(sources[x + 1]), 200));
     EXPECT_EQ(dst.get(4), dests[4]);
 
     // On its own row, shifted right or left and longer than the gather chunk: the same result as

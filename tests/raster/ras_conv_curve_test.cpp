@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "raster/ras_path_storage.h"
-#include "tests/raster/ras_test_support.h"
+#include "tests/support/ras_test_support.h"
 
 namespace ras {
 namespace {

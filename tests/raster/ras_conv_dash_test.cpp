@@ -14,8 +14,8 @@
 #include "raster/ras_renderer_scanline.h"
 #include "raster/ras_scanline_u.h"
 #include "raster/ras_vcgen_markers_term.h"
-#include "tests/raster/ras_test_fixtures.h"
-#include "tests/raster/ras_test_support.h"
+#include "tests/support/ras_test_fixtures.h"
+#include "tests/support/ras_test_support.h"
 
 namespace ras {
 namespace {

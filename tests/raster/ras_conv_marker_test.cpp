@@ -8,7 +8,7 @@
 #include "raster/ras_conv_segmentator.h"
 #include "raster/ras_path_storage.h"
 #include "raster/ras_vcgen_markers_term.h"
-#include "tests/raster/ras_test_support.h"
+#include "tests/support/ras_test_support.h"
 
 namespace ras {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "raster/ras_path_storage.h"
-#include "tests/raster/ras_test_support.h"
+#include "tests/support/ras_test_support.h"
 
 namespace ras {
 namespace {
@@ -89,7 +89,7 @@ TEST(RasConvPclip, OperationsOnTwoSquares)
         path_storage a = square(0, 0, 2, 2), b = square(1, 1, 3, 3);
         conv_pclip<path_storage, path_storage> conv(a, b, c.op);
         std::vector<vtx> v = read(conv);
-        if (c.op != pclip_op_xor) EXPECT_EQ(contour_sizes(v), c.sizes) << "op " << c.op;
+        if (c.op != pclip_op_xor) { EXPECT_EQ(contour_sizes(v), c.sizes) << "op " << c.op; }
         EXPECT_DOUBLE_EQ(area(v), c.area) << "op " << c.op;
     }
 }

@@ -10,9 +10,9 @@
 #include "raster/ras_rasterizer_scanline_aa.h"
 #include "raster/ras_renderer_scanline.h"
 #include "raster/ras_scanline_u.h"
-#include "tests/raster/ras_ideal_shape.h"
-#include "tests/raster/ras_test_fixtures.h"
-#include "tests/raster/ras_test_support.h"
+#include "tests/support/ras_ideal_shape.h"
+#include "tests/support/ras_test_fixtures.h"
+#include "tests/support/ras_test_support.h"
 
 namespace ras {
 namespace {

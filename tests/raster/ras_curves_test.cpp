@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "tests/raster/ras_test_support.h"
+#include "tests/support/ras_test_support.h"
 
 namespace ras {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "raster/ras_trans_affine.h"
-#include "tests/raster/ras_test_support.h"
+#include "tests/support/ras_test_support.h"
 
 namespace ras {
 namespace {

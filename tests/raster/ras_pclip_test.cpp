@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/raster/ras_test_support.h"
+#include "tests/support/ras_test_support.h"
 
 namespace ras {
 namespace {

@@ -9,7 +9,7 @@
 #include "raster/ras_pixfmt_gray.h"
 #include "raster/ras_renderer_base.h"
 #include "raster/ras_renderer_primitives.h"
-#include "tests/raster/ras_test_fixtures.h"
+#include "tests/support/ras_test_fixtures.h"
 
 namespace ras {
 namespace {

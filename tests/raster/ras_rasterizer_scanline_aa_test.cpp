@@ -11,7 +11,7 @@
 #include "raster/ras_scanline_bin.h"
 #include "raster/ras_scanline_p.h"
 #include "raster/ras_scanline_u.h"
-#include "tests/raster/ras_test_fixtures.h"
+#include "tests/support/ras_test_fixtures.h"
 
 namespace ras {
 namespace {

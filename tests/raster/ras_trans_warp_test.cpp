@@ -15,7 +15,7 @@
 #include "raster/ras_trans_double_path.h"
 #include "raster/ras_trans_single_path.h"
 #include "raster/ras_trans_warp_magnifier.h"
-#include "tests/raster/ras_test_fixtures.h"
+#include "tests/support/ras_test_fixtures.h"
 
 namespace ras {
 namespace {

@@ -1,4 +1,4 @@
-// Test helper for the platform tests: the framework form of a POSIX path built in a test.
+// Test helper for the platform and framework tests: the framework form of a POSIX path built in a test.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tests/raster/ras_test_fixtures.h"
+#include "tests/support/ras_test_fixtures.h"
 
 namespace ras_test {
 

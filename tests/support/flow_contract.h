@@ -43,7 +43,7 @@ class FlowContract : public testing::TestWithParam<FlowMaker> {
     const int64_t size = flow_->Size();
     std::string bytes(size_t(size > 0 ? size : 0), '?');
     EXPECT_TRUE(flow_->Seek(0));
-    if (size > 0) EXPECT_TRUE(flow_->Read(bytes.data(), int32_t(size)));
+    if (size > 0) { EXPECT_TRUE(flow_->Read(bytes.data(), int32_t(size))); }
     return bytes;
   }
 

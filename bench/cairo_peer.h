@@ -57,7 +57,7 @@ public:
     {
         m_rbuf.attach(pic.px.data(), unsigned(pic.w), unsigned(pic.h), pic.stride());
         m_ren.attach(m_pf);
-        ras.clip_box(0, 0, pic.w, pic.h);
+        ras::clip_to_renderer(ras, m_ren);
     }
     our_target(const our_target&) = delete;
     our_target& operator=(const our_target&) = delete;

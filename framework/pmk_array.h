@@ -108,6 +108,11 @@ class cArray : public cBase {
   virtual bool CopyEntries(const void* source, void* target, uint32_t n);
   virtual bool ReadEntries(void* entry, uint32_t n, cFlow* flow);
   virtual bool WriteEntries(const void* entry, uint32_t n, cFlow* flow);
+  // The fewest bytes one entry takes in the flow form: the bytes after the link prefix, unless a
+  // subclass stores its entries otherwise. LoadFromFlow refuses (278) a count that the bytes left in
+  // the flow cannot hold at this rate, and any count above 0 when an entry takes no bytes, so a few
+  // damaged bytes cannot ask for billions of entries.
+  virtual uint32_t StoredEntryMinimum() const { return mEntrySize - LinkBytes(); }
 
   // Sorts positions first..last (0 for first means 1, 0 for last means Count). The algorithm follows
   // the array's Count, not the range: below 10 insertion, below 100 shell, from 1,000,000 heap, else
@@ -209,6 +214,18 @@ class cArray : public cBase {
   mutable uint32_t mStartsSize = 0;
   mutable uint32_t mStartsValid = 0;
   mutable uint32_t mLastChunk = 0;
+};
+
+// An array whose entries hold addresses (owned texts, functions, other entries) that mean nothing
+// outside this process, so it has no stored form: loading fails with 278 and saving with 277 before a
+// byte moves, and stored bytes can never become pointers that are later followed or freed.
+class cAddressArray : public cArray {
+ public:
+  using cArray::cArray;
+  bool LoadFromFlow(cFlow* flow) override;
+  bool SaveToFlow(cFlow* flow) override;
+  bool ReadEntries(void* entry, uint32_t n, cFlow* flow) override;
+  bool WriteEntries(const void* entry, uint32_t n, cFlow* flow) override;
 };
 
 }  // namespace pmk

@@ -62,6 +62,12 @@ bool cArray::LoadFromFlow(cFlow* flow) {
     uint8_t head[4];
     if (!flow->Read(head, 4)) error_raise(errArrayRead, "{flow.Read}");
     const uint32_t count = le32_get(head);
+    const uint64_t minimum = StoredEntryMinimum();
+    if (count > 0 && minimum == 0) error_raise(errArrayRead, "{Count>0 with nothing stored}");
+    const int64_t size = flow->Size();
+    if (size >= 0 && uint64_t(count) * minimum > uint64_t(std::max<int64_t>(0, size - flow->Curr()))) {
+      error_raise(errArrayRead, "{Count>Size-Curr}");
+    }
     if (count < mCount && !DeleteLast(mCount - count)) error_raise(errArrayRead, "{DeleteLast}");
     // Existing entries are overwritten in place, then new ones follow.
     if (!read_run(*this, 1, mCount, flow)) error_raise(errArrayRead, "{ReadEntries}");
@@ -91,5 +97,17 @@ bool cArray::SaveToFlow(cFlow* flow) {
     }
   });
 }
+
+bool cAddressArray::LoadFromFlow(cFlow*) {
+  return guarded(mLastError, [] { error_raise(errArrayRead, "{no stored form}"); });
+}
+
+bool cAddressArray::SaveToFlow(cFlow*) {
+  return guarded(mLastError, [] { error_raise(errArrayWrite, "{no stored form}"); });
+}
+
+bool cAddressArray::ReadEntries(void*, uint32_t, cFlow*) { return LoadFromFlow(nullptr); }
+
+bool cAddressArray::WriteEntries(const void*, uint32_t, cFlow*) { return SaveToFlow(nullptr); }
 
 }  // namespace pmk

@@ -144,6 +144,12 @@ bool cCharStringsList::ReadEntries(void* entry, uint32_t n, cFlow* flow) {
         mem_free(text);
         error_raise(errArrayRead, "{flow.Read}");
       }
+      // Add cuts a text at a zero character, so no list can have saved one: such a text is damage,
+      // and keeping it would make the next save differ from what was loaded.
+      if (std::memchr(text, 0, length) != nullptr) {
+        mem_free(text);
+        error_raise(errArrayRead, "{text with NUL}");
+      }
       mem_free(as_entry(entry)->text);
       as_entry(entry)->text = text;
     }

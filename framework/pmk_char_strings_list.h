@@ -17,7 +17,8 @@ struct rCharStringsEntry {
 };
 
 // Owns its texts: deleting, clearing or freeing the list frees them, and Clone copies them. Its flow
-// form is, per entry, the text's length as 32-bit little-endian and then its bytes.
+// form is, per entry, the text's length as 32-bit little-endian and then its bytes; a stored text
+// holding a zero character is refused (278), as no text of a list can hold one.
 class cCharStringsList : public cArray {
  public:
   cCharStringsList();
@@ -40,6 +41,8 @@ class cCharStringsList : public cArray {
   bool CopyEntries(const void* source, void* target, uint32_t n) override;
   bool ReadEntries(void* entry, uint32_t n, cFlow* flow) override;
   bool WriteEntries(const void* entry, uint32_t n, cFlow* flow) override;
+  // The length field.
+  uint32_t StoredEntryMinimum() const override { return 4; }
 
  protected:
   cArray* NewInstance() const override;

@@ -574,8 +574,11 @@ bool cEncoding::DFRawRead(int32_t from, int32_t count, void* buffer) {
   if (mDataSource.kind != cnSourceFlow || buffer == nullptr) return false;
   const rDataSource& ds = mDataSource;
   auto* flow = static_cast<cFlow*>(ds.source);
-  // The unit index counts units of enunit bytes from the region's start at base + from.
-  return flow->Seek(ds.base + ds.from + int64_t{ds.cursor} * ds.enunit) && flow->Read(buffer, count);
+  // The unit index counts units of enunit bytes from the region's start at base + from. The read stays
+  // inside the region: the view was given those bytes, not the rest of the stream.
+  const int64_t start = int64_t{ds.from} + int64_t{ds.cursor} * ds.enunit;
+  if (start + count > ds.total) return false;
+  return flow->Seek(ds.base + start) && flow->Read(buffer, count);
 }
 
 void encoding_to_charstring(cEncoding* encoding, std::string& out) {

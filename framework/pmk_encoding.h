@@ -146,6 +146,7 @@ class cEncoding : public cBase {
   // without a session. DFPosition: 1-based position of what DFNext delivers next (0 without a
   // session); DFRawPosition: its 0-based unit index. DFRawRead reads `count` raw bytes of a stream
   // region from unit index `from` on; true when exactly that many came (other sources: count 0 only).
+  // Bytes beyond the attached region are never read: a count that runs past it answers false.
   int32_t DFStart();
   virtual int32_t DFNext();
   int32_t DFPosition() const;

@@ -48,7 +48,7 @@ rEncodingEntry* bisect(const cEncodingEntry& list, Compare compare) {
 }
 }  // namespace
 
-cEncodingEntry::cEncodingEntry() : cArray(sizeof(rEncodingEntry), 6, 0) {}
+cEncodingEntry::cEncodingEntry() : cAddressArray(sizeof(rEncodingEntry), 6, 0) {}
 
 cEncodingEntry::~cEncodingEntry() { Clear(); }
 
@@ -102,7 +102,7 @@ rEncodingEntry* cEncodingEntry::AddSorted(std::string_view signature, int32_t ha
   return e;
 }
 
-cHandleEntry::cHandleEntry() : cArray(sizeof(rHandleEntry), 6, 0) {}
+cHandleEntry::cHandleEntry() : cAddressArray(sizeof(rHandleEntry), 6, 0) {}
 
 cArray* cHandleEntry::NewInstance() const { return new (std::nothrow) cHandleEntry(); }
 

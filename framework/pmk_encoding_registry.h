@@ -26,8 +26,9 @@ struct rEncodingEntry {
   void* user;
 };
 
-// The kinds in ascending order of signature (bytes compared, a prefix before its extensions).
-class cEncodingEntry : public cArray {
+// The kinds in ascending order of signature (bytes compared, a prefix before its extensions). No
+// stored form: entries own their signatures and point at functions.
+class cEncodingEntry : public cAddressArray {
  public:
   cEncodingEntry();
   ~cEncodingEntry() override;
@@ -55,8 +56,8 @@ struct rHandleEntry {
   rEncodingEntry* entry;  // an entry of the signature registry (entries never move)
 };
 
-// The handles in ascending order.
-class cHandleEntry : public cArray {
+// The handles in ascending order. No stored form: entries point into the signature registry.
+class cHandleEntry : public cAddressArray {
  public:
   cHandleEntry();
   rHandleEntry* Find(int32_t handle) const;

@@ -15,7 +15,7 @@ char* text_duplicate(const char* text) {
 }
 }  // namespace
 
-cExceptionLog::cExceptionLog() : cArray(sizeof(rExceptionLog), 5, 0) {}
+cExceptionLog::cExceptionLog() : cAddressArray(sizeof(rExceptionLog), 5, 0) {}
 
 cExceptionLog::~cExceptionLog() { Clear(); }
 
@@ -27,14 +27,6 @@ void cExceptionLog::FreeEntries(void* entry, uint32_t n) {
   if (entry == nullptr || n == 0) return;
   auto* r = static_cast<rExceptionLog*>(entry);
   mem_free(r->message);
-}
-
-bool cExceptionLog::ReadEntries(void*, uint32_t, cFlow*) {
-  return guarded(mLastError, [] { error_raise(errArrayRead, "{cExceptionLog}"); });
-}
-
-bool cExceptionLog::WriteEntries(const void*, uint32_t, cFlow*) {
-  return guarded(mLastError, [] { error_raise(errArrayWrite, "{cExceptionLog}"); });
 }
 
 bool cExceptionLog::CopyEntries(const void* source, void* target, uint32_t n) {

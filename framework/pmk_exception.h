@@ -10,8 +10,9 @@
 
 namespace pmk {
 
-// A log of rExceptionLog records, oldest first. It owns the message texts of its records.
-class cExceptionLog : public cArray {
+// A log of rExceptionLog records, oldest first. It owns the message texts of its records. A record
+// holds addresses (its message text, message function, code addresses), so a log has no stored form.
+class cExceptionLog : public cAddressArray {
  public:
   cExceptionLog();
   ~cExceptionLog() override;
@@ -19,12 +20,6 @@ class cExceptionLog : public cArray {
 
   void FreeEntries(void* entry, uint32_t n) override;
   bool CopyEntries(const void* source, void* target, uint32_t n) override;
-
-  // A record holds addresses (its message text, message function, code addresses) that mean nothing
-  // outside this process, so a log has no stored form: reading or writing one through a flow fails
-  // (278, 277) rather than planting dangling pointers.
-  bool ReadEntries(void* entry, uint32_t n, cFlow* flow) override;
-  bool WriteEntries(const void* entry, uint32_t n, cFlow* flow) override;
 
   // The record at a 1-based position (nil outside 1..Count), and the newest one.
   rExceptionLog* Record(uint32_t index) const { return static_cast<rExceptionLog*>(Get(index)); }

@@ -40,7 +40,7 @@ R swallowed(R failure, Body&& body) {
 }
 }  // namespace
 
-cFullStringEntry::cFullStringEntry() : cArray(sizeof(rFullStringEntry), 6, 0) {}
+cFullStringEntry::cFullStringEntry() : cAddressArray(sizeof(rFullStringEntry), 6, 0) {}
 
 rFullStringEntry* cFullStringEntry::Add(int32_t* block, int32_t capacity) {
   rFullStringEntry* e = nullptr;

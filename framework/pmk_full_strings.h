@@ -22,7 +22,8 @@ struct rFullStringEntry {
 // The registry of full-string blocks, kept in ascending order of block address so that a lookup can
 // bisect. The order compares whole addresses (std::less): a difference of addresses cut to 32 bits
 // would misorder blocks that lie more than 2 GiB apart on a 64-bit system. Answers Identify as cArray.
-class cFullStringEntry : public cArray {
+// No stored form: the entries are addresses of blocks.
+class cFullStringEntry : public cAddressArray {
  public:
   cFullStringEntry();
 

@@ -1,6 +1,7 @@
 #include "framework/pmk_memory_flow.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -21,9 +22,26 @@ void release(rMemoryFlowChunk& c) {
   mem_free(c.data);
   c.capacity = 0;
   c.used = 0;
+  c.held = 0;
+}
+
+// Gives an empty chunk a block holding `bytes` of its capacity (nothing for 0).
+void hold(rMemoryFlowChunk& c, int32_t bytes) {
+  if (bytes > 0 && !mem_alloc(c.data, bytes)) error_raise(errNEnoughMem, "{mem_alloc}");
+  c.held = bytes;
 }
 
 }  // namespace
+
+bool memory_flow_chunk_room(rMemoryFlowChunk& chunk) {
+  if (chunk.held >= chunk.capacity) return true;
+  auto* bigger = static_cast<uint8_t*>(std::realloc(chunk.data, size_t(chunk.capacity)));
+  if (bigger == nullptr) return false;
+  std::memset(bigger + chunk.held, 0, size_t(chunk.capacity - chunk.held));
+  chunk.data = bigger;
+  chunk.held = chunk.capacity;
+  return true;
+}
 
 // ---- cMemoryFlowChunk ----
 
@@ -45,11 +63,12 @@ bool cMemoryFlowChunk::CopyEntries(const void* source, void* target, uint32_t n)
     const rMemoryFlowChunk* from = as_chunk(source);
     rMemoryFlowChunk* to = as_chunk(target);
     release(*to);
-    if (from->data != nullptr && from->capacity > 0) {
-      if (!mem_alloc(to->data, from->capacity)) return false;
-      std::memset(to->data, 0, size_t(from->capacity));
+    // The copy holds only the used bytes; its spare room comes when it is written.
+    if (from->used > 0) {
+      if (!mem_alloc(to->data, from->used)) return false;
       std::memcpy(to->data, from->data, size_t(from->used));
     }
+    to->held = from->used;
     to->capacity = from->capacity;
     to->used = from->used;
     source = Next(source);
@@ -84,15 +103,14 @@ bool cMemoryFlowChunk::ReadEntries(void* entry, uint32_t n, cFlow* flow) {
       const auto capacity = int32_t(le32_get(counts));
       const auto used = int32_t(le32_get(counts + 4));
       if (capacity < 0 || used < 0 || capacity < used) error_raise(errArrayRead, "{capacity<used}");
-      // An entry read over an existing one keeps its block only when it has exactly the capacity
-      // read; a smaller block would be overrun by the bytes that follow.
-      if (c->data != nullptr && c->capacity != capacity) release(*c);
-      if (capacity > 0 && c->data == nullptr) {
-        if (!mem_alloc(c->data, capacity)) error_raise(errNEnoughMem, "{mem_alloc}");
-        std::memset(c->data, 0, size_t(capacity));
-      }
+      if (capacity - used > cnMaxSpare) error_raise(errArrayRead, "{capacity-used>MaxSpare}");
+      // The used bytes must still be there: a damaged count fails here instead of allocating.
+      const int64_t size = flow->Size();
+      if (size >= 0 && used > size - flow->Curr()) error_raise(errArrayRead, "{used>Size-Curr}");
+      // Only the used bytes are allocated: the spare room is claimed by stored data, not justified by it.
+      release(*c);
+      hold(*c, used);
       c->capacity = capacity;
-      c->used = 0;
       if (used > 0 && !flow->Read(c->data, used)) error_raise(errArrayRead, "{flow.Read}");
       c->used = used;
     }
@@ -273,6 +291,7 @@ rMemoryFlowChunk* cMemoryFlow::new_chunk(cMemoryFlowChunk* list, int64_t capacit
     std::memset(c->data, 0, size_t(capacity));
   }
   c->capacity = int32_t(capacity);
+  c->held = int32_t(capacity);
   return c;
 }
 
@@ -337,6 +356,7 @@ bool cMemoryFlow::Write(const void* buffer, int32_t size) {
     if (auto* last = as_chunk(mChunks->Last()); last != nullptr && left > 0) {
       const int64_t n = std::min<int64_t>(left, last->capacity - last->used);
       if (n > 0) {
+        if (!memory_flow_chunk_room(*last)) error_raise(errNEnoughMem, "{mem_alloc}");
         std::memcpy(last->data + last->used, in, size_t(n));
         last->used += int32_t(n);
         in += n;
@@ -403,6 +423,7 @@ void cMemoryFlow::insert_bytes(int64_t n, int64_t offset) {
   int64_t start = 0;
   rMemoryFlowChunk* c = chunk_at(offset, start);
   if (c != nullptr && c == mChunks->Last() && c->capacity - c->used >= n) {
+    if (!memory_flow_chunk_room(*c)) error_raise(errNEnoughMem, "{mem_alloc}");
     const int64_t at = offset - start;
     std::memmove(c->data + at + n, c->data + at, size_t(c->used - at));
     std::memset(c->data + at, 0, size_t(n));

@@ -9,18 +9,28 @@
 
 namespace pmk {
 
-// One chunk of a memory flow: a block of `capacity` bytes of which the first `used` belong to the flow.
+// One chunk of a memory flow: room for `capacity` bytes of which the first `used` belong to the flow.
+// The block holds `held` bytes: the whole capacity for chunks the flow makes, only the used bytes for
+// loaded and copied ones, whose spare room is allocated when first written (memory_flow_chunk_room).
 struct rMemoryFlowChunk {
   void* next;
-  uint8_t* data;  // owned; nil when the capacity is 0
+  uint8_t* data;  // owned; nil when nothing is held
   int32_t capacity;
   int32_t used;
+  int32_t held;
 };
 
+// Makes the chunk's block hold its whole capacity, the new bytes zero; false when memory runs out.
+bool memory_flow_chunk_room(rMemoryFlowChunk& chunk);
+
 // The chunks of a memory flow in order, each owning its data block. Its flow form is, per chunk,
-// the capacity and the used count as 32-bit little-endian values and then the used bytes.
+// the capacity and the used count as 32-bit little-endian values and then the used bytes. A stored
+// capacity may exceed the used count by at most cnMaxSpare (the unused room of a chunk is at most
+// one chunk step, and no flow needs steps that large); more is damage and refused (278).
 class cMemoryFlowChunk : public cArray {
  public:
+  static constexpr int32_t cnMaxSpare = 16 << 20;
+
   cMemoryFlowChunk();
   ~cMemoryFlowChunk() override;
 
@@ -29,6 +39,8 @@ class cMemoryFlowChunk : public cArray {
   bool CopyEntries(const void* source, void* target, uint32_t n) override;
   bool ReadEntries(void* entry, uint32_t n, cFlow* flow) override;
   bool WriteEntries(const void* entry, uint32_t n, cFlow* flow) override;
+  // The capacity and used fields.
+  uint32_t StoredEntryMinimum() const override { return 8; }
 
   rMemoryFlowChunk* Chunk(uint32_t index) const { return static_cast<rMemoryFlowChunk*>(Get(index)); }
 

@@ -21,7 +21,7 @@ char* name_duplicate(std::string_view name) {
 }
 }  // namespace
 
-cResources::cResources() : cArray(sizeof(rResourceEntry), 6, 1) {}
+cResources::cResources() : cAddressArray(sizeof(rResourceEntry), 6, 1) {}
 
 cResources::~cResources() { Clear(); }
 

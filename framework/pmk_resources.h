@@ -19,8 +19,9 @@ struct rResourceEntry {
   int32_t size;
 };
 
-// The registrations in their order, threaded as a singly linked list. Answers Identify as cArray.
-class cResources : public cArray {
+// The registrations in their order, threaded as a singly linked list. Answers Identify as cArray; no
+// stored form (the entries own their names).
+class cResources : public cAddressArray {
  public:
   cResources();
   ~cResources() override;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "framework/pmk_errors.h"
@@ -33,12 +32,28 @@ struct InflateRun {
     std::free(buffer);
   }
 
-  // Grows the buffer to `wanted` bytes, keeping what was inflated so far at its start.
+  // Grows the buffer to `wanted` bytes, keeping what was inflated so far at its start. The first block
+  // comes from mem_alloc, so the buffer can be handed to the caller, who frees it with mem_free.
   void grow(size_t wanted) {
-    auto* bigger = static_cast<unsigned char*>(std::realloc(buffer, wanted));
-    if (bigger == nullptr) error_raise(errNEnoughMem, "{mem_alloc}");
-    buffer = bigger;
+    void* bigger = buffer;
+    if (buffer == nullptr ? !mem_alloc(bigger, int64_t(wanted)) : (bigger = std::realloc(buffer, wanted)) == nullptr) {
+      error_raise(errNEnoughMem, "{mem_alloc}");
+    }
+    buffer = static_cast<unsigned char*>(bigger);
     capacity = wanted;
+  }
+
+  // Hands the buffer over cut to `size` bytes (nil for 0).
+  void* take(size_t size) {
+    if (size == 0) return nullptr;
+    // Shrinking in place cannot fail in practice; if it does, the larger block serves as well.
+    if (size < capacity) {
+      if (void* smaller = std::realloc(buffer, size)) buffer = static_cast<unsigned char*>(smaller);
+    }
+    void* result = buffer;
+    buffer = nullptr;
+    capacity = 0;
+    return result;
   }
 };
 
@@ -83,10 +98,8 @@ bool zlib_decompress(const void* source, int32_t source_size, void*& data, int32
       if (run.zs.avail_in == 0 && run.zs.avail_out > 0) error_raise(errZLibCall, "{inflate:truncated}");
     }
     if (produced > static_cast<size_t>(limit)) error_raise(errNotExpected, "{size>limit}");
-    if (produced > 0) {
-      if (!mem_alloc(result, static_cast<int64_t>(produced))) error_raise(errNEnoughMem, "{mem_alloc}");
-      std::memcpy(result, run.buffer, produced);
-    }
+    // The buffer itself becomes the result: a copy would need the output's size twice at the peak.
+    result = run.take(produced);
     result_size = static_cast<int32_t>(produced);
   });
   if (!ok) return false;

@@ -100,6 +100,7 @@ void curve_div_base::begin()
 {
     m_points.remove_all();
     m_count = 0;
+    m_calls = 0;
     double d = 0.5 / m_approximation_scale;
     m_distance_tolerance_square = d * d;
     m_distance_tolerance_manhattan = 4.0 / m_approximation_scale;

@@ -24,6 +24,14 @@ inline constexpr unsigned curve_recursion_limit = 32;
 // arithmetic overflows) would otherwise subdivide to the recursion limit: 2^33 calls and as many
 // points. A quarter circle needs it only beyond a radius of about 10^11 pixels.
 inline constexpr unsigned curve_max_points = 1u << 20;
+// Nor more subdivision calls than this. Points alone do not bound the work: a tolerance that no
+// piece can meet adds no points at all and would recurse to the depth limit, 2^33 calls.
+inline constexpr unsigned curve_max_calls = 1u << 22;
+
+// The scale an approximator works with: NaN, an infinity or a negative number (what a broken
+// transform or a typo in a design gives) counts as the default 1, rather than failing every
+// flatness test or asking for unbounded steps.
+inline double curve_scale_sane(double s) { return (std::isfinite(s) && s >= 0.0) ? s : 1.0; }
 
 // ---------------------------------------------------------------------------------------------
 // Forward differencing. Costs a few additions per vertex after a constant set-up; the step count
@@ -43,7 +51,7 @@ public:
 
     void approximation_method(curve_approximation_method_e) {}
     curve_approximation_method_e get_approximation_method() const { return curve_inc; }
-    void approximation_scale(double s) { m_scale = s; }
+    void approximation_scale(double s) { m_scale = curve_scale_sane(s); }
     double get_approximation_scale() const { return m_scale; }
     void angle_tolerance(double) {}
     double get_angle_tolerance() const { return 0.0; }
@@ -186,7 +194,11 @@ public:
     void approximation_method(curve_approximation_method_e) {}
     curve_approximation_method_e get_approximation_method() const { return curve_div; }
     // A scale of 0 would divide by zero in the tolerances: it stands for the coarsest, 1e-5.
-    void approximation_scale(double s) { m_approximation_scale = (s == 0.0) ? 1e-5 : s; }
+    void approximation_scale(double s)
+    {
+        s = curve_scale_sane(s);
+        m_approximation_scale = (s == 0.0) ? 1e-5 : s;
+    }
     double get_approximation_scale() const { return m_approximation_scale; }
     void angle_tolerance(double a) { m_angle_tolerance = a; }
     double get_angle_tolerance() const { return m_angle_tolerance; }
@@ -207,10 +219,11 @@ protected:
     // Empties the points and derives the tolerances from the scale.
     void begin();
     void add(double x, double y) { m_points.add(point_d(x, y)); }
-    // Deeper than the limit, or past the point budget: the piece is left as its chord.
-    bool exhausted(unsigned level) const
+    // Deeper than the limit, or past the point or call budget: the piece is left as its chord.
+    bool exhausted(unsigned level)
     {
-        return level > curve_recursion_limit || m_points.size() >= curve_max_points;
+        return level > curve_recursion_limit || m_points.size() >= curve_max_points ||
+               ++m_calls > curve_max_calls;
     }
 
     double m_approximation_scale = 1.0;
@@ -218,6 +231,7 @@ protected:
     double m_distance_tolerance_manhattan = 0.0;
     double m_angle_tolerance = 0.0;
     unsigned m_count = 0;
+    unsigned m_calls = 0;  // subdivision calls of the current curve
     pod_bvector<point_d, 6> m_points;
 };
 

@@ -112,6 +112,7 @@ rasterizer_cells_aa::~rasterizer_cells_aa()
 void rasterizer_cells_aa::reset()
 {
     m_num_cells = 0;
+    m_dropped_cells = 0;
     m_curr_block = 0;
     // 0x7FFF marks "no cell yet": a cell at that position would only be accumulated into, and an
     // empty current cell is never stored, so the marker needs no special case.
@@ -152,9 +153,9 @@ void rasterizer_cells_aa::add_curr_cell()
     if ((m_num_cells & cell_block_mask) == 0) {
         // A new block is due. Past the limit, or when memory ran out, the cell is dropped: the
         // shape then renders incompletely, but nothing is written through a missing block.
-        if (m_blocks_exhausted) return;
-        if (m_curr_block >= cell_block_limit || !allocate_block()) {
+        if (m_blocks_exhausted || m_curr_block >= cell_block_limit || !allocate_block()) {
             m_blocks_exhausted = true;
+            ++m_dropped_cells;
             return;
         }
     }
@@ -191,6 +192,13 @@ void rasterizer_cells_aa::line_to(int x, int y)
     m_cur_x = x;
     m_cur_y = y;
     m_sorted = false;
+}
+
+void rasterizer_cells_aa::add_cell(int x, int y, int cover, int area)
+{
+    if (m_sorted) reset();
+    set_curr_cell(x, y);
+    accumulate(m_curr_cell, cover, area);
 }
 
 // One row's piece of an edge, from (x1, y1) to (x2, y2) where y1 and y2 are fractions 0..256
@@ -359,6 +367,7 @@ void rasterizer_cells_aa::sort_cells()
     const unsigned rows = static_cast<unsigned>(m_max_y - m_min_y) + 1;
     if (!m_sorted_cells.allocate(m_num_cells, 16) || !m_sorted_y.allocate(rows, 16)) {
         // Without the sort arrays the pass cannot be swept: it is treated as empty.
+        m_dropped_cells += m_num_cells;
         m_num_cells = 0;
         return;
     }

@@ -49,10 +49,16 @@ public:
     // fits in 32 bits.
     void move_to(int x, int y);
     void line_to(int x, int y);
+    // Adds cover and area to the cell of column x, row y, as an edge piece inside it would; the
+    // pen stays where it is.
+    void add_cell(int x, int y, int cover, int area);
 
     void sort_cells();
 
     unsigned total_cells() const { return m_num_cells; }
+    // Cells of this pass that were lost: past the block limit, for lack of memory, or all of them
+    // when the sort arrays could not be had. Above 0 the pass renders incompletely.
+    std::uint64_t dropped_cells() const { return m_dropped_cells; }
     bool sorted() const { return m_sorted; }
     int min_x() const { return m_min_x; }
     int min_y() const { return m_min_y; }
@@ -86,6 +92,7 @@ private:
     unsigned m_max_blocks = 0;
     unsigned m_curr_block = 0;
     unsigned m_num_cells = 0;
+    std::uint64_t m_dropped_cells = 0;
     int m_cur_x = 0;
     int m_cur_y = 0;
     int m_min_x, m_min_y, m_max_x, m_max_y;

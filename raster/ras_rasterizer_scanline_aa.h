@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "raster/ras_array.h"
 #include "raster/ras_basics.h"
 #include "raster/ras_clip_liang_barsky.h"
 #include "raster/ras_gamma_functions.h"
@@ -41,10 +42,27 @@ private:
 // A pass is: reset (or construction), contours (add_path, add_vertex, move_to/line_to), then
 // rewind_scanlines and sweep_scanline until it answers false. Sorting makes the cells read-only for
 // the pass; the next move_to starts a new pass by itself.
+//
+// Vertices given in pixels (add_path, add_vertex, move_to_d, line_to_d) that are not finite are
+// dropped, as the path storage drops them at the path entry: NaN made further down (a transform
+// with NaN entries, a broken stroke parameter) would otherwise become a spike to the origin. When
+// the dropped vertex was a move_to, the next vertex that is kept starts the contour in its place,
+// and a close of the dropped contour is dropped with it.
+//
+// Cells. Coverage is summed per cell, winding times area, as the scanline design fixes: where two
+// contours overlap inside one pixel their coverages add up (the same square twice gives full
+// coverage where its area is half a pixel), which shows as bright knots where a stroke's outline
+// folds over itself at sharp joins. Kept on purpose: it is what makes the sweep one pass.
+//
+// A pass holds at most 4,194,304 cells (one per pixel an edge crosses, about). Edges outside the
+// clip box cost none beyond one cell per row of the box for all of them together (see side_runs),
+// so every renderer sets one (clip_to_renderer); a shape that still needs more loses the excess and
+// renders incompletely, and cell_limit_reached() tells the caller so.
 class rasterizer_scanline_aa {
 public:
     // Coordinates are clamped to ±2^29 subpixels (±2,097,152 pixels) when they are converted, so
-    // that the difference of any two fits the 32-bit cell arithmetic. NaN becomes 0.
+    // that the difference of any two fits the 32-bit cell arithmetic. upscale maps NaN to 0; the
+    // pixel entry points never hand it one.
     static constexpr int coord_limit = 1 << 29;
 
     rasterizer_scanline_aa();
@@ -81,8 +99,8 @@ public:
     template <vertex_source VS>
     void add_path(VS& vs, unsigned path_id = 0) { add_path_to(*this, vs, path_id); }
     void add_vertex(double x, double y, unsigned cmd);
-    void move_to_d(double x, double y) { move_to(upscale(x), upscale(y)); }
-    void line_to_d(double x, double y) { line_to(upscale(x), upscale(y)); }
+    void move_to_d(double x, double y);
+    void line_to_d(double x, double y);
 
     // Subpixel entry points (clipped when a clip box is set).
     void move_to(int x, int y);
@@ -92,7 +110,11 @@ public:
     void close_polygon_no_clip();
     void close_polygon();
 
-    void sort() { m_cells.sort_cells(); }
+    void sort()
+    {
+        flush_sides();
+        m_cells.sort_cells();
+    }
     bool rewind_scanlines();
     bool navigate_scanline(int y);
 
@@ -165,6 +187,10 @@ public:
     int max_x() const { return m_cells.max_x(); }
     int max_y() const { return m_cells.max_y(); }
     unsigned total_cells() const { return m_cells.total_cells(); }
+    // Whether this pass lost cells to the limit (or to memory) and so renders incompletely, and
+    // how many; read after rewind_scanlines. Reset with the pass.
+    bool cell_limit_reached() const { return m_cells.dropped_cells() > 0; }
+    std::uint64_t dropped_cells() const { return m_cells.dropped_cells(); }
 
 private:
     static constexpr int aa_scale = 256;
@@ -175,6 +201,20 @@ private:
     enum status_e : std::uint8_t { status_initial = 0, status_line_to = 1, status_closed = 2 };
 
     void clip_segment(int x, int y);
+
+    // Runs of contours along the left or right side of the clip box. Every edge outside the box on
+    // that side is clipped to such a run, so they are summed per row of the box and become at most
+    // one cell per row when the pass is sorted, however many edges lie out there and however long.
+    // (A run on the side's line gives exactly these cells: its pieces have the side's x fraction,
+    // and cells of one column and row are summed by the sweep anyway.)
+    struct side_runs {
+        pod_array<std::int32_t> cover;  // per row of the box, from its first row
+        bool used = false;
+    };
+    bool along_side(int x, int y);
+    bool side_run(side_runs& side, int y_from, int y_to);
+    void flush_side(side_runs& side, int x);
+    void flush_sides();
 
     rasterizer_cells_aa m_cells;
     int m_gamma[aa_scale];
@@ -187,6 +227,11 @@ private:
     int m_prev_y = 0;
     unsigned m_prev_flags = 0;
     status_e m_status = status_initial;
+    int m_pen_x = 0;  // where the contour's last emitted edge ended
+    int m_pen_y = 0;
+    side_runs m_left_side;
+    side_runs m_right_side;
+    bool m_pending_move = false;  // a move_to was dropped: the next kept vertex starts the contour
     rect_i m_clip_box;
     bool m_clipping = false;
     int m_cur_y = 0;

@@ -39,6 +39,18 @@ void render_scanlines(Rasterizer& ras, Scanline& sl, Renderer& ren)
     }
 }
 
+// Clips the rasterizer to the pixels the base renderer can change (its clip box, whose inclusive
+// pixel bounds become the rasterizer's edges). Everything that draws shapes into a buffer calls it
+// before adding them: without a clip box an edge costs a cell for each pixel it crosses anywhere,
+// and a few edges far outside the buffer fill the rasterizer's cell limit, losing the visible part.
+// Starts a new pass.
+template <class Rasterizer, class BaseRenderer>
+void clip_to_renderer(Rasterizer& ras, const BaseRenderer& ren)
+{
+    const auto& box = ren.bounding_clip_box();
+    ras.clip_box(box.x1, box.y1, double(box.x2) + 1.0, double(box.y2) + 1.0);
+}
+
 // Base renderers that can take a hint fetch the start of the next row while this one is blended.
 template <class BaseRenderer>
 void prefetch_next_row(BaseRenderer& ren, int x, int y)

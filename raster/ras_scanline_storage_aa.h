@@ -173,7 +173,7 @@ class serialized_scanlines_adaptor_aa : public serialized_scanlines_reader {
 public:
     // A cover size of 0 would read solid covers past their records: it counts as 1.
     explicit serialized_scanlines_adaptor_aa(unsigned cover_size = 1)
-        : m_cover_size(cover_size ? cover_size : 1)
+        : serialized_scanlines_reader(cover_size ? cover_size : 1), m_cover_size(cover_size ? cover_size : 1)
     {
     }
     serialized_scanlines_adaptor_aa(const std::uint8_t* data, std::size_t size, double dx,

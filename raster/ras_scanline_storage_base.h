@@ -4,6 +4,7 @@
 // this format.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -300,6 +301,7 @@ public:
         m_bounds.max_x = std::int64_t(read_int32(m_ptr + 8)) + m_dx;
         m_bounds.max_y = std::int64_t(read_int32(m_ptr + 12)) + m_dy;
         m_ptr += 16;
+        cap_width();
         return true;
     }
 
@@ -310,7 +312,11 @@ public:
     int max_y() const { return saturate_int32(m_bounds.max_y); }
 
 protected:
-    serialized_scanlines_reader() { init(nullptr, 0, 0, 0); }
+    // cover_size 0 for the bin format, else the bytes of one aa cover.
+    explicit serialized_scanlines_reader(unsigned cover_size = 0) : m_format(cover_size)
+    {
+        init(nullptr, 0, 0, 0);
+    }
 
     // The next checked row (at its y field), moving past it; null at the end or at the first
     // damaged row, after which the reader stays at the end. cover_size 0 reads the bin format;
@@ -370,6 +376,37 @@ protected:
         }
     }
 
+    // A scanline is reset from the bounds, and sizes its arrays by the width: a header claiming the
+    // whole 32-bit range over a single short span would make a reader of a few dozen bytes reserve
+    // gigabytes. So the width is cut to the columns the block's spans actually reach (one pass over
+    // the checked rows, ending where the sweep would end); a block without spans keeps at most one
+    // column.
+    void cap_width()
+    {
+        const std::uint8_t* const first = m_ptr;
+        std::int64_t lo = INT64_MAX;
+        std::int64_t hi = INT64_MIN;
+        while (const std::uint8_t* row = next_row(m_format)) {
+            const std::uint32_t num_spans = static_cast<std::uint32_t>(read_int32(row + 4));
+            const std::uint8_t* p = row + 8;
+            for (std::uint32_t i = 0; i < num_spans; ++i) {
+                const std::int64_t x = std::int64_t(read_int32(p)) + m_dx;
+                const std::int64_t len = read_int32(p + 4);
+                const std::int64_t n = len < 0 ? -len : len;
+                lo = std::min(lo, x);
+                hi = std::max(hi, x + n - 1);
+                p += 8 + (m_format == 0 ? 0 : std::size_t(len < 0 ? 1 : n) * m_format);
+            }
+        }
+        m_ptr = first;
+        if (lo <= hi) {
+            m_bounds.min_x = std::max(m_bounds.min_x, lo);
+            m_bounds.max_x = std::min(m_bounds.max_x, hi);
+        } else {
+            m_bounds.max_x = std::min(m_bounds.max_x, m_bounds.min_x);
+        }
+    }
+
     // Checked rows: the shifted values fit in 32 bits.
     int shift_x(std::int32_t x) const { return std::int32_t(std::int64_t(x) + m_dx); }
     int shift_y(std::int32_t y) const { return std::int32_t(std::int64_t(y) + m_dy); }
@@ -380,6 +417,7 @@ protected:
     int m_dx;
     int m_dy;
     detail::shifted_bounds m_bounds;
+    unsigned m_format;
 };
 
 } // namespace ras

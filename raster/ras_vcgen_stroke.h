@@ -2,6 +2,7 @@
 // polygons. conv_stroke feeds it; the dash converter's output goes through it too.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "raster/ras_array.h"
@@ -17,6 +18,11 @@ namespace ras {
 // order ended by end_poly | close | ccw, then the joins in reverse order ended by
 // end_poly | close | cw. Coincident vertices are dropped as they arrive; fewer than two distinct
 // vertices yield nothing, and a closed sub-path of two is stroked as an open one.
+//
+// The outline folds over itself at sharp joins (the inner join and the join's own pieces overlap).
+// The rasterizer sums coverage per cell, winding times area, so where the overlap falls inside one
+// pixel that pixel comes out brighter than the area it covers: a bright knot at the join. This is
+// the scanline design's method, kept on purpose (a single-pass sweep); do not "fix" it here.
 class vcgen_stroke {
 public:
     vcgen_stroke() = default;
@@ -28,14 +34,17 @@ public:
     unsigned get_line_join() const { return m_line_join; }
     unsigned get_inner_join() const { return m_inner_join; }
 
-    // The full stroke width; half of it is kept.
-    void width(double w) { m_width = w * 0.5; }
+    // The full stroke width; half of it is kept. A parameter that is not finite (a NaN or an
+    // infinity from a broken transform or design) is taken as its default, as it would otherwise
+    // put NaN vertices into the outline: width 1, miter limits 4 and 1.01, approximation scale 1
+    // (also for a negative scale).
+    void width(double w) { m_width = std::isfinite(w) ? w * 0.5 : 0.5; }
     double get_width() const { return m_width * 2.0; }
-    void miter_limit(double ml) { m_miter_limit = ml; }
+    void miter_limit(double ml) { m_miter_limit = std::isfinite(ml) ? ml : 4.0; }
     double get_miter_limit() const { return m_miter_limit; }
-    void inner_miter_limit(double ml) { m_inner_miter_limit = ml; }
+    void inner_miter_limit(double ml) { m_inner_miter_limit = std::isfinite(ml) ? ml : 1.01; }
     double get_inner_miter_limit() const { return m_inner_miter_limit; }
-    void approximation_scale(double as) { m_approximation_scale = as; }
+    void approximation_scale(double as) { m_approximation_scale = (std::isfinite(as) && as >= 0.0) ? as : 1.0; }
     double get_approximation_scale() const { return m_approximation_scale; }
     void shorten(double s) { m_shorten = s; }
     double get_shorten() const { return m_shorten; }

@@ -358,6 +358,21 @@ TEST_F(SignedRegion, FeedingSessionRunsOnceAndReadsRawStreamUnits) {
   EXPECT_FALSE(own.DFRawRead(0, 1, raw));  // only stream regions have raw bytes
 }
 
+TEST(EncodingRawRead, StaysInsideTheAttachedRegion) {
+  static constexpr char bytes[] = "ABCDsecret";
+  cMemoryFlow flow = cMemoryFlow::CreateFrom(bytes, 10);
+  ASSERT_TRUE(flow.Open());
+  cEncoding view;
+  ASSERT_EQ(view.AttachFlow(&flow, 1, 0, 4, 0), 4);
+  ASSERT_EQ(view.DFStart(), 'A');
+  char raw[11] = {};
+  EXPECT_FALSE(view.DFRawRead(0, 10, raw));
+  EXPECT_EQ(std::string(raw), "");
+  EXPECT_FALSE(view.DFRawRead(2, 3, raw));
+  EXPECT_TRUE(view.DFRawRead(2, 2, raw));
+  EXPECT_EQ(std::string(raw), "CD");
+}
+
 TEST_F(SignedRegion, CopyDataCopiesTheUnitsFromTheRegionStart) {
   EXPECT_EQ(e.Get(3), 'c');  // a moved cursor has no part in the copy
 

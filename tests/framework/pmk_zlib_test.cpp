@@ -22,8 +22,11 @@ std::string compressed(const std::string& plain, int level = Z_DEFAULT_COMPRESSI
   return out;
 }
 
+// Far above every output of these tests.
+constexpr int32_t kRoomy = 16 << 20;
+
 // Inflates and hands back the bytes; the block is freed here.
-bool inflated(const std::string& stream, std::string& out, int32_t limit = zlib_no_limit) {
+bool inflated(const std::string& stream, std::string& out, int32_t limit = kRoomy) {
   void* data = reinterpret_cast<void*>(1);
   int32_t size = -1;
   const bool ok = zlib_decompress(stream.data(), static_cast<int32_t>(stream.size()), data, size, limit);
@@ -102,9 +105,9 @@ TEST(ZlibDecompress, MalformedInputFails) {
 
   void* data = nullptr;
   int32_t size = 0;
-  EXPECT_FALSE(zlib_decompress(nullptr, 10, data, size));
+  EXPECT_FALSE(zlib_decompress(nullptr, 10, data, size, kRoomy));
   const std::string stream = compressed("abc");
-  EXPECT_FALSE(zlib_decompress(stream.data(), -1, data, size));
+  EXPECT_FALSE(zlib_decompress(stream.data(), -1, data, size, kRoomy));
   EXPECT_EQ(data, nullptr);
 }
 
@@ -134,13 +137,61 @@ TEST(ZlibDecompress, BytesAfterTheStreamAreIgnored) {
   EXPECT_EQ(out, "payload");
 }
 
-TEST(ZlibDecompress, FailedResultBlockLeavesNothingBehind) {
+TEST(ZlibDecompress, FailedWorkBlockLeavesNothingBehind) {
   const std::string stream = compressed("some bytes to keep");
   void* data = nullptr;
   int32_t size = 0;
-  mem_alloc_fault(0, 1);  // the result block
-  EXPECT_FALSE(zlib_decompress(stream.data(), static_cast<int32_t>(stream.size()), data, size));
+  mem_alloc_fault(0, 1);  // the work block, which becomes the result
+  EXPECT_FALSE(zlib_decompress(stream.data(), static_cast<int32_t>(stream.size()), data, size, kRoomy));
   mem_alloc_fault(0, 0);
+  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(size, 0);
+}
+
+TEST(ZlibDecompress, TheWorkBufferIsHandedOverNotCopied) {
+  // A megabyte needs many growth steps; a copy into a result block would be a second mem_alloc.
+  const std::string plain(1 << 20, 'w');
+  const std::string stream = compressed(plain);
+  void* data = nullptr;
+  int32_t size = 0;
+  mem_alloc_fault(1, 1);
+  const bool ok = zlib_decompress(stream.data(), static_cast<int32_t>(stream.size()), data, size, kRoomy);
+  mem_alloc_fault(0, 0);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(size, 1 << 20);
+  EXPECT_EQ(std::memcmp(data, plain.data(), plain.size()), 0);
+  mem_free(data);
+}
+
+// 64 MiB of zeros in a stream of about 64 KB, deflated piece by piece so the test never holds them.
+std::string zero_bomb() {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit(&zs, 9), Z_OK);
+  const std::string zeros(1 << 20, '\0');
+  std::string stream;
+  char out[1 << 16];
+  for (int piece = 0; piece < 64; ++piece) {
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    zs.avail_in = static_cast<uInt>(zeros.size());
+    const int flush = piece == 63 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      zs.next_out = reinterpret_cast<Bytef*>(out);
+      zs.avail_out = sizeof out;
+      deflate(&zs, flush);
+      stream.append(out, sizeof out - zs.avail_out);
+    } while (zs.avail_out == 0);
+  }
+  deflateEnd(&zs);
+  return stream;
+}
+
+TEST(ZlibDecompress, BombStopsAtTheStatedLimit) {
+  const std::string stream = zero_bomb();
+  EXPECT_LT(stream.size(), 100'000u);
+  void* data = nullptr;
+  int32_t size = 0;
+  // The work buffer never grows past limit + 1 bytes, so the refusal costs about a megabyte.
+  EXPECT_FALSE(zlib_decompress(stream.data(), static_cast<int32_t>(stream.size()), data, size, 1 << 20));
   EXPECT_EQ(data, nullptr);
   EXPECT_EQ(size, 0);
 }

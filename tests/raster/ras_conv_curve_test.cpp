@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "raster/ras_path_storage.h"
@@ -118,4 +119,28 @@ TEST(RasConvCurve, TruncatedCurveEndsOnItsLastControlPoint)
 }
 
 } // namespace
+// A NaN, infinite or negative scale counts as the default: the curve gives exactly the points of
+// scale 1 (with NaN it used to fail every flatness test and recurse for 40-90 s).
+TEST(RasConvCurve, NonFiniteOrNegativeScaleIsTheDefault)
+{
+    path_storage p;
+    p.move_to(0, 0);
+    p.curve4(100, 0, 100, 100, 0, 100);
+    p.move_to(0, 200);
+    p.curve3(50, 150, 100, 200);
+    conv_curve<path_storage> plain(p);
+    const std::vector<vtx> expected = read(plain);
+    ASSERT_GT(expected.size(), 10u);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double scale : {nan, inf, -inf, -2.0}) {
+        conv_curve<path_storage> cc(p);
+        cc.approximation_scale(scale);
+        EXPECT_EQ(cc.get_approximation_scale(), 1.0) << scale;
+        EXPECT_EQ(read(cc), expected) << scale;
+        cc.approximation_method(curve_inc);
+        EXPECT_LT(read(cc).size(), 200u) << scale;
+    }
+}
+
 } // namespace ras

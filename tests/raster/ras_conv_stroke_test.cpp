@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "raster/ras_conv_transform.h"
@@ -182,6 +183,59 @@ TEST(RasConvStroke, SettersAndDefaults)
     s.approximation_scale(0.25);
     EXPECT_EQ(s.get_miter_limit(), 2.5);
     EXPECT_EQ(s.get_approximation_scale(), 0.25);
+}
+
+// A parameter that is not finite is taken as its default: NaN would put NaN vertices into the
+// outline.
+TEST(RasConvStroke, NonFiniteParametersAreTheDefaults)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    path_storage p;
+    conv_stroke<path_storage> s(p);
+    for (double bad : {nan, inf, -inf}) {
+        s.width(bad);
+        s.miter_limit(bad);
+        s.inner_miter_limit(bad);
+        s.approximation_scale(bad);
+        EXPECT_EQ(s.get_width(), 1.0);
+        EXPECT_EQ(s.get_miter_limit(), 4.0);
+        EXPECT_EQ(s.get_inner_miter_limit(), 1.01);
+        EXPECT_EQ(s.get_approximation_scale(), 1.0);
+    }
+    s.approximation_scale(-3.0);
+    EXPECT_EQ(s.get_approximation_scale(), 1.0);
+}
+
+// A sharp V stroked with a NaN miter limit used to send outline vertices to NaN, which the
+// rasterizer drew as a spike to the origin. Pixel (1, 1) lies far from the stroke.
+TEST(RasConvStroke, NanMiterLimitLeavesTheOriginUntouched)
+{
+    path_storage p;
+    p.move_to(10, 10);
+    p.line_to(35, 12);
+    p.line_to(10, 14);
+    conv_stroke<path_storage> s(p);
+    s.width(2);
+    s.miter_limit(std::numeric_limits<double>::quiet_NaN());
+    rasterizer_scanline_aa ras;
+    ras.add_path(s);
+    const auto rec = ras_test::coverage_of(ras, 48, 24);
+    EXPECT_EQ(rec.at(1, 1), -1);
+    EXPECT_EQ(rec.at(0, 0), -1);
+    EXPECT_GT(rec.at(20, 11), 0);  // the stroke itself is there
+
+    // NaN made downstream of the stroker (a transform with a NaN entry) is dropped by the
+    // rasterizer: nothing is drawn, in particular not at the origin.
+    path_storage q;
+    q.move_to(10, 10);
+    q.line_to(30, 10);
+    q.line_to(20, 20);
+    trans_affine broken(1, 0, 0, std::numeric_limits<double>::quiet_NaN(), 0, 0);
+    conv_transform<path_storage> t(q, broken);
+    rasterizer_scanline_aa ras2;
+    ras2.add_path(t);
+    EXPECT_FALSE(ras2.rewind_scanlines());
 }
 
 // Sub-paths are stroked one by one; each open one gives its own polygon.

@@ -215,6 +215,19 @@ TEST(RasCurveSubdivision, HugeCurveStopsAtPointBudget)
     EXPECT_EQ(v.back(), (vtx{path_cmd_line_to, 2e30, 0}));
 }
 
+// A tolerance that no piece can meet adds no points, so the point budget never stops it: the call
+// budget does (a NaN angle tolerance used to recurse to the depth limit, 2^33 calls).
+TEST(RasCurveSubdivision, UnmeetableToleranceStopsAtCallBudget)
+{
+    curve4_div c;
+    c.angle_tolerance(nan);
+    c.init4(0, 0, 100, 0, 100, 100, 0, 100);
+    EXPECT_GE(c.num_points(), 2u);
+    EXPECT_LE(c.num_points(), curve_max_calls);
+    std::vector<vtx> v = read(c);
+    EXPECT_EQ(v.back(), (vtx{path_cmd_line_to, 0, 100}));
+}
+
 TEST(RasCurveFacade, ForwardsToTheChosenMethod)
 {
     curve3 f;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 
+#include "raster/ras_renderer_scanline.h"
 #include "raster/ras_scanline_bin.h"
 #include "raster/ras_scanline_p.h"
 #include "raster/ras_scanline_u.h"
@@ -235,16 +236,16 @@ TEST(RasRasterizerScanlineAa, FarVerticesAreClampedNotUndefined)
     for (int x = 0; x < 101; ++x) EXPECT_GE(rec.at(x, 9), 254) << x;
     EXPECT_EQ(rec.at(0, 10), -1);
 
-    // Non-finite coordinates are absorbed (NaN counts as 0, infinity as the clamp).
+    // Non-finite vertices are dropped: the first kept vertex starts the contour in place of the
+    // dropped move_to, and the square 0..8 comes out whole, with nothing drawn towards infinity.
     polygon_source odd;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    odd.pts = {{nan, nan}, {8, 0}, {8, std::numeric_limits<double>::infinity()}, {0, 8}};
+    odd.pts = {{nan, nan}, {0, 0}, {8, 0}, {8, std::numeric_limits<double>::infinity()}, {8, 8}, {0, 8}};
     rasterizer_scanline_aa ras2;
     ras2.clip_box(0, 0, 16, 16);
     ras2.add_path(odd);
     auto rec2 = coverage_of(ras2, 16, 16);
-    EXPECT_EQ(rec2.at(4, 4), 255);
-    EXPECT_EQ(rec2.outside, 0);
+    expect_box(rec2, 0, 0, 8, 8, 255);
 
     // The integer subpixel entry points hold their input in range as well: extreme values give
     // a defined (clamped) shape, here a square around everything.
@@ -435,6 +436,8 @@ TEST(RasRasterizerScanlineAa, CellsThatFindNoBlockAreDropped)
     ras_fail_allocations_after(-1);
     ASSERT_TRUE(ras.rewind_scanlines());
     EXPECT_EQ(ras.total_cells(), 4096u);
+    EXPECT_TRUE(ras.cell_limit_reached());
+    EXPECT_EQ(ras.dropped_cells(), 6000u - 4096u);
     auto rec = coverage_of(ras, 6000, 1);
     EXPECT_EQ(rec.at(0, 0), 128);
     EXPECT_EQ(rec.outside, 0);
@@ -445,7 +448,129 @@ TEST(RasRasterizerScanlineAa, CellsThatFindNoBlockAreDropped)
     ras2.add_path(sq);
     ras_fail_allocations_after(0);
     EXPECT_FALSE(ras2.rewind_scanlines());
+    EXPECT_TRUE(ras2.cell_limit_reached());
     EXPECT_FALSE(ras2.hit_test(1, 1));
+}
+
+// Without a clip box this triangle's edges cross millions of pixels: the cells ran out and the
+// 64 x 64 buffer stayed empty. Clipped to the renderer, its far edges cost no cells and it fills
+// the buffer.
+TEST(RasRasterizerScanlineAa, HugeTriangleFillsTheBufferThroughTheRenderersClipBox)
+{
+    polygon_source huge;
+    huge.pts = {{-1e9, -1e9}, {1e9, -1e9}, {0, 1e9}};
+    ras_test::picture pic(64, 64);
+    rasterizer_scanline_aa ras;
+    clip_to_renderer(ras, pic.ren);
+    ras.add_path(huge);
+    renderer_scanline_aa_solid<decltype(pic.ren)> solid(pic.ren);
+    solid.color(rgba8::construct_rgba(0, 0, 0, 255));
+    scanline_u8 sl;
+    render_scanlines(ras, sl, solid);
+    EXPECT_FALSE(ras.cell_limit_reached());
+    EXPECT_LT(ras.total_cells(), 1000u);
+    int black = 0;
+    for (unsigned y = 0; y < pic.h; ++y)
+        for (unsigned x = 0; x < pic.w; ++x) black += pic.pixel(x, y)[0] == 0 && pic.pixel(x, y)[3] == 255;
+    EXPECT_EQ(black, 64 * 64);
+
+    // Unclipped, the loss is no longer silent.
+    rasterizer_scanline_aa plain;
+    plain.add_path(huge);
+    plain.rewind_scanlines();
+    EXPECT_TRUE(plain.cell_limit_reached());
+    EXPECT_GT(plain.dropped_cells(), 0u);
+}
+
+// Edges outside the clip box are clipped on every side before they reach the cells. Above and below
+// the box they cost none: what is left runs along its top or bottom. Left and right of it they
+// become runs along its sides, which carry the row's cover (left) and end its spans (right); those
+// are summed per row, so all of them together cost at most a cell per row of the box, however many
+// edges lie out there and however far.
+TEST(RasRasterizerScanlineAa, EdgesOutsideTheClipBoxCostNoCells)
+{
+    struct Case {
+        const char* where;
+        std::vector<std::pair<double, double>> pts;
+        unsigned max_cells;
+    };
+    const Case cases[] = {
+        {"above", {{-5e5, -5e5}, {5e5, -5e5}, {5e5, -1e3}, {-5e5, -1e3}}, 0},
+        {"below", {{-5e5, 2e3}, {5e5, 2e3}, {5e5, 5e5}, {-5e5, 5e5}}, 0},
+        {"right", {{2e3, -5e5}, {5e5, -5e5}, {5e5, 5e5}, {2e3, 5e5}}, 0},
+        {"right, through the corners", {{5e5, -4e5}, {4e5, -5e5}, {2e3, 5e5}}, 0},
+        {"left", {{-5e5, -5e5}, {-1e3, -5e5}, {-1e3, 5e5}, {-5e5, 5e5}}, 0},
+        {"left, through the corners", {{-5e5, 4e5}, {4e5, -5e5}, {4e5, -4e5}, {-4e5, 4e5}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        polygon_source poly;
+        poly.pts = c.pts;
+        rasterizer_scanline_aa ras;
+        ras.clip_box(0, 0, 1024, 1024);
+        ras.add_path(poly);
+        ras.rewind_scanlines();
+        EXPECT_LE(ras.total_cells(), c.max_cells);
+        EXPECT_FALSE(ras.cell_limit_reached());
+        EXPECT_EQ(coverage_of(ras, 1024, 1024).rows, 0);  // and nothing visible
+    }
+
+    // 10,000 edges zig-zagging far left of the box, each crossing its whole height, around a
+    // square inside it: one cell per row for all the runs together, and the square exact.
+    polygon_source zigzag;
+    for (int i = 0; i < 10000; ++i) zigzag.pts.emplace_back(-1e5 - (i % 7) * 1e3, (i % 2) ? 2e3 : -1e3);
+    rasterizer_scanline_aa ras;
+    ras.clip_box(0, 0, 1024, 1024);
+    ras.add_path(zigzag);
+    auto square = rect_poly(100, 100, 200, 200);
+    ras.add_path(square);
+    ASSERT_TRUE(ras.rewind_scanlines());
+    EXPECT_LE(ras.total_cells(), 1024u + 2u * 100u);
+    auto rec = coverage_of(ras, 1024, 1024);
+    EXPECT_EQ(rec.at(150, 150), 255);
+    EXPECT_EQ(rec.at(50, 150), -1);
+    EXPECT_EQ(rec.at(150, 50), -1);
+}
+
+// 10,000 long random segments inside a 1024 x 1024 clip box cross more pixels than a pass can hold
+// cells for: the shape renders incompletely, and the pass says so.
+TEST(RasRasterizerScanlineAa, ReachingTheCellLimitIsReported)
+{
+    std::mt19937 rng(14);
+    std::uniform_real_distribution<double> coord(0.0, 1024.0);
+    polygon_source scribble;
+    for (int i = 0; i < 10000; ++i) scribble.pts.emplace_back(coord(rng), coord(rng));
+    rasterizer_scanline_aa ras;
+    ras.clip_box(0, 0, 1024, 1024);
+    ras.add_path(scribble);
+    ASSERT_TRUE(ras.rewind_scanlines());
+    EXPECT_TRUE(ras.cell_limit_reached());
+    EXPECT_EQ(ras.total_cells(), rasterizer_cells_aa::cell_block_limit * rasterizer_cells_aa::cell_block_size);
+    EXPECT_GT(ras.dropped_cells(), 0u);
+
+    // The next pass starts without the mark.
+    auto sq = rect_poly(0, 0, 4, 4);
+    ras.add_path(sq);
+    ASSERT_TRUE(ras.rewind_scanlines());
+    EXPECT_FALSE(ras.cell_limit_reached());
+}
+
+// Coverage sums winding x area per cell. Two overlapping contours inside one pixel therefore add
+// up: the same half-pixel square twice gives 255 where the covered area is 128. This is the
+// scanline design's method and kept on purpose (see the rasterizer's header); this test pins it.
+TEST(RasRasterizerScanlineAa, OverlappingContoursInOnePixelSumTheirCoverage)
+{
+    auto half = rect_poly(10, 10, 11, 10.5);
+    rasterizer_scanline_aa once;
+    once.add_path(half);
+    EXPECT_EQ(coverage_of(once, 16, 16).at(10, 10), 128);
+    for (filling_rule_e rule : {fill_non_zero, fill_even_odd}) {
+        rasterizer_scanline_aa twice;
+        twice.filling_rule(rule);
+        twice.add_path(half);
+        twice.add_path(half);
+        EXPECT_EQ(coverage_of(twice, 16, 16).at(10, 10), 255) << int(rule);
+    }
 }
 
 } // namespace

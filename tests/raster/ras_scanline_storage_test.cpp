@@ -255,6 +255,48 @@ TEST(RasScanlineStorageAa, DamagedBlocksEndTheReplayWithoutOverreading)
     }
 }
 
+TEST(RasScanlineStorageAa, HeaderBoundsAreCutToWhatTheSpansReach)
+{
+    // 37 bytes: a header claiming the whole 32-bit range, then one row with one cover at x = 5.
+    // Reset from the header, a scanline would reserve about 17 GB.
+    std::vector<std::uint8_t> bytes(37);
+    std::uint8_t* p = bytes.data();
+    for (std::int32_t v : {INT32_MIN + 1, 0, INT32_MAX, 0, 21, 3, 1, 5, 1}) p = write_int32(p, v);
+    *p = 200;
+    serialized_scanlines_adaptor_aa reader(bytes.data(), bytes.size(), 0, 0);
+    ASSERT_TRUE(reader.rewind_scanlines());
+    EXPECT_EQ(reader.min_x(), 5);
+    EXPECT_EQ(reader.max_x(), 5);
+    scanline_u8 sl;
+    ASSERT_TRUE(sl.reset(reader.min_x(), reader.max_x()));
+    ASSERT_TRUE(reader.sweep_scanline(sl));
+    EXPECT_EQ(sl.y(), 3);
+    EXPECT_EQ(sl.begin()->x, 5);
+    EXPECT_EQ(sl.begin()->covers[0], 200);
+
+    // The same header over a solid run of 4 and a bin block: cut to the run.
+    std::vector<std::uint8_t> solid(37);
+    p = solid.data();
+    for (std::int32_t v : {INT32_MIN + 1, 0, INT32_MAX, 0, 21, 3, 1, -7, -4}) p = write_int32(p, v);
+    *p = 255;
+    serialized_scanlines_adaptor_aa solid_reader(solid.data(), solid.size(), 2, 0);
+    ASSERT_TRUE(solid_reader.rewind_scanlines());
+    EXPECT_EQ(solid_reader.min_x(), -5);
+    EXPECT_EQ(solid_reader.max_x(), -2);
+    std::vector<std::uint8_t> bin(32);
+    p = bin.data();
+    for (std::int32_t v : {INT32_MIN + 1, 0, INT32_MAX, 0, 3, 1, 100, 2}) p = write_int32(p, v);
+    serialized_scanlines_adaptor_bin bin_reader(bin.data(), bin.size(), 0, 0);
+    ASSERT_TRUE(bin_reader.rewind_scanlines());
+    EXPECT_EQ(bin_reader.min_x(), 100);
+    EXPECT_EQ(bin_reader.max_x(), 101);
+
+    // Without a single span, at most one column is left.
+    serialized_scanlines_adaptor_aa empty(bytes.data(), 16, 0, 0);
+    ASSERT_TRUE(empty.rewind_scanlines());
+    EXPECT_EQ(empty.max_x() - empty.min_x(), 0);
+}
+
 TEST(RasScanlineStorageBin, ReaderGivesExactlyTheStoredSpansAtFullCoverage)
 {
     scanline_storage_bin st;

@@ -18,7 +18,7 @@
 #include "raster/ras_conv_curve.h"
 #include "raster/ras_font_cache_manager.h"
 #include "raster/ras_font_win32_tt.h"
-#include "tests/raster/ras_text_fixture.h"
+#include "tests/support/ras_text_fixture.h"
 
 #if DIALORA_HAVE_CAIRO
 #include <cairo-ft.h>

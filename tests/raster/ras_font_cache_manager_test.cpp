@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/raster/ras_fake_glyph_service.h"
-#include "tests/raster/ras_test_support.h"
+#include "tests/support/ras_fake_glyph_service.h"
+#include "tests/support/ras_test_support.h"
 
 namespace ras {
 namespace {

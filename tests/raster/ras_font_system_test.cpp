@@ -6,8 +6,8 @@
 
 #include "raster/ras_font_cache_manager.h"
 #include "raster/ras_font_win32_tt.h"
-#include "tests/raster/ras_test_fixtures.h"
-#include "tests/raster/ras_text_fixture.h"
+#include "tests/support/ras_test_fixtures.h"
+#include "tests/support/ras_text_fixture.h"
 
 namespace ras {
 namespace {

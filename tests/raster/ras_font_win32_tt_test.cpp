@@ -8,8 +8,8 @@
 #include "raster/ras_bitset_iterator.h"
 #include "raster/ras_gamma_functions.h"
 #include "raster/ras_scanline_u.h"
-#include "tests/raster/ras_fake_glyph_service.h"
-#include "tests/raster/ras_test_support.h"
+#include "tests/support/ras_fake_glyph_service.h"
+#include "tests/support/ras_test_support.h"
 
 namespace ras {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/raster/ras_test_support.h"
+#include "tests/support/ras_test_support.h"
 
 namespace ras {
 namespace {

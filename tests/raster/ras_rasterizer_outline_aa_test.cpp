@@ -14,8 +14,8 @@
 #include "raster/ras_gamma_functions.h"
 #include "raster/ras_renderer_outline_aa.h"
 #include "raster/ras_renderer_outline_image.h"
-#include "tests/raster/ras_outline_fixtures.h"
-#include "tests/raster/ras_test_fixtures.h"
+#include "tests/support/ras_outline_fixtures.h"
+#include "tests/support/ras_test_fixtures.h"
 
 namespace ras {
 namespace {
@@ -311,8 +311,8 @@ TEST(RasRasterizerOutlineAa, RandomPolylinesStayWithinTheirBoxWidenedByWidthAndM
                 const bool changed = q[0] != 255 || q[1] != 255 || q[2] != 255;
                 // Every covered pixel shows; a pixel may also change at cover 0 (the
                 // premultiplied blend takes a level off at cover 0), but only one in a run.
-                if (c.at(x, y) > 0) EXPECT_TRUE(changed) << x << "," << y << " round " << round;
-                if (changed) EXPECT_GE(c.at(x, y), 0) << x << "," << y << " round " << round;
+                if (c.at(x, y) > 0) { EXPECT_TRUE(changed) << x << "," << y << " round " << round; }
+                if (changed) { EXPECT_GE(c.at(x, y), 0) << x << "," << y << " round " << round; }
                 if (!changed) continue;
                 ++touched;
                 // The pixel square [x, x + 1] × [y, y + 1] must touch the widened box.

@@ -8,7 +8,7 @@
 
 #include "raster/ras_gamma_functions.h"
 #include "raster/ras_line_aa_basics.h"
-#include "tests/raster/ras_outline_fixtures.h"
+#include "tests/support/ras_outline_fixtures.h"
 
 namespace ras {
 namespace {
@@ -285,8 +285,8 @@ TEST(RasRendererOutlineAa, SemidotsCoverTheDiscOfTheHalfWidth)
             for (int x = 0; x < 32; ++x) {
                 const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) * 256;
                 // Covered exactly where the profile is (the square root is exact to 0.1 %).
-                if (d < r.subpixel_width * 0.99 - 2) EXPECT_GT(c.at(x, y), 0) << x << "," << y;
-                if (d > r.subpixel_width * 1.01) EXPECT_LE(c.at(x, y), 0) << x << "," << y;
+                if (d < r.subpixel_width * 0.99 - 2) { EXPECT_GT(c.at(x, y), 0) << x << "," << y; }
+                if (d > r.subpixel_width * 1.01) { EXPECT_LE(c.at(x, y), 0) << x << "," << y; }
             }
     }
 }

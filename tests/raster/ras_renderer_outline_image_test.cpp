@@ -9,8 +9,8 @@
 
 #include "raster/ras_pattern_filters_rgba.h"
 #include "raster/ras_rasterizer_outline_aa.h"
-#include "tests/raster/ras_outline_fixtures.h"
-#include "tests/raster/ras_test_fixtures.h"
+#include "tests/support/ras_outline_fixtures.h"
+#include "tests/support/ras_test_fixtures.h"
 
 namespace ras {
 namespace {

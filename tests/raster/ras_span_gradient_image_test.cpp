@@ -10,8 +10,8 @@
 #include "raster/ras_rasterizer_scanline_aa.h"
 #include "raster/ras_scanline_u.h"
 #include "raster/ras_span_interpolator_linear.h"
-#include "tests/raster/ras_test_fixtures.h"
-#include "tests/raster/ras_test_support.h"
+#include "tests/support/ras_test_fixtures.h"
+#include "tests/support/ras_test_support.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_output.h"
 

@@ -12,7 +12,7 @@
 #include "raster/ras_scanline_u.h"
 #include "raster/ras_span_interpolator_linear.h"
 #include "raster/ras_trans_affine.h"
-#include "tests/raster/ras_test_fixtures.h"
+#include "tests/support/ras_test_fixtures.h"
 
 namespace ras {
 namespace {

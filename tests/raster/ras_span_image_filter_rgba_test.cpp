@@ -9,7 +9,7 @@
 #include "raster/ras_rasterizer_scanline_aa.h"
 #include "raster/ras_scanline_u.h"
 #include "raster/ras_span_interpolator_linear.h"
-#include "tests/raster/ras_test_fixtures.h"
+#include "tests/support/ras_test_fixtures.h"
 
 namespace ras {
 namespace {

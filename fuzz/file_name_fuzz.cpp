@@ -33,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)name.Directory();
     (void)name.Extension();
     (void)name.LastFolder();
-    for (int32_t i = 0; i <= name.FolderCount() + 1; ++i) (void)name.Folder(i);
+    // Each Folder call scans the path: the first few and the last two are enough to reach every case.
+    const int32_t folders = name.FolderCount();
+    for (int32_t i = 0; i <= folders + 1; ++i) {
+      if (i < 8 || i >= folders) (void)name.Folder(i);
+    }
     if ((mode & 1) != 0) (void)name.LongPath();
     if (pmk::cFileName* copy = name.Clone()) {
       FUZZ_CHECK(std::string_view(copy->FullName()) == name.FullName());

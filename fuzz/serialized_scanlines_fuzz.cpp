@@ -15,9 +15,9 @@ namespace {
 template <class Reader, class Scanline>
 void sweep(Reader& reader, Scanline& sl) {
   if (!reader.rewind_scanlines()) return;
-  // The width is what the spans reach, never the header's claim.
-  FUZZ_CHECK(int64_t(reader.max_x()) - reader.min_x() < (int64_t(1) << 31) || reader.max_x() < reader.min_x());
-  if (int64_t(reader.max_x()) - reader.min_x() > (1 << 24)) return;  // a long solid run: real, but not here
+  // The width is what the spans reach, never the header's claim, and never more than a rasterizer
+  // could have filled.
+  FUZZ_CHECK(int64_t(reader.max_x()) - reader.min_x() < ras::serialized_max_width);
   if (!sl.reset(reader.min_x(), reader.max_x())) return;
   for (int rows = 0; rows < 100000 && reader.sweep_scanline(sl); ++rows) {
     auto span = sl.begin();

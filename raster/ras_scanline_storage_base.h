@@ -33,6 +33,10 @@ inline std::int32_t read_int32(const std::uint8_t* p)
     return static_cast<std::int32_t>(u);
 }
 
+// The widest row a reader of a serialized block sizes scanlines for: the rasterizer's whole
+// coordinate range (±2^21 pixels), so no storage it filled is ever wider.
+inline constexpr std::int64_t serialized_max_width = (std::int64_t(1) << 22) + 1;
+
 namespace detail {
 
 // Bounds of a serialized block after the reader's shift, kept in 64 bits so that checking a
@@ -379,8 +383,9 @@ protected:
     // A scanline is reset from the bounds, and sizes its arrays by the width: a header claiming the
     // whole 32-bit range over a single short span would make a reader of a few dozen bytes reserve
     // gigabytes. So the width is cut to the columns the block's spans actually reach (one pass over
-    // the checked rows, ending where the sweep would end); a block without spans keeps at most one
-    // column.
+    // the checked rows, ending where the sweep would end), and at most serialized_max_width from the
+    // leftmost span: two spans farther apart than any rasterizer can put them are damage, and the
+    // replay ends at the row that reaches beyond. A block without spans keeps at most one column.
     void cap_width()
     {
         const std::uint8_t* const first = m_ptr;
@@ -399,6 +404,7 @@ protected:
             }
         }
         m_ptr = first;
+        if (lo <= hi && hi - lo >= serialized_max_width) hi = lo + serialized_max_width - 1;
         if (lo <= hi) {
             m_bounds.min_x = std::max(m_bounds.min_x, lo);
             m_bounds.max_x = std::min(m_bounds.max_x, hi);

@@ -182,7 +182,7 @@ std::string shipped_image() {
   std::memcpy(&packed_size, cnl_block, 4);
   void* data = nullptr;
   int32_t size = 0;
-  EXPECT_TRUE(pmk::zlib_decompress(cnl_block + 8, int32_t(packed_size), data, size));
+  EXPECT_TRUE(pmk::zlib_decompress(cnl_block + 8, int32_t(packed_size), data, size, cnColorListLimit));
   std::string image(static_cast<const char*>(data), size_t(size));
   pmk::mem_free(data);
   return image;

@@ -291,6 +291,20 @@ TEST(RasScanlineStorageAa, HeaderBoundsAreCutToWhatTheSpansReach)
     EXPECT_EQ(bin_reader.min_x(), 100);
     EXPECT_EQ(bin_reader.max_x(), 101);
 
+    // Two rows whose spans lie farther apart than any rasterizer can put them: the width stops at
+    // the widest a storage can be, and the replay at the row beyond it.
+    std::vector<std::uint8_t> apart(48);
+    p = apart.data();
+    for (std::int32_t v : {INT32_MIN + 1, 0, INT32_MAX, 1, 0, 1, -2000000, 3, 1, 1, 2200000, 3}) p = write_int32(p, v);
+    serialized_scanlines_adaptor_bin apart_reader(apart.data(), apart.size(), 0, 0);
+    ASSERT_TRUE(apart_reader.rewind_scanlines());
+    EXPECT_EQ(apart_reader.min_x(), -2000000);
+    EXPECT_EQ(std::int64_t(apart_reader.max_x()) - apart_reader.min_x() + 1, serialized_max_width);
+    scanline_u8 wide;
+    ASSERT_TRUE(wide.reset(apart_reader.min_x(), apart_reader.max_x()));
+    EXPECT_TRUE(apart_reader.sweep_scanline(wide));
+    EXPECT_FALSE(apart_reader.sweep_scanline(wide));
+
     // Without a single span, at most one column is left.
     serialized_scanlines_adaptor_aa empty(bytes.data(), 16, 0, 0);
     ASSERT_TRUE(empty.rewind_scanlines());

@@ -30,6 +30,17 @@ struct Scene {
     bool even_odd = false;
 };
 
+// Random colour with alpha 0.5..1.
+void random_colour(std::mt19937& rng, Polygon& p)
+{
+    std::uniform_int_distribution<int> channel(0, 255);
+    std::uniform_int_distribution<int> alpha(128, 255);
+    p.r = std::uint8_t(channel(rng));
+    p.g = std::uint8_t(channel(rng));
+    p.b = std::uint8_t(channel(rng));
+    p.a = std::uint8_t(alpha(rng));
+}
+
 // 2,000 polygons: triangles, five-point stars (self-intersecting, so the fill rule matters) and
 // 20-gons, random positions, radii 10..100 px, random colours with alpha 0.5..1. The scenes of this
 // file are polygons only: nothing is flattened, so no tolerance setting enters the comparison.
@@ -39,8 +50,6 @@ Scene random_scene(bool even_odd)
     std::uniform_real_distribution<double> pos(0.0, kSize);
     std::uniform_real_distribution<double> radius(10.0, 100.0);
     std::uniform_real_distribution<double> angle(0.0, 6.283185307179586);
-    std::uniform_int_distribution<int> channel(0, 255);
-    std::uniform_int_distribution<int> alpha(128, 255);
     Scene s;
     s.even_odd = even_odd;
     for (int i = 0; i < 2000; ++i) {
@@ -69,10 +78,7 @@ Scene random_scene(bool even_odd)
                 p.xy.push_back(cy + r * std::sin(t));
             }
         }
-        p.r = std::uint8_t(channel(rng));
-        p.g = std::uint8_t(channel(rng));
-        p.b = std::uint8_t(channel(rng));
-        p.a = std::uint8_t(alpha(rng));
+        random_colour(rng, p);
         s.polygons.push_back(std::move(p));
     }
     return s;
@@ -104,8 +110,6 @@ Scene triangles_scene()
     std::mt19937 rng(20240613);
     std::uniform_real_distribution<double> pos(0.0, kSize);
     std::uniform_real_distribution<double> corner(-10.0, 10.0);
-    std::uniform_int_distribution<int> channel(0, 255);
-    std::uniform_int_distribution<int> alpha(128, 255);
     Scene s;
     for (int i = 0; i < 10000; ++i) {
         Polygon p;
@@ -114,10 +118,7 @@ Scene triangles_scene()
             p.xy.push_back(cx + corner(rng));
             p.xy.push_back(cy + corner(rng));
         }
-        p.r = std::uint8_t(channel(rng));
-        p.g = std::uint8_t(channel(rng));
-        p.b = std::uint8_t(channel(rng));
-        p.a = std::uint8_t(alpha(rng));
+        random_colour(rng, p);
         s.polygons.push_back(std::move(p));
     }
     return s;

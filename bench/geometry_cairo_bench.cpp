@@ -50,18 +50,31 @@ const char* const kSceneNames[kScenes] = {"ellipses", "curves", "lines", "glyphs
 // A glyph-like outline of height h around (x, y): a bowl of quadratic curves with its counter
 // (wound the other way, so it stays a hole under the non-zero rule) and a stem that overlaps the
 // bowl, like an "a" or "d" at text sizes. sink takes move(x, y), line(x, y), quad(x0, y0, cx, cy, x, y)
-// (x0, y0: the current point) and close().
+// (x0, y0: the current point) and close(). The sines and cosines are taken once, so that a draw
+// times the rasterizer, not the maths library.
 template <class Sink>
 void glyph_outline(double x, double y, double h, Sink& sink)
 {
-    const double k = 1.0 / std::cos(kTwoPi / 16);  // control points of eight quadratic arcs
+    struct unit_circle {
+        double c[17], s[17];  // at k * 2 pi / 16; odd k are the control points, scaled by k_ctrl
+        unit_circle()
+        {
+            const double k_ctrl = 1.0 / std::cos(kTwoPi / 16);  // control points of eight quadratic arcs
+            for (int k = 0; k <= 16; ++k) {
+                const double f = (k & 1) ? k_ctrl : 1.0;
+                c[k] = f * std::cos(k * kTwoPi / 16);
+                s[k] = f * std::sin(k * kTwoPi / 16);
+            }
+        }
+    };
+    static const unit_circle u;
     auto ring = [&](double rx, double ry, int dir) {
         double px = x + rx, py = y;
         sink.move(px, py);
         for (int i = 1; i <= 8; ++i) {
-            const double tc = dir * (i - 0.5) * kTwoPi / 8, t = dir * i * kTwoPi / 8;
-            const double ex = x + rx * std::cos(t), ey = y + ry * std::sin(t);
-            sink.quad(px, py, x + rx * k * std::cos(tc), y + ry * k * std::sin(tc), ex, ey);
+            const int kc = 2 * i - 1, ke = 2 * i;
+            const double ex = x + rx * u.c[ke], ey = y + dir * ry * u.s[ke];
+            sink.quad(px, py, x + rx * u.c[kc], y + dir * ry * u.s[kc], ex, ey);
             px = ex;
             py = ey;
         }

@@ -7,6 +7,7 @@
 // scripts/bench installs the package into the build folder; without it the lines say why not.
 #pragma once
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,6 +108,8 @@ public:
         posix_spawn_file_actions_addclose(&actions, to_child[1]);
         posix_spawn_file_actions_addclose(&actions, from_child[0]);
         setenv("NODE_PATH", DIALORA_SKIA_MODULES, 1);
+        // A node that ends early must not take the benchmark with it: writes to it then fail.
+        signal(SIGPIPE, SIG_IGN);
         std::string script = DIALORA_SKIA_SCRIPT;
         char node[] = "node";
         char* argv[] = {node, script.data(), m_scenes.data(), nullptr};
@@ -146,7 +149,10 @@ public:
         std::fprintf(m_in, "draw %s\n", scene.c_str());
         std::fflush(m_in);
         double calls = 0, playback = 0;
-        if (std::sscanf(reply().c_str(), "%lf %lf", &calls, &playback) != 2) return 1e300;
+        if (std::sscanf(reply().c_str(), "%lf %lf", &calls, &playback) != 2) {
+            m_why = "node stopped answering";
+            return 1e300;
+        }
         call_seconds = calls / 1000;
         return playback / 1000;
     }
@@ -227,6 +233,10 @@ void print_skia_ratios(int size, const char* const* names, int count, const char
                                                    calls = std::min(calls, c);
                                                    return t;
                                                });
+        if (!skia.ok()) {
+            std::printf("skia-ratio %s failed: %s\n", names[which], skia.why().c_str());
+            return;
+        }
         std::printf("skia-ratio %s %.3f mad %.3f calls %.3f ms\n", names[which], ratio, mad, calls * 1000);
     }
 }

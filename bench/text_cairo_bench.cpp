@@ -22,9 +22,10 @@
 
 #if DIALORA_HAVE_CAIRO
 #include <cairo-ft.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+
+#include "tests/support/font_file.h"
 #endif
 
 namespace {
@@ -126,21 +127,7 @@ private:
 };
 
 #if DIALORA_HAVE_CAIRO
-// The font file fontconfig picks for the face, as the glyph service does.
-std::string font_file(const char* face)
-{
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(face));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    std::string file;
-    FcChar8* path = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<char*>(path);
-    if (match) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return file;
-}
+using test_support::font_file;
 
 class CairoText {
 public:

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "framework/pmk_memory_flow.h"
-#include "framework/pmk_startup.h"
-#include "images/img_startup.h"
+#include "fuzz/fuzz_support.h"
 #include "images/pmk_colors_names.h"
 
 namespace {
@@ -41,12 +40,7 @@ std::vector<uint8_t> stored_from_image(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = [] {
-    pmk::framework_startup();
-    img::images_startup();
-    return true;
-  }();
-  (void)started;
+  fuzz::images_once();
   if (size < 1) return 0;
   std::vector<uint8_t> block = (data[0] & 1) != 0 ? stored_from_image(data + 1, size - 1)
                                                   : std::vector<uint8_t>(data + 1, data + size);

@@ -1,5 +1,6 @@
-// What the fuzz targets share: the framework started once per process, and a reader that takes a
-// target's parameters from the front of its input and leaves the rest as the data under test.
+// What the fuzz targets share: the framework started once per process, a reader that takes a
+// target's parameters from the front of its input and leaves the rest as the data under test, and the
+// round of the picture readers (open, write back).
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "framework/pmk_memory_flow.h"
 #include "framework/pmk_startup.h"
+#include "images/img_startup.h"
+#include "images/pmk_bitmaps.h"
+#include "images/pmk_bitmaps_image.h"
 
 namespace fuzz {
 
@@ -15,6 +20,33 @@ namespace fuzz {
 inline void framework_once() {
   static const bool started = (pmk::framework_startup(), true);
   (void)started;
+}
+
+// The framework and the image layer, for targets that read pictures, colours or markup.
+inline void images_once() {
+  static const bool started = (pmk::framework_startup(), img::images_startup(), true);
+  (void)started;
+}
+
+// Header fields are big-endian in the picture formats.
+inline int64_t be16(const uint8_t* p) { return int64_t(p[0]) << 8 | p[1]; }
+inline int64_t be32(const uint8_t* p) { return be16(p) << 16 | be16(p + 2); }
+
+// Pictures within the bitmap limits but of many megapixels decode correctly and slowly, which tells
+// the fuzzer nothing; claims beyond the limits still go through (they must be refused early).
+inline bool too_slow_to_decode(int64_t width, int64_t height) {
+  return width <= img::cnBitmapMaxSide && height <= img::cnBitmapMaxSide && width * height > (int64_t(1) << 18);
+}
+
+// The bytes opened by reader and, when it accepts them, the picture written back by writer: damaged
+// input must be refused with a logged error, and what was accepted must be writable.
+inline void open_and_save_back(const uint8_t* data, size_t size, img::cImage* reader, img::cImage* writer) {
+  pmk::cMemoryFlow flow = pmk::cMemoryFlow::CreateFrom(data, int64_t(size));
+  if (!flow.Open()) return;
+  if (!reader->Open(&flow)) return;
+  pmk::cMemoryFlow out;
+  out.CreateNew();
+  writer->SaveFrom(&out, reader);
 }
 
 // Parameters are taken from the front; what is left is the data. Past the end every value is 0, so

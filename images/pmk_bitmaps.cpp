@@ -116,16 +116,12 @@ void cBitmap::Allocate(bool fill) {
   if (!mem_alloc(mData, mDataSize)) error_raise(errNEnoughMem, "{mem_alloc}");
   mChangeCount = 0;
   mResizeCount = 0;
-  if (fill) {
-    // The row padding of 24-bit formats is zeroed too, so that whole rows written out are defined.
-    std::memset(mData, 0, size_t(mDataSize));
-    Clear(rgb_none, -255, bmKeepCounts);
-    return;
-  }
+  // The row padding of 24-bit formats is zeroed, so that whole rows written out are defined.
   const int64_t used = int64_t(mWidth) * PixelBytes();
   if (used < mRowBytes) {
     for (int64_t y = 0; y < mHeight; ++y) std::memset(mData + y * mRowBytes + used, 0, size_t(mRowBytes - used));
   }
+  if (fill) Clear(rgb_none, -255, bmKeepCounts);
 }
 
 bool cBitmap::Close() {
@@ -196,8 +192,37 @@ bool cBitmap::Clear(tColor color, int32_t opacity, uint16_t flags, const rRectI*
     const int32_t p = PixelBytes();
     const bool blend = opacity >= 0 && opacity <= 254;
     const bool write_alpha = opacity == -255 && pixel_format_has_alpha(mPixel.pixel_format);
+    if (!blend && write_alpha && p == 4) {
+      // Every byte of the pixel is replaced: one word per pixel (new pictures are filled so).
+      uint8_t bytes[4];
+      bytes[o.r] = cr;
+      bytes[o.g] = cg;
+      bytes[o.b] = cb;
+      bytes[o.a] = ca;
+      uint32_t word;
+      std::memcpy(&word, bytes, 4);
+      for (int64_t y = top; y < bottom; ++y) {
+        uint8_t* px = mData + y * mRowBytes + left * 4;
+        for (int64_t x = left; x < right; ++x, px += 4) std::memcpy(px, &word, 4);
+      }
+      if ((flags & bmKeepCounts) == 0) ++mChangeCount;
+      return;
+    }
+    // Replacing every byte of a 24-bit pixel makes all rows alike: the first is painted, the rest
+    // copied (a picture made for a decoder is cleared once in full, and this keeps that at memory
+    // speed); a colour of equal bytes (black, the pictures decoders start from) is a memset.
+    const bool rows_alike = !blend && !pixel_format_has_alpha(mPixel.pixel_format);
+    const bool one_byte = rows_alike && cr == cg && cg == cb;
     for (int64_t y = top; y < bottom; ++y) {
       uint8_t* px = mData + y * mRowBytes + left * p;
+      if (one_byte) {
+        if (right > left) std::memset(px, cr, size_t((right - left) * p));
+        continue;
+      }
+      if (rows_alike && y > top && right > left) {
+        std::memcpy(px, mData + top * mRowBytes + left * p, size_t((right - left) * p));
+        continue;
+      }
       for (int64_t x = left; x < right; ++x, px += p) {
         if (blend) {
           px[o.r] = mix(cr, px[o.r], opacity);

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "raster/ras_pattern_filters_rgba.h"
@@ -35,6 +37,21 @@ pattern_source four_by_two()
 std::uint32_t block_at(const line_image_pattern& p, int x, int y)
 {
     return pattern_filter::packed_at(p.rows(), x, y);
+}
+
+// The polyline through points drawn with the pattern onto c, closed when asked.
+void draw_polyline(ras_test::cover_canvas& c, const line_image_pattern& patt,
+                   std::initializer_list<std::pair<double, double>> points, bool close)
+{
+    renderer_outline_image<ras_test::cover_canvas> ren(c, patt);
+    rasterizer_outline_aa<renderer_outline_image<ras_test::cover_canvas>> ras(ren);
+    bool first = true;
+    for (const auto& [x, y] : points) {
+        if (first) ras.move_to_d(x, y);
+        else ras.line_to_d(x, y);
+        first = false;
+    }
+    ras.render(close);
 }
 
 const pattern_filter_nn kNearest;
@@ -138,12 +155,7 @@ TEST(RasLineImagePattern, SourcesUnderOnePixelOrOverMaxSideGiveNoPattern)
         EXPECT_EQ(sample, rgba8());
 
         ras_test::cover_canvas c(32, 32);
-        renderer_outline_image<ras_test::cover_canvas> ren(c, patt);
-        rasterizer_outline_aa<renderer_outline_image<ras_test::cover_canvas>> ras(ren);
-        ras.move_to_d(2, 2);
-        ras.line_to_d(30, 20);
-        ras.line_to_d(5, 28);
-        ras.render(false);
+        draw_polyline(c, patt, {{2, 2}, {30, 20}, {5, 28}}, false);
         EXPECT_EQ(c.calls, 0);
     }
     // A fractional size of one pixel or more is a pattern: 2.5 pixels repeat every 640.
@@ -187,11 +199,7 @@ TEST(RasRendererOutlineImage, HorizontalLineLaysThePatternAlongIt)
     line_image_pattern patt(kNearest);
     patt.create(four_by_two());
     ras_test::cover_canvas c(48, 20);
-    renderer_outline_image<ras_test::cover_canvas> ren(c, patt);
-    rasterizer_outline_aa<renderer_outline_image<ras_test::cover_canvas>> ras(ren);
-    ras.move_to_d(4, 10);
-    ras.line_to_d(44, 10);
-    ras.render(false);
+    draw_polyline(c, patt, {{4, 10}, {44, 10}}, false);
     const std::uint32_t top[4] = {packed(255, 0, 0), packed(0, 255, 0), packed(0, 0, 255),
                                   packed(255, 255, 255)};
     const std::uint32_t bottom[4] = {packed(128, 0, 0), packed(0, 128, 0), packed(0, 0, 128),
@@ -224,14 +232,7 @@ TEST(RasRendererOutlineImage, WiderFilterThanTheBlockWasMadeForStaysInside)
     patt.create(tall);
     patt.set_filter(kBilinearV);
     ras_test::cover_canvas c(100, 100);
-    renderer_outline_image<ras_test::cover_canvas> ren(c, patt);
-    rasterizer_outline_aa<renderer_outline_image<ras_test::cover_canvas>> ras(ren);
-    ras.move_to_d(10.3, 10.7);
-    ras.line_to_d(90.1, 30.2);
-    ras.line_to_d(20.6, 88.9);
-    ras.line_to_d(70.5, 60.5);
-    ras.line_to_d(69.9, 10.1);
-    ras.render(true);
+    draw_polyline(c, patt, {{10.3, 10.7}, {90.1, 30.2}, {20.6, 88.9}, {70.5, 60.5}, {69.9, 10.1}}, true);
     EXPECT_GT(c.inked(), 500);
 }
 

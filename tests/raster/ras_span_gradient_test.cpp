@@ -20,6 +20,16 @@ namespace {
 const rgba8 kBlack = rgba8::construct_rgba(0, 0, 0, 255);
 const rgba8 kWhite = rgba8::construct_rgba(255, 255, 255, 255);
 
+// A built table of `size` entries from black at 0 to white at 1.
+gradient_lut black_to_white(unsigned size)
+{
+    gradient_lut lut(size);
+    lut.add_color(0.0, kBlack);
+    lut.add_color(1.0, kWhite);
+    lut.build_lut();
+    return lut;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Colour table
 
@@ -171,10 +181,7 @@ using interp = span_interpolator_linear<>;
 
 TEST(RasSpanGradient, MapsDistancesOntoTheTable)
 {
-    gradient_lut lut(256);
-    lut.add_color(0.0, kBlack);
-    lut.add_color(1.0, kWhite);
-    lut.build_lut();
+    const gradient_lut lut = black_to_white(256);
     trans_affine identity;
     interp inter(identity);
     gradient_x gx;
@@ -192,10 +199,7 @@ TEST(RasSpanGradient, MapsDistancesOntoTheTable)
 
 TEST(RasSpanGradient, EqualDistancesSplitAtD1)
 {
-    gradient_lut lut(16);
-    lut.add_color(0.0, kBlack);
-    lut.add_color(1.0, kWhite);
-    lut.build_lut();
+    const gradient_lut lut = black_to_white(16);
     trans_affine identity;
     interp inter(identity);
     gradient_x gx;
@@ -214,11 +218,8 @@ TEST(RasSpanGradient, LargeTablesAndRangesUseTheExactQuotient)
 {
     // dd × n above 2^53 takes the 64-bit division; the result must match the formula.
     const unsigned n = 1u << 22;
-    gradient_lut lut(n);
+    const gradient_lut lut = black_to_white(n);
     ASSERT_EQ(lut.size(), n);
-    lut.add_color(0.0, kBlack);
-    lut.add_color(1.0, kWhite);
-    lut.build_lut();
     trans_affine scale = trans_affine_scaling(1000.0);
     span_interpolator_linear<> inter(scale);
     gradient_x gx;

@@ -51,6 +51,17 @@ struct image {
 
 bool same_rgba(const rgba8& a, const rgba8& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
+// A filter over a uniform image gives back its colour, within 1 for the rounding of the weights.
+void expect_uniform(const rgba8* span, int len, unsigned r, unsigned g, unsigned b, unsigned a)
+{
+    for (int i = 0; i < len; ++i) {
+        EXPECT_NEAR(span[i].r, r, 1) << i;
+        EXPECT_NEAR(span[i].g, g, 1) << i;
+        EXPECT_NEAR(span[i].b, b, 1) << i;
+        EXPECT_NEAR(span[i].a, a, 1) << i;
+    }
+}
+
 TEST(RasSpanImageFilterNn, PixelUnderTheSampleOrTheBackground)
 {
     image img(4, 3);
@@ -179,12 +190,7 @@ TEST(RasSpanImageFilterGeneral, UniformImageStaysAndOvershootIsHeldPerChannel)
     span_image_filter_rgba<interp> gen(alloc, img.rbuf, kBack, inter, lut, kRGBA);
     ASSERT_TRUE(gen.prepare(8));
     const rgba8* span = gen.generate(4, 5, 3);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(span[i].r, 90, 1);
-        EXPECT_NEAR(span[i].g, 180, 1);
-        EXPECT_NEAR(span[i].b, 30, 1);
-        EXPECT_NEAR(span[i].a, 255, 1);
-    }
+    expect_uniform(span, 3, 90, 180, 30, 255);
 
     // A bright column in a dark image, sampled beside it: lanczos rings below 0 on the dark
     // side and above 255 next to the peak; every channel is held on its own.
@@ -242,11 +248,7 @@ TEST(RasSpanImageResample, UniformImageStaysAndCancellingWeightsGiveTheBackgroun
     span_image_resample_rgba_affine<interp> gen(alloc, img.rbuf, kBack, inter, lut, kRGBA);
     ASSERT_TRUE(gen.prepare(8));
     const rgba8* span = gen.generate(4, 5, 5);
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_NEAR(span[i].r, 90, 1) << i;
-        EXPECT_NEAR(span[i].g, 180, 1) << i;
-        EXPECT_NEAR(span[i].a, 255, 1) << i;
-    }
+    expect_uniform(span, 5, 90, 180, 30, 255);
 
     struct zero_kernel final : image_filter {
         double radius() const override { return 1.0; }
@@ -256,6 +258,30 @@ TEST(RasSpanImageResample, UniformImageStaysAndCancellingWeightsGiveTheBackgroun
     span_image_resample_rgba_affine<interp> gz(alloc, img.rbuf, kBack, inter, zero, kRGBA);
     ASSERT_TRUE(gz.prepare(8));
     EXPECT_TRUE(same_rgba(gz.generate(4, 5, 1)[0], kBack));
+
+    // Taps of 2 near the sample and -1 beyond a quarter pixel, left unnormalised: on a pixel
+    // centre an axis meets 2 and -1 (sum 1), half way between centres two -1 taps (sum -2). The
+    // weights are products of the two axes, so they total 1 or 4 (the image's colour) or -2 when
+    // the axes differ: dividing by that would flip the signs and clamp every channel to 0, and
+    // the background is the answer instead.
+    struct negative_kernel final : image_filter {
+        double radius() const override { return 1.0; }
+        double calc_weight(double x) const override { return x < 0.25 ? 2.0 : -1.0; }
+    };
+    const image_filter_lut negative(negative_kernel{}, false);
+    const rgba8 kImage = rgba8::construct_rgba(90, 180, 30, 255);
+    struct shift_case {
+        double dx, dy;
+        rgba8 expected;
+    };
+    for (const shift_case& c : {shift_case{0.0, 0.0, kImage}, shift_case{0.5, 0.5, kImage},
+                                shift_case{0.5, 0.0, kBack}, shift_case{0.0, 0.5, kBack}}) {
+        trans_affine shift = trans_affine_translation(c.dx, c.dy);
+        interp si(shift);
+        span_image_resample_rgba_affine<interp> gn(alloc, img.rbuf, kBack, si, negative, kRGBA);
+        ASSERT_TRUE(gn.prepare(8));
+        EXPECT_TRUE(same_rgba(gn.generate(10, 10, 1)[0], c.expected)) << c.dx << " " << c.dy;
+    }
 }
 
 // Pictures: a small image drawn rotated and enlarged by every generator, and a large one reduced

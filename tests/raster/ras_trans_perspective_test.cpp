@@ -103,7 +103,10 @@ TEST(RasTransPerspective, HorizonPointMapsToOrigin)
     p.w2 = -2;  // horizon at x = 2
     struct Case {
         double x, y;
-    } cases[] = {{2, 5}, {2 + 1e-300, 1e300}, {std::numeric_limits<double>::max(), 0}};
+    } cases[] = {{2, 5},
+                 // Just off the horizon (2 + 1e-300 would still be 2): w is 4.4e-16, and y / w overflows.
+                 {std::nextafter(2.0, 3.0), 1e300},
+                 {std::numeric_limits<double>::max(), 0}};
     for (const Case& c : cases) {
         double x = c.x, y = c.y;
         p.transform(&x, &y);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "raster/ras_conv_segmentator.h"
 #include "raster/ras_conv_stroke.h"
@@ -136,6 +137,24 @@ TEST(RasTransSinglePath, UnscaledEndOfPathStaysOnTheLastSegment)
     t.transform(&x, &y);
     EXPECT_DOUBLE_EQ(x, 30);
     EXPECT_DOUBLE_EQ(y, 40);
+
+    // A path object reused for a shorter path keeps the old vertices beyond the new end: one
+    // vertex past it here is (105, 0) at distance 105, the new end itself. Read as a segment of
+    // length 0 it would give 0 / 0; held on the last segment the end is the end.
+    trans_single_path reused;
+    reused.preserve_x_scale(false);
+    for (const auto& pts : {std::vector<pt>{{0, 0}, {50, 0}, {105, 0}}, std::vector<pt>{{0, 0}, {105, 0}}}) {
+        reused.reset();
+        reused.move_to(pts[0].x, pts[0].y);
+        for (std::size_t i = 1; i < pts.size(); ++i) reused.line_to(pts[i].x, pts[i].y);
+        reused.finalize_path();
+    }
+    ASSERT_DOUBLE_EQ(reused.total_length(), 105);
+    x = 105;
+    y = 3;
+    reused.transform(&x, &y);
+    EXPECT_DOUBLE_EQ(x, 105);
+    EXPECT_DOUBLE_EQ(y, 3);
 }
 
 TEST(RasTransSinglePath, ShortLastSegmentIsMergedAtFinalisation)

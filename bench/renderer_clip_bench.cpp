@@ -1,0 +1,122 @@
+// Clipped drawing on the drawing surface against cairo: two rectangles and an ellipse clip a star, the
+// clip is reset (our layer merged under the mask), and again. Ours pays for the mask, the layer copy and
+// the merge on every round, as a painter that clips each element does.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "bench/cairo_peer.h"
+#include "framework/pmk_startup.h"
+#include "images/img_startup.h"
+#include "images/pmk_bitmaps.h"
+#include "render/pmk_renderer.h"
+#include "render/rnd_startup.h"
+
+namespace {
+
+constexpr int kSide = 512;
+
+// The star's points, centred, 12 spikes.
+void star(double* xy) {
+  for (int i = 0; i < 24; ++i) {
+    const double a = i * M_PI / 12, r = (i & 1) ? 90.0 : 240.0;
+    xy[2 * i] = 256 + r * std::cos(a);
+    xy[2 * i + 1] = 256 + r * std::sin(a);
+  }
+}
+
+struct Ours {
+  Ours() : bmp(std::make_unique<img::cBitmap>(kSide, kSide, img::kind32BGRA)) {
+    bmp->Create(0, 0);
+    for (int y = 0; y < kSide; ++y) std::memset(bmp->Row(y), 255, size_t(bmp->RowBytes()));
+    target.Attach(bmp.get());
+    surface.Attach(&target);
+    double xy[48];
+    star(xy);
+    path.MoveTo(xy[0], xy[1]);
+    for (int i = 1; i < 24; ++i) path.LineTo(xy[2 * i], xy[2 * i + 1]);
+    path.ClosePolygon();
+  }
+  void Draw() {
+    surface.AddClipRect(40, 40, 240, 240);
+    surface.AddClipRect(272, 272, 472, 472);
+    surface.AddClipEllipse(380, 130, 100, 80);
+    surface.SetCurrentPath(&path);
+    surface.RenderSolid(surface.FillSource(), true, ras::rgba8::construct_rgba(200, 30, 60, 255), 0);
+    surface.ResetClip(true);
+  }
+  std::unique_ptr<img::cBitmap> bmp;
+  rnd::cSurfaceBitmap target;
+  rnd::cRendererSurface surface;
+  rnd::cPath path;
+};
+
+void BM_ClippedStar(benchmark::State& state) {
+  Ours ours;
+  for (auto _ : state) {
+    ours.Draw();
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel("clip_star_512");
+}
+BENCHMARK(BM_ClippedStar);
+
+#if DIALORA_HAVE_CAIRO
+void cairo_draw(cairo_t* cr) {
+  double xy[48];
+  star(xy);
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, 40, 40, 200, 200);
+  cairo_rectangle(cr, 272, 272, 200, 200);
+  cairo_save(cr);
+  cairo_translate(cr, 380, 130);
+  cairo_scale(cr, 100, 80);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+  cairo_clip(cr);
+  cairo_move_to(cr, xy[0], xy[1]);
+  for (int i = 1; i < 24; ++i) cairo_line_to(cr, xy[2 * i], xy[2 * i + 1]);
+  cairo_close_path(cr);
+  cairo_set_source_rgba(cr, 200 / 255.0, 30 / 255.0, 60 / 255.0, 1.0);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+void print_ratio() {
+  Ours ours;
+  bench_support::picture theirs(kSide, kSide);
+  bench_support::cairo_target cairo(theirs);
+  ours.Draw();
+  cairo_draw(cairo.cr());
+  cairo.flush();
+  bench_support::picture mine(kSide, kSide);
+  for (int y = 0; y < kSide; ++y) std::memcpy(&mine.px[size_t(y) * mine.stride()], ours.bmp->Row(y), size_t(mine.stride()));
+  const double mad = bench_support::mean_abs_difference(mine, theirs);
+  const double ratio = bench_support::interleaved_ratio([&] { ours.Draw(); },
+                                                        [&] {
+                                                          cairo_draw(cairo.cr());
+                                                          cairo.flush();
+                                                        });
+  std::printf("cairo-ratio clip_star_512 %.3f mad %.4f\n", ratio, mad);
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pmk::framework_startup();
+  img::images_startup();
+  rnd::render_startup();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+#if DIALORA_HAVE_CAIRO
+  print_ratio();
+#endif
+  benchmark::Shutdown();
+  return 0;
+}

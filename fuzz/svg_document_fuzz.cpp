@@ -1,0 +1,47 @@
+// Fuzz target: whole SVG documents read through cImageSVG.Open, as pictures from disk, the web or
+// a design container arrive. No input may crash, hang, leak, or grow memory beyond a multiple of
+// its size (entity expansion included); a picture, opened or not, must stay consistent enough to
+// walk every outline from every record's path id, and a loaded one has ordered bounds.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "framework/pmk_memory_flow.h"
+#include "framework/pmk_startup.h"
+#include "images/img_startup.h"
+#include "raster/ras_basics.h"
+#include "render/pmk_svg.h"
+#include "render/rnd_startup.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = [] {
+    pmk::framework_startup();
+    img::images_startup();
+    rnd::render_startup();
+    return true;
+  }();
+  (void)started;
+  pmk::cMemoryFlow flow = pmk::cMemoryFlow::CreateFrom(data, int64_t(size));
+  if (!flow.Open()) return 0;
+  rnd::cImageSVG svg;
+  const bool opened = svg.Open(&flow, nullptr);
+
+  ras::path_storage& path = *svg.GetPath();
+  rnd::cSVGAttributes* attrs = svg.GetAttributes();
+  for (void* e = attrs->First(); e != nullptr; e = attrs->Next(e)) {
+    const auto* a = static_cast<const rnd::rSVGAttr*>(e);
+    if (a->mIndex > path.total_vertices()) std::abort();
+    path.rewind(a->mIndex);
+    double x, y;
+    while (!ras::is_stop(path.vertex(&x, &y))) {
+    }
+  }
+  if (opened) {
+    pmk::rRectD b;
+    svg.GetBounds(b);
+    // NaN compares false both ways; an ordered box holds for every finite outline.
+    if (b.left > b.right || b.top > b.bottom) std::abort();
+  }
+  return 0;
+}

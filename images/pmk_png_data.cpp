@@ -1,0 +1,679 @@
+// The image-data codec of PNG: rows are inflated one at a time out of consecutive IDAT chunks,
+// unfiltered and converted into the picture; writing filters, deflates and cuts IDAT chunks.
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "framework/pmk_memory.h"
+#include "images/pmk_bitmaps.h"
+#include "images/pmk_png.h"
+
+namespace img {
+
+using namespace pmk;
+
+namespace {
+
+std::string zlib_text(const char* what, const z_stream& z) {
+  return std::string("{") + what + ":" + (z.msg != nullptr ? z.msg : "") + "}";
+}
+
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+inline uint8_t paeth(int a, int b, int c) {
+  int pa = std::abs(b - c);
+  int pb = std::abs(a - c);
+  int pc = std::abs(a + b - 2 * c);
+  if (pa <= pb && pa <= pc) return uint8_t(a);
+  return pb <= pc ? uint8_t(b) : uint8_t(c);
+}
+
+// Undoes the row's filter in place; row[0] is the filter byte, prev the row above (with its own
+// filter byte). Unknown filter types leave the row as it is.
+template <int Bpp>
+void unfilter_fixed(uint8_t* c, const uint8_t* p, int32_t n, uint8_t type) {
+  switch (type) {
+    case 1:
+      for (int32_t i = Bpp; i < n; ++i) c[i] = uint8_t(c[i] + c[i - Bpp]);
+      break;
+    case 2:
+      for (int32_t i = 0; i < n; ++i) c[i] = uint8_t(c[i] + p[i]);
+      break;
+    case 3:
+      for (int32_t i = 0; i < Bpp && i < n; ++i) c[i] = uint8_t(c[i] + (p[i] >> 1));
+      for (int32_t i = Bpp; i < n; ++i) c[i] = uint8_t(c[i] + ((c[i - Bpp] + p[i]) >> 1));
+      break;
+    case 4:
+      for (int32_t i = 0; i < Bpp && i < n; ++i) c[i] = uint8_t(c[i] + p[i]);
+      for (int32_t i = Bpp; i < n; ++i) c[i] = uint8_t(c[i] + paeth(c[i - Bpp], p[i], p[i - Bpp]));
+      break;
+    default: break;
+  }
+}
+
+#if defined(__SSE2__)
+// Four-byte pixels (8-bit RGBA, 16-bit grey with alpha) carry each channel in a 16-bit lane, so that
+// the Sub, Average and Paeth predictors of a whole pixel come out of a few vector operations.
+inline __m128i load_pixel(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+}
+
+inline void store_pixel(uint8_t* p, __m128i lanes) {
+  int32_t v = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_and_si128(lanes, _mm_set1_epi16(0xFF)), _mm_setzero_si128()));
+  std::memcpy(p, &v, 4);
+}
+
+inline __m128i abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
+
+bool unfilter_wide4(uint8_t* c, const uint8_t* p, int32_t n, uint8_t type) {
+  if (type != 1 && type != 3 && type != 4) return false;
+  __m128i a = _mm_setzero_si128(), up_left = _mm_setzero_si128();
+  for (int32_t i = 0; i + 4 <= n; i += 4) {
+    __m128i b = load_pixel(p + i);
+    __m128i x = load_pixel(c + i);
+    __m128i predicted;
+    if (type == 1) {
+      predicted = a;
+    } else if (type == 3) {
+      predicted = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+    } else {
+      __m128i da = _mm_sub_epi16(b, up_left);  // p - a
+      __m128i db = _mm_sub_epi16(a, up_left);  // p - b
+      __m128i pa = abs16(da), pb = abs16(db), pc = abs16(_mm_add_epi16(da, db));
+      __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+      __m128i take_b = _mm_cmpeq_epi16(pb, smallest);
+      __m128i take_a = _mm_cmpeq_epi16(pa, smallest);
+      predicted = _mm_or_si128(_mm_and_si128(take_b, b), _mm_andnot_si128(take_b, up_left));
+      predicted = _mm_or_si128(_mm_and_si128(take_a, a), _mm_andnot_si128(take_a, predicted));
+    }
+    a = _mm_and_si128(_mm_add_epi16(x, predicted), _mm_set1_epi16(0xFF));
+    store_pixel(c + i, a);
+    up_left = b;
+  }
+  return true;
+}
+#endif
+
+void unfilter(uint8_t* row, const uint8_t* prev, int32_t length, int32_t bpp) {
+  uint8_t type = row[0];
+  uint8_t* c = row + 1;
+  const uint8_t* p = prev + 1;
+#if defined(__SSE2__)
+  if (bpp == 4 && unfilter_wide4(c, p, length, type)) return;
+#endif
+  switch (bpp) {
+    case 1: unfilter_fixed<1>(c, p, length, type); break;
+    case 2: unfilter_fixed<2>(c, p, length, type); break;
+    case 3: unfilter_fixed<3>(c, p, length, type); break;
+    case 4: unfilter_fixed<4>(c, p, length, type); break;
+    case 6: unfilter_fixed<6>(c, p, length, type); break;
+    default: unfilter_fixed<8>(c, p, length, type); break;
+  }
+}
+
+// Where decoded pixels go and the tables they pass through.
+struct rTarget {
+  uint8_t* row;  // the bitmap row
+  int32_t stride;
+  rChannelOrder o;
+  bool alpha;          // the bitmap is 32-bit
+  const uint8_t* g;    // gamma table
+  const rRGB* pal;     // PLTE entries or grey ramp
+  const uint8_t* pal_alpha;
+  int32_t alpha_count;
+};
+
+using tDecode = void (*)(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count);
+
+inline void put_rgb(const rTarget& t, uint8_t* px, uint8_t r, uint8_t g, uint8_t b) {
+  px[t.o.r] = r;
+  px[t.o.g] = g;
+  px[t.o.b] = b;
+}
+
+template <int Depth>
+void decode_gray_low(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
+  constexpr int mask = (1 << Depth) - 1;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t bit = i * Depth;
+    int v = s[bit >> 3] >> (8 - Depth - (bit & 7)) & mask;
+    const rRGB& e = t.pal[v];
+    put_rgb(t, t.row + int64_t(x0 + i * dx) * t.stride, e.r, e.g, e.b);
+  }
+}
+
+template <int Bytes>
+void decode_gray(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const rRGB& e = t.pal[s[i * Bytes]];
+    put_rgb(t, t.row + int64_t(x0 + i * dx) * t.stride, e.r, e.g, e.b);
+  }
+}
+
+template <int Depth>
+void decode_palette(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
+  constexpr int mask = (1 << Depth) - 1;
+  for (int32_t i = 0; i < count; ++i) {
+    int v;
+    if constexpr (Depth == 8) {
+      v = s[i];
+    } else {
+      int32_t bit = i * Depth;
+      v = s[bit >> 3] >> (8 - Depth - (bit & 7)) & mask;
+    }
+    uint8_t* px = t.row + int64_t(x0 + i * dx) * t.stride;
+    const rRGB& e = t.pal[v];
+    put_rgb(t, px, e.r, e.g, e.b);
+    if (t.alpha && v < t.alpha_count) px[t.o.a] = t.pal_alpha[v];
+  }
+}
+
+template <int Bytes>
+void decode_rgb(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, s += 3 * Bytes) {
+    put_rgb(t, t.row + int64_t(x0 + i * dx) * t.stride, t.g[s[0]], t.g[s[Bytes]], t.g[s[2 * Bytes]]);
+  }
+}
+
+template <int Bytes>
+void decode_gray_alpha(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, s += 2 * Bytes) {
+    uint8_t* px = t.row + int64_t(x0 + i * dx) * t.stride;
+    uint8_t v = t.g[s[0]];
+    put_rgb(t, px, v, v, v);
+    if (t.alpha) px[t.o.a] = s[Bytes];
+  }
+}
+
+template <int Bytes>
+void decode_rgba(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, s += 4 * Bytes) {
+    uint8_t* px = t.row + int64_t(x0 + i * dx) * t.stride;
+    put_rgb(t, px, t.g[s[0]], t.g[s[Bytes]], t.g[s[2 * Bytes]]);
+    if (t.alpha) px[t.o.a] = s[3 * Bytes];
+  }
+}
+
+// The common case of photographs with alpha: 8-bit RGBA, no gamma, every pixel, into 32-bit pixels.
+// Whole pixels move as words; the channel order is a byte permutation of the word.
+void decode_rgba8_plain(const rTarget& t, const uint8_t* s, int32_t x0, int32_t, int32_t count) {
+  uint8_t* px = t.row + int64_t(x0) * 4;
+  const rChannelOrder o = t.o;
+  if (std::endian::native != std::endian::little) {
+    decode_rgba<1>(t, s, x0, 1, count);
+    return;
+  }
+  if (o.r == 2 && o.g == 1 && o.b == 0 && o.a == 3) {
+    for (int32_t i = 0; i < count; ++i) {
+      uint32_t v;
+      std::memcpy(&v, s + 4 * i, 4);
+      v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+      std::memcpy(px + 4 * i, &v, 4);
+    }
+    return;
+  }
+  const int sr = o.r * 8, sg = o.g * 8, sb = o.b * 8, sa = o.a * 8;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* p = s + 4 * i;
+    uint32_t v = uint32_t(p[0]) << sr | uint32_t(p[1]) << sg | uint32_t(p[2]) << sb | uint32_t(p[3]) << sa;
+    std::memcpy(px + 4 * i, &v, 4);
+  }
+}
+
+tDecode decoder_for(uint8_t color_type, int32_t depth) {
+  switch (color_type) {
+    case cnCM_Gray:
+      switch (depth) {
+        case 1: return decode_gray_low<1>;
+        case 2: return decode_gray_low<2>;
+        case 4: return decode_gray_low<4>;
+        case 8: return decode_gray<1>;
+        case 16: return decode_gray<2>;
+        default: return nullptr;
+      }
+    case cnCM_RGB: return depth == 8 ? decode_rgb<1> : depth == 16 ? decode_rgb<2> : nullptr;
+    case cnCM_Palette:
+      switch (depth) {
+        case 1: return decode_palette<1>;
+        case 2: return decode_palette<2>;
+        case 4: return decode_palette<4>;
+        case 8: return decode_palette<8>;
+        default: return nullptr;
+      }
+    case cnCM_GrayAlpha: return depth == 8 ? decode_gray_alpha<1> : depth == 16 ? decode_gray_alpha<2> : nullptr;
+    case cnCM_RGBA: return depth == 8 ? decode_rgba<1> : depth == 16 ? decode_rgba<2> : nullptr;
+    default: return nullptr;
+  }
+}
+
+bool identity(const uint8_t* table) {
+  for (int i = 0; i < 256; ++i) {
+    if (table[i] != i) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Reading state of one LoadChunk.
+struct cPNG_IDAT::rReader {
+  cFlow* flow = nullptr;
+  uint8_t* buffer = nullptr;
+  int32_t buffer_size = 0;
+  z_stream z{};
+  uint32_t crc = 0;
+  int64_t position = 0;   // the flow's position, followed here
+  int64_t chunk_end = 0;  // where the data of the current IDAT chunk end
+  const cPNG_IHDR* ihdr = nullptr;
+  cBitmap* bitmap = nullptr;
+  tDecode decode = nullptr;
+  rTarget target{};
+  bool blend = false;
+  bool ended = false;  // zlib reported the end of the compressed data
+};
+
+struct cPNG_IDAT::rWriter {
+  cFlow* flow = nullptr;
+  z_stream z{};
+};
+
+cPNG_IDAT::cPNG_IDAT(cImagePNG* png, const rPNG_Header& header) : cPNG_Chunk(png, header) {}
+
+cPNG_IDAT::~cPNG_IDAT() = default;
+
+cPNG_Chunk* cPNG_IDAT::Clone() const { return clone_of(*this); }
+
+void cPNG_IDAT::Clear() {
+  for (auto& row : rows) std::vector<uint8_t>().swap(row);
+  std::vector<uint8_t>().swap(output);
+  write_row_bytes = 0;
+  read_row_size = 0;
+  current_row = 1;
+}
+
+// ---- reading ----
+
+bool cPNG_IDAT::LoadChunk(cFlow* flow, const uint8_t* data, int32_t size, const rPNG_Header& header) {
+  rReader r;
+  bool z_open = false;
+  bool ok = guarded(mPng, [&] {
+    Attach(data, size);
+    Clear();
+    const cPNG_IHDR* ihdr = mPng != nullptr && mPng->mChunks != nullptr ? mPng->mChunks->IHDR() : nullptr;
+    if (ihdr == nullptr) png_raise(errPNGIHDRNotFound, "{mPng.mChunks.IHDR=NIL}");
+    if (data == nullptr || size <= 0) error_raise_check(errPreCondition, "{buffer=NIL}");
+    r.flow = flow;
+    r.buffer = const_cast<uint8_t*>(data);
+    r.buffer_size = size;
+    r.ihdr = ihdr;
+    r.crc = crc32_update(0xFFFFFFFFu, header.ch_type, 4);
+    r.position = flow->Curr();
+    r.chunk_end = r.position + header.dt_size;
+    if (inflateInit(&r.z) != Z_OK) error_raise(errZLibCall, zlib_text("inflateInit", r.z));
+    z_open = true;
+
+    width = int32_t(ihdr->width);
+    height = int32_t(ihdr->height);
+    bit_depth = ihdr->bit_depth;
+    if (ihdr->row_bytes + 1 > INT32_MAX / 2) png_raise(errPNGInvalidCTypeDepth, "{decode=NIL}");
+    read_row_size = int32_t(ihdr->row_bytes + 1);
+    pixel_bytes = std::max(1, png_pixel_bytes(ihdr->bit_depth, ihdr->color_type));
+    gamma = ihdr->gamma;
+    rows[6].assign(size_t(read_row_size), 0);
+    rows[7].assign(size_t(read_row_size), 0);
+    current_row = 1;
+    if (ihdr->color_type == cnCM_Gray) palette = ihdr->ramp;
+    if (ihdr->color_type == cnCM_Palette) {
+      const cPNG_PLTE* plte = mPng->mChunks->PLTE();
+      if (plte == nullptr) png_raise(errPNGPaletteChunkNF, "{mPalette=NIL}");
+      palette = plte->entries;
+    }
+    if (ihdr->interlace == 0) {
+      if (!LoadNI(r)) png_raise(errPNGLoadNonInterlaced, "{LoadNI}");
+    } else if (ihdr->interlace == 1) {
+      if (!LoadA7(r)) png_raise(errPNGLoadAdam7Interlaced, "{LoadA7}");
+    } else {
+      png_raise(errPNGInvalidCTypeDepth, "{interlace>1}");
+    }
+    // The rows are complete; the rest of the chunk still counts for its CRC.
+    while (r.position < r.chunk_end) {
+      auto n = int32_t(std::min<int64_t>(r.chunk_end - r.position, r.buffer_size));
+      if (!flow->Read(r.buffer, n) || flow->LastIO() != n) png_raise(errPNGFlowCorrupted, "{f.Read}");
+      r.crc = crc32_update(r.crc, r.buffer, n);
+      r.position += n;
+    }
+    uint8_t stored[4];
+    if (!flow->Read(stored, 4) || flow->LastIO() != 4) png_raise(errPNGFlowCorrupted, "{f.Read}");
+    if (be32(stored) != ~r.crc) png_raise(errPNGInvalidCRC, "{lcrc<>ccrc}");
+  });
+  if (z_open) inflateEnd(&r.z);
+  Clear();
+  return ok;
+}
+
+bool cPNG_IDAT::LoadRow(rReader& r, uint8_t* destination, int32_t count) {
+  return guarded(mPng, [&] {
+    r.z.next_out = destination;
+    r.z.avail_out = uInt(count);
+    // The compressed data ended with rows still missing: they can never come.
+    if (r.ended && count > 0) png_raise(errPNGFlowCorrupted, "{Z_STREAM_END}");
+    while (r.z.avail_out != 0) {
+      if (r.z.avail_in == 0) {
+        if (r.position >= r.chunk_end) {
+          uint8_t b[12];
+          if (!r.flow->Read(b, 4) || r.flow->LastIO() != 4) png_raise(errPNGFlowCorrupted, "{f.Read}");
+          if (be32(b) != ~r.crc) png_raise(errPNGInvalidCRC, "{lcrc<>ccrc}");
+          if (!r.flow->Read(b + 4, 8) || r.flow->LastIO() != 8) png_raise(errPNGFlowCorrupted, "{f.Read}");
+          if (std::memcmp(b + 8, "IDAT", 4) != 0) png_raise(errPNGMissingNextIDAT, "{chnk.ch_type<>cnCT_IDAT}");
+          uint32_t length = be32(b + 4);
+          if (length > uint32_t(INT32_MAX)) png_raise(errPNGInvalidChunkSize, "{dt_size>2^31-1}");
+          r.crc = crc32_update(0xFFFFFFFFu, b + 8, 4);
+          r.position += 12;
+          r.chunk_end = r.position + length;
+        }
+        auto n = int32_t(std::min<int64_t>(r.chunk_end - r.position, r.buffer_size));
+        if (n <= 0) png_raise(errPNGFlowCorrupted, "{z.avail_in<=0}");
+        if (!r.flow->Read(r.buffer, n) || r.flow->LastIO() != n) png_raise(errPNGFlowCorrupted, "{z.avail_in<>f.LastIO}");
+        r.crc = crc32_update(r.crc, r.buffer, n);
+        r.position += n;
+        r.z.next_in = r.buffer;
+        r.z.avail_in = uInt(n);
+      }
+      int result = inflate(&r.z, Z_NO_FLUSH);
+      if (result == Z_STREAM_END) {
+        r.ended = true;
+        if (r.z.avail_out != 0) png_raise(errPNGFlowCorrupted, "{Z_STREAM_END}");
+        break;
+      }
+      if (result != Z_OK) error_raise(errZLibCall, zlib_text("inflate", r.z));
+    }
+  });
+}
+
+void cPNG_IDAT::Prepare(rReader& r) {
+  const cPNG_IHDR& ihdr = *r.ihdr;
+  r.decode = decoder_for(ihdr.color_type, ihdr.bit_depth);
+  if (r.decode == nullptr) png_raise(errPNGInvalidCTypeDepth, "{decode=NIL}");
+  const cPNG_Entry& chunks = *mPng->mChunks;
+  const cPNG_tRNS* trns = chunks.tRNS();
+  const cPNG_bKGD* bkgd = chunks.bKGD();
+  r.blend = false;
+  if (alpha_output != 0 && (trns == nullptr || trns->Color() == rgb_none) && bkgd != nullptr &&
+      mPng->mBlendBackground != 0) {
+    tColor bg = bkgd->Color();
+    if (bg != rgb_none) {
+      r.blend = true;
+      color_split_rgb(bg, background[0], background[1], background[2]);
+    }
+  }
+  palette_alphas = nullptr;
+  alpha_count = 0;
+  if (alpha_output != 0 && trns != nullptr && trns->alpha_count > 1) {
+    palette_alphas = trns->alphas;
+    alpha_count = trns->alpha_count;
+  }
+  r.bitmap = mPng->Picture();
+  if (r.bitmap == nullptr || r.bitmap->Data() == nullptr || r.bitmap->Order() == nullptr) {
+    error_raise(errInvariant, "{Bitmap=NIL}");
+  }
+  if (r.bitmap->Width() < width || r.bitmap->Height() < height) error_raise(errInvariant, "{Bitmap too small}");
+  rTarget& t = r.target;
+  t.stride = r.bitmap->PixelBytes();
+  t.o = *r.bitmap->Order();
+  t.alpha = pixel_format_has_alpha(r.bitmap->PixelGeometry()->pixel_format);
+  t.g = gamma;
+  t.pal = palette;
+  t.pal_alpha = palette_alphas;
+  t.alpha_count = alpha_count;
+  if (ihdr.color_type == cnCM_RGBA && ihdr.bit_depth == 8 && t.alpha && identity(gamma)) r.decode = decode_rgba8_plain;
+  last_percent = -1.0;
+  rows_done = 0;
+}
+
+void cPNG_IDAT::DecodeRow(rReader& r, const uint8_t* row, int32_t y, int32_t x0, int32_t dx, int32_t count) {
+  rTarget& t = r.target;
+  t.row = r.bitmap->Data() + int64_t(y) * r.bitmap->RowBytes();
+  if (r.decode == decode_rgba8_plain && dx != 1) {
+    decode_rgba<1>(t, row, x0, dx, count);
+  } else {
+    r.decode(t, row, x0, dx, count);
+  }
+  if (!r.blend) return;
+  // Colours move towards the background in proportion to transparency; alpha stays.
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* px = t.row + int64_t(x0 + i * dx) * t.stride;
+    int a = t.alpha ? px[t.o.a] : 255;
+    const uint8_t ch[3] = {t.o.r, t.o.g, t.o.b};
+    for (int k = 0; k < 3; ++k) {
+      int bg = background[k];
+      px[ch[k]] = uint8_t(bg + (((px[ch[k]] - bg) * a) >> 8));
+    }
+  }
+}
+
+void cPNG_IDAT::RowDone(rReader&, const char* phase) {
+  if (mPng->mProgress == nullptr) return;
+  ++rows_done;
+  double percent = std::nearbyint(rows_done / (total_rows / 100.0));
+  if (percent <= 0) percent = -1;
+  if (percent > 100) percent = 100;
+  if (percent != last_percent) {
+    last_percent = percent;
+    mPng->Progress(percent, phase);
+  }
+}
+
+bool cPNG_IDAT::LoadNI(rReader& r) {
+  return guarded(mPng, [&] {
+    Prepare(r);
+    filter_length = read_row_size - 1;
+    total_rows = height;
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* cur = rows[6 + current_row].data();
+      const uint8_t* prev = rows[6 + (current_row ^ 1)].data();
+      if (!LoadRow(r, cur, read_row_size)) png_raise(errPNGLoadRow, "{LoadRow}");
+      unfilter(cur, prev, filter_length, pixel_bytes);
+      DecodeRow(r, cur + 1, y, 0, 1, width);
+      RowDone(r, "{cPNG_IDAT.LoadNI}");
+      current_row ^= 1;
+    }
+  });
+}
+
+bool cPNG_IDAT::LoadA7(rReader& r) {
+  static constexpr int32_t kStartRow[7] = {0, 0, 4, 0, 2, 0, 1};
+  static constexpr int32_t kStartCol[7] = {0, 4, 0, 2, 0, 1, 0};
+  static constexpr int32_t kRowStep[7] = {8, 8, 8, 4, 4, 2, 2};
+  static constexpr int32_t kColStep[7] = {8, 8, 4, 4, 2, 2, 1};
+  return guarded(mPng, [&] {
+    Prepare(r);
+    total_rows = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+      int32_t pass_width = (width + kColStep[pass] - kStartCol[pass] - 1) / kColStep[pass];
+      if (pass_width > 0 && kStartRow[pass] < height) {
+        total_rows += (height - kStartRow[pass] + kRowStep[pass] - 1) / kRowStep[pass];
+      }
+    }
+    for (int pass = 0; pass < 7; ++pass) {
+      int32_t pass_width = (width + kColStep[pass] - kStartCol[pass] - 1) / kColStep[pass];
+      auto pass_bytes = int32_t(png_row_bytes(pass_width, uint8_t(bit_depth), r.ihdr->color_type));
+      if (pass_width <= 0 || pass_bytes <= 0) continue;
+      std::fill_n(rows[6 + (current_row ^ 1)].begin(), pass_bytes + 1, 0);
+      filter_length = pass_bytes;
+      for (int32_t y = kStartRow[pass]; y < height; y += kRowStep[pass]) {
+        uint8_t* cur = rows[6 + current_row].data();
+        const uint8_t* prev = rows[6 + (current_row ^ 1)].data();
+        if (!LoadRow(r, cur, pass_bytes + 1)) png_raise(errPNGLoadRow, "{LoadRow}");
+        unfilter(cur, prev, filter_length, pixel_bytes);
+        DecodeRow(r, cur + 1, y, kStartCol[pass], kColStep[pass], pass_width);
+        RowDone(r, "{cPNG_IDAT.LoadA7}");
+        current_row ^= 1;
+      }
+    }
+  });
+}
+
+// ---- writing ----
+
+namespace {
+
+// Filters the raw row into the four candidates (each with its filter byte in front) and answers the
+// filter type with the most bytes equal to one of the two bytes before them; ties go to the lower
+// type, and no repetition at all keeps the row unfiltered.
+int choose_filter(const uint8_t* raw, const uint8_t* prev, uint8_t* const cand[5], int32_t n, int32_t bpp) {
+  uint8_t* sub = cand[1] + 1;
+  uint8_t* up = cand[2] + 1;
+  uint8_t* avg = cand[3] + 1;
+  uint8_t* pth = cand[4] + 1;
+  for (int32_t i = 0; i < n; ++i) {
+    int a = i >= bpp ? raw[i - bpp] : 0;
+    int b = prev[i];
+    int c = i >= bpp ? prev[i - bpp] : 0;
+    int x = raw[i];
+    sub[i] = uint8_t(x - a);
+    up[i] = uint8_t(x - b);
+    avg[i] = uint8_t(x - ((a + b) >> 1));
+    pth[i] = uint8_t(x - paeth(a, b, c));
+  }
+  int32_t score[5] = {};
+  const uint8_t* rowsk[5] = {raw, sub, up, avg, pth};
+  for (int k = 0; k < 5; ++k) {
+    const uint8_t* s = rowsk[k];
+    int32_t count = 0;
+    for (int32_t i = 2; i < n; ++i) count += (s[i] == s[i - 1] || s[i] == s[i - 2]) ? 1 : 0;
+    score[k] = count;
+  }
+  int best = 0;
+  for (int k = 1; k < 5; ++k) {
+    if (score[k] > score[best]) best = k;
+  }
+  return best;
+}
+
+}  // namespace
+
+bool cPNG_IDAT::SaveChunk(cFlow* flow) {
+  rWriter w;
+  w.flow = flow;
+  bool z_open = false;
+  bool ok = guarded(mPng, [&] {
+    Clear();
+    output.assign(size_t(output_size), 0);
+    w.z.next_out = output.data();
+    w.z.avail_out = uInt(output_size);
+    if (deflateInit(&w.z, mPng->mLevel) != Z_OK) error_raise(errZLibCall, zlib_text("deflateInit", w.z));
+    z_open = true;
+    const cPNG_IHDR& ihdr = Header();
+    if (ihdr.row_bytes > INT32_MAX / 2) png_raise(errPNGInvalidCTypeDepth, "{encode=NIL}");
+    write_row_bytes = int32_t(ihdr.row_bytes);
+    pixel_bytes = std::max(1, png_pixel_bytes(ihdr.bit_depth, ihdr.color_type));
+    for (int k = 0; k < 6; ++k) rows[k].assign(size_t(write_row_bytes) + 1, 0);
+    const bool rgba = ihdr.color_type == cnCM_RGBA;
+    if (ihdr.bit_depth != 8 || (ihdr.color_type != cnCM_RGB && !rgba)) png_raise(errPNGInvalidCTypeDepth, "{encode=NIL}");
+    cBitmap* source = mPng->mSaveBitmap;
+    rChannelOrder o;
+    if (source == nullptr || !bitmap_has_order(source, o)) error_raise_check(errPreCondition, "{mSaveBitmap=NIL}");
+    width = source->Width();
+    height = source->Height();
+    const int32_t stride = source->PixelBytes();
+    total_rows = height;
+    rows_done = 0;
+    last_percent = -1.0;
+    uint8_t* cand[5] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(), rows[4].data()};
+    for (int k = 0; k < 5; ++k) cand[k][0] = uint8_t(k);
+    uint8_t* raw = rows[5].data() + 1;
+    for (int32_t y = 0; y < height; ++y) {
+      const uint8_t* px = source->Data() + int64_t(y) * source->RowBytes();
+      uint8_t* d = raw;
+      if (rgba) {
+        for (int32_t x = 0; x < width; ++x, px += stride, d += 4) {
+          d[0] = px[o.r];
+          d[1] = px[o.g];
+          d[2] = px[o.b];
+          d[3] = px[o.a];
+        }
+      } else {
+        for (int32_t x = 0; x < width; ++x, px += stride, d += 3) {
+          d[0] = px[o.r];
+          d[1] = px[o.g];
+          d[2] = px[o.b];
+        }
+      }
+      int type = 0;
+      if (mPng->mNoFilter == 0) type = choose_filter(raw, cand[0] + 1, cand, write_row_bytes, pixel_bytes);
+      // Buffer 0 is both the unfiltered candidate and the next row's row above.
+      std::memcpy(cand[0] + 1, raw, size_t(write_row_bytes));
+      if (!SaveData(w, cand[type], write_row_bytes + 1)) png_raise(errPNGSaveRow, "{SaveData}");
+      if (mPng->mProgress != nullptr) {
+        ++rows_done;
+        double percent = std::nearbyint(rows_done / (total_rows / 100.0));
+        if (percent <= 0) percent = -1;
+        if (percent > 100) percent = 100;
+        if (percent != last_percent) {
+          last_percent = percent;
+          mPng->Progress(percent, "{cPNG_IDAT.SaveChunk}");
+        }
+      }
+    }
+    if (!SaveFinish(w)) png_raise(errPNGSaveRow, "{SaveFinish}");
+  });
+  if (z_open) deflateEnd(&w.z);
+  Clear();
+  return ok;
+}
+
+bool cPNG_IDAT::SaveData(rWriter& w, const uint8_t* data, int32_t count) {
+  return guarded(mPng, [&] {
+    w.z.next_in = const_cast<uint8_t*>(data);
+    w.z.avail_in = uInt(count);
+    while (w.z.avail_in > 0) {
+      int result = deflate(&w.z, Z_NO_FLUSH);
+      if (result != Z_OK && result != Z_STREAM_END) error_raise(errZLibCall, zlib_text("deflate", w.z));
+      if (w.z.avail_out == 0) {
+        if (!SaveIDAT(w, output.data(), output_size)) png_raise(errPNGSaveIDAT, "{SaveIDAT}");
+        w.z.next_out = output.data();
+        w.z.avail_out = uInt(output_size);
+      }
+    }
+  });
+}
+
+bool cPNG_IDAT::SaveFinish(rWriter& w) {
+  return guarded(mPng, [&] {
+    w.z.next_in = nullptr;
+    w.z.avail_in = 0;
+    int result;
+    do {
+      result = deflate(&w.z, Z_FINISH);
+      if (result != Z_OK && result != Z_STREAM_END) error_raise(errZLibCall, zlib_text("deflate", w.z));
+      auto n = int32_t(output_size - int32_t(w.z.avail_out));
+      if (n > 0 && !SaveIDAT(w, output.data(), n)) png_raise(errPNGSaveIDAT, "{SaveIDAT}");
+      w.z.next_out = output.data();
+      w.z.avail_out = uInt(output_size);
+    } while (result != Z_STREAM_END);
+  });
+}
+
+bool cPNG_IDAT::SaveIDAT(rWriter& w, const uint8_t* data, int32_t count) {
+  return guarded(mPng, [&] { png_write_chunk(w.flow, "IDAT", data, uint32_t(count)); });
+}
+
+void png_unfilter_row(uint8_t* row, const uint8_t* prev, int32_t length, int32_t bpp) {
+  unfilter(row, prev, length, bpp);
+}
+
+int png_choose_filter(const uint8_t* raw, const uint8_t* prev, uint8_t* const candidates[5], int32_t n, int32_t bpp) {
+  return choose_filter(raw, prev, candidates, n, bpp);
+}
+
+}  // namespace img

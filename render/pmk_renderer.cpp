@@ -1,0 +1,256 @@
+#include "render/pmk_renderer.h"
+
+#include <cmath>
+
+#include "framework/pmk_error_codes.h"
+#include "framework/pmk_errors.h"
+#include "images/pmk_bitmaps_format.h"
+#include "raster/ras_gamma_functions.h"
+#include "render/pmk_ras_extensions.h"
+
+namespace rnd {
+
+int32_t id_cRendererSurface = 0;
+
+// ---- the pipeline transform ----
+
+void tPipelineTransform::refresh() {
+  mAffine = true;
+  mCombined = *mOffset;
+  for (uint32_t i = 0; i < mStack->Count(); ++i) {
+    const rTransformEntry& e = mStack->Get(i);
+    if (e.kind != tkAffine) {
+      mAffine = false;
+      return;
+    }
+    mCombined.multiply(std::get<ras::trans_affine>(e.transform));
+  }
+  mCombined.multiply(*mBase);
+}
+
+void tPipelineTransform::transform(double* x, double* y) const {
+  if (mAffine) {
+    mCombined.transform(x, y);
+    return;
+  }
+  mOffset->transform(x, y);
+  for (uint32_t i = 0; i < mStack->Count(); ++i) mStack->Get(i).Forward(*x, *y);
+  mBase->transform(x, y);
+}
+
+// ---- construction ----
+
+cRendererSurface::cRendererSurface() {
+  mArrowSource.attach(&mState.mArrowEnd, &mState.mArrowBegin, nullptr);
+  RebuildPipeline();
+  ras::pixfmt_gray8(mMaskPixfmt, mMaskRows);
+}
+
+cRendererSurface::~cRendererSurface() = default;
+
+bool cRendererSurface::Identify(int32_t id) const {
+  return id == id_cRendererSurface || pmk::cException::Identify(id);
+}
+
+// ---- attachment ----
+
+void cRendererSurface::BindRenderers(int base, ras::pixfmt* pixf) {
+  if (pixf != nullptr) {
+    mRenBase[base].attach(*pixf);
+    mRenBound[base] = true;
+  } else {
+    mRenBase[base] = tRenBase();
+    mRenBound[base] = false;
+  }
+}
+
+bool cRendererSurface::Attach(pmk::cBase* object) {
+  mAttached = false;
+  mSurface = nullptr;
+  pmk::guarded(this, [&] {
+    if (object == nullptr) pmk::error_raise_check(pmk::errPreCondition, "{surface=NIL}");
+    if (!object->Identify(id_cSurface)) {
+      pmk::error_raise_check(pmk::errPreCondition, "{not surface.Identify(id_cSurface )}");
+    }
+    auto* surface = static_cast<cSurface*>(object);
+    if (!surface->IsAssigned()) pmk::error_raise_check(pmk::errPreCondition, "{not surface.IsAssigned}");
+    // The clip mask and the layer are sized from the target: a target no bitmap could have is refused
+    // here rather than allocated for later.
+    img::rPixelFormat format;
+    img::pixel_format_info(img::px32RGBA, format);
+    img::bitmap_check_size(surface->GetWidth(), surface->GetHeight(), format);
+    mSurface = surface;
+    mSurfaceRect.Init();
+    mSurfaceRect.right = surface->GetWidth();
+    mSurfaceRect.bottom = surface->GetHeight();
+    BindRenderers(0, surface->GetBlender(bkPlain));
+    BindRenderers(1, surface->GetBlender(bkPremultiplied));
+    BindRenderers(2, nullptr);
+    BindRenderers(3, nullptr);
+    mRenSolid.attach(mRenBase[0]);
+    mRenBin.attach(mRenBase[0]);
+    mMaskDirty = true;
+    UpdateClipBox();
+    ResetState();
+    ApplyGamma(mRasMain);
+    ApplyGamma(mRasShadow);
+    mGroup = nullptr;
+    mGroupRecordOnly = mGroupSnapshots = false;
+    mGroupOffsetX = mGroupOffsetY = 0.0;
+    mAttached = true;
+  });
+  if (!mAttached) mSurface = nullptr;
+  return mAttached;
+}
+
+void cRendererSurface::Detach() {
+  ClipOff();
+  if (mSurface != nullptr) mSurface->Detach();
+  mAttached = false;
+  mSurface = nullptr;
+}
+
+void cRendererSurface::UpdateClipBox() {
+  const int32_t w = GetSurfaceWidth(), h = GetSurfaceHeight();
+  if (!mClipBoxPreset) mClipBox.Init(0, 0, w, h);
+  mRasMain.clip_box(mClipBox.left, mClipBox.top, mClipBox.right, mClipBox.bottom);
+  mRasClip.clip_box(mClipBox.left, mClipBox.top, mClipBox.right, mClipBox.bottom);
+  // Without a box a shape far off the target fills the rasterizer's cells with edges nobody sees and
+  // draws nothing or part of itself. The shadow painter narrows this to its own mask.
+  mRasShadow.clip_box(-cnShadowClipMargin, -cnShadowClipMargin, double(w) + cnShadowClipMargin,
+                      double(h) + cnShadowClipMargin);
+}
+
+void cRendererSurface::PresetClipBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (mAttached) return;
+  mClipBox.Init(x1, y1, x2, y2);
+  mClipBoxPreset = true;
+}
+
+void cRendererSurface::PresetOrigin(int32_t x, int32_t y) {
+  if (mAttached) return;
+  mOriginX = x;
+  mOriginY = y;
+  mHasOrigin = x != 0 || y != 0;
+}
+
+void cRendererSurface::ClearOrigin() { PresetOrigin(0, 0); }
+
+void cRendererSurface::Clear(img::tPixelColor packed) {
+  if (!mAttached || !mRenBound[0]) return;
+  mRenBase[0].clear(ras::rgba8::construct_packed(packed));
+}
+
+void cRendererSurface::ClearARGB(img::tColor argb) { Clear(img::color_to_pixel_order(argb)); }
+
+void cRendererSurface::ClearBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  Clear(img::tPixelColor(r) | img::tPixelColor(g) << 8 | img::tPixelColor(b) << 16 | img::tPixelColor(a) << 24);
+}
+
+bool cRendererSurface::AttachPathGroup(pmk::cBase* group, bool record_only, bool snapshots) {
+  if (group == nullptr || !group->Identify(id_cPathGroup)) return false;
+  mGroup = static_cast<cPathGroup*>(group);
+  mGroupRecordOnly = record_only;
+  mGroupSnapshots = snapshots;
+  return true;
+}
+
+// ---- the pipeline ----
+
+void cRendererSurface::RebuildPipeline() {
+  // The stroke source and marker feeder follow the pen kind through StrokeSource(); the last stages
+  // follow the stack at every rewind. What is left here is whether a non-affine entry is in the stack.
+  mNonAffine = false;
+  for (uint32_t i = 0; i < mState.mTransforms.Count(); ++i) {
+    if (mState.mTransforms.Get(i).kind == tkPerspective) mNonAffine = true;
+  }
+  mPipeTransform.refresh();
+}
+
+void cRendererSurface::BindMarkers(bool on) {
+  mStroke.set_markers(nullptr);
+  mDash.set_markers(nullptr);
+  if (!on) return;
+  if (mState.mPenKind == pkDashed) {
+    mDash.set_markers(&mMarkersTerm);
+  } else {
+    mStroke.set_markers(&mMarkersTerm);
+  }
+}
+
+void cRendererSurface::UpdateApproximationScale() {
+  const double s = ScaledLength(1.0) * 2.0;
+  mCurveBounds.approximation_scale(s);
+  mCurve.approximation_scale(s);
+  mStroke.approximation_scale(s);
+  mDashStroke.approximation_scale(s);
+  mArrowCurve.approximation_scale(s);
+}
+
+void cRendererSurface::ApplyGamma(ras::rasterizer_scanline_aa& ras) {
+  if (mState.mOpacity == 255 && std::abs(mState.mGamma - 1.0) < 1e-14) {
+    ras.gamma(ras::gamma_none());
+  } else {
+    ras.gamma(gamma_power_multiply(mState.mGamma, mState.mOpacity / 255.0));
+  }
+}
+
+void cRendererSurface::ResetState() {
+  mState.ResetAll();
+  mLayerPending = false;
+  mStroke.width(mState.mPenWidth);
+  mStroke.line_cap(unsigned(mState.mLineCap));
+  mStroke.line_join(unsigned(mState.mLineJoin));
+  mDashStroke.width(mState.mPenWidth);
+  mDashStroke.line_cap(unsigned(mState.mLineCap));
+  mDashStroke.line_join(unsigned(mState.mLineJoin));
+  mDash.remove_all_dashes();
+  mDash.dash_start(0.0);
+  mRasMain.filling_rule(ras::fill_non_zero);
+  ResetMatrix(false);
+  RebuildPipeline();
+  UpdateApproximationScale();
+}
+
+// ---- the current path and solid painting ----
+
+void cRendererSurface::SetCurrentPath(ras::path_storage* storage, double x, double y) {
+  mPathSource = storage;
+  if (storage == nullptr) {
+    mPathLink.attach(nullptr);
+    mDrawLink.attach(nullptr);
+  } else {
+    if (mPathRef == nullptr) {
+      mPathRef = std::make_unique<tVertexSourceRef<ras::path_storage>>(*storage);
+    } else {
+      mPathRef->attach(*storage);
+    }
+    mPathLink.attach(mPathRef.get());
+    mDrawLink.attach(mPathRef.get());
+  }
+  mOffsetMatrix.reset();
+  mGroupOffsetX = x;
+  mGroupOffsetY = y;
+  if (x == 0.0 && y == 0.0) return;
+  double x1, y1, x2, y2;
+  if (!ras::bounding_rect_single(mCurveBounds, 0, &x1, &y1, &x2, &y2)) return;
+  mOffsetMatrix = ras::trans_affine_translation(x - x1, y - y1);
+}
+
+void cRendererSurface::RenderSolid(tVertexSource& source, bool is_fill, const ras::rgba8& colour,
+                                   unsigned path_id) {
+  if (!mAttached || !mRenBound[0]) return;
+  if (mState.mClipOn != 0 && mState.mClipDirty != 0) BuildClipMask();
+  const bool layer = mState.mClipOn != 0 && mRenBound[2];
+  tRenSolid& ren = layer ? mLayerRenSolid : mRenSolid;
+  mRasMain.reset();
+  mRasMain.add_path(source, path_id);
+  ren.color(colour);
+  const ras::filling_rule_e rule = mRasMain.filling_rule();
+  if (!is_fill) mRasMain.filling_rule(ras::fill_non_zero);
+  ras::render_scanlines(mRasMain, mScanU8, ren);
+  mRasMain.filling_rule(rule);
+  if (layer) mLayerPending = true;
+}
+
+}  // namespace rnd

@@ -1,0 +1,304 @@
+// The drawing surface: cRendererSurface holds one graphic state and a complete scanline rasterizer
+// pipeline and draws onto one attached drawing target at a time. Every painter of the program (scenes,
+// controls, the design engine, the rich text) creates one, attaches it to a target, sets state, draws
+// and detaches. This module holds construction and attachment, the converter chain every draw goes
+// through, the transformation stack with the base matrix, and clipping through an 8-bit mask and a
+// layer; the state operations, shapes, text and the draw core build on it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "framework/pmk_exception.h"
+#include "framework/pmk_rect.h"
+#include "raster/ras_conv_curve.h"
+#include "raster/ras_conv_dash.h"
+#include "raster/ras_conv_marker.h"
+#include "raster/ras_conv_stroke.h"
+#include "raster/ras_pixfmt.h"
+#include "raster/ras_pixfmt_gray.h"
+#include "raster/ras_rasterizer_scanline_aa.h"
+#include "raster/ras_renderer_base.h"
+#include "raster/ras_renderer_scanline.h"
+#include "raster/ras_rendering_buffer.h"
+#include "raster/ras_scanline_bin.h"
+#include "raster/ras_scanline_u.h"
+#include "raster/ras_span_allocator.h"
+#include "raster/ras_vcgen_markers_term.h"
+#include "render/pmk_renderer_path.h"
+#include "render/pmk_renderer_state.h"
+#include "render/pmk_renderer_surface.h"
+#include "render/pmk_renderer_transformations.h"
+#include "render/rnd_vertex_source.h"
+
+namespace rnd {
+
+// A link in the converter chain that reads whatever vertex source it is pointed at (nothing: stop).
+class tSourceLink {
+ public:
+  void attach(tVertexSource* source) { mSource = source; }
+  tVertexSource* source() const { return mSource; }
+  void rewind(unsigned path_id) {
+    if (mSource != nullptr) mSource->rewind(path_id);
+  }
+  unsigned vertex(double* x, double* y) { return mSource != nullptr ? mSource->vertex(x, y) : ras::path_cmd_stop; }
+
+ private:
+  tVertexSource* mSource = nullptr;
+};
+
+// The mapping of the last pipeline stages: the offset matrix, every entry of the transformation stack in
+// list order, then the base matrix. Composed into one matrix at each rewind while every entry is affine,
+// so a matrix changed between draws is always seen.
+class tPipelineTransform {
+ public:
+  tPipelineTransform(const ras::trans_affine& offset, const cTransformationsStack& stack,
+                     const ras::trans_affine& base)
+      : mOffset(&offset), mStack(&stack), mBase(&base) {}
+  void refresh();
+  void transform(double* x, double* y) const;
+
+ private:
+  const ras::trans_affine* mOffset;
+  const cTransformationsStack* mStack;
+  const ras::trans_affine* mBase;
+  ras::trans_affine mCombined;
+  bool mAffine = true;
+};
+
+// A final source of the pipeline: a converter's output mapped by the pipeline transform.
+template <class Source>
+class tFinalSource final : public tVertexSource {
+ public:
+  tFinalSource(Source& source, tPipelineTransform& transform) : mSource(&source), mTransform(&transform) {}
+  void rewind(unsigned path_id) override {
+    mTransform->refresh();
+    mSource->rewind(path_id);
+  }
+  unsigned vertex(double* x, double* y) override {
+    const unsigned cmd = mSource->vertex(x, y);
+    if (ras::is_vertex(cmd)) mTransform->transform(x, y);
+    return cmd;
+  }
+
+ private:
+  Source* mSource;
+  tPipelineTransform* mTransform;
+};
+
+class cRendererSurface : public pmk::cException {
+ public:
+  using tRenBase = ras::renderer_base<ras::pixfmt>;
+  using tRenSolid = ras::renderer_scanline_aa_solid<tRenBase>;
+  using tRenBin = ras::renderer_scanline_bin_solid<tRenBase>;
+  using tCurve = ras::conv_curve<tSourceLink>;
+  using tStroke = ras::conv_stroke<tCurve, ras::vcgen_markers_term>;
+  using tDash = ras::conv_dash<tCurve, ras::vcgen_markers_term>;
+  using tDashStroke = ras::conv_stroke<tDash>;
+  using tArrowCurve = ras::conv_curve<custom_path_source>;
+  using tMarkers = ras::conv_marker<ras::vcgen_markers_term, tArrowCurve>;
+
+  cRendererSurface();
+  ~cRendererSurface() override;
+  cRendererSurface(const cRendererSurface&) = delete;
+  cRendererSurface& operator=(const cRendererSurface&) = delete;
+  bool Identify(int32_t id) const override;
+
+  // ---- construction and attachment ----
+
+  // Binds the surface and resets the whole graphic state (the origin and a preset clip box stay). False,
+  // detached, with 279 "{surface=NIL}", "{not surface.Identify(id_cSurface )}", "{not surface.IsAssigned}"
+  // or a size beyond the bitmap limits in the exception log. Errors of the framework's exception family
+  // are logged; anything else passes on.
+  bool Attach(pmk::cBase* surface);
+  // Clipping off (a pending layer merged), the target detached from its pixels, then this object.
+  void Detach();
+  bool DocRendering() const { return mAttached; }
+  cSurface* GetSurface() const { return mSurface; }
+  int32_t GetSurfaceWidth() const { return mSurface != nullptr ? mSurface->GetWidth() : 0; }
+  int32_t GetSurfaceHeight() const { return mSurface != nullptr ? mSurface->GetHeight() : 0; }
+  // Only while detached; a preset clip box holds for every later Attach.
+  void PresetClipBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void PresetOrigin(int32_t x, int32_t y);
+  void ClearOrigin();
+  void GetOrigin(int32_t& x, int32_t& y) const {
+    x = mOriginX;
+    y = mOriginY;
+  }
+  bool HasOrigin() const { return mHasOrigin; }
+  const pmk::rRectI& GetClipBox() const { return mClipBox; }
+  // Every pixel of the target, whatever the clip box and clip mask; nothing while detached. The packed
+  // colour holds the bytes r, g, b, a in memory order.
+  void Clear(img::tPixelColor packed);
+  void ClearARGB(img::tColor argb);
+  void ClearBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+  // False for nil or an object that is not a cPathGroup.
+  bool AttachPathGroup(pmk::cBase* group, bool record_only, bool snapshots);
+  void DetachPathGroup() { mGroup = nullptr; }
+  cPathGroup* GetPathGroup() const { return mGroup; }
+  // Re-links the converter chain after a change of the pen kind or the transformation stack.
+  void RebuildPipeline();
+  // The curve and stroke approximation scales from the current scale.
+  void UpdateApproximationScale();
+  // Every part of the graphic state and the transformations back to their defaults, the base matrix
+  // to the origin, clipping off without merging; the pipeline is rebuilt.
+  void ResetState();
+  // The rasterizers' coverage table from the gamma and the global opacity.
+  void ApplyGamma(ras::rasterizer_scanline_aa& ras);
+
+  rGraphicState& State() { return mState; }
+  const rGraphicState& State() const { return mState; }
+
+  // ---- transformations ----
+
+  void Translate(double dx, double dy);
+  void Rotate(double degrees);
+  void Scale(double sx, double sy);
+  // Maps the world rectangle onto the device rectangle; mode 0 stretches, 1..9 keep the aspect with
+  // the alignment ((mode-1) mod 3, (mode-1) div 3) halves.
+  void SetViewport(uint8_t mode, double wx1, double wy1, double wx2, double wy2, double dx1, double dy1,
+                   double dx2, double dy2);
+  // The rectangle mapped onto the quadrilateral (x, y of four points), as a new entry.
+  void AddPerspective(const double quad[8], double x1, double y1, double x2, double y2);
+  void ResetTransformations(bool rebuild);
+  void SetMatrix(const rAffineMatrix& matrix, bool update_scale);
+  void ResetMatrix(bool rebuild);
+  const ras::trans_affine& GetBaseMatrix() const { return mBaseMatrix; }
+  // A copy of the stack and the base matrix; the caller frees it.
+  cTransformations* GetTransformations() const;
+  // User to device (perspective entries only with all) and back.
+  void TransformPoint(double& x, double& y, bool all) const;
+  void InverseTransformPoint(double& x, double& y, bool all) const;
+  void MatrixTransformPoint(double& x, double& y) const { mBaseMatrix.transform(&x, &y); }
+  void MatrixInverseTransformPoint(double& x, double& y) const { mBaseMatrix.inverse_transform(&x, &y); }
+  // The linear scale of the affine part applied to a length, and its inverse.
+  double ScaledLength(double v) const;
+  double InverseScaledLength(double v) const;
+  // Through the viewport and base matrices only (the clip shapes' mapping).
+  void ViewTransformPoint(double& x, double& y) const;
+  double ViewScaledLength(double v) const;
+  bool IsNonAffine() const { return mNonAffine; }
+
+  // ---- clipping ----
+
+  void AddClipRect(double x1, double y1, double x2, double y2);
+  void AddClipEllipse(double cx, double cy, double rx, double ry);
+  // Every recorded path of the group; nil and other classes are ignored.
+  void AddClipPathGroup(pmk::cBase* group, double x, double y);
+  // The layer merged, clipping off; the shapes stay for the next add-clip operation.
+  void ClipOff();
+  // With flush the layer is merged, without it clipped drawing still in the layer is dropped; the
+  // clip list is emptied.
+  void ResetClip(bool flush);
+  // Allocates mask and layer for the target, copies the target into the layer and rasterises the clip
+  // shapes into the mask. Without memory clipping stays off.
+  void BuildClipMask();
+  void FlushClipLayer();
+  bool IsLayerPending() const { return mLayerPending; }
+
+  // ---- the current path and solid painting ----
+
+  // Makes the storage the current path, its bounding box's top-left corner placed at (x, y) unless
+  // both are exactly 0.
+  void SetCurrentPath(ras::path_storage* storage, double x, double y);
+  void SetCurrentPath(cPath* path) {
+    mCurrentPath = path;
+    SetCurrentPath(path != nullptr ? path->GetStorage() : nullptr, 0.0, 0.0);
+  }
+  // The final sources of the pipeline: the path, the pen outline, the arrow heads.
+  tVertexSource& FillSource() { return mFinalFill; }
+  tVertexSource& StrokeSource() {
+    if (mPenKind() == pkDashed) return mFinalDashStroke;
+    return mFinalStroke;
+  }
+  tVertexSource& MarkerSource() { return mFinalMarkers; }
+  // Routes the marker feeder's input vertices (the dash generator for a dashed pen, else the stroke)
+  // into the arrow heads' locations, or stops doing so.
+  void BindMarkers(bool on);
+  // Rasterises the source and paints it in the colour onto the clip layer while clipping is on (the
+  // mask built first when dirty), else onto the target. Outlines (not is_fill) are always non-zero.
+  void RenderSolid(tVertexSource& source, bool is_fill, const ras::rgba8& colour, unsigned path_id);
+
+  ras::rasterizer_scanline_aa& RasMain() { return mRasMain; }
+  ras::rasterizer_scanline_aa& RasShadow() { return mRasShadow; }
+  ras::rasterizer_scanline_aa& RasClip() { return mRasClip; }
+
+ protected:
+  uint8_t mPenKind() const { return mState.mPenKind; }
+  void ApplyAffine(const ras::trans_affine& m, bool update_scale);
+  // The rasterizers' clip boxes: the main and clip rasterizers to the clip box, the shadow rasterizer
+  // to the target grown by the widest blur it can draw.
+  void UpdateClipBox();
+  void BindRenderers(int base, ras::pixfmt* pixf);
+
+  bool mAttached = false;
+  cSurface* mSurface = nullptr;
+  pmk::rRectI mClipBox;
+  bool mClipBoxPreset = false;
+  int32_t mOriginX = 0, mOriginY = 0;
+  bool mHasOrigin = false;
+  rGraphicState mState;
+  pmk::rRectD mSurfaceRect;
+  tRenBase mRenBase[4];
+  bool mRenBound[4] = {false, false, false, false};
+  bool mMaskDirty = true;
+  ras::rasterizer_scanline_aa mRasMain;
+  ras::rasterizer_scanline_aa mRasClip;
+  ras::rasterizer_scanline_aa mRasShadow;
+  tRenSolid mRenSolid{mRenBase[0]};
+  tRenBin mRenBin{mRenBase[0]};
+  tRenSolid mLayerRenSolid{mRenBase[2]};
+  tRenBin mLayerRenBin{mRenBase[2]};
+  ras::scanline_u8 mScanU8;
+  ras::scanline_bin mScanBin;
+  ras::span_allocator<ras::rgba8> mSpanAlloc;
+
+  cPath mDefaultPath;
+  cPath* mCurrentPath = nullptr;
+  ras::path_storage* mPathSource = nullptr;
+  std::unique_ptr<tVertexSourceRef<ras::path_storage>> mPathRef;
+  tSourceLink mPathLink;  // what mCurveBounds reads
+  tSourceLink mDrawLink;  // what mCurve reads (the draw source)
+  tCurve mCurveBounds{mPathLink};
+  tCurve mCurve{mDrawLink};
+  tStroke mStroke{mCurve};
+  tDash mDash{mCurve};
+  tDashStroke mDashStroke{mDash};
+  ras::vcgen_markers_term mMarkersTerm;
+  custom_path_source mArrowSource;  // path id 0 the end arrow, 1 the begin arrow
+  tArrowCurve mArrowCurve{mArrowSource};
+  tMarkers mMarkers{mMarkersTerm, mArrowCurve};
+  ras::trans_affine mOffsetMatrix;
+  ras::trans_affine mBaseMatrix;
+  tPipelineTransform mPipeTransform{mOffsetMatrix, mState.mTransforms, mBaseMatrix};
+  tFinalSource<tCurve> mFinalFill{mCurve, mPipeTransform};
+  tFinalSource<tStroke> mFinalStroke{mStroke, mPipeTransform};
+  tFinalSource<tDashStroke> mFinalDashStroke{mDashStroke, mPipeTransform};
+  tFinalSource<tMarkers> mFinalMarkers{mMarkers, mPipeTransform};
+  bool mNonAffine = false;
+
+  // Clip mask and layer: blocks of the allocated size, the mask size in use.
+  std::unique_ptr<uint8_t[]> mMask;
+  std::unique_ptr<uint8_t[]> mLayer;
+  int32_t mMaskWidth = 0, mMaskHeight = 0;
+  int32_t mAllocWidth = 0, mAllocHeight = 0;
+  // Rows of the mask that may be non-zero (first > last: none); the layer copy and the merge keep to them.
+  int32_t mMaskFirstRow = 0, mMaskLastRow = -1;
+  bool mLayerPending = false;
+  ras::rendering_buffer mMaskRows;
+  ras::rendering_buffer mLayerRows;
+  ras::pixfmt mMaskPixfmt;
+
+  cPathGroup* mGroup = nullptr;
+  bool mGroupRecordOnly = false;
+  bool mGroupSnapshots = false;
+  double mGroupOffsetX = 0.0, mGroupOffsetY = 0.0;
+};
+
+// The widest blur margin a shadow can have, in pixels: the shadow rasterizer clips to the target grown
+// by it.
+inline constexpr int32_t cnShadowClipMargin = 256;
+
+extern int32_t id_cRendererSurface;
+
+}  // namespace rnd

@@ -1,0 +1,134 @@
+#include "render/pmk_svg_grammar.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "framework/pmk_convert.h"
+
+namespace rnd {
+
+bool svg_number_starts(std::string_view text, std::size_t pos) {
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+  if (pos >= text.size()) return false;
+  if (svg_is_digit(text[pos])) return true;
+  return text[pos] == '.' && pos + 1 < text.size() && svg_is_digit(text[pos + 1]);
+}
+
+rSVGNumber svg_number_at(std::string_view text, std::size_t pos) {
+  rSVGNumber r;
+  if (!svg_number_starts(text, pos)) return r;
+  const std::size_t start = pos;
+  const bool negative = text[pos] == '-';
+  if (text[pos] == '+' || text[pos] == '-') ++pos;
+  const std::size_t mantissa = pos;
+  while (pos < text.size() && svg_is_digit(text[pos])) ++pos;
+  if (pos < text.size() && text[pos] == '.' && pos + 1 < text.size() && svg_is_digit(text[pos + 1])) {
+    ++pos;
+    while (pos < text.size() && svg_is_digit(text[pos])) ++pos;
+  } else if (pos < text.size() && text[pos] == '.' && pos > mantissa) {
+    ++pos;  // "5." is a number; the dot belongs to it
+  }
+  const std::size_t mantissa_end = pos;
+  // Decimal exponent written after the letter, saturated so that a long run of digits cannot
+  // overflow the counter.
+  long written_exponent = 0;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    std::size_t e = pos + 1;
+    bool e_negative = false;
+    if (e < text.size() && (text[e] == '+' || text[e] == '-')) e_negative = text[e++] == '-';
+    if (e < text.size() && svg_is_digit(text[e])) {
+      while (e < text.size() && svg_is_digit(text[e])) {
+        if (written_exponent < 100000) written_exponent = written_exponent * 10 + (text[e] - '0');
+        ++e;
+      }
+      if (e_negative) written_exponent = -written_exponent;
+      pos = e;
+    }
+  }
+  r.length = pos - start;
+
+  // from_chars takes no leading "+".
+  std::string_view digits = text.substr(mantissa, pos - mantissa);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec == std::errc()) {
+    r.value = negative ? -value : value;
+    return r;
+  }
+  // Out of range: the magnitude decides between a zero (underflow) and a refusal (overflow). The
+  // decimal exponent of the first significant digit is its place in the mantissa plus the written
+  // exponent.
+  long place = 0;
+  bool seen_dot = false, significant = false;
+  for (std::size_t i = mantissa; i < mantissa_end; ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      seen_dot = true;
+      continue;
+    }
+    if (!significant && c == '0') {
+      if (seen_dot) --place;
+      continue;
+    }
+    if (!significant) {
+      significant = true;
+      if (seen_dot) --place;
+      continue;
+    }
+    if (!seen_dot) ++place;
+  }
+  if (place + written_exponent < 0) {
+    r.value = negative ? -0.0 : 0.0;
+  } else {
+    r.in_range = false;
+    r.value = 0;
+  }
+  return r;
+}
+
+std::size_t svg_skip_space(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && svg_is_space(text[pos])) ++pos;
+  return pos;
+}
+
+std::size_t svg_skip_comma_space(std::string_view text, std::size_t pos) {
+  pos = svg_skip_space(text, pos);
+  if (pos < text.size() && text[pos] == ',') pos = svg_skip_space(text, pos + 1);
+  return pos;
+}
+
+bool svg_length(std::string_view text, double& value) {
+  value = 0;
+  std::size_t pos = svg_skip_space(text, 0);
+  const rSVGNumber n = svg_number_at(text, pos);
+  if (n.length == 0 || !n.in_range) return false;
+  pos += n.length;
+  if (pos + 1 < text.size() && (text[pos] == 'p' || text[pos] == 'P') && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+    pos += 2;
+  }
+  if (svg_skip_space(text, pos) != text.size()) return false;
+  value = n.value;
+  return true;
+}
+
+double svg_length_or_zero(std::string_view text) {
+  double v = 0;
+  svg_length(text, v);
+  return v;
+}
+
+std::string svg_key(std::string_view text) {
+  std::string key;
+  pmk::string_upper_trim(text, key);
+  return key;
+}
+
+std::string_view svg_trim(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && svg_is_space(text[b])) ++b;
+  while (e > b && svg_is_space(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
+
+}  // namespace rnd

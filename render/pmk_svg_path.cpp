@@ -1,0 +1,388 @@
+// Path data and the basic shapes of the SVG reader: outlines go into the picture's one path store,
+// each at the path id of its element's attribute record.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "framework/pmk_convert.h"
+#include "framework/pmk_errors.h"
+#include "raster/ras_basics.h"
+#include "raster/ras_bezier_arc.h"
+#include "render/pmk_svg_grammar.h"
+#include "render/pmk_svg_parser.h"
+
+namespace rnd {
+
+using namespace pmk;
+
+namespace {
+
+bool is_command(char c) {
+  switch (c) {
+    case 'M': case 'm': case 'L': case 'l': case 'H': case 'h': case 'V': case 'v':
+    case 'C': case 'c': case 'S': case 's': case 'Q': case 'q': case 'T': case 't':
+    case 'A': case 'a': case 'Z': case 'z':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The count of numbers one run of a command takes (H and V one each; Z takes none and ignores them).
+unsigned group_size(char c) {
+  switch (c) {
+    case 'M': case 'm': case 'L': case 'l': case 'T': case 't': return 2;
+    case 'C': case 'c': return 6;
+    case 'S': case 's': case 'Q': case 'q': return 4;
+    case 'A': case 'a': return 7;
+    default: return 1;
+  }
+}
+
+// The arc flags are set when the number is not 0; 1e-14 absorbs what a writer's rounding leaves.
+bool arc_flag(double v) { return std::fabs(v) >= 1e-14; }
+
+// The SVG elliptic arc from the last vertex to (x, y). Like path_storage.arc_to, except that radii
+// too small to reach are enlarged however far it takes, as SVG asks: the path store's own arc gives
+// up and draws a straight line once they would grow more than about three times.
+void svg_arc_to(ras::path_storage& path, double rx, double ry, double angle, bool large, bool sweep, double x,
+                double y) {
+  double x0 = 0, y0 = 0;
+  if (!ras::is_vertex(path.last_vertex(&x0, &y0))) {
+    path.move_to(x, y);
+    return;
+  }
+  rx = std::fabs(rx);
+  ry = std::fabs(ry);
+  if (rx < 1e-30 || ry < 1e-30) {
+    path.line_to(x, y);
+    return;
+  }
+  if (std::hypot(x - x0, y - y0) < 1e-30) return;
+  ras::bezier_arc_svg arc(x0, y0, rx, ry, angle, large, sweep, x, y);
+  if (arc.num_vertices() == 0) {
+    path.line_to(x, y);
+    return;
+  }
+  path.add_path(arc, 0, true);
+}
+
+}  // namespace
+
+void cSVGParser::relative_base(double& x, double& y) const {
+  const ras::path_storage& path = mSVG->mPath;
+  x = y = 0;
+  const unsigned cmd = path.last_vertex(&x, &y);
+  if (ras::is_vertex(cmd)) return;
+  if (ras::is_end_poly(cmd)) {
+    x = mSubpathX;
+    y = mSubpathY;
+    return;
+  }
+  x = y = 0;
+}
+
+bool cSVGParser::ParsePath(tSVGAttrList attrs) {
+  return guarded(mSVG, [&] {
+    svg_each_attribute(attrs, [&](const char* name, const char* value) {
+      const std::string key = svg_key(name);
+      if (key == "D") {
+        path_data_or_raise(value);
+      } else if (key == "STYLE") {
+        style_or_raise(value, &cSVGParser::ParseAttr);
+      } else {
+        attr_or_raise(name, value);
+      }
+      return true;
+    });
+  });
+}
+
+bool cSVGParser::TokenizePathData(std::string_view text) {
+  return guarded(mSVG, [&] { path_data_or_raise(text); });
+}
+
+void cSVGParser::path_data_or_raise(std::string_view text) {
+  char command = 0;
+  mArgs->DeleteAll();
+  mSubpathX = mSubpathY = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (is_command(c)) {
+      if (command != 0) path_command_or_raise(command);
+      command = c;
+      mArgs->DeleteAll();
+      ++pos;
+      continue;
+    }
+    if (command == 0 || !svg_number_starts(text, pos)) {
+      ++pos;  // blanks, commas, and characters that belong to nothing, before and between numbers
+      continue;
+    }
+    // Arc flags are single digits and need no separator: "a5 5 0 0110 10" has the flags 0 and 1.
+    const unsigned at = mArgs->Count() % 7;
+    if ((command == 'A' || command == 'a') && (at == 3 || at == 4) && (c == '0' || c == '1')) {
+      if (!mArgs->Add(c - '0')) error_raise(errNEnoughMem, "{mArgs.Add}");
+      ++pos;
+      continue;
+    }
+    const rSVGNumber n = svg_number_at(text, pos);
+    if (!n.in_range) svg_error_raise(errSVGPath, "{number out of range,cmd=", std::string(1, command), "}");
+    if (!mArgs->Add(n.value)) error_raise(errNEnoughMem, "{mArgs.Add}");
+    pos += n.length;
+  }
+  if (command != 0) path_command_or_raise(command);
+}
+
+bool cSVGParser::PathCommand(char letter) {
+  return guarded(mSVG, [&] { path_command_or_raise(letter); });
+}
+
+void cSVGParser::path_command_or_raise(char letter) {
+  const std::string cmd(1, letter);
+  const unsigned n = mArgs->Count();
+  const char upper = char(char_upper(uint8_t(letter)));
+  if (upper == 'Z') {
+    mSVG->mPath.close_polygon();
+    return;
+  }
+  if (n == 0) svg_error_raise(errSVGPath, "{mArgs.Count=0,cmd=", cmd, "}");
+  const unsigned group = group_size(letter);
+  if (n % group != 0) {
+    svg_error_raise(errSVGPath, "{mArgs.Count mod " + std::to_string(group) + " <> 0,cmd=", cmd, "}");
+  }
+
+  std::vector<double> a;
+  a.reserve(n);
+  for (void* e = mArgs->First(); e != nullptr; e = mArgs->Next(e)) {
+    a.push_back(cDouble::ValueOf(e));
+  }
+
+  ras::path_storage& path = mSVG->mPath;
+  // After a closed sub-path the next command other than a move starts from that sub-path's first
+  // point, so it gets a move there.
+  if (upper != 'M' && ras::is_end_poly(path.last_command())) path.move_to(mSubpathX, mSubpathY);
+
+  const bool rel = letter != upper;
+  double bx = 0, by = 0;
+  for (unsigned i = 0; i < n; i += group) {
+    // Relative coordinates count from the current point, once per run of the command.
+    if (rel) relative_base(bx, by);
+    const double* p = &a[i];
+    switch (upper) {
+      case 'M':
+        if (i == 0) {
+          path.move_to(bx + p[0], by + p[1]);
+          mSubpathX = bx + p[0];
+          mSubpathY = by + p[1];
+        } else {
+          path.line_to(bx + p[0], by + p[1]);
+        }
+        break;
+      case 'L':
+        path.line_to(bx + p[0], by + p[1]);
+        break;
+      case 'H': {
+        double x, y;
+        relative_base(x, y);
+        path.line_to(bx + p[0], y);
+        break;
+      }
+      case 'V': {
+        double x, y;
+        relative_base(x, y);
+        path.line_to(x, by + p[0]);
+        break;
+      }
+      case 'C':
+        path.curve4(bx + p[0], by + p[1], bx + p[2], by + p[3], bx + p[4], by + p[5]);
+        break;
+      case 'S':
+        path.curve4_smooth(bx + p[0], by + p[1], bx + p[2], by + p[3]);
+        break;
+      case 'Q':
+        path.curve3(bx + p[0], by + p[1], bx + p[2], by + p[3]);
+        break;
+      case 'T':
+        path.curve3_smooth(bx + p[0], by + p[1]);
+        break;
+      case 'A':
+        svg_arc_to(path, p[0], p[1], ras::deg2rad(p[2]), arc_flag(p[3]), arc_flag(p[4]), bx + p[5], by + p[6]);
+        break;
+    }
+  }
+}
+
+// Shapes ---------------------------------------------------------------------------------------
+
+void cSVGParser::shape_attr_or_raise(std::string_view name, std::string_view value) {
+  if (svg_key(name) == "STYLE") {
+    if (!ParseStyle(value, &cSVGParser::ParseAttr)) svg_error_raise(errSVG, "{not ParseStyle}");
+  } else if (!ParseAttr(name, value)) {
+    svg_error_raise(errSVG, "{not ParseAttr}");
+  }
+}
+
+template <class Geometry>
+void cSVGParser::shape_attrs_or_raise(tSVGAttrList attrs, Geometry&& geometry) {
+  svg_each_attribute(attrs, [&](const char* name, const char* value) {
+    if (!geometry(svg_key(name), value)) shape_attr_or_raise(name, value);
+    return true;
+  });
+}
+
+namespace {
+
+// A size that must not be negative, refused with the shape's phase when the attribute is read.
+double size_or_raise(const char* value, const char* phase) {
+  const double v = svg_length_or_zero(value);
+  if (v < 0) svg_error_raise(errSVG, phase);
+  return v;
+}
+
+void add_ellipse(ras::path_storage& path, double cx, double cy, double rx, double ry) {
+  ras::bezier_arc arc(cx, cy, rx, ry, 0, 2 * ras::pi);
+  path.add_path(arc, 0, false);
+  path.close_polygon();
+}
+
+}  // namespace
+
+bool cSVGParser::ParseRect(tSVGAttrList attrs) {
+  return guarded(mSVG, [&] {
+    double x = 0, y = 0, w = 0, h = 0, rx = 0, ry = 0;
+    shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
+      if (key == "X") {
+        x = svg_length_or_zero(v);
+      } else if (key == "Y") {
+        y = svg_length_or_zero(v);
+      } else if (key == "WIDTH") {
+        w = size_or_raise(v, "{cSVGParser.ParseRect,Rect.width<0}");
+      } else if (key == "HEIGHT") {
+        h = size_or_raise(v, "{cSVGParser.ParseRect,Rect.height<0}");
+      } else if (key == "RX") {
+        rx = size_or_raise(v, "{cSVGParser.ParseRect,Rect.rx<0}");
+      } else if (key == "RY") {
+        ry = size_or_raise(v, "{cSVGParser.ParseRect,Rect.ry<0}");
+      } else {
+        return false;
+      }
+      return true;
+    });
+    if (!(w > 0 && h > 0)) return;
+    // Curved corners need both radii.
+    if (std::fabs(rx) < 1e-14) ry = 0;
+    if (std::fabs(ry) < 1e-14) rx = 0;
+    ras::path_storage& path = mSVG->mPath;
+    path.move_to(x + rx, y);
+    path.hline_to(x + w - rx);
+    if (rx > 0) svg_arc_to(path, rx, ry, 0, false, true, x + w, y + ry);
+    path.vline_to(y + h - ry);
+    if (ry > 0) svg_arc_to(path, rx, ry, 0, false, true, x + w - rx, y + h);
+    path.hline_to(x + rx);
+    if (rx > 0) svg_arc_to(path, rx, ry, 0, false, true, x, y + h - ry);
+    path.vline_to(y + ry);
+    if (ry > 0) svg_arc_to(path, rx, ry, 0, false, true, x + rx, y);
+    path.close_polygon();
+  });
+}
+
+bool cSVGParser::ParseEllipse(tSVGAttrList attrs) {
+  return guarded(mSVG, [&] {
+    double cx = 0, cy = 0, rx = 0, ry = 0;
+    shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
+      if (key == "CX") {
+        cx = svg_length_or_zero(v);
+      } else if (key == "CY") {
+        cy = svg_length_or_zero(v);
+      } else if (key == "RX") {
+        rx = size_or_raise(v, "{cSVGParser.ParseEllipse,Ellipse.rx<0}");
+      } else if (key == "RY") {
+        ry = size_or_raise(v, "{cSVGParser.ParseEllipse,Ellipse.ry<0}");
+      } else {
+        return false;
+      }
+      return true;
+    });
+    if (rx > 0 && ry > 0) add_ellipse(mSVG->mPath, cx, cy, rx, ry);
+  });
+}
+
+bool cSVGParser::ParseCircle(tSVGAttrList attrs) {
+  return guarded(mSVG, [&] {
+    double cx = 0, cy = 0, r = 0;
+    shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
+      if (key == "CX") {
+        cx = svg_length_or_zero(v);
+      } else if (key == "CY") {
+        cy = svg_length_or_zero(v);
+      } else if (key == "R") {
+        r = size_or_raise(v, "{cSVGParser.ParseCircle,Circle.r<0}");
+      } else {
+        return false;
+      }
+      return true;
+    });
+    if (r > 0) add_ellipse(mSVG->mPath, cx, cy, r, r);
+  });
+}
+
+bool cSVGParser::ParseLine(tSVGAttrList attrs) {
+  return guarded(mSVG, [&] {
+    double p[4] = {};
+    static constexpr std::string_view kNames[4] = {"X1", "Y1", "X2", "Y2"};
+    shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
+      for (int i = 0; i < 4; ++i) {
+        if (key == kNames[i]) {
+          p[i] = svg_length_or_zero(v);
+          return true;
+        }
+      }
+      return false;
+    });
+    mSVG->mPath.move_to(p[0], p[1]);
+    mSVG->mPath.line_to(p[2], p[3]);
+  });
+}
+
+bool cSVGParser::ParsePoly(tSVGAttrList attrs, bool close) {
+  return guarded(mSVG, [&] {
+    mArgs->DeleteAll();
+    shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
+      if (key != "POINTS") return false;
+      if (!ParsePoints(v)) svg_error_raise(errSVG, "{not ParsePoints}");
+      return true;
+    });
+    const unsigned n = mArgs->Count();
+    if (n == 0) return;
+    if (n % 2 != 0) svg_error_raise(errSVG, "{cSVGParser.ParsePoly,mArgs.Count mod 2 <> 0}");
+    ras::path_storage& path = mSVG->mPath;
+    unsigned i = 0;
+    double x = 0;
+    for (void* e = mArgs->First(); e != nullptr; e = mArgs->Next(e), ++i) {
+      const double v = cDouble::ValueOf(e);
+      if (i % 2 == 0) {
+        x = v;
+      } else if (i == 1) {
+        path.move_to(x, v);
+      } else {
+        path.line_to(x, v);
+      }
+    }
+    if (close) path.close_polygon();
+  });
+}
+
+bool cSVGParser::ParsePoints(std::string_view text) {
+  return guarded(mSVG, [&] { points_or_raise(text); });
+}
+
+void cSVGParser::points_or_raise(std::string_view text) {
+  svg_each_number(text, [&](const rSVGNumber& n) {
+    if (!n.in_range) svg_error_raise(errSVG, "{cSVGParser.ParsePoints,number out of range}");
+    if (!mArgs->Add(n.value)) error_raise(errNEnoughMem, "{mArgs.Add}");
+  });
+}
+
+}  // namespace rnd

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "raster/ras_pixfmt_rgba.h"
@@ -143,7 +144,8 @@ inline void save_if_asked(picture& pic, const std::string& name)
 
 // The ratio of the best times of ours and cairo's, measured alternately (one of ours, one of
 // cairo's, and again) so that a change in the machine's load hits both alike. Both are drawn once
-// before, to warm up; at most 400 rounds, and no more than about 3 seconds after the first 10.
+// before, to warm up; at most 400 rounds, and no more than about 3 seconds after the first 10. A peer
+// that times itself (in another process) returns its time in seconds from theirs().
 template <class Ours, class Theirs>
 double interleaved_ratio(Ours&& ours, Theirs&& theirs)
 {
@@ -157,10 +159,16 @@ double interleaved_ratio(Ours&& ours, Theirs&& theirs)
         auto t0 = clock::now();
         ours();
         auto t1 = clock::now();
-        theirs();
+        double theirs_time = 0;
+        if constexpr (std::is_same_v<decltype(theirs()), double>)
+            theirs_time = theirs();
+        else
+            theirs();
         auto t2 = clock::now();
+        if constexpr (!std::is_same_v<decltype(theirs()), double>)
+            theirs_time = std::chrono::duration<double>(t2 - t1).count();
         best_ours = std::min(best_ours, std::chrono::duration<double>(t1 - t0).count());
-        best_theirs = std::min(best_theirs, std::chrono::duration<double>(t2 - t1).count());
+        best_theirs = std::min(best_theirs, theirs_time);
         if (round >= 10 && t2 - start > std::chrono::seconds(3)) break;
     }
     return best_ours / best_theirs;

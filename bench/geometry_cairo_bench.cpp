@@ -1,8 +1,9 @@
 // The geometry roads (arcs, curve flattening, strokes with round joins and caps, thin strokes)
-// through the anti-aliased fill, measured side by side with cairo's image surface on the same
-// scenes, drawn in the same order with the same colours. After the Google Benchmark table, one
-// line per scene: "cairo-ratio <scene> <ours/cairo time> mad <mean absolute difference per
-// channel>", the time ratio taken from best-of-N runs made alternately.
+// and glyph-like shapes through the anti-aliased fill, measured side by side with cairo's image
+// surface and Skia's raster backend on the same scenes, drawn in the same order with the same
+// colours. After the Google Benchmark table, one line per scene and peer: "cairo-ratio|skia-ratio
+// <scene> <ours/peer time> mad <mean absolute difference per channel>", the time ratio taken from
+// best-of-N runs made alternately.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "bench/cairo_peer.h"
+#include "bench/skia_peer.h"
 #include "raster/ras_arc.h"
 #include "raster/ras_conv_curve.h"
 #include "raster/ras_conv_stroke.h"
@@ -41,8 +43,51 @@ struct Shape {
     Colour c;
 };
 
-enum SceneKind { ellipses = 0, curves = 1, lines = 2 };
-const char* const kSceneNames[3] = {"ellipses", "curves", "lines"};
+enum SceneKind { ellipses = 0, curves = 1, lines = 2, glyphs = 3 };
+constexpr int kScenes = 4;
+const char* const kSceneNames[kScenes] = {"ellipses", "curves", "lines", "glyphs"};
+
+// A glyph-like outline of height h around (x, y): a bowl of quadratic curves with its counter
+// (wound the other way, so it stays a hole under the non-zero rule) and a stem that overlaps the
+// bowl, like an "a" or "d" at text sizes. sink takes move(x, y), line(x, y), quad(x0, y0, cx, cy, x, y)
+// (x0, y0: the current point) and close(). The sines and cosines are taken once, so that a draw
+// times the rasterizer, not the maths library.
+template <class Sink>
+void glyph_outline(double x, double y, double h, Sink& sink)
+{
+    struct unit_circle {
+        double c[17], s[17];  // at k * 2 pi / 16; odd k are the control points, scaled by k_ctrl
+        unit_circle()
+        {
+            const double k_ctrl = 1.0 / std::cos(kTwoPi / 16);  // control points of eight quadratic arcs
+            for (int k = 0; k <= 16; ++k) {
+                const double f = (k & 1) ? k_ctrl : 1.0;
+                c[k] = f * std::cos(k * kTwoPi / 16);
+                s[k] = f * std::sin(k * kTwoPi / 16);
+            }
+        }
+    };
+    static const unit_circle u;
+    auto ring = [&](double rx, double ry, int dir) {
+        double px = x + rx, py = y;
+        sink.move(px, py);
+        for (int i = 1; i <= 8; ++i) {
+            const int kc = 2 * i - 1, ke = 2 * i;
+            const double ex = x + rx * u.c[ke], ey = y + dir * ry * u.s[ke];
+            sink.quad(px, py, x + rx * u.c[kc], y + dir * ry * u.s[kc], ex, ey);
+            px = ex;
+            py = ey;
+        }
+        sink.close();
+    };
+    ring(0.4 * h, 0.5 * h, 1);
+    ring(0.22 * h, 0.32 * h, -1);
+    sink.move(x + 0.28 * h, y - 1.0 * h);
+    sink.line(x + 0.28 * h, y + 0.5 * h);
+    sink.line(x + 0.45 * h, y + 0.5 * h);
+    sink.line(x + 0.45 * h, y - 1.0 * h);
+    sink.close();
+}
 
 Colour random_colour(std::mt19937& rng)
 {
@@ -55,7 +100,8 @@ Colour random_colour(std::mt19937& rng)
 // (d) 1,000 ellipses, radii 5..100 px, filled, arcs within kTolerance; (e) 1,000 cubic curves whose
 // control points and end lie within 200 px of the start, stroked 3 px wide with round caps and joins,
 // curves and round parts within kTolerance; (f) 2,000 segments 10..200 px long, stroked 1 px wide
-// with butt caps (nothing to flatten). All with the non-zero rule and random colours of alpha 128..255.
+// with butt caps (nothing to flatten); (g) 3,000 glyph-like shapes 8..24 px high (see glyph_outline).
+// All with the non-zero rule and random colours of alpha 128..255.
 std::vector<Shape> make_scene(SceneKind kind)
 {
     std::mt19937 rng(20240612 + int(kind));
@@ -65,7 +111,8 @@ std::vector<Shape> make_scene(SceneKind kind)
     std::uniform_real_distribution<double> length(10.0, 200.0);
     std::uniform_real_distribution<double> angle(0.0, kTwoPi);
     std::vector<Shape> shapes;
-    const int count = (kind == lines) ? 2000 : 1000;
+    std::uniform_real_distribution<double> glyph_height(8.0, 24.0);
+    const int count = (kind == lines) ? 2000 : (kind == glyphs) ? 3000 : 1000;
     for (int i = 0; i < count; ++i) {
         Shape s{};
         s.p[0] = pos(rng);
@@ -75,6 +122,8 @@ std::vector<Shape> make_scene(SceneKind kind)
             s.p[3] = radius(rng);
         } else if (kind == curves) {
             for (int k = 2; k < 8; ++k) s.p[k] = s.p[k & 1] + offset(rng);
+        } else if (kind == glyphs) {
+            s.p[2] = glyph_height(rng);
         } else {
             const double len = length(rng), a = angle(rng);
             s.p[2] = s.p[0] + len * std::cos(a);
@@ -88,7 +137,8 @@ std::vector<Shape> make_scene(SceneKind kind)
 
 const std::vector<Shape>& scene(int which)
 {
-    static const std::vector<Shape> scenes[3] = {make_scene(ellipses), make_scene(curves), make_scene(lines)};
+    static const std::vector<Shape> scenes[kScenes] = {make_scene(ellipses), make_scene(curves), make_scene(lines),
+                                                       make_scene(glyphs)};
     return scenes[which];
 }
 
@@ -123,6 +173,17 @@ public:
             if (kind == ellipses) {
                 m_arc.init(s.p[0], s.p[1], s.p[2], s.p[3], 0.0, kTwoPi);
                 rasterizer.add_path(m_arc);
+            } else if (kind == glyphs) {
+                m_path.remove_all();
+                struct {
+                    ras::path_storage& path;
+                    void move(double x, double y) { path.move_to(x, y); }
+                    void line(double x, double y) { path.line_to(x, y); }
+                    void quad(double, double, double cx, double cy, double x, double y) { path.curve3(cx, cy, x, y); }
+                    void close() { path.close_polygon(); }
+                } sink{m_path};
+                glyph_outline(s.p[0], s.p[1], s.p[2], sink);
+                rasterizer.add_path(m_curve);
             } else {
                 m_path.remove_all();
                 m_path.move_to(s.p[0], s.p[1]);
@@ -174,6 +235,20 @@ public:
                 cairo_arc(cr, 0, 0, 1, 0, kTwoPi);
                 cairo_restore(cr);
                 cairo_fill(cr);
+            } else if (kind == glyphs) {
+                struct {
+                    cairo_t* cr;
+                    void move(double x, double y) { cairo_move_to(cr, x, y); }
+                    void line(double x, double y) { cairo_line_to(cr, x, y); }
+                    void quad(double x0, double y0, double cx, double cy, double x, double y)
+                    {
+                        cairo_curve_to(cr, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), x + 2.0 / 3 * (cx - x),
+                                       y + 2.0 / 3 * (cy - y), x, y);
+                    }
+                    void close() { cairo_close_path(cr); }
+                } sink{cr};
+                glyph_outline(s.p[0], s.p[1], s.p[2], sink);
+                cairo_fill(cr);
             } else {
                 cairo_move_to(cr, s.p[0], s.p[1]);
                 if (kind == curves)
@@ -191,21 +266,66 @@ private:
 };
 #endif
 
-// Draws scene `which` with either renderer.
+// Skia's calls for the same scene, written for the node process (bench/skia_peer.h).
+class SkiaRenderer {
+public:
+    explicit SkiaRenderer(bench_support::skia_script& script) : m_script(script) {}
+
+    void draw(int which)
+    {
+        const SceneKind kind = SceneKind(which);
+        m_script.rule(false);
+        if (kind == curves)
+            m_script.pen(3.0, "round", "round");
+        else  // Skia draws strokes up to 1 px wide as hairlines of scaled coverage, another road with
+              // other pictures: 1.001 keeps it on the path road that ours and cairo take.
+            m_script.pen(1.001, "butt", "miter");
+        for (const Shape& s : scene(which)) {
+            m_script.colour(s.c.r, s.c.g, s.c.b, s.c.a);
+            m_script.begin_path();
+            if (kind == ellipses) {
+                m_script.ellipse(s.p[0], s.p[1], s.p[2], s.p[3]);
+                m_script.fill();
+            } else if (kind == glyphs) {
+                struct {
+                    bench_support::skia_script& script;
+                    void move(double x, double y) { script.move_to(x, y); }
+                    void line(double x, double y) { script.line_to(x, y); }
+                    void quad(double, double, double cx, double cy, double x, double y) { script.quad_to(cx, cy, x, y); }
+                    void close() { script.close(); }
+                } sink{m_script};
+                glyph_outline(s.p[0], s.p[1], s.p[2], sink);
+                m_script.fill();
+            } else {
+                m_script.move_to(s.p[0], s.p[1]);
+                if (kind == curves)
+                    m_script.cubic_to(s.p[2], s.p[3], s.p[4], s.p[5], s.p[6], s.p[7]);
+                else
+                    m_script.line_to(s.p[2], s.p[3]);
+                m_script.stroke();
+            }
+        }
+    }
+
+private:
+    bench_support::skia_script& m_script;
+};
+
+// Draws scene `which` with any of the renderers.
 constexpr auto kDraw = [](auto& renderer, int which) { renderer.draw(which); };
 
 void BM_ours(benchmark::State& state)
 {
     bench_support::time_scene<OurRenderer>(state, kSize, kSceneNames, kDraw);
 }
-BENCHMARK(BM_ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ours)->DenseRange(0, kScenes - 1)->Unit(benchmark::kMillisecond);
 
 #if DIALORA_HAVE_CAIRO
 void BM_cairo(benchmark::State& state)
 {
     bench_support::time_scene<CairoRenderer>(state, kSize, kSceneNames, kDraw);
 }
-BENCHMARK(BM_cairo)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cairo)->DenseRange(0, kScenes - 1)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
@@ -215,10 +335,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 #if DIALORA_HAVE_CAIRO
-    bench_support::print_cairo_ratios<OurRenderer, CairoRenderer>(kSize, kSceneNames, 3, "geometry_", kDraw);
+    bench_support::print_cairo_ratios<OurRenderer, CairoRenderer>(kSize, kSceneNames, kScenes, "geometry_", kDraw);
 #else
     std::printf("cairo not found: no ratios\n");
 #endif
+    bench_support::print_skia_ratios<OurRenderer, SkiaRenderer>(kSize, kSceneNames, kScenes, "geometry_", kDraw);
     benchmark::Shutdown();
     return 0;
 }

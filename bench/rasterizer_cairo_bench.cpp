@@ -1,8 +1,9 @@
 // The anti-aliased fill road (cell rasterizer, packed scanline, solid renderer, premultiplied
-// B,G,R,A format) measured side by side with cairo's image surface on the same scenes, drawn in
-// the same order with the same fill rule and colours. After the Google Benchmark table, one line
-// per scene: "cairo-ratio <scene> <ours/cairo time> mad <mean absolute difference per channel>",
-// the time ratio taken from best-of-N runs made alternately.
+// B,G,R,A format) measured side by side with cairo's image surface and Skia's raster backend on the
+// same scenes, drawn in the same order with the same fill rule and colours. After the Google
+// Benchmark table, one line per scene and peer: "cairo-ratio|skia-ratio <scene> <ours/peer time>
+// mad <mean absolute difference per channel>", the time ratio taken from best-of-N runs made
+// alternately.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "bench/cairo_peer.h"
+#include "bench/skia_peer.h"
 
 namespace {
 
@@ -28,6 +30,17 @@ struct Scene {
     bool even_odd = false;
 };
 
+// Random colour with alpha 0.5..1.
+void random_colour(std::mt19937& rng, Polygon& p)
+{
+    std::uniform_int_distribution<int> channel(0, 255);
+    std::uniform_int_distribution<int> alpha(128, 255);
+    p.r = std::uint8_t(channel(rng));
+    p.g = std::uint8_t(channel(rng));
+    p.b = std::uint8_t(channel(rng));
+    p.a = std::uint8_t(alpha(rng));
+}
+
 // 2,000 polygons: triangles, five-point stars (self-intersecting, so the fill rule matters) and
 // 20-gons, random positions, radii 10..100 px, random colours with alpha 0.5..1. The scenes of this
 // file are polygons only: nothing is flattened, so no tolerance setting enters the comparison.
@@ -37,8 +50,6 @@ Scene random_scene(bool even_odd)
     std::uniform_real_distribution<double> pos(0.0, kSize);
     std::uniform_real_distribution<double> radius(10.0, 100.0);
     std::uniform_real_distribution<double> angle(0.0, 6.283185307179586);
-    std::uniform_int_distribution<int> channel(0, 255);
-    std::uniform_int_distribution<int> alpha(128, 255);
     Scene s;
     s.even_odd = even_odd;
     for (int i = 0; i < 2000; ++i) {
@@ -67,10 +78,7 @@ Scene random_scene(bool even_odd)
                 p.xy.push_back(cy + r * std::sin(t));
             }
         }
-        p.r = std::uint8_t(channel(rng));
-        p.g = std::uint8_t(channel(rng));
-        p.b = std::uint8_t(channel(rng));
-        p.a = std::uint8_t(alpha(rng));
+        random_colour(rng, p);
         s.polygons.push_back(std::move(p));
     }
     return s;
@@ -95,12 +103,55 @@ Scene large_scene()
     return s;
 }
 
+// 10,000 small triangles, sides up to about 20 px, random positions and colours: the cost per
+// shape (reset, a few cells, one short sweep) dominates.
+Scene triangles_scene()
+{
+    std::mt19937 rng(20240613);
+    std::uniform_real_distribution<double> pos(0.0, kSize);
+    std::uniform_real_distribution<double> corner(-10.0, 10.0);
+    Scene s;
+    for (int i = 0; i < 10000; ++i) {
+        Polygon p;
+        const double cx = pos(rng), cy = pos(rng);
+        for (int k = 0; k < 3; ++k) {
+            p.xy.push_back(cx + corner(rng));
+            p.xy.push_back(cy + corner(rng));
+        }
+        random_colour(rng, p);
+        s.polygons.push_back(std::move(p));
+    }
+    return s;
+}
+
+// One star of 1,000 spikes (2,000 vertices, outer radius 500, inner 100) around the centre: many
+// edges crossing every row near the middle, so the per-row sort and the sweep over many cells count.
+Scene star_scene()
+{
+    Scene s;
+    Polygon p;
+    for (int k = 0; k < 2000; ++k) {
+        const double t = k * 6.283185307179586 / 2000;
+        const double r = (k & 1) ? 100.0 : 500.0;
+        p.xy.push_back(kSize / 2.0 + r * std::cos(t));
+        p.xy.push_back(kSize / 2.0 + r * std::sin(t));
+    }
+    p.r = 200;
+    p.g = 60;
+    p.b = 30;
+    p.a = 230;
+    s.polygons.push_back(std::move(p));
+    return s;
+}
+
 const Scene& scene(int which)
 {
-    static const Scene scenes[3] = {random_scene(false), random_scene(true), large_scene()};
+    static const Scene scenes[5] = {random_scene(false), random_scene(true), large_scene(), triangles_scene(),
+                                    star_scene()};
     return scenes[which];
 }
-const char* const kSceneNames[3] = {"nonzero", "evenodd", "large"};
+constexpr int kScenes = 5;
+const char* const kSceneNames[kScenes] = {"nonzero", "evenodd", "large", "triangles", "star"};
 
 using bench_support::picture;
 
@@ -150,21 +201,43 @@ private:
 };
 #endif
 
-// Draws scene `which` with either renderer.
+// Skia's calls for the same scene, written for the node process (bench/skia_peer.h).
+class SkiaRenderer {
+public:
+    explicit SkiaRenderer(bench_support::skia_script& script) : m_script(script) {}
+
+    void draw(const Scene& s)
+    {
+        m_script.rule(s.even_odd);
+        for (const Polygon& p : s.polygons) {
+            m_script.colour(p.r, p.g, p.b, p.a);
+            m_script.begin_path();
+            m_script.move_to(p.xy[0], p.xy[1]);
+            for (std::size_t i = 2; i < p.xy.size(); i += 2) m_script.line_to(p.xy[i], p.xy[i + 1]);
+            m_script.close();
+            m_script.fill();
+        }
+    }
+
+private:
+    bench_support::skia_script& m_script;
+};
+
+// Draws scene `which` with any of the renderers.
 constexpr auto kDraw = [](auto& renderer, int which) { renderer.draw(scene(which)); };
 
 void BM_ours(benchmark::State& state)
 {
     bench_support::time_scene<OurRenderer>(state, kSize, kSceneNames, kDraw);
 }
-BENCHMARK(BM_ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ours)->DenseRange(0, kScenes - 1)->Unit(benchmark::kMillisecond);
 
 #if DIALORA_HAVE_CAIRO
 void BM_cairo(benchmark::State& state)
 {
     bench_support::time_scene<CairoRenderer>(state, kSize, kSceneNames, kDraw);
 }
-BENCHMARK(BM_cairo)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cairo)->DenseRange(0, kScenes - 1)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
@@ -174,10 +247,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 #if DIALORA_HAVE_CAIRO
-    bench_support::print_cairo_ratios<OurRenderer, CairoRenderer>(kSize, kSceneNames, 3, "rasterizer_", kDraw);
+    bench_support::print_cairo_ratios<OurRenderer, CairoRenderer>(kSize, kSceneNames, kScenes, "rasterizer_",
+                                                                  kDraw);
 #else
     std::printf("cairo not found: no ratios\n");
 #endif
+    bench_support::print_skia_ratios<OurRenderer, SkiaRenderer>(kSize, kSceneNames, kScenes, "rasterizer_", kDraw);
     benchmark::Shutdown();
     return 0;
 }

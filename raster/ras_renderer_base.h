@@ -86,8 +86,9 @@ public:
     // A hint that row y will be drawn from about column x on: its first pixels are fetched into
     // the cache ahead of time. Filling a shape visits a fresh row for every scanline, and the
     // miss at the start of each row otherwise costs more than blending a short span. No effect
-    // on the picture; nothing outside the box is touched.
-    void prefetch(int x, int y) const
+    // on the picture; nothing outside the box is touched. Always inlined: a function whose only
+    // effect is a prefetch counts as free of effects to GCC, which then drops the calls to it.
+    [[gnu::always_inline]] void prefetch(int x, int y) const
     {
         if constexpr (requires(PixFmt& f) { f.pix_ptr(x, y); }) {
             if (y < m_clip_box.y1 || y > m_clip_box.y2 || m_clip_box.x1 > m_clip_box.x2) return;

@@ -52,8 +52,9 @@ void clip_to_renderer(Rasterizer& ras, const BaseRenderer& ren)
 }
 
 // Base renderers that can take a hint fetch the start of the next row while this one is blended.
+// Always inlined for the reason given at renderer_base::prefetch.
 template <class BaseRenderer>
-void prefetch_next_row(BaseRenderer& ren, int x, int y)
+[[gnu::always_inline]] inline void prefetch_next_row(BaseRenderer& ren, int x, int y)
 {
     if constexpr (requires { ren.prefetch(x, y); }) {
         if (y < 0x7FFFFFFF) ren.prefetch(x, y + 1);

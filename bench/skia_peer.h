@@ -1,0 +1,244 @@
+// Skia's CPU raster backend as a second peer: the scenes are written once as drawing commands
+// (skia_script), a node process running bench/skia_peer.js draws them with npm's @napi-rs/canvas,
+// and the time of each draw comes back over a pipe, taken alternately with ours as for cairo. The
+// canvas records calls and rasterizes at the next pixel read, so Skia's time is that playback
+// alone; the time of the calls is reported apart. One line per scene:
+// "skia-ratio <scene> <ours/skia time> mad <mean absolute difference per channel> calls <ms>".
+// scripts/bench installs the package into the build folder; without it the lines say why not.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench/cairo_peer.h"
+
+extern char** environ;
+
+namespace bench_support {
+
+// The drawing commands of one or more scenes in the text form skia_peer.js reads. A renderer for
+// Skia emits them the way the cairo renderer makes its calls.
+class skia_script {
+public:
+    skia_script(int w, int h) { words("size", {double(w), double(h)}); }
+
+    void scene(const std::string& name)
+    {
+        m_text.append("scene ").append(name).append("\n");
+    }
+    void rule(bool even_odd) { m_text += even_odd ? "rule evenodd\n" : "rule nonzero\n"; }
+    // cap: butt, round, square; join: miter, round, bevel.
+    void pen(double width, const char* cap, const char* join)
+    {
+        words("pen", {width});
+        m_text.pop_back();
+        m_text.append(" ").append(cap).append(" ").append(join).append("\n");
+    }
+    void colour(unsigned r, unsigned g, unsigned b, unsigned a) { words("colour", {double(r), double(g), double(b), double(a)}); }
+    // A path is begun, built from these and then filled or stroked.
+    void begin_path() { m_text += "path"; }
+    void move_to(double x, double y) { op('M', {x, y}); }
+    void line_to(double x, double y) { op('L', {x, y}); }
+    void quad_to(double cx, double cy, double x, double y) { op('Q', {cx, cy, x, y}); }
+    void cubic_to(double x1, double y1, double x2, double y2, double x, double y) { op('C', {x1, y1, x2, y2, x, y}); }
+    void ellipse(double cx, double cy, double rx, double ry) { op('E', {cx, cy, rx, ry}); }
+    void close() { m_text += " Z"; }
+    void fill() { m_text += "\nfill\n"; }
+    void stroke() { m_text += "\nstroke\n"; }
+
+    const std::string& text() const { return m_text; }
+
+private:
+    // Each value exactly (17 digits), so both sides draw the same geometry.
+    void values(std::initializer_list<double> list)
+    {
+        for (double v : list) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, " %.17g", v);
+            m_text.append(buf);
+        }
+    }
+    void op(char c, std::initializer_list<double> list)
+    {
+        m_text.push_back(' ');
+        m_text.push_back(c);
+        values(list);
+    }
+    // A line: the word, the values, a newline.
+    void words(const char* word, std::initializer_list<double> list)
+    {
+        m_text.append(word);
+        values(list);
+        m_text.push_back('\n');
+    }
+
+    std::string m_text;
+};
+
+// The node process that draws for Skia; ok() is false (and why() says why) when it could not be
+// started or the package not loaded.
+class skia_process {
+public:
+    explicit skia_process(const std::string& script_text)
+    {
+        const auto dir = std::filesystem::temp_directory_path();
+        m_scenes = (dir / ("dialora_skia_" + std::to_string(getpid()) + ".txt")).string();
+        m_picture = (dir / ("dialora_skia_" + std::to_string(getpid()) + ".rgba")).string();
+        std::ofstream(m_scenes) << script_text;
+
+        int to_child[2], from_child[2];
+        if (pipe(to_child) != 0 || pipe(from_child) != 0) {
+            m_why = "no pipe";
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+        posix_spawn_file_actions_addclose(&actions, to_child[1]);
+        posix_spawn_file_actions_addclose(&actions, from_child[0]);
+        setenv("NODE_PATH", DIALORA_SKIA_MODULES, 1);
+        // A node that ends early must not take the benchmark with it: writes to it then fail.
+        signal(SIGPIPE, SIG_IGN);
+        std::string script = DIALORA_SKIA_SCRIPT;
+        char node[] = "node";
+        char* argv[] = {node, script.data(), m_scenes.data(), nullptr};
+        const int spawned = posix_spawnp(&m_pid, "node", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(to_child[0]);
+        close(from_child[1]);
+        m_in = fdopen(to_child[1], "w");
+        m_out = fdopen(from_child[0], "r");
+        if (spawned != 0) {
+            m_pid = 0;
+            m_why = "node could not be started (scripts/bench installs nodejs)";
+            return;
+        }
+        const std::string first = reply();
+        if (first.rfind("ready", 0) == 0) return;
+        m_why = first.empty() ? "node ended without answering" : first.substr(first.find(' ') + 1);
+    }
+    ~skia_process()
+    {
+        if (m_in) std::fclose(m_in);
+        if (m_out) std::fclose(m_out);
+        if (m_pid > 0) waitpid(m_pid, nullptr, 0);
+        std::remove(m_scenes.c_str());
+        std::remove(m_picture.c_str());
+    }
+    skia_process(const skia_process&) = delete;
+    skia_process& operator=(const skia_process&) = delete;
+
+    bool ok() const { return m_why.empty(); }
+    const std::string& why() const { return m_why; }
+
+    // Draws the scene once more on the same canvas; the playback time in seconds, the call time in
+    // call_seconds.
+    double draw(const std::string& scene, double& call_seconds)
+    {
+        std::fprintf(m_in, "draw %s\n", scene.c_str());
+        std::fflush(m_in);
+        double calls = 0, playback = 0;
+        if (std::sscanf(reply().c_str(), "%lf %lf", &calls, &playback) != 2) {
+            m_why = "node stopped answering";
+            return 1e300;
+        }
+        call_seconds = calls / 1000;
+        return playback / 1000;
+    }
+    // The scene drawn once on white, as premultiplied B,G,R,A like ours (the picture stays opaque).
+    bool picture_of(const std::string& scene, picture& pic)
+    {
+        std::fprintf(m_in, "picture %s %s\n", scene.c_str(), m_picture.c_str());
+        std::fflush(m_in);
+        if (reply() != "ok") return false;
+        std::ifstream f(m_picture, std::ios::binary);
+        std::vector<char> rgba((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (rgba.size() != pic.px.size()) return false;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            pic.px[i] = std::uint8_t(rgba[i + 2]);
+            pic.px[i + 1] = std::uint8_t(rgba[i + 1]);
+            pic.px[i + 2] = std::uint8_t(rgba[i]);
+            pic.px[i + 3] = std::uint8_t(rgba[i + 3]);
+        }
+        return true;
+    }
+
+private:
+    std::string reply()
+    {
+        char buf[512];
+        if (!m_out || !std::fgets(buf, sizeof buf, m_out)) return {};
+        std::string s(buf);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        return s;
+    }
+
+    std::string m_scenes, m_picture, m_why;
+    pid_t m_pid = 0;
+    FILE* m_in = nullptr;
+    FILE* m_out = nullptr;
+};
+
+// The "skia-ratio" line of every scene: Skia renders from the commands a SkiaRenderer (built on a
+// skia_script) emits for the scene; the pictures are compared, then ours and Skia's playback are
+// timed alternately as interleaved_ratio does.
+template <class Ours, class SkiaRenderer, class Draw>
+void print_skia_ratios(int size, const char* const* names, int count, const char* prefix, Draw draw)
+{
+    skia_script script(size, size);
+    for (int which = 0; which < count; ++which) {
+        script.scene(names[which]);
+        SkiaRenderer skia(script);
+        draw(skia, which);
+    }
+    skia_process skia(script.text());
+    if (!skia.ok()) {
+        std::printf("skia not available: %s\n", skia.why().c_str());
+        return;
+    }
+    for (int which = 0; which < count; ++which) {
+        picture a(size, size), b(size, size);
+        {
+            Ours ours(a);
+            draw(ours, which);
+        }
+        if (!skia.picture_of(names[which], b)) {
+            std::printf("skia-ratio %s failed: no picture\n", names[which]);
+            continue;
+        }
+#if DIALORA_HAVE_CAIRO
+        save_if_asked(b, std::string(prefix) + names[which] + "_skia");
+#else
+        (void)prefix;
+#endif
+        const double mad = mean_abs_difference(a, b);
+
+        Ours ours(a);
+        double calls = 1e300;
+        const double ratio = interleaved_ratio([&] { draw(ours, which); },
+                                               [&] {
+                                                   double c = 0;
+                                                   const double t = skia.draw(names[which], c);
+                                                   calls = std::min(calls, c);
+                                                   return t;
+                                               });
+        if (!skia.ok()) {
+            std::printf("skia-ratio %s failed: %s\n", names[which], skia.why().c_str());
+            return;
+        }
+        std::printf("skia-ratio %s %.3f mad %.3f calls %.3f ms\n", names[which], ratio, mad, calls * 1000);
+    }
+}
+
+} // namespace bench_support

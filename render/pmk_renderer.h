@@ -402,6 +402,13 @@ class cRendererSurface : public pmk::cException {
   // mask built first when dirty), else onto the target. Outlines (not is_fill) are always non-zero.
   void RenderSolid(tVertexSource& source, bool is_fill, const ras::rgba8& colour, unsigned path_id);
 
+  // ---- shadows ----
+
+  // Paints the shadow of the chosen parts of the current path (those that paint something) under it:
+  // onto the clip layer while clipping is on, else onto the target, never into an effect layer. The
+  // mask covers the shadow's box grown by the blur, held to the target grown by the blur.
+  void RenderShadow(bool with_stroke, bool with_fill, bool with_arrows);
+
   ras::rasterizer_scanline_aa& RasMain() { return mRasMain; }
   ras::rasterizer_scanline_aa& RasShadow() { return mRasShadow; }
   ras::rasterizer_scanline_aa& RasClip() { return mRasClip; }
@@ -463,6 +470,7 @@ class cRendererSurface : public pmk::cException {
   ras::image_filter_lut mFilterLut;
   std::unique_ptr<cRendererSurface> mPatternRenderer;
   std::unique_ptr<ras::rgba8[]> mShadowTable;
+  std::unique_ptr<ras::gray8_buffer> mShadowMask;
 
   // Clip mask and layer: blocks of the allocated size, the mask size in use.
   std::unique_ptr<uint8_t[]> mMask;

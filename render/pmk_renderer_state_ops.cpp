@@ -602,18 +602,11 @@ void cRendererSurface::ResetStyles() {
 }
 
 void cRendererSurface::ResetState() {
-  ResetGlobals();
+  // The transformations and the base matrix first: ResetStyles then rebuilds the pipeline for them.
   ResetTransformations(false);
   ResetMatrix(false);
-  ResetClip(false);
-  ResetImage();
-  ResetText();
-  ResetPen();
-  ResetFill();
-  ResetShadow();
+  ResetStyles();
   mState.ResetSVGColor();
-  RebuildPipeline();
-  UpdateApproximationScale();
 }
 
 }  // namespace rnd

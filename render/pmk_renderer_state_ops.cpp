@@ -295,16 +295,12 @@ void cRendererSurface::ResetPen() {
 
 static void add_arrow_segment(rGraphicState& s, cCustomPath& shape, uint8_t kind, double x, double y, double c1x,
                               double c1y, double c2x, double c2y) {
+  double p[6] = {x, y, c1x, c1y, c2x, c2y};
   if (s.mArrowScaleSet != 0) {
     const double f = near_zero(s.mArrowScale) ? s.mArrowAutoScale : s.mArrowScale;
-    x *= f;
-    y *= f;
-    c1x *= f;
-    c1y *= f;
-    c2x *= f;
-    c2y *= f;
+    for (double& v : p) v *= f;
   }
-  shape.Add(kind, x, y, c1x, c1y, c2x, c2y);
+  shape.Add(kind, p[0], p[1], p[2], p[3], p[4], p[5]);
 }
 
 void cRendererSurface::AddPenArrowBeginSegment(uint8_t kind, double x, double y, double c1x, double c1y, double c2x,

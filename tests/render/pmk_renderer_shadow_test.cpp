@@ -203,6 +203,26 @@ TEST(RendererShadow, FarAndHugeShapesGetAMaskNoLargerThanTheTarget) {
   EXPECT_EQ(pixel(*bmp, 31, 31)[3], 255);
 }
 
+TEST(RendererShadow, AHugeBlurIsLimitedTo255Pixels) {
+  auto bmp = render_test::bitmap(16, 16, img::kind32RGBA);
+  cSurfaceBitmap target;
+  ProbeSurface s;
+  ASSERT_TRUE(target.Attach(bmp.get()));
+  ASSERT_TRUE(s.Attach(&target));
+  cPath path;
+  rect_path(path, 4, 4, 12, 12);
+  s.SetCurrentPath(&path);
+  s.SetShadowZoom(0);
+  s.SetShadowBlur(1e6);
+  s.RenderShadow(false, true, false);
+  // The square's 8 pixels grown by 255 on each side (an unlimited blur would make it millions wide).
+  EXPECT_EQ(s.MaskWidth(), 8 + 2 * 255);
+  EXPECT_EQ(s.MaskHeight(), 8 + 2 * 255);
+  // Spread that far the 8 x 8 square leaves a faint, even veil.
+  EXPECT_LT(pixel(*bmp, 8, 8)[3], 16);
+  EXPECT_EQ(pixel(*bmp, 0, 0)[3], pixel(*bmp, 15, 15)[3]);
+}
+
 TEST(RendererShadow, PictureOfADropShadowUnderItsShape) {
   ShadowCanvas cv;
   cv.surface.ClearARGB(0xFFFFFFFF);

@@ -406,7 +406,8 @@ class cRendererSurface : public pmk::cException {
 
   // Paints the shadow of the chosen parts of the current path (those that paint something) under it:
   // onto the clip layer while clipping is on, else onto the target, never into an effect layer. The
-  // mask covers the shadow's box grown by the blur, held to the target grown by the blur.
+  // mask covers the shadow's box grown by the blur, held to the target grown by the blur. The arrow
+  // heads' marker feed is left unbound.
   void RenderShadow(bool with_stroke, bool with_fill, bool with_arrows);
 
   ras::rasterizer_scanline_aa& RasMain() { return mRasMain; }

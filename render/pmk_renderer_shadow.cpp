@@ -129,7 +129,9 @@ void cRendererSurface::RenderShadow(bool with_stroke, bool with_fill, bool with_
 
   // 5. Grown by the blur, and held to the target grown by the blur: nothing beyond that margin can
   // reach a pixel of the target, so a shape far off costs nothing.
-  const double r = std::min(ScaledLength(s.mShadowBlur), 255.0);
+  double r = ScaledLength(s.mShadowBlur);
+  if (!(r >= 0.0)) r = 0.0;  // NaN
+  r = std::min(r, 255.0);
   const double margin = std::ceil(r);
   const double bx1 = std::max(std::floor(box.left - r), -margin);
   const double by1 = std::max(std::floor(box.top - r), -margin);

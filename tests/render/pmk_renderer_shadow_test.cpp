@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -177,13 +179,23 @@ struct ProbeSurface : cRendererSurface {
   int MaskHeight() const { return mShadowMask != nullptr ? int(mShadowMask->height()) : 0; }
 };
 
-TEST(RendererShadow, FarAndHugeShapesGetAMaskNoLargerThanTheTarget) {
-  auto bmp = render_test::bitmap(32, 32, img::kind32RGBA);
+// A probe surface on an n x n target of its own.
+struct ProbeCanvas {
+  explicit ProbeCanvas(int32_t n) : bmp(render_test::bitmap(n, n, img::kind32RGBA)) {
+    EXPECT_TRUE(target.Attach(bmp.get()));
+    EXPECT_TRUE(s.Attach(&target));
+  }
+  std::unique_ptr<img::cBitmap> bmp;
   cSurfaceBitmap target;
   ProbeSurface s;
-  ASSERT_TRUE(target.Attach(bmp.get()));
-  ASSERT_TRUE(s.Attach(&target));
   cPath path;
+};
+
+TEST(RendererShadow, FarAndHugeShapesGetAMaskNoLargerThanTheTarget) {
+  ProbeCanvas pc(32);
+  ProbeSurface& s = pc.s;
+  img::cBitmap* bmp = pc.bmp.get();
+  cPath& path = pc.path;
   struct Case {
     double x1, y1, x2, y2;
   } cases[] = {{1e7, 1e7, 1e7 + 10, 1e7 + 10}, {-1e7, -1e7, 1e7, 1e7}, {-1e7, 10, 1e7, 12}};
@@ -204,15 +216,17 @@ TEST(RendererShadow, FarAndHugeShapesGetAMaskNoLargerThanTheTarget) {
 }
 
 TEST(RendererShadow, AHugeBlurIsLimitedTo255Pixels) {
-  auto bmp = render_test::bitmap(16, 16, img::kind32RGBA);
-  cSurfaceBitmap target;
-  ProbeSurface s;
-  ASSERT_TRUE(target.Attach(bmp.get()));
-  ASSERT_TRUE(s.Attach(&target));
-  cPath path;
+  ProbeCanvas pc(16);
+  ProbeSurface& s = pc.s;
+  img::cBitmap* bmp = pc.bmp.get();
+  cPath& path = pc.path;
   rect_path(path, 4, 4, 12, 12);
   s.SetCurrentPath(&path);
   s.SetShadowZoom(0);
+  s.SetShadowBlur(std::numeric_limits<double>::quiet_NaN());
+  s.RenderShadow(false, true, false);  // taken as no blur
+  EXPECT_EQ(pixel(*bmp, 8, 8)[3], 255);
+  for (int32_t y = 0; y < bmp->Height(); ++y) std::fill_n(bmp->Row(y), bmp->RowBytes(), uint8_t(0));
   s.SetShadowBlur(1e6);
   s.RenderShadow(false, true, false);
   // The square's 8 pixels grown by 255 on each side (an unlimited blur would make it millions wide).

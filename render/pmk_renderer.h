@@ -224,8 +224,10 @@ class cRendererSurface : public pmk::cException {
   void ResetPen();
 
   // Kind 0 move, 1 line, 2 and 3 curve, 4 close: end point, then two control points.
-  void AddPenArrowBeginSegment(uint8_t kind, double x, double y, double c1x, double c1y, double c2x, double c2y);
-  void AddPenArrowEndSegment(uint8_t kind, double x, double y, double c1x, double c1y, double c2x, double c2y);
+  void AddPenArrowBeginSegment(uint8_t kind, double x, double y, double c1x, double c1y, double c2x,
+                               double c2y);
+  void AddPenArrowEndSegment(uint8_t kind, double x, double y, double c1x, double c1y, double c2x,
+                             double c2y);
   void SetPenArrowBeginDefault();
   void SetPenArrowEndDefault();
   void ClearPenArrowBegin() { mState.ClearArrowBegin(); }

@@ -77,7 +77,8 @@ void cRendererSurface::RenderShadow(bool with_stroke, bool with_fill, bool with_
       (s.mPenUseGradient == 1 && s.mPenGradientKind != 0) || (s.mPenColor.a != 0 && s.mPenWidth > 0.0);
   bool stroke = with_stroke && (s.mPenKind == pkSolid || s.mPenKind == pkDashed) && pen_visible;
   bool fill = with_fill && s.mShadowFromFill == 1 &&
-              ((s.mFillKind == fkSolid && s.mFillColor.a != 0) || (s.mFillKind == fkPattern && s.mFillPatternReady != 0) ||
+              ((s.mFillKind == fkSolid && s.mFillColor.a != 0) ||
+               (s.mFillKind == fkPattern && s.mFillPatternReady != 0) ||
                (s.mFillKind == fkGradient && s.mFillGradientKind != 0));
   bool arrows = with_arrows && s.mArrowsOn != 0 && pen_visible;
   if (!stroke && !fill && !arrows) return;

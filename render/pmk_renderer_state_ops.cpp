@@ -15,7 +15,9 @@ namespace rnd {
 
 namespace {
 
-ras::rgba8 from_argb(img::tColor argb) { return ras::rgba8::construct_packed(img::color_to_pixel_order(argb)); }
+ras::rgba8 from_argb(img::tColor argb) {
+  return ras::rgba8::construct_packed(img::color_to_pixel_order(argb));
+}
 
 ras::rgba8 from_rgb(img::tColor rgb, uint8_t alpha) {
   uint8_t r, g, b;
@@ -24,7 +26,8 @@ ras::rgba8 from_rgb(img::tColor rgb, uint8_t alpha) {
 }
 
 img::tPixelColor bytes_packed(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  return img::tPixelColor(r) | img::tPixelColor(g) << 8 | img::tPixelColor(b) << 16 | img::tPixelColor(a) << 24;
+  return img::tPixelColor(r) | img::tPixelColor(g) << 8 | img::tPixelColor(b) << 16 |
+         img::tPixelColor(a) << 24;
 }
 
 // Gradient kinds by class, each subclass before its base: an auto-contour is also a contour.
@@ -51,7 +54,9 @@ void cRendererSurface::SetPenColor(img::tPixelColor packed) {
   if (mState.mPenKind == pkNone) PenSolid();
 }
 void cRendererSurface::SetPenColorARGB(img::tColor argb) { SetPenColor(packed(from_argb(argb))); }
-void cRendererSurface::SetPenColorRGB(img::tColor rgb, uint8_t alpha) { SetPenColor(packed(from_rgb(rgb, alpha))); }
+void cRendererSurface::SetPenColorRGB(img::tColor rgb, uint8_t alpha) {
+  SetPenColor(packed(from_rgb(rgb, alpha)));
+}
 void cRendererSurface::SetPenColorBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   SetPenColor(bytes_packed(r, g, b, a));
 }
@@ -76,7 +81,9 @@ void cRendererSurface::SetShadowColorBytes(uint8_t r, uint8_t g, uint8_t b, uint
   SetShadowColor(bytes_packed(r, g, b, a));
 }
 
-void cRendererSurface::SetTextColor(img::tPixelColor packed) { mState.mTextColor = ras::rgba8::construct_packed(packed); }
+void cRendererSurface::SetTextColor(img::tPixelColor packed) {
+  mState.mTextColor = ras::rgba8::construct_packed(packed);
+}
 void cRendererSurface::SetTextColorARGB(img::tColor argb) { SetTextColor(packed(from_argb(argb))); }
 void cRendererSurface::SetTextColorBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   SetTextColor(bytes_packed(r, g, b, a));
@@ -88,7 +95,9 @@ void cRendererSurface::SetTextBackColor(img::tPixelColor packed) {
 }
 void cRendererSurface::SetTextBackColorARGB(img::tColor argb) { SetTextBackColor(packed(from_argb(argb))); }
 
-void cRendererSurface::SetSVGColor(img::tPixelColor packed) { mState.mSVGColor = ras::rgba8::construct_packed(packed); }
+void cRendererSurface::SetSVGColor(img::tPixelColor packed) {
+  mState.mSVGColor = ras::rgba8::construct_packed(packed);
+}
 void cRendererSurface::SetSVGColorARGB(img::tColor argb) { SetSVGColor(packed(from_argb(argb))); }
 
 // ---- global and image part ----
@@ -179,22 +188,54 @@ bool cRendererSurface::SetBitmapEffect(tBitmapEffect callback, int32_t border, v
 void cRendererSurface::SetImageFilter(uint8_t number) {
   mState.mImageFilter = number;
   switch (number) {
-    case 2: mFilterLut.calculate(ras::image_filter_hanning()); break;
-    case 3: mFilterLut.calculate(ras::image_filter_hermite()); break;
-    case 4: mFilterLut.calculate(ras::image_filter_quadric()); break;
-    case 5: mFilterLut.calculate(ras::image_filter_bicubic()); break;
-    case 6: mFilterLut.calculate(ras::image_filter_catrom()); break;
-    case 7: mFilterLut.calculate(ras::image_filter_spline16()); break;
-    case 8: mFilterLut.calculate(ras::image_filter_spline36()); break;
-    case 9: mFilterLut.calculate(ras::image_filter_blackman(6.0)); break;
-    case 10: mFilterLut.calculate(ras::image_filter_lanczos(3.0)); break;
-    case 11: mFilterLut.calculate(ras::image_filter_hamming()); break;
-    case 12: mFilterLut.calculate(ras::image_filter_kaiser(6.33)); break;
-    case 13: mFilterLut.calculate(ras::image_filter_mitchell(1.0 / 3.0, 1.0 / 3.0)); break;
-    case 14: mFilterLut.calculate(ras::image_filter_gaussian()); break;
-    case 15: mFilterLut.calculate(ras::image_filter_bessel()); break;
-    case 16: mFilterLut.calculate(ras::image_filter_sinc(3.0)); break;
-    default: mFilterLut.calculate(ras::image_filter_bilinear()); break;
+    case 2:
+      mFilterLut.calculate(ras::image_filter_hanning());
+      break;
+    case 3:
+      mFilterLut.calculate(ras::image_filter_hermite());
+      break;
+    case 4:
+      mFilterLut.calculate(ras::image_filter_quadric());
+      break;
+    case 5:
+      mFilterLut.calculate(ras::image_filter_bicubic());
+      break;
+    case 6:
+      mFilterLut.calculate(ras::image_filter_catrom());
+      break;
+    case 7:
+      mFilterLut.calculate(ras::image_filter_spline16());
+      break;
+    case 8:
+      mFilterLut.calculate(ras::image_filter_spline36());
+      break;
+    case 9:
+      mFilterLut.calculate(ras::image_filter_blackman(6.0));
+      break;
+    case 10:
+      mFilterLut.calculate(ras::image_filter_lanczos(3.0));
+      break;
+    case 11:
+      mFilterLut.calculate(ras::image_filter_hamming());
+      break;
+    case 12:
+      mFilterLut.calculate(ras::image_filter_kaiser(6.33));
+      break;
+    case 13:
+      mFilterLut.calculate(ras::image_filter_mitchell(1.0 / 3.0, 1.0 / 3.0));
+      break;
+    case 14:
+      mFilterLut.calculate(ras::image_filter_gaussian());
+      break;
+    case 15:
+      mFilterLut.calculate(ras::image_filter_bessel());
+      break;
+    case 16:
+      mFilterLut.calculate(ras::image_filter_sinc(3.0));
+      break;
+    default:
+      mFilterLut.calculate(ras::image_filter_bilinear());
+      break;
   }
 }
 
@@ -293,8 +334,8 @@ void cRendererSurface::ResetPen() {
 
 // ---- arrow heads ----
 
-static void add_arrow_segment(rGraphicState& s, cCustomPath& shape, uint8_t kind, double x, double y, double c1x,
-                              double c1y, double c2x, double c2y) {
+static void add_arrow_segment(rGraphicState& s, cCustomPath& shape, uint8_t kind, double x, double y,
+                              double c1x, double c1y, double c2x, double c2y) {
   double p[6] = {x, y, c1x, c1y, c2x, c2y};
   if (s.mArrowScaleSet != 0) {
     const double f = near_zero(s.mArrowScale) ? s.mArrowAutoScale : s.mArrowScale;
@@ -303,14 +344,14 @@ static void add_arrow_segment(rGraphicState& s, cCustomPath& shape, uint8_t kind
   shape.Add(kind, p[0], p[1], p[2], p[3], p[4], p[5]);
 }
 
-void cRendererSurface::AddPenArrowBeginSegment(uint8_t kind, double x, double y, double c1x, double c1y, double c2x,
-                                               double c2y) {
+void cRendererSurface::AddPenArrowBeginSegment(uint8_t kind, double x, double y, double c1x, double c1y,
+                                               double c2x, double c2y) {
   add_arrow_segment(mState, mState.mArrowBegin, kind, x, y, c1x, c1y, c2x, c2y);
   mState.mArrowBeginOn = mState.mArrowsOn = 1;
 }
 
-void cRendererSurface::AddPenArrowEndSegment(uint8_t kind, double x, double y, double c1x, double c1y, double c2x,
-                                             double c2y) {
+void cRendererSurface::AddPenArrowEndSegment(uint8_t kind, double x, double y, double c1x, double c1y,
+                                             double c2x, double c2y) {
   add_arrow_segment(mState, mState.mArrowEnd, kind, x, y, c1x, c1y, c2x, c2y);
   mState.mArrowEndOn = mState.mArrowsOn = 1;
 }
@@ -334,13 +375,15 @@ void add_default_head(const rGraphicState& s, Add add) {
 void cRendererSurface::SetPenArrowBeginDefault() {
   mState.mArrowBeginOn = mState.mArrowsOn = 1;
   if (mState.mArrowBegin.Count() != 0) return;
-  add_default_head(mState, [&](uint8_t kind, double x, double y) { AddPenArrowBeginSegment(kind, x, y, 0, 0, 0, 0); });
+  add_default_head(
+      mState, [&](uint8_t kind, double x, double y) { AddPenArrowBeginSegment(kind, x, y, 0, 0, 0, 0); });
 }
 
 void cRendererSurface::SetPenArrowEndDefault() {
   mState.mArrowEndOn = mState.mArrowsOn = 1;
   if (mState.mArrowEnd.Count() != 0) return;
-  add_default_head(mState, [&](uint8_t kind, double x, double y) { AddPenArrowEndSegment(kind, x, y, 0, 0, 0, 0); });
+  add_default_head(mState,
+                   [&](uint8_t kind, double x, double y) { AddPenArrowEndSegment(kind, x, y, 0, 0, 0, 0); });
 }
 
 void cRendererSurface::PenArrowsOn() {
@@ -375,7 +418,8 @@ void cRendererSurface::SetFillRule(uint8_t rule) {
   mRasShadow.filling_rule(r);
 }
 
-void cRendererSurface::SetFillPattern(int32_t width, int32_t height, tPatternPainter callback, void* user_data) {
+void cRendererSurface::SetFillPattern(int32_t width, int32_t height, tPatternPainter callback,
+                                      void* user_data) {
   mState.mFillSavedKind = mState.mFillKind;
   mState.mFillKind = fkNone;
   mState.mFillPatternReady = 0;

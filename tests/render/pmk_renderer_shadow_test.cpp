@@ -43,8 +43,11 @@ TEST(RendererShadow, DropShadowMovesByItsTrack) {
   struct Case {
     uint8_t track;
     std::vector<int> box;
-  } cases[] = {{3, {25, 25, 35, 35}}, {0, {15, 15, 25, 25}}, {4, {20, 15, 30, 25}},
-               {6, {25, 20, 35, 30}}, {9, {20, 20, 30, 30}}};
+  } cases[] = {{3, {25, 25, 35, 35}},
+               {0, {15, 15, 25, 25}},
+               {4, {20, 15, 30, 25}},
+               {6, {25, 20, 35, 30}},
+               {9, {20, 20, 30, 30}}};
   for (const Case& c : cases) {
     ShadowCanvas cv;
     cv.surface.SetShadowDrop(5);
@@ -92,8 +95,8 @@ TEST(RendererShadow, BlurredZoomZeroIsSymmetricUnderTheShape) {
     EXPECT_EQ(pixel(*cv.bmp, 25, 20 - k)[3], pixel(*cv.bmp, 25, 29 + k)[3]) << k;
   }
   EXPECT_GT(pixel(*cv.bmp, 25, 25)[3], 200);
-  EXPECT_GT(pixel(*cv.bmp, 18, 25)[3], 0);   // spread outside
-  EXPECT_LT(pixel(*cv.bmp, 20, 25)[3], 200); // and softened at the edge
+  EXPECT_GT(pixel(*cv.bmp, 18, 25)[3], 0);    // spread outside
+  EXPECT_LT(pixel(*cv.bmp, 20, 25)[3], 200);  // and softened at the edge
   EXPECT_EQ(pixel(*cv.bmp, 10, 25)[3], 0);
 }
 

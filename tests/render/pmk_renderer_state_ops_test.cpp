@@ -139,12 +139,18 @@ TEST(RendererStateOps, ColourFormsStoreWhatTheCallerPassed) {
     img::tPixelColor (*get)(const cRendererSurface&);
     img::tPixelColor want;
   } cases[] = {
-      {[](cRendererSurface& x) { x.SetFillColorARGB(0x80102030); }, [](const cRendererSurface& x) { return x.GetFillColor(); }, 0x80302010},
-      {[](cRendererSurface& x) { x.SetFillColorRGB(0xFF102030, 7); }, [](const cRendererSurface& x) { return x.GetFillColor(); }, 0x07302010},
-      {[](cRendererSurface& x) { x.SetFillColorBytes(1, 2, 3, 4); }, [](const cRendererSurface& x) { return x.GetFillColor(); }, 0x04030201},
-      {[](cRendererSurface& x) { x.SetPenColorRGB(0x00102030, 9); }, [](const cRendererSurface& x) { return x.GetPenColor(); }, 0x09302010},
-      {[](cRendererSurface& x) { x.SetTextColorBytes(5, 6, 7, 8); }, [](const cRendererSurface& x) { return x.GetTextColor(); }, 0x08070605},
-      {[](cRendererSurface& x) { x.SetTextBackColorARGB(0xFF0000FF); }, [](const cRendererSurface& x) { return x.GetTextBackColor(); }, 0xFFFF0000},
+      {[](cRendererSurface& x) { x.SetFillColorARGB(0x80102030); },
+       [](const cRendererSurface& x) { return x.GetFillColor(); }, 0x80302010},
+      {[](cRendererSurface& x) { x.SetFillColorRGB(0xFF102030, 7); },
+       [](const cRendererSurface& x) { return x.GetFillColor(); }, 0x07302010},
+      {[](cRendererSurface& x) { x.SetFillColorBytes(1, 2, 3, 4); },
+       [](const cRendererSurface& x) { return x.GetFillColor(); }, 0x04030201},
+      {[](cRendererSurface& x) { x.SetPenColorRGB(0x00102030, 9); },
+       [](const cRendererSurface& x) { return x.GetPenColor(); }, 0x09302010},
+      {[](cRendererSurface& x) { x.SetTextColorBytes(5, 6, 7, 8); },
+       [](const cRendererSurface& x) { return x.GetTextColor(); }, 0x08070605},
+      {[](cRendererSurface& x) { x.SetTextBackColorARGB(0xFF0000FF); },
+       [](const cRendererSurface& x) { return x.GetTextBackColor(); }, 0xFFFF0000},
   };
   for (const Case& c : cases) {
     s.SetOpacity(10);  // never folded into the colour
@@ -332,10 +338,13 @@ TEST(RendererStateOps, FillRuleReachesTheRasterizers) {
 TEST(RendererStateOps, FillPatternPaintsATileThroughANestedSurface) {
   cRendererSurface s;
   int calls = 0;
-  s.SetFillPattern(3, 0, [](cRendererSurface* tile, void* n) {
-    ++*static_cast<int*>(n);
-    tile->ClearARGB(0xFFFF0000);
-  }, &calls);
+  s.SetFillPattern(
+      3, 0,
+      [](cRendererSurface* tile, void* n) {
+        ++*static_cast<int*>(n);
+        tile->ClearARGB(0xFFFF0000);
+      },
+      &calls);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(s.State().mFillKind, fkPattern);
   EXPECT_EQ(s.State().mFillPatternReady, 1);

@@ -27,7 +27,9 @@ inline void rect_path(cPath& p, double x1, double y1, double x2, double y2) {
 
 // A drawing surface attached to a bitmap of its own.
 struct Canvas {
-  Canvas(int32_t w, int32_t h, uint8_t kind = img::kind32RGBA) : bmp(render_test::bitmap(w, h, kind)) { Attach(); }
+  Canvas(int32_t w, int32_t h, uint8_t kind = img::kind32RGBA) : bmp(render_test::bitmap(w, h, kind)) {
+    Attach();
+  }
   bool Attach() { return target.Attach(bmp.get()) && surface.Attach(&target); }
   // Fills a polygon (x, y pairs) through the pipeline in the colour.
   void Fill(std::vector<double> xy, ras::rgba8 colour) {
@@ -43,18 +45,21 @@ struct Canvas {
   }
   std::vector<uint8_t> Bytes() const {
     std::vector<uint8_t> out;
-    for (int32_t y = 0; y < bmp->Height(); ++y) out.insert(out.end(), bmp->Row(y), bmp->Row(y) + bmp->RowBytes());
+    for (int32_t y = 0; y < bmp->Height(); ++y)
+      out.insert(out.end(), bmp->Row(y), bmp->Row(y) + bmp->RowBytes());
     return out;
   }
   // Every pixel its own bytes, alpha opaque, so a changed pixel cannot go unseen.
   void Pattern() {
     for (int32_t y = 0; y < bmp->Height(); ++y) {
-      for (int32_t x = 0; x < bmp->Width(); ++x) render_test::put(*bmp, x, y, uint8_t(x * 7), uint8_t(y * 11), 100, 255);
+      for (int32_t x = 0; x < bmp->Width(); ++x)
+        render_test::put(*bmp, x, y, uint8_t(x * 7), uint8_t(y * 11), 100, 255);
     }
   }
   void Save(const char* name) {
-    test_support::write_png(test_support::test_output_dir() / name, unsigned(bmp->Width()), unsigned(bmp->Height()),
-                            Bytes().data(), int(bmp->RowBytes()), test_support::png_layout::rgba32);
+    test_support::write_png(test_support::test_output_dir() / name, unsigned(bmp->Width()),
+                            unsigned(bmp->Height()), Bytes().data(), int(bmp->RowBytes()),
+                            test_support::png_layout::rgba32);
   }
 
   std::unique_ptr<img::cBitmap> bmp;

@@ -101,6 +101,14 @@ TEST(RendererStateOps, ResetGlobalsKeepsTheBlenderButReadsZero) {
   cv.surface.ResetGlobals();
   EXPECT_EQ(cv.surface.State().mComposition, 0);
   EXPECT_EQ(cv.surface.State().mOpacity, 255);
+  // "src" still replaces the pixel until SetComposition or Attach rebinds the blender.
+  cv.FillRect(0, 0, 4, 4, kRed);
+  cv.FillRect(0, 0, 4, 4, ras::rgba8::construct_rgba(0, 0, 255, 128));
+  EXPECT_NEAR(pixel(*cv.bmp, 1, 1)[3], 128, 1);
+  cv.surface.SetComposition(0);
+  cv.FillRect(0, 0, 4, 4, kRed);
+  cv.FillRect(0, 0, 4, 4, ras::rgba8::construct_rgba(0, 0, 255, 128));
+  EXPECT_EQ(pixel(*cv.bmp, 1, 1)[3], 255);
 }
 
 TEST(RendererStateOps, ImageFilterBuildsItsKernelAndBilinearForOtherNumbers) {

@@ -195,23 +195,6 @@ void cRendererSurface::ApplyGamma(ras::rasterizer_scanline_aa& ras) {
   }
 }
 
-void cRendererSurface::ResetState() {
-  mState.ResetAll();
-  mLayerPending = false;
-  mStroke.width(mState.mPenWidth);
-  mStroke.line_cap(unsigned(mState.mLineCap));
-  mStroke.line_join(unsigned(mState.mLineJoin));
-  mDashStroke.width(mState.mPenWidth);
-  mDashStroke.line_cap(unsigned(mState.mLineCap));
-  mDashStroke.line_join(unsigned(mState.mLineJoin));
-  mDash.remove_all_dashes();
-  mDash.dash_start(0.0);
-  mRasMain.filling_rule(ras::fill_non_zero);
-  ResetMatrix(false);
-  RebuildPipeline();
-  UpdateApproximationScale();
-}
-
 // ---- the current path and solid painting ----
 
 void cRendererSurface::SetCurrentPath(ras::path_storage* storage, double x, double y) {

@@ -15,6 +15,7 @@
 #include "raster/ras_conv_dash.h"
 #include "raster/ras_conv_marker.h"
 #include "raster/ras_conv_stroke.h"
+#include "raster/ras_image_filters.h"
 #include "raster/ras_pixfmt.h"
 #include "raster/ras_pixfmt_gray.h"
 #include "raster/ras_rasterizer_scanline_aa.h"
@@ -25,6 +26,7 @@
 #include "raster/ras_scanline_u.h"
 #include "raster/ras_span_allocator.h"
 #include "raster/ras_vcgen_markers_term.h"
+#include "render/pmk_ras_extensions.h"
 #include "render/pmk_renderer_path.h"
 #include "render/pmk_renderer_state.h"
 #include "render/pmk_renderer_surface.h"
@@ -141,10 +143,193 @@ class cRendererSurface : public pmk::cException {
   // The curve and stroke approximation scales from the current scale.
   void UpdateApproximationScale();
   // Every part of the graphic state and the transformations back to their defaults, the base matrix
-  // to the origin, clipping off without merging; the pipeline is rebuilt.
+  // to the origin, clipping off without merging (a pending layer dropped); the pipeline is rebuilt.
   void ResetState();
   // The rasterizers' coverage table from the gamma and the global opacity.
   void ApplyGamma(ras::rasterizer_scanline_aa& ras);
+
+  // ---- state operations ----
+  // Colours: packed (bytes r, g, b, a in memory order), ARGB (0xAARRGGBB), RGB of an ARGB value with
+  // a separate alpha, or four bytes. The global opacity never folds into them.
+
+  // Also paints with the colour instead of a gradient, and turns a pen that is off back on.
+  void SetPenColor(img::tPixelColor packed);
+  void SetPenColorARGB(img::tColor argb);
+  void SetPenColorRGB(img::tColor rgb, uint8_t alpha);
+  void SetPenColorBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+  // Makes any fill (off, pattern, gradient) solid; the gradient and the tile stay for later.
+  void SetFillColor(img::tPixelColor packed);
+  void SetFillColorARGB(img::tColor argb);
+  void SetFillColorRGB(img::tColor rgb, uint8_t alpha);
+  void SetFillColorBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+  void SetShadowColor(img::tPixelColor packed);
+  void SetShadowColorARGB(img::tColor argb);
+  void SetShadowColorBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+  void SetTextColor(img::tPixelColor packed);
+  void SetTextColorARGB(img::tColor argb);
+  void SetTextColorBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+  // Also turns the text background on.
+  void SetTextBackColor(img::tPixelColor packed);
+  void SetTextBackColorARGB(img::tColor argb);
+  void SetSVGColor(img::tPixelColor packed);
+  void SetSVGColorARGB(img::tColor argb);
+  img::tPixelColor GetPenColor() const { return packed(mState.mPenColor); }
+  img::tPixelColor GetFillColor() const { return packed(mState.mFillColor); }
+  img::tPixelColor GetTextColor() const { return packed(mState.mTextColor); }
+  img::tPixelColor GetTextBackColor() const { return packed(mState.mTextBackColor); }
+  static img::tPixelColor packed(const ras::rgba8& c) {
+    return img::tPixelColor(c.r) | img::tPixelColor(c.g) << 8 | img::tPixelColor(c.b) << 16 |
+           img::tPixelColor(c.a) << 24;
+  }
+
+  // The global opacity scales the coverage of everything the main and shadow rasterizers draw.
+  void SetOpacity(uint32_t opacity);
+  // 0..1; below 0 (and NaN) is transparent, above 1 opaque.
+  void SetOpacityF(double opacity);
+  void SetGamma(double gamma);
+  // Mode m of 1..28 composes with operation m - 1, 0 blends plainly; a target without compositing
+  // blenders stays at 0. Modes above 28 are refused (279 in the log) and the current one stays.
+  void SetComposition(uint8_t mode);
+  void SetClipCulling(uint8_t flag) { mState.mClipCulling = flag; }
+  void SetPixelSnap(double ox, double oy);
+  void PixelSnapOff();
+  // The effect layer's filter, with a border of at least 0; returns whether the layer is on.
+  bool SetBitmapEffect(tBitmapEffect callback, int32_t border, void* user_data);
+  void BitmapEffectOff() { mState.mEffectOn = 0; }
+  // The bitmap kernel: 2 hanning ... 16 sinc; any other number bilinear.
+  void SetImageFilter(uint8_t number);
+  void SetImageDownscaling(uint8_t flag) { mState.mImageDownscaling = flag; }
+  const ras::image_filter_lut& GetFilterLut() const { return mFilterLut; }
+
+  void PenSolid();
+  bool IsPenSolid() const { return mState.mPenKind == pkSolid; }
+  bool IsPenOn() const { return mState.mPenKind != pkNone; }
+  void PenOff();
+  void PenOn() { mState.mPenKind = mState.mPenSavedKind; }
+  // 1 square, 2 round, else butt.
+  void SetPenCap(uint8_t cap);
+  // 1 round, 2 bevel, else miter.
+  void SetPenJoin(uint8_t join);
+  void SetPenWidth(double width);
+  double GetPenArrowAutoScale() const { return mState.mArrowAutoScale; }
+  void SetPenDistortion(uint8_t flag) { mState.mPenDistortion = flag; }
+  uint8_t GetPenDistortion() const { return mState.mPenDistortion; }
+  void SetPenDashStart(double start);
+  void AddPenDash(double dash, double gap);
+  // Solid again; the dash pairs stay.
+  void PenDashOff();
+  void ResetPenDash(bool make_solid);
+  // Nil or a gradient that is not ready clears the gradient kind and changes nothing else.
+  void SetPenGradient(pmk::cBase* gradient);
+  void ResetPen();
+
+  // Kind 0 move, 1 line, 2 and 3 curve, 4 close: end point, then two control points.
+  void AddPenArrowBeginSegment(uint8_t kind, double x, double y, double c1x, double c1y, double c2x,
+                               double c2y);
+  void AddPenArrowEndSegment(uint8_t kind, double x, double y, double c1x, double c1y, double c2x,
+                             double c2y);
+  void SetPenArrowBeginDefault();
+  void SetPenArrowEndDefault();
+  void ClearPenArrowBegin() { mState.ClearArrowBegin(); }
+  void ClearPenArrowEnd() { mState.ClearArrowEnd(); }
+  // Kept for callers that shorten their lines; the surface does not use it.
+  void SetPenArrowBeginSize(double size) { mState.mArrowBeginSize = size; }
+  double GetPenArrowBeginSize() const { return mState.mArrowBeginSize; }
+  void SetPenArrowEndSize(double size) { mState.mArrowEndSize = size; }
+  double GetPenArrowEndSize() const { return mState.mArrowEndSize; }
+  bool IsPenArrowBeginOn() const { return mState.mArrowBeginOn != 0; }
+  bool IsPenArrowEndOn() const { return mState.mArrowEndOn != 0; }
+  void PenArrowsOn();
+  // Both heads off, their shapes kept.
+  void PenArrowsOff();
+  bool HasPenArrows() const { return mState.mArrowBeginOn != 0 || mState.mArrowEndOn != 0; }
+  // 0 scales the heads by the pen width's auto-scale.
+  void SetPenArrowScale(double scale);
+  void ResetPenArrows();
+
+  void FillSolid() { mState.mFillKind = mState.mFillSavedKind = fkSolid; }
+  bool IsFillSolid() const { return mState.mFillKind == fkSolid; }
+  bool IsFillOn() const { return mState.mFillKind != fkNone; }
+  void FillOff();
+  void FillOn() { mState.mFillKind = mState.mFillSavedKind; }
+  // 1 even-odd, else non-zero.
+  void SetFillRule(uint8_t rule);
+  bool IsFillRuleEvenOdd() const { return mState.mFillEvenOdd == 1; }
+  // The callback paints a width x height tile through a nested surface; without the tile the fill
+  // stays off.
+  using tPatternPainter = void (*)(cRendererSurface* surface, void* user_data);
+  void SetFillPattern(int32_t width, int32_t height, tPatternPainter callback, void* user_data);
+  void SetFillGradient(pmk::cBase* gradient);
+  cGradient* GetFillGradient() const { return mState.mFillGradient; }
+  void EnableWave();
+  void EnableSwirl();
+  void SetDistortionCenter(double x, double y);
+  // 0 becomes 0.01.
+  void SetDistortionPeriod(double period);
+  void SetDistortionAmplitude(double amplitude);
+  void SetDistortionPhase(double phase) { mState.mDistortion.mDistortionPhase = phase; }
+  void DistortionOff() { mState.mDistortion.mDistortionOn = 0; }
+  bool IsDistortionOn() const { return mState.mDistortion.mDistortionOn != 0; }
+  void ResetDistortion() { mState.ResetDistortion(); }
+  void ResetFill();
+
+  void SetShadowDrop(double distance);
+  void SetShadowZoom(double factor);
+  void SetShadowValue(double value) { mState.mShadowValue = value; }
+  double GetShadowValue() const { return mState.mShadowValue; }
+  void SetShadowTrack(uint8_t direction) { mState.mShadowTrack = direction; }
+  void SetShadowEffect(uint8_t effect) { mState.mShadowEffect = effect; }
+  void SetShadowBlur(double size);
+  double GetShadowBlur() const { return mState.mShadowBlur; }
+  void SetShadowFromFill(uint8_t flag) { mState.mShadowFromFill = flag; }
+  void ShadowOff();
+  void ShadowOn() { mState.mShadowKind = mState.mShadowSavedKind; }
+  // A LinearY gradient of at least 256 colours colours the shadow by its alpha; anything else none.
+  void SetShadowGradient(pmk::cBase* gradient);
+  // 256 colours, alpha ramping 0, 4 ... 252 then 255; nil until a gradient made it.
+  const ras::rgba8* GetShadowTable() const { return mShadowTable.get(); }
+  void ResetShadow();
+
+  void SetTextModeFull(uint8_t flag) { mState.mTextModeFull = flag; }
+  uint8_t GetTextModeFull() const { return mState.mTextModeFull; }
+  void SetTextAlign(uint8_t horizontal, uint8_t vertical);
+  uint8_t GetTextAlignH() const { return mState.mTextAlignH; }
+  uint8_t GetTextAlignV() const { return mState.mTextAlignV; }
+  void SetTextAngle(double degrees);
+  double GetTextAngle() const { return mState.mTextAngle; }
+  void SetTextScale(double sx, double sy);
+  double GetTextScaleX() const { return mState.mTextScaleX; }
+  double GetTextScaleY() const { return mState.mTextScaleY; }
+  void SetTextSpacing(double spacing) { mState.mTextSpacing = spacing; }
+  double GetTextSpacing() const { return mState.mTextSpacing; }
+  void SetTextModeLetter(uint8_t flag) { mState.mTextModeLetter = flag; }
+  uint8_t GetTextModeLetter() const { return mState.mTextModeLetter; }
+  void TextBackOff() { mState.mTextBackOn = 0; }
+  bool IsTextBackOn() const { return mState.mTextBackOn != 0; }
+  // Not owned; nil and other classes are ignored. The font is brought to the text's hinting (off).
+  void SetFont(pmk::cBase* font);
+  cFont* GetFont() const { return mState.mFont; }
+  void SetUnderline(uint8_t kind, uint8_t words_only);
+  uint8_t GetUnderline() const { return mState.mUnderline; }
+  void SetUnderlineWordsOnly(uint8_t flag) { mState.mUnderlineWordsOnly = flag; }
+  uint8_t GetUnderlineWordsOnly() const { return mState.mUnderlineWordsOnly; }
+  void SetStrikeout(uint8_t kind, uint8_t words_only);
+  uint8_t GetStrikeout() const { return mState.mStrikeout; }
+  void SetStrikeoutWordsOnly(uint8_t flag) { mState.mStrikeoutWordsOnly = flag; }
+
+  // Snapshots the caller frees; the restores ignore nil.
+  cPen* SavePen() const;
+  cFill* SaveFill() const;
+  cShadow* SaveShadow() const;
+  void RestorePen(const cPen* pen, bool rebuild);
+  void RestoreFill(const cFill* fill, bool rebuild);
+  void RestoreShadow(const cShadow* shadow);
+  // The blenders keep a compositing mode set before until SetComposition or Attach.
+  void ResetGlobals();
+  void ResetImage();
+  void ResetText();
+  // ResetState without the transformations, the base matrix and the SVG colour.
+  void ResetStyles();
 
   rGraphicState& State() { return mState; }
   const rGraphicState& State() const { return mState; }
@@ -219,6 +404,14 @@ class cRendererSurface : public pmk::cException {
   // mask built first when dirty), else onto the target. Outlines (not is_fill) are always non-zero.
   void RenderSolid(tVertexSource& source, bool is_fill, const ras::rgba8& colour, unsigned path_id);
 
+  // ---- shadows ----
+
+  // Paints the shadow of the chosen parts of the current path (those that paint something) under it:
+  // onto the clip layer while clipping is on, else onto the target, never into an effect layer. The
+  // mask covers the shadow's box grown by the blur, held to the target grown by the blur. The arrow
+  // heads' marker feed is left unbound.
+  void RenderShadow(bool with_stroke, bool with_fill, bool with_arrows);
+
   ras::rasterizer_scanline_aa& RasMain() { return mRasMain; }
   ras::rasterizer_scanline_aa& RasShadow() { return mRasShadow; }
   ras::rasterizer_scanline_aa& RasClip() { return mRasClip; }
@@ -276,6 +469,11 @@ class cRendererSurface : public pmk::cException {
   tFinalSource<tDashStroke> mFinalDashStroke{mDashStroke, mPipeTransform};
   tFinalSource<tMarkers> mFinalMarkers{mMarkers, mPipeTransform};
   bool mNonAffine = false;
+  trans_snap mSnap{-1.0, -1.0};
+  ras::image_filter_lut mFilterLut;
+  std::unique_ptr<cRendererSurface> mPatternRenderer;
+  std::unique_ptr<ras::rgba8[]> mShadowTable;
+  std::unique_ptr<ras::gray8_buffer> mShadowMask;
 
   // Clip mask and layer: blocks of the allocated size, the mask size in use.
   std::unique_ptr<uint8_t[]> mMask;

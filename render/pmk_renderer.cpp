@@ -223,6 +223,19 @@ void cRendererSurface::SetCurrentPath(ras::path_storage* storage, double x, doub
 void cRendererSurface::RenderSolid(tVertexSource& source, bool is_fill, const ras::rgba8& colour,
                                    unsigned path_id) {
   if (!mAttached || !mRenBound[0]) return;
+  if (mEffectBitmap != nullptr) {
+    // An open effect layer collects the draw call in its own coordinates.
+    mEffectShift = ras::trans_affine_translation(-mEffectRect.left, -mEffectRect.top);
+    mEffectSource.attach(&source, &mEffectShift);
+    mRasMain.reset();
+    mRasMain.add_path(mEffectSource, path_id);
+    mEffectRenSolid.color(colour);
+    const ras::filling_rule_e rule = mRasMain.filling_rule();
+    if (!is_fill) mRasMain.filling_rule(ras::fill_non_zero);
+    ras::render_scanlines(mRasMain, mScanU8, mEffectRenSolid);
+    mRasMain.filling_rule(rule);
+    return;
+  }
   if (mState.mClipOn != 0 && mState.mClipDirty != 0) BuildClipMask();
   const bool layer = mState.mClipOn != 0 && mRenBound[2];
   tRenSolid& ren = layer ? mLayerRenSolid : mRenSolid;

@@ -27,6 +27,8 @@
 #include "raster/ras_span_allocator.h"
 #include "raster/ras_vcgen_markers_term.h"
 #include "render/pmk_ras_extensions.h"
+#include "images/pmk_bitmaps.h"
+#include "render/pmk_renderer_hit_test.h"
 #include "render/pmk_renderer_path.h"
 #include "render/pmk_renderer_state.h"
 #include "render/pmk_renderer_surface.h"
@@ -47,6 +49,30 @@ class tSourceLink {
 
  private:
   tVertexSource* mSource = nullptr;
+};
+
+// A vertex source read through a transformer (the pixel snap before the pipeline, the shift into an
+// effect layer after it).
+template <class Transformer>
+class tTransformedSource final : public tVertexSource {
+ public:
+  void attach(tVertexSource* source, const Transformer* trans) {
+    mSource = source;
+    mTrans = trans;
+  }
+  void rewind(unsigned path_id) override {
+    if (mSource != nullptr) mSource->rewind(path_id);
+  }
+  unsigned vertex(double* x, double* y) override {
+    if (mSource == nullptr) return ras::path_cmd_stop;
+    const unsigned cmd = mSource->vertex(x, y);
+    if (ras::is_vertex(cmd)) mTrans->transform(x, y);
+    return cmd;
+  }
+
+ private:
+  tVertexSource* mSource = nullptr;
+  const Transformer* mTrans = nullptr;
 };
 
 // The mapping of the last pipeline stages: the offset matrix, every entry of the transformation stack in
@@ -412,6 +438,24 @@ class cRendererSurface : public pmk::cException {
   // heads' marker feed is left unbound.
   void RenderShadow(bool with_stroke, bool with_fill, bool with_arrows);
 
+  // ---- the draw core ----
+
+  // Paints the current path by the graphic state: mode 1 fill, 2 stroke, 3 fill then stroke (anything
+  // else paints nothing). The shadow goes first, once, under every part; arrow heads go last. Without
+  // paint only the shadow is drawn; fill_colour (mode 1 only) replaces the fill, whatever its kind.
+  // Recorded into an attached path group first (and nothing more when record-only). Shapes whose
+  // stroke box (grown by a drop shadow) misses the target are skipped when clip culling is on.
+  void RenderPath(int32_t mode, cHitTest* hit_test, bool paint, bool shadow, const ras::rgba8* fill_colour);
+  // Opens the effect layer over rect, the source's box, or (both nil) the stroke and arrow heads' box,
+  // grown by the effect border and held to the target grown by it. False (painting goes to the target)
+  // when there is nothing to cover or the layer cannot be allocated.
+  bool BeginEffectLayer(tVertexSource* source, const pmk::rRectD* rect);
+  // Hands the layer to the effect callback, blends it onto the clip layer or the target and frees it
+  // unless the callback kept it.
+  void EndEffectLayer();
+  bool IsEffectLayerOpen() const { return mEffectBitmap != nullptr; }
+  const pmk::rRectD& GetEffectRect() const { return mEffectRect; }
+
   ras::rasterizer_scanline_aa& RasMain() { return mRasMain; }
   ras::rasterizer_scanline_aa& RasShadow() { return mRasShadow; }
   ras::rasterizer_scanline_aa& RasClip() { return mRasClip; }
@@ -470,6 +514,7 @@ class cRendererSurface : public pmk::cException {
   tFinalSource<tMarkers> mFinalMarkers{mMarkers, mPipeTransform};
   bool mNonAffine = false;
   trans_snap mSnap{-1.0, -1.0};
+  tTransformedSource<trans_snap> mSnapLink;
   ras::image_filter_lut mFilterLut;
   std::unique_ptr<cRendererSurface> mPatternRenderer;
   std::unique_ptr<ras::rgba8[]> mShadowTable;
@@ -486,6 +531,22 @@ class cRendererSurface : public pmk::cException {
   ras::rendering_buffer mMaskRows;
   ras::rendering_buffer mLayerRows;
   ras::pixfmt mMaskPixfmt;
+
+  // The effect layer: one draw call's pixels (B, G, R, A), placed at mEffectRect's whole-number
+  // top-left corner; sources drawn into it are moved by minus that corner.
+  std::unique_ptr<img::cBitmap> mEffectBitmap;
+  pmk::rRectD mEffectRect;
+  bool mEffectKeep = false;
+  ras::rendering_buffer mEffectBuffer;
+  ras::pixfmt mEffectPixfmt;
+  tRenBase mEffectRenBase;
+  tRenSolid mEffectRenSolid{mEffectRenBase};
+  ras::trans_affine mEffectShift;
+  tTransformedSource<ras::trans_affine> mEffectSource;
+  // Whether the main rasterizer holds the stroke of this draw call (so the arrow heads are placed).
+  bool mRasHoldsStroke = false;
+  void StrokeRasterizer();
+  void FreeEffectLayer();
 
   cPathGroup* mGroup = nullptr;
   bool mGroupRecordOnly = false;

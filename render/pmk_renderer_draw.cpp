@@ -1,0 +1,288 @@
+// The draw core of the drawing surface: every shape and glyph run ends in RenderPath, which records
+// it, culls it, and paints its shadow, fill, stroke and arrow heads in that order, optionally through
+// an off-screen effect layer handed to a filter before it is merged.
+#include <algorithm>
+#include <cmath>
+
+#include "raster/ras_bounding_rect.h"
+#include "raster/ras_pixfmt_rgba.h"
+#include "render/pmk_renderer.h"
+
+namespace rnd {
+
+namespace {
+
+// Grows box by the source's box (path 0); false when the source has none.
+bool unite_box(tVertexSource& source, pmk::rRectD& box, bool& any) {
+  double x1, y1, x2, y2;
+  if (!ras::bounding_rect_single(source, 0, &x1, &y1, &x2, &y2)) return false;
+  if (!any) {
+    box.left = x1, box.top = y1, box.right = x2, box.bottom = y2;
+    any = true;
+  } else {
+    box.left = std::min(box.left, x1);
+    box.top = std::min(box.top, y1);
+    box.right = std::max(box.right, x2);
+    box.bottom = std::max(box.bottom, y2);
+  }
+  return true;
+}
+
+// Moves every pixel's bytes from one channel order to another.
+void reorder(ras::rendering_buffer& rows, const ras::pixel_order& from, const ras::pixel_order& to) {
+  for (unsigned y = 0; y < rows.height(); ++y) {
+    uint8_t* p = rows.row(int(y));
+    for (unsigned x = 0; x < rows.width(); ++x, p += 4) {
+      const uint8_t r = p[from.R], g = p[from.G], b = p[from.B], a = p[from.A];
+      p[to.R] = r, p[to.G] = g, p[to.B] = b, p[to.A] = a;
+    }
+  }
+}
+
+bool same_order(const ras::pixel_order& a, const ras::pixel_order& b) {
+  return a.R == b.R && a.G == b.G && a.B == b.B && a.A == b.A;
+}
+
+bool finite_box(const pmk::rRectD& r) {
+  return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
+}
+
+}  // namespace
+
+void cRendererSurface::StrokeRasterizer() {
+  mRasMain.reset();
+  mRasMain.add_path(StrokeSource(), 0);
+  mRasHoldsStroke = true;
+}
+
+void cRendererSurface::FreeEffectLayer() {
+  mEffectBitmap.reset();
+  mEffectBuffer = ras::rendering_buffer();
+  mEffectRenBase = tRenBase();
+}
+
+bool cRendererSurface::BeginEffectLayer(tVertexSource* source, const pmk::rRectD* rect) {
+  FreeEffectLayer();
+  if (!mAttached) return false;
+  pmk::rRectD r;
+  r.Init();
+  bool any = false;
+  if (rect != nullptr) {
+    r = *rect;
+    any = true;
+  } else if (source != nullptr) {
+    any = unite_box(*source, r, any);
+  } else {
+    unite_box(StrokeSource(), r, any);
+    unite_box(MarkerSource(), r, any);
+  }
+  if (!any || !r.IsValid() || !finite_box(r)) return false;
+  const double border = std::max(0.0, ScaledLength(mState.mEffectBorder));
+  if (!std::isfinite(border)) return false;
+  r.left -= border, r.top -= border, r.right += border, r.bottom += border;
+  // Only what can reach the target counts: pixels of the layer farther out than the border cannot be
+  // blurred back onto it. A shape far off the target then costs no layer at all, and one that covers
+  // it costs no more than the target grown by the border.
+  pmk::rRectD reach;
+  reach.left = mSurfaceRect.left - border, reach.top = mSurfaceRect.top - border;
+  reach.right = mSurfaceRect.right + border, reach.bottom = mSurfaceRect.bottom + border;
+  if (!r.Intersect(reach)) return false;
+  const double left = std::floor(r.left), top = std::floor(r.top);
+  const double width = std::ceil(r.right - left), height = std::ceil(r.bottom - top);
+  if (width < 1.0 || height < 1.0) return false;
+  // The bitmap refuses sizes beyond its limits: then the call paints straight onto the target.
+  auto bitmap = std::make_unique<img::cBitmap>(int32_t(width), int32_t(height), img::kind32BGRA);
+  if (!bitmap->Create(int32_t(width), int32_t(height)) || !bitmap->IsOpened()) return false;
+  mEffectRect.left = left, mEffectRect.top = top;
+  mEffectRect.right = left + width, mEffectRect.bottom = top + height;
+  mEffectBitmap = std::move(bitmap);
+  mEffectBuffer.attach(mEffectBitmap->Row(0), unsigned(width), unsigned(height), int(mEffectBitmap->RowBytes()));
+  ras::pixfmt_bgra32(mEffectPixfmt, mEffectBuffer);
+  mEffectRenBase.attach(mEffectPixfmt);
+  mEffectRenBase.clear(ras::rgba8(0, 0, 0, 0));
+  mEffectRenSolid.attach(mEffectRenBase);
+  mRasMain.clip_box(0.0, 0.0, width, height);
+  return true;
+}
+
+void cRendererSurface::EndEffectLayer() {
+  if (mEffectBitmap == nullptr) return;
+  mEffectKeep = false;
+  if (mState.mEffectCallback != nullptr) {
+    mState.mEffectCallback(mEffectBitmap.get(), mEffectKeep, mState.mEffectUserData);
+  }
+  UpdateClipBox();
+  if (mState.mClipOn != 0 && mState.mClipDirty != 0) BuildClipMask();
+  const bool layer = mState.mClipOn != 0 && mRenBound[2];
+  if (layer || mRenBound[0]) {
+    const int x = int(mEffectRect.left), y = int(mEffectRect.top);
+    const int w = int(mEffectBuffer.width()), h = int(mEffectBuffer.height());
+    // The source rectangle is inclusive; the renderer clips what falls off the target.
+    ras::rect_i src(0, 0, w - 1, h - 1);
+    tRenBase& dest = layer ? mRenBase[2] : mRenBase[0];
+    // A 32-bit target of a fixed order reads the layer's bytes at its own positions: they are put
+    // there for the merge and back afterwards, for a callback that keeps the bitmap.
+    const ras::pixel_order own = mEffectPixfmt.order(), theirs = dest.ren().order();
+    const bool swap = dest.ren().pix_width() == 4 && !same_order(own, theirs);
+    if (swap) reorder(mEffectBuffer, own, theirs);
+    dest.blend_from(mEffectPixfmt, &src, x, y, 255);
+    if (swap && mEffectKeep) reorder(mEffectBuffer, theirs, own);
+    if (layer) mLayerPending = true;
+  }
+  if (mEffectKeep) {
+    (void)mEffectBitmap.release();  // the callback owns it now
+  }
+  FreeEffectLayer();
+}
+
+void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, bool shadow,
+                                  const ras::rgba8* fill_colour) {
+  // 1. A layer left open by an interrupted call.
+  if (mEffectBitmap != nullptr) {
+    FreeEffectLayer();
+    UpdateClipBox();
+  }
+  if (mPathSource == nullptr) return;
+  const rGraphicState& s = mState;
+
+  // 3. Recording.
+  if (mGroup != nullptr) {
+    rPathGroupEntry* e = mGroup->NewEntry();
+    if (e != nullptr) {
+      e->storage.copy_from(*mPathSource);
+      e->offset_x = mGroupOffsetX;
+      e->offset_y = mGroupOffsetY;
+      const bool fill_on = s.mFillKind != fkNone, pen_on = s.mPenKind != pkNone;
+      if (mode == 1 && fill_on) e->draw_mode = dmFilled;
+      if (mode == 2 && pen_on) e->draw_mode = dmStroked;
+      if (mode == 3) {
+        if (fill_on && pen_on) {
+          e->draw_mode = dmFilledStroked;
+        } else if (fill_on) {
+          e->draw_mode = dmFilled;
+        } else if (pen_on) {
+          e->draw_mode = dmStroked;
+        }
+      }
+      if (mGroupSnapshots) e->transformations.reset(GetTransformations());
+    }
+    if (mGroupRecordOnly) return;
+  }
+  if (!mAttached) return;
+
+  // 4. The stroke records the sub-path ends that place the arrow heads.
+  if (mode == 2 || mode == 3) BindMarkers(s.mArrowsOn != 0);
+  // 5. Snapping happens before every other transformation.
+  if (s.mPixelSnap != 0) {
+    mSnapLink.attach(mPathRef.get(), &mSnap);
+    mDrawLink.attach(&mSnapLink);
+  } else {
+    mDrawLink.attach(mPathRef.get());
+  }
+  mRasHoldsStroke = false;
+
+  // 6. Culling by the stroke's box in every mode, so the pen width counts even for fills.
+  if (s.mClipCulling != 0) {
+    pmk::rRectD box;
+    bool any = false;
+    if (unite_box(StrokeSource(), box, any)) {
+      double margin = 0.0;
+      if (s.mShadowKind == skDrop || s.mShadowKind == skZoom) {
+        margin = std::max(margin, ScaledLength(s.mShadowValue + s.mShadowBlur));
+      }
+      if (std::abs(margin) >= 1e-14) {
+        box.left -= margin, box.top -= margin, box.right += margin, box.bottom += margin;
+      }
+      pmk::rRectD target = mSurfaceRect;
+      if (!box.Intersect(target)) return;
+    }
+  }
+
+  const bool pen_gradient = s.mPenUseGradient == 1 && s.mPenGradientKind != 0;
+  const bool pen_visible = pen_gradient || (s.mPenColor.a != 0 && s.mPenWidth > 0.0);
+  const bool want_shadow = shadow && s.mShadowKind != skNone;
+  bool shadow_done = false;
+  auto paint_shadow = [&](bool with_stroke, bool with_fill, bool with_arrows) {
+    if (want_shadow) RenderShadow(with_stroke, with_fill, with_arrows);
+  };
+  // The fill part of modes 1 and 3; before_paint runs once the part is known to paint something.
+  auto fill_part = [&](auto before_paint) {
+    switch (s.mFillKind) {
+      case fkSolid:
+        if (s.mFillColor.a == 0) return;
+        before_paint();
+        if (paint) RenderSolid(FillSource(), true, s.mFillColor, 0);
+        break;
+      default:
+        // Pattern and gradient fills are painted by their own painters.
+        break;
+    }
+  };
+  auto open_layer = [&] {
+    if (!paint || s.mEffectOn == 0) return;
+    if (mode != 1 && s.mArrowsOn != 0) StrokeRasterizer();
+    BeginEffectLayer(nullptr, nullptr);
+  };
+  auto stroke_part = [&](bool shadow_all) {
+    if ((s.mPenKind != pkSolid && s.mPenKind != pkDashed) || !pen_visible) return;
+    StrokeRasterizer();
+    if (!shadow_done) {
+      if (shadow_all) {
+        paint_shadow(true, true, true);
+      } else {
+        paint_shadow(true, false, true);
+      }
+      shadow_done = true;
+      // The shadow unbinds the marker feed; the heads still need the stroke's sub-path ends.
+      if (s.mArrowsOn != 0) BindMarkers(true);
+    }
+    if (paint && !pen_gradient) RenderSolid(StrokeSource(), false, s.mPenColor, 0);
+  };
+  auto arrow_part = [&] {
+    if (!paint || s.mArrowsOn == 0) return;
+    BindMarkers(true);
+    if (!mRasHoldsStroke) StrokeRasterizer();
+    if (!pen_gradient && s.mPenColor.a != 0 && s.mPenWidth > 0.0) {
+      RenderSolid(MarkerSource(), false, s.mPenColor, 0);
+    }
+  };
+
+  // 7. Paint by mode.
+  switch (mode) {
+    case 1:
+      if (paint && s.mEffectOn != 0) BeginEffectLayer(nullptr, nullptr);
+      if (fill_colour != nullptr) {
+        if (fill_colour->a != 0) {
+          paint_shadow(false, true, false);
+          if (paint) RenderSolid(FillSource(), true, *fill_colour, 0);
+        }
+      } else {
+        fill_part([&] { paint_shadow(false, true, false); });
+      }
+      break;
+    case 2:
+      open_layer();
+      stroke_part(false);
+      arrow_part();
+      break;
+    case 3:
+      open_layer();
+      fill_part([&] {
+        if (shadow_done) return;
+        if (!mRasHoldsStroke && s.mArrowsOn != 0 && want_shadow) StrokeRasterizer();
+        paint_shadow(true, true, true);
+        shadow_done = true;
+        if (s.mArrowsOn != 0) BindMarkers(true);
+      });
+      stroke_part(true);
+      arrow_part();
+      break;
+    default:
+      break;
+  }
+
+  // 8.
+  if (mEffectBitmap != nullptr) EndEffectLayer();
+}
+
+}  // namespace rnd

@@ -202,6 +202,12 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
   const bool pen_visible = pen_gradient || (s.mPenColor.a != 0 && s.mPenWidth > 0.0);
   const bool want_shadow = shadow && s.mShadowKind != skNone;
   bool shadow_done = false;
+  auto hit = [&](tVertexSource& part, bool is_fill) {
+    if (hit_test != nullptr) RenderHitMask(part, 0, is_fill, *hit_test);
+  };
+  auto hit_fill_area = [&] {
+    if (hit_test != nullptr && hit_test->GetFillArea() != 0) RenderHitMask(FillSource(), 0, true, *hit_test);
+  };
   auto paint_shadow = [&](bool with_stroke, bool with_fill, bool with_arrows) {
     if (want_shadow) RenderShadow(with_stroke, with_fill, with_arrows);
   };
@@ -212,6 +218,7 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
         if (s.mFillColor.a == 0) return;
         before_paint();
         if (paint) RenderSolid(FillSource(), true, s.mFillColor, 0);
+        hit(FillSource(), true);
         break;
       default:
         // Pattern and gradient fills are painted by their own painters.
@@ -237,6 +244,7 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
       if (s.mArrowsOn != 0) BindMarkers(true);
     }
     if (paint && !pen_gradient) RenderSolid(StrokeSource(), false, s.mPenColor, 0);
+    hit(StrokeSource(), false);
   };
   auto arrow_part = [&] {
     if (!paint || s.mArrowsOn == 0) return;
@@ -244,6 +252,7 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
     if (!mRasHoldsStroke) StrokeRasterizer();
     if (!pen_gradient && s.mPenColor.a != 0 && s.mPenWidth > 0.0) {
       RenderSolid(MarkerSource(), false, s.mPenColor, 0);
+      hit(MarkerSource(), false);
     }
   };
 
@@ -255,15 +264,18 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
         if (fill_colour->a != 0) {
           paint_shadow(false, true, false);
           if (paint) RenderSolid(FillSource(), true, *fill_colour, 0);
+          hit(FillSource(), true);
         }
       } else {
         fill_part([&] { paint_shadow(false, true, false); });
       }
+      if (s.mFillKind == fkNone) hit_fill_area();
       break;
     case 2:
       open_layer();
       stroke_part(false);
       arrow_part();
+      hit_fill_area();
       break;
     case 3:
       open_layer();
@@ -274,6 +286,7 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
         shadow_done = true;
         if (s.mArrowsOn != 0) BindMarkers(true);
       });
+      if (s.mFillKind == fkNone) hit_fill_area();
       stroke_part(true);
       arrow_part();
       break;

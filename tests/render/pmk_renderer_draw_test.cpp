@@ -330,3 +330,73 @@ TEST(RendererDraw, ArrowHeadsAreDrawnAfterTheShadow) {
 
 }  // namespace
 }  // namespace rnd
+
+namespace rnd {
+namespace {
+
+TEST(RendererHitMask, HitsFollowThePaintedParts) {
+  struct Case {
+    int mode;
+    bool fill_on;
+    uint8_t fill_area;
+    bool inside, edge;
+  } cases[] = {
+      {3, true, 0, true, true},    // fill and stroke
+      {2, true, 0, false, true},   // the outline only
+      {2, true, 1, true, true},    // the fill area asked for
+      {3, false, 1, true, true},   // fill off, area asked for
+      {3, false, 0, false, true},  // fill off
+  };
+  for (const Case& c : cases) {
+    DrawCanvas cv;
+    cHitTest hit;
+    hit.SetFillArea(c.fill_area);
+    if (!c.fill_on) cv.surface.FillOff();
+    cv.surface.RenderPath(c.mode, &hit, true, false, nullptr);
+    EXPECT_EQ(hit.Test(25, 25), c.inside) << c.mode << c.fill_on << int(c.fill_area);
+    EXPECT_EQ(hit.Test(20, 25), c.edge) << c.mode << c.fill_on << int(c.fill_area);
+    EXPECT_FALSE(hit.Test(40, 25));
+  }
+}
+
+TEST(RendererHitMask, IsRelativeToTheOrigin) {
+  DrawCanvas cv;
+  cv.surface.Detach();
+  cv.surface.PresetOrigin(10, 5);
+  ASSERT_TRUE(cv.Attach());
+  cv.Square(20, 20, 30, 30);
+  cv.surface.SetFillColorBytes(255, 0, 0, 255);
+  cHitTest hit;
+  cv.surface.RenderPath(1, &hit, true, false, nullptr);
+  // The square lands at (30, 25)-(40, 35) on the target; the hit test answers in drawing coordinates.
+  EXPECT_EQ(cv.At(32, 28), rgba(kRed));
+  EXPECT_TRUE(hit.Test(22, 23));
+  EXPECT_TRUE(hit.Test(29, 29));
+  EXPECT_FALSE(hit.Test(32, 28));
+  EXPECT_FALSE(hit.Test(12, 18));
+}
+
+TEST(RendererHitMask, IsCutByTheClipShapes) {
+  DrawCanvas cv;
+  cv.surface.AddClipRect(0, 0, 25, 64);
+  cHitTest hit;
+  cv.surface.RenderPath(1, &hit, true, false, nullptr);
+  EXPECT_TRUE(hit.Test(22, 25));
+  EXPECT_FALSE(hit.Test(27, 25));
+}
+
+TEST(RendererHitMask, IsDrawnInTargetPixelsWhileAnEffectLayerIsOpen) {
+  DrawCanvas cv;
+  EffectProbe probe;
+  cv.surface.SetBitmapEffect(&EffectProbe::Callback, 4, &probe);
+  cHitTest hit;
+  cv.surface.RenderPath(1, &hit, true, false, nullptr);
+  EXPECT_EQ(probe.calls, 1);
+  EXPECT_TRUE(hit.Test(21, 21));
+  EXPECT_TRUE(hit.Test(29, 29));
+  EXPECT_FALSE(hit.Test(10, 10));
+  EXPECT_EQ(cv.At(25, 25), kWhite);  // the default fill is white: the layer merged in place
+}
+
+}  // namespace
+}  // namespace rnd

@@ -430,6 +430,9 @@ class cRendererSurface : public pmk::cException {
   // mask built first when dirty), else onto the target. Outlines (not is_fill) are always non-zero.
   void RenderSolid(tVertexSource& source, bool is_fill, const ras::rgba8& colour, unsigned path_id);
 
+  // Paints the source with the fill gradient (is_fill) or the pen gradient over its box (tied) or the
+  // target (untied), into the effect layer, the clip layer or the target as RenderSolid does.
+  void RenderGradient(tVertexSource& source, bool is_fill, unsigned path_id);
   // Adds the source's coverage (grey = global opacity) to the hit test's mask in target pixels, even
   // while an effect layer is open; cut by the clip mask while clipping is on.
   void RenderHitMask(tVertexSource& source, unsigned path_id, bool is_fill, cHitTest& hit_test);

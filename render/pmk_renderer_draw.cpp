@@ -220,8 +220,14 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
         if (paint) RenderSolid(FillSource(), true, s.mFillColor, 0);
         hit(FillSource(), true);
         break;
+      case fkGradient:
+        if (s.mFillGradientKind == 0) return;
+        before_paint();
+        if (paint) RenderGradient(FillSource(), true, 0);
+        hit(FillSource(), true);
+        break;
       default:
-        // Pattern and gradient fills are painted by their own painters.
+        // The pattern fill is painted by its own painter.
         break;
     }
   };
@@ -243,14 +249,23 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
       // The shadow unbinds the marker feed; the heads still need the stroke's sub-path ends.
       if (s.mArrowsOn != 0) BindMarkers(true);
     }
-    if (paint && !pen_gradient) RenderSolid(StrokeSource(), false, s.mPenColor, 0);
+    if (paint) {
+      if (pen_gradient) {
+        RenderGradient(StrokeSource(), false, 0);
+      } else {
+        RenderSolid(StrokeSource(), false, s.mPenColor, 0);
+      }
+    }
     hit(StrokeSource(), false);
   };
   auto arrow_part = [&] {
     if (!paint || s.mArrowsOn == 0) return;
     BindMarkers(true);
     if (!mRasHoldsStroke) StrokeRasterizer();
-    if (!pen_gradient && s.mPenColor.a != 0 && s.mPenWidth > 0.0) {
+    if (pen_gradient) {
+      RenderGradient(MarkerSource(), false, 0);
+      hit(MarkerSource(), false);
+    } else if (s.mPenColor.a != 0 && s.mPenWidth > 0.0) {
       RenderSolid(MarkerSource(), false, s.mPenColor, 0);
       hit(MarkerSource(), false);
     }

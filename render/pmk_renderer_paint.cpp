@@ -1,10 +1,13 @@
-// The painters the draw core calls for each part of a shape: the hit-mask painter, which rasterises a
-// part into a hit test's mask (in target pixels, whatever layer the shape itself goes to) so that the
-// shape can later be found under the pointer.
+// The painters the draw core calls for each part of a shape: the gradient painter, and the hit-mask
+// painter, which rasterises a part into a hit test's mask (in target pixels, whatever layer the shape
+// itself goes to) so that the shape can later be found under the pointer.
 #include <algorithm>
 #include <cmath>
 
 #include "raster/ras_bounding_rect.h"
+#include "raster/ras_span_gradient.h"
+#include "raster/ras_span_interpolator_linear.h"
+#include "render/pmk_renderer_gradient.h"
 #include "render/pmk_renderer.h"
 
 namespace rnd {
@@ -16,6 +19,123 @@ namespace {
 int32_t whole(double v) { return int32_t(std::clamp(v, -2.0e9, 2.0e9)); }
 
 }  // namespace
+
+void cRendererSurface::RenderGradient(tVertexSource& source, bool is_fill, unsigned path_id) {
+  if (!mAttached || !mRenBound[0]) return;
+  cGradient* g = is_fill ? mState.mFillGradient : mState.mPenGradient;
+  const uint8_t kind = is_fill ? mState.mFillGradientKind : mState.mPenGradientKind;
+  if (g == nullptr || kind == 0) return;
+  // The perspective mapping and the shapes that need more than a function object (conic angle,
+  // focus, contours, bitmaps) are painted by their own roads, not this one.
+  if (mNonAffine) return;
+  static const ras::gradient_x fx;
+  static const ras::gradient_y fy;
+  static const ras::gradient_radial fr;
+  static const ras::gradient_conic fc;
+  static const ras::gradient_diamond fd;
+  static const ras::gradient_xy fxy;
+  static const ras::gradient_sqrt_xy fsq;
+  const ras::gradient_function* f = nullptr;
+  bool centred = true;
+  switch (kind) {
+    case 1: f = &fx, centred = false; break;
+    case 2: f = &fy, centred = false; break;
+    case 3: f = &fr; break;
+    case 4: f = &fc; break;
+    case 6: f = &fd; break;
+    case 7: f = &fxy; break;
+    case 8: f = &fsq; break;
+    default: return;
+  }
+  const tColorTable* lut = g->GetColorLUT();
+  if (lut == nullptr || lut->size() == 0) return;
+
+  // The box in user coordinates.
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+  bool have_box = false;
+  if (g->GetTieTo() != 0) {
+    if (g->HasBox()) {
+      have_box = g->GetBox(x1, y1, x2, y2);
+    } else if (is_fill) {
+      have_box = ras::bounding_rect_single(mCurve, 0, &x1, &y1, &x2, &y2);
+    } else if (mPenKind() == pkDashed) {
+      have_box = ras::bounding_rect_single(mDashStroke, 0, &x1, &y1, &x2, &y2);
+    } else {
+      have_box = ras::bounding_rect_single(mStroke, 0, &x1, &y1, &x2, &y2);
+    }
+  }
+  if (!have_box) {
+    x1 = y1 = 0.0;
+    x2 = GetSurfaceWidth();
+    y2 = GetSurfaceHeight();
+  }
+  const double w = x2 - x1, h = y2 - y1;
+  double fw = w, fh = h, ox = 0.0, oy = 0.0;
+  if (centred) ox = w / 2, oy = h / 2, fw = w / 2, fh = h / 2;
+
+  // The corners through every stage, into the effect layer's coordinates when one is open.
+  double corners[6] = {x1, y1, x2, y1, x2, y2};
+  mPipeTransform.refresh();
+  for (int i = 0; i < 6; i += 2) {
+    mPipeTransform.transform(&corners[i], &corners[i + 1]);
+    if (mEffectBitmap != nullptr) {
+      corners[i] -= mEffectRect.left;
+      corners[i + 1] -= mEffectRect.top;
+    }
+  }
+
+  // Box to gradient space: fitted to the gradient's extent, origin at (ox, oy).
+  ras::trans_affine p;
+  if (g->GetFitTo() != 0) {
+    const double ex = g->GetExtentX(), ey = g->GetExtentY();
+    p *= ras::trans_affine_scaling(ex > 0.0 ? fw / ex : 0.0001, ey > 0.0 ? fh / ey : 0.0001);
+  }
+  p *= ras::trans_affine_translation(ox, oy);
+  p.invert();
+  double gx0 = 0.0, gy0 = 0.0, gx1 = w, gy1 = h;
+  p.transform(&gx0, &gy0);
+  p.transform(&gx1, &gy1);
+  ras::trans_affine mtx;
+  mtx.parl_to_rect(corners, gx0, gy0, gx1, gy1);
+  ras::trans_affine own = g->GetMatrix()->ToAffine();
+  own.invert();
+  mtx.multiply(own);
+  if (!std::isfinite(mtx.sx) || !std::isfinite(mtx.sy) || !std::isfinite(mtx.shx) || !std::isfinite(mtx.shy)) return;
+
+  ras::gradient_repeat_adaptor<> repeat(*f);
+  ras::gradient_reflect_adaptor<> reflect(*f);
+  const ras::gradient_function* shape = f;
+  if (g->GetPattern() == 1) shape = &repeat;
+  if (g->GetPattern() == 2) shape = &reflect;
+
+  using tInterp = ras::span_interpolator_linear<>;
+  using tSpan = ras::span_gradient<tInterp, ras::gradient_function, tColorTable>;
+  tInterp inter(mtx);
+  tSpan span(mSpanAlloc, inter, *shape, *lut, g->GetD1(), g->GetD2());
+
+  tRenBase* base = &mRenBase[0];
+  bool layer = false;
+  if (mEffectBitmap != nullptr) {
+    base = &mEffectRenBase;
+    mEffectShift = ras::trans_affine_translation(-mEffectRect.left, -mEffectRect.top);
+  } else if (mState.mClipOn != 0) {
+    if (mState.mClipDirty != 0) BuildClipMask();
+    if (mRenBound[2]) base = &mRenBase[2], layer = true;
+  }
+  mEffectSource.attach(&source, &mEffectShift);
+  mRasMain.reset();
+  if (mEffectBitmap != nullptr) {
+    mRasMain.add_path(mEffectSource, path_id);
+  } else {
+    mRasMain.add_path(source, path_id);
+  }
+  ras::renderer_scanline_aa<tRenBase, tSpan> ren(*base, span);
+  const ras::filling_rule_e rule = mRasMain.filling_rule();
+  if (!is_fill) mRasMain.filling_rule(ras::fill_non_zero);
+  ras::render_scanlines(mRasMain, mScanU8, ren);
+  mRasMain.filling_rule(rule);
+  if (layer) mLayerPending = true;
+}
 
 void cRendererSurface::RenderHitMask(tVertexSource& source, unsigned path_id, bool is_fill, cHitTest& hit_test) {
   if (!mAttached) return;

@@ -400,3 +400,65 @@ TEST(RendererHitMask, IsDrawnInTargetPixelsWhileAnEffectLayerIsOpen) {
 
 }  // namespace
 }  // namespace rnd
+
+namespace rnd {
+namespace {
+
+// A black-to-white gradient, tied to the shape and fitted, spread over 0..100 in its own units.
+template <class G>
+std::unique_ptr<G> grey_ramp() {
+  auto g = std::make_unique<G>();
+  g->AddStopBytes(0, 0, 0.0, 0, 255);
+  g->AddStopBytes(255, 255, 1.0, 255, 255);
+  g->SetD1(0);
+  g->SetD2(100);
+  g->SetTieTo(1);
+  g->SetFitTo(1);
+  return g;
+}
+
+TEST(RendererGradient, TiedFittedLinearSpreadsOverTheShape) {
+  Canvas cv(220, 20);
+  auto g = grey_ramp<cGradientLinearX>();
+  cv.surface.SetFillGradient(g.get());
+  cv.surface.PenOff();
+  rect_path(cv.path, 0, 0, 200, 20);
+  cv.surface.SetCurrentPath(&cv.path);
+  cv.surface.RenderPath(1, nullptr, true, false, nullptr);
+  const img::rChannelOrder& o = *cv.bmp->Order();
+  int worst = 0;
+  for (int x = 0; x < 200; ++x) {
+    // The pixel centre's share of 0..200 picks one of 256 colours.
+    const int want = int(std::min(255.0, std::floor((x + 0.5) / 200.0 * 256.0)));
+    worst = std::max(worst, std::abs(int(pixel(*cv.bmp, x, 10)[o.r]) - want));
+  }
+  EXPECT_LE(worst, 2);
+  EXPECT_EQ(pixel(*cv.bmp, 210, 10)[o.a], 0);  // nothing past the shape
+  cv.Save("gradient_linear_x.png");
+}
+
+TEST(RendererGradient, FittedRadialOnAWideBoxIsAnEllipse) {
+  Canvas cv(100, 50);
+  auto g = grey_ramp<cGradientRadial>();
+  cv.surface.SetFillGradient(g.get());
+  cv.surface.PenOff();
+  rect_path(cv.path, 0, 0, 100, 50);
+  cv.surface.SetCurrentPath(&cv.path);
+  cv.surface.RenderPath(1, nullptr, true, false, nullptr);
+  const img::rChannelOrder& o = *cv.bmp->Order();
+  // Reference radii 50 across and 25 down: the value is the elliptic distance from the centre.
+  int worst = 0;
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const double dx = (x + 0.5 - 50.0) / 50.0, dy = (y + 0.5 - 25.0) / 25.0;
+      const int want = int(std::min(255.0, std::floor(std::sqrt(dx * dx + dy * dy) * 256.0)));
+      worst = std::max(worst, std::abs(int(pixel(*cv.bmp, x, y)[o.r]) - want));
+    }
+  }
+  // The gradient measures distances in 1/16 pixel of its own space (1/8 of a pixel down here).
+  EXPECT_LE(worst, 8);
+  cv.Save("gradient_radial_fit.png");
+}
+
+}  // namespace
+}  // namespace rnd

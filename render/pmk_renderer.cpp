@@ -220,28 +220,31 @@ void cRendererSurface::SetCurrentPath(ras::path_storage* storage, double x, doub
   mOffsetMatrix = ras::trans_affine_translation(x - x1, y - y1);
 }
 
-void cRendererSurface::RenderSolid(tVertexSource& source, bool is_fill, const ras::rgba8& colour,
-                                   unsigned path_id) {
-  if (!mAttached || !mRenBound[0]) return;
+tVertexSource& cRendererSurface::ChooseTarget(tVertexSource& source, tRenBase*& base, bool& layer) {
+  layer = false;
   if (mEffectBitmap != nullptr) {
     // An open effect layer collects the draw call in its own coordinates.
     mEffectShift = ras::trans_affine_translation(-mEffectRect.left, -mEffectRect.top);
     mEffectSource.attach(&source, &mEffectShift);
-    mRasMain.reset();
-    mRasMain.add_path(mEffectSource, path_id);
-    mEffectRenSolid.color(colour);
-    const ras::filling_rule_e rule = mRasMain.filling_rule();
-    if (!is_fill) mRasMain.filling_rule(ras::fill_non_zero);
-    ras::render_scanlines(mRasMain, mScanU8, mEffectRenSolid);
-    mRasMain.filling_rule(rule);
-    return;
+    base = &mEffectRenBase;
+    return mEffectSource;
   }
   if (mState.mClipOn != 0 && mState.mClipDirty != 0) BuildClipMask();
-  const bool layer = mState.mClipOn != 0 && mRenBound[2];
-  tRenSolid& ren = layer ? mLayerRenSolid : mRenSolid;
-  mRasMain.reset();
-  mRasMain.add_path(source, path_id);
+  layer = mState.mClipOn != 0 && mRenBound[2];
+  base = layer ? &mRenBase[2] : &mRenBase[0];
+  return source;
+}
+
+void cRendererSurface::RenderSolid(tVertexSource& source, bool is_fill, const ras::rgba8& colour,
+                                   unsigned path_id) {
+  if (!mAttached || !mRenBound[0]) return;
+  tRenBase* base = nullptr;
+  bool layer = false;
+  tVertexSource& src = ChooseTarget(source, base, layer);
+  tRenSolid ren(*base);
   ren.color(colour);
+  mRasMain.reset();
+  mRasMain.add_path(src, path_id);
   const ras::filling_rule_e rule = mRasMain.filling_rule();
   if (!is_fill) mRasMain.filling_rule(ras::fill_non_zero);
   ras::render_scanlines(mRasMain, mScanU8, ren);

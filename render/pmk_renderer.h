@@ -6,11 +6,13 @@
 // layer; the state operations, shapes, text and the draw core build on it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "framework/pmk_exception.h"
 #include "framework/pmk_rect.h"
+#include "raster/ras_bounding_rect.h"
 #include "raster/ras_conv_curve.h"
 #include "raster/ras_conv_dash.h"
 #include "raster/ras_conv_marker.h"
@@ -547,12 +549,14 @@ class cRendererSurface : public pmk::cException {
   ras::rendering_buffer mEffectBuffer;
   ras::pixfmt mEffectPixfmt;
   tRenBase mEffectRenBase;
-  tRenSolid mEffectRenSolid{mEffectRenBase};
   ras::trans_affine mEffectShift;
   tTransformedSource<ras::trans_affine> mEffectSource;
   // Whether the main rasterizer holds the stroke of this draw call (so the arrow heads are placed).
   bool mRasHoldsStroke = false;
   void StrokeRasterizer();
+  // Where a painter draws: the effect layer (the source moved into it), else the clip layer while
+  // clipping is on (the mask built first when dirty; layer set), else the target.
+  tVertexSource& ChooseTarget(tVertexSource& source, tRenBase*& base, bool& layer);
   void FreeEffectLayer();
 
   cPathGroup* mGroup = nullptr;
@@ -560,6 +564,24 @@ class cRendererSurface : public pmk::cException {
   bool mGroupSnapshots = false;
   double mGroupOffsetX = 0.0, mGroupOffsetY = 0.0;
 };
+
+// Grows box by the source's bounding box (path 0); false when the source has none. any: whether box
+// holds something yet.
+template <class Source>
+bool unite_bounds(Source& source, pmk::rRectD& box, bool& any) {
+  double x1, y1, x2, y2;
+  if (!ras::bounding_rect_single(source, 0, &x1, &y1, &x2, &y2)) return false;
+  if (!any) {
+    box.left = x1, box.top = y1, box.right = x2, box.bottom = y2;
+    any = true;
+  } else {
+    box.left = std::min(box.left, x1);
+    box.top = std::min(box.top, y1);
+    box.right = std::max(box.right, x2);
+    box.bottom = std::max(box.bottom, y2);
+  }
+  return true;
+}
 
 // The widest blur margin a shadow can have, in pixels: the shadow rasterizer clips to the target grown
 // by it.

@@ -12,22 +12,6 @@ namespace rnd {
 
 namespace {
 
-// Grows box by the source's box (path 0); false when the source has none.
-bool unite_box(tVertexSource& source, pmk::rRectD& box, bool& any) {
-  double x1, y1, x2, y2;
-  if (!ras::bounding_rect_single(source, 0, &x1, &y1, &x2, &y2)) return false;
-  if (!any) {
-    box.left = x1, box.top = y1, box.right = x2, box.bottom = y2;
-    any = true;
-  } else {
-    box.left = std::min(box.left, x1);
-    box.top = std::min(box.top, y1);
-    box.right = std::max(box.right, x2);
-    box.bottom = std::max(box.bottom, y2);
-  }
-  return true;
-}
-
 // Moves every pixel's bytes from one channel order to another.
 void reorder(ras::rendering_buffer& rows, const ras::pixel_order& from, const ras::pixel_order& to) {
   for (unsigned y = 0; y < rows.height(); ++y) {
@@ -71,10 +55,10 @@ bool cRendererSurface::BeginEffectLayer(tVertexSource* source, const pmk::rRectD
     r = *rect;
     any = true;
   } else if (source != nullptr) {
-    any = unite_box(*source, r, any);
+    any = unite_bounds(*source, r, any);
   } else {
-    unite_box(StrokeSource(), r, any);
-    unite_box(MarkerSource(), r, any);
+    unite_bounds(StrokeSource(), r, any);
+    unite_bounds(MarkerSource(), r, any);
   }
   if (!any || !r.IsValid() || !finite_box(r)) return false;
   const double border = std::max(0.0, ScaledLength(mState.mEffectBorder));
@@ -100,7 +84,6 @@ bool cRendererSurface::BeginEffectLayer(tVertexSource* source, const pmk::rRectD
   ras::pixfmt_bgra32(mEffectPixfmt, mEffectBuffer);
   mEffectRenBase.attach(mEffectPixfmt);
   mEffectRenBase.clear(ras::rgba8(0, 0, 0, 0));
-  mEffectRenSolid.attach(mEffectRenBase);
   mRasMain.clip_box(0.0, 0.0, width, height);
   return true;
 }
@@ -185,7 +168,7 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
   if (s.mClipCulling != 0) {
     pmk::rRectD box;
     bool any = false;
-    if (unite_box(StrokeSource(), box, any)) {
+    if (unite_bounds(StrokeSource(), box, any)) {
       double margin = 0.0;
       if (s.mShadowKind == skDrop || s.mShadowKind == skZoom) {
         margin = std::max(margin, ScaledLength(s.mShadowValue + s.mShadowBlur));

@@ -113,22 +113,11 @@ void cRendererSurface::RenderGradient(tVertexSource& source, bool is_fill, unsig
   tInterp inter(mtx);
   tSpan span(mSpanAlloc, inter, *shape, *lut, g->GetD1(), g->GetD2());
 
-  tRenBase* base = &mRenBase[0];
+  tRenBase* base = nullptr;
   bool layer = false;
-  if (mEffectBitmap != nullptr) {
-    base = &mEffectRenBase;
-    mEffectShift = ras::trans_affine_translation(-mEffectRect.left, -mEffectRect.top);
-  } else if (mState.mClipOn != 0) {
-    if (mState.mClipDirty != 0) BuildClipMask();
-    if (mRenBound[2]) base = &mRenBase[2], layer = true;
-  }
-  mEffectSource.attach(&source, &mEffectShift);
+  tVertexSource& src = ChooseTarget(source, base, layer);
   mRasMain.reset();
-  if (mEffectBitmap != nullptr) {
-    mRasMain.add_path(mEffectSource, path_id);
-  } else {
-    mRasMain.add_path(source, path_id);
-  }
+  mRasMain.add_path(src, path_id);
   ras::renderer_scanline_aa<tRenBase, tSpan> ren(*base, span);
   const ras::filling_rule_e rule = mRasMain.filling_rule();
   if (!is_fill) mRasMain.filling_rule(ras::fill_non_zero);

@@ -49,23 +49,6 @@ class tShadowSource {
 // Drop-shadow offsets by direction, in units of the distance.
 constexpr int cnTrack[8][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, -1}, {-1, 0}, {1, 0}, {0, 1}};
 
-// Grows the box by another shape's box; false when the shape has none.
-template <class Source>
-bool add_box(Source& source, pmk::rRectD& box, bool& first) {
-  double x1, y1, x2, y2;
-  if (!ras::bounding_rect_single(source, 0, &x1, &y1, &x2, &y2)) return false;
-  if (first) {
-    box.left = x1, box.top = y1, box.right = x2, box.bottom = y2;
-    first = false;
-  } else {
-    box.left = std::min(box.left, x1);
-    box.top = std::min(box.top, y1);
-    box.right = std::max(box.right, x2);
-    box.bottom = std::max(box.bottom, y2);
-  }
-  return true;
-}
-
 }  // namespace
 
 void cRendererSurface::RenderShadow(bool with_stroke, bool with_fill, bool with_arrows) {
@@ -115,14 +98,14 @@ void cRendererSurface::RenderShadow(bool with_stroke, bool with_fill, bool with_
 
   // 4. The device box of the counted shapes.
   pmk::rRectD box;
-  bool first = true;
+  bool any = false;
   if (stroke || arrows) {
-    const bool ok = dashed ? add_box(dash_stroke, box, first) : add_box(solid_stroke, box, first);
+    const bool ok = dashed ? unite_bounds(dash_stroke, box, any) : unite_bounds(solid_stroke, box, any);
     if (!ok) stroke = false;
   }
-  if (fill && !add_box(fill_src, box, first)) fill = false;
-  if (arrows && !add_box(marker_src, box, first)) arrows = false;
-  if ((!stroke && !fill && !arrows) || first || !box.IsValid() || !std::isfinite(box.left) ||
+  if (fill && !unite_bounds(fill_src, box, any)) fill = false;
+  if (arrows && !unite_bounds(marker_src, box, any)) arrows = false;
+  if ((!stroke && !fill && !arrows) || !any || !box.IsValid() || !std::isfinite(box.left) ||
       !std::isfinite(box.top) || !std::isfinite(box.right) || !std::isfinite(box.bottom)) {
     if (arrows || with_arrows) BindMarkers(false);
     return;

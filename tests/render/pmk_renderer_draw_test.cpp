@@ -417,14 +417,19 @@ std::unique_ptr<G> grey_ramp() {
   return g;
 }
 
+// Fills the rectangle (0, 0)-(w, h) with the gradient, pen off.
+void fill_with(Canvas& cv, cGradient& g, double w, double h) {
+  cv.surface.SetFillGradient(&g);
+  cv.surface.PenOff();
+  rect_path(cv.path, 0, 0, w, h);
+  cv.surface.SetCurrentPath(&cv.path);
+  cv.surface.RenderPath(1, nullptr, true, false, nullptr);
+}
+
 TEST(RendererGradient, TiedFittedLinearSpreadsOverTheShape) {
   Canvas cv(220, 20);
   auto g = grey_ramp<cGradientLinearX>();
-  cv.surface.SetFillGradient(g.get());
-  cv.surface.PenOff();
-  rect_path(cv.path, 0, 0, 200, 20);
-  cv.surface.SetCurrentPath(&cv.path);
-  cv.surface.RenderPath(1, nullptr, true, false, nullptr);
+  fill_with(cv, *g, 200, 20);
   const img::rChannelOrder& o = *cv.bmp->Order();
   int worst = 0;
   for (int x = 0; x < 200; ++x) {
@@ -440,11 +445,7 @@ TEST(RendererGradient, TiedFittedLinearSpreadsOverTheShape) {
 TEST(RendererGradient, FittedRadialOnAWideBoxIsAnEllipse) {
   Canvas cv(100, 50);
   auto g = grey_ramp<cGradientRadial>();
-  cv.surface.SetFillGradient(g.get());
-  cv.surface.PenOff();
-  rect_path(cv.path, 0, 0, 100, 50);
-  cv.surface.SetCurrentPath(&cv.path);
-  cv.surface.RenderPath(1, nullptr, true, false, nullptr);
+  fill_with(cv, *g, 100, 50);
   const img::rChannelOrder& o = *cv.bmp->Order();
   // Reference radii 50 across and 25 down: the value is the elliptic distance from the centre.
   int worst = 0;

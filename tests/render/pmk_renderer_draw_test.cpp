@@ -442,6 +442,24 @@ TEST(RendererGradient, TiedFittedLinearSpreadsOverTheShape) {
   cv.Save("gradient_linear_x.png");
 }
 
+TEST(RendererGradient, UntiedGradientSpansTheTarget) {
+  Canvas cv(100, 10);
+  auto g = grey_ramp<cGradientLinearX>();
+  g->SetTieTo(0);
+  cv.surface.SetFillGradient(g.get());
+  cv.surface.PenOff();
+  rect_path(cv.path, 50, 0, 100, 10);
+  cv.surface.SetCurrentPath(&cv.path);
+  cv.surface.RenderPath(1, nullptr, true, false, nullptr);
+  const img::rChannelOrder& o = *cv.bmp->Order();
+  // The colours stay where the target puts them: pixel x takes (x + 0.5) / 100 of the ramp.
+  for (int x : {50, 75, 99}) {
+    const int want = int(std::min(255.0, std::floor((x + 0.5) / 100.0 * 256.0)));
+    EXPECT_NEAR(pixel(*cv.bmp, x, 5)[o.r], want, 2) << x;
+  }
+  EXPECT_EQ(pixel(*cv.bmp, 40, 5)[o.a], 0);
+}
+
 TEST(RendererGradient, FittedRadialOnAWideBoxIsAnEllipse) {
   Canvas cv(100, 50);
   auto g = grey_ramp<cGradientRadial>();

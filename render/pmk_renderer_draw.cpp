@@ -83,7 +83,7 @@ bool cRendererSurface::BeginEffectLayer(tVertexSource* source, const pmk::rRectD
   mEffectBuffer.attach(mEffectBitmap->Row(0), unsigned(width), unsigned(height), int(mEffectBitmap->RowBytes()));
   ras::pixfmt_bgra32(mEffectPixfmt, mEffectBuffer);
   mEffectRenBase.attach(mEffectPixfmt);
-  mEffectRenBase.clear(ras::rgba8(0, 0, 0, 0));
+  mEffectRenBase.clear(ras::rgba8());
   mRasMain.clip_box(0.0, 0.0, width, height);
   return true;
 }

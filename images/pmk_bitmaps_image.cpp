@@ -115,6 +115,17 @@ bool cImage::SaveFrom(cFlow*, cImage*) {
   return guarded(this, [&] { error_raise(errAbstractCall, "{cImage.SaveFrom}"); });
 }
 
+cBitmap* cImage::SaveSource(cFlow* flow, cImage* from, std::string_view order_phase) {
+  if (flow == nullptr) error_raise_check(errPreCondition, "{flow=NIL}");
+  if (!flow->IsOpened()) error_raise_check(errPreCondition, "{not flow.IsOpened}");
+  if (from == nullptr) error_raise_check(errPreCondition, "{from=NIL}");
+  if (!from->IsOpened()) error_raise_check(errPreCondition, "{not from.IsOpened}");
+  cBitmap* source = from->Bitmap(0);
+  if (source == nullptr) error_raise_check(errPreCondition, "{from.Bitmap=NIL}");
+  if (source->Order() == nullptr || source->Data() == nullptr) error_raise_check(errPreCondition, order_phase);
+  return source;
+}
+
 void cImage::NewPicture(uint8_t kind, tColor transparent) {
   if (IsOpened()) error_raise(errInvariant, "{IsOpened}");
   auto picture = std::make_unique<cBitmap>(mWidth, mHeight, kind);

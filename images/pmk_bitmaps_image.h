@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "framework/pmk_array.h"
 #include "framework/pmk_exception.h"
@@ -106,6 +107,11 @@ class cImage : public pmk::cException {
   void NewPicture(uint8_t kind, tColor transparent = rgb_none);
   // Frees the frame list and releases the picture.
   void DropPicture();
+  // For codecs inside their guarded SaveFrom: checks the flow and the picture to save and answers the
+  // first frame's bitmap, raising 279 with "{flow=NIL}", "{not flow.IsOpened}", "{from=NIL}",
+  // "{not from.IsOpened}", "{from.Bitmap=NIL}" or order_phase (a bitmap without order or data).
+  static cBitmap* SaveSource(pmk::cFlow* flow, cImage* from,
+                             std::string_view order_phase = "{from.Bitmap.Order=NIL}");
 
   cBitmapFrame* mFrames = nullptr;
   int32_t mFrameIndex = -1;

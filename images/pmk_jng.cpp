@@ -440,13 +440,7 @@ bool cImageJNG::SaveFrom(cFlow* flow, cImage* from) {
 }
 
 void cImageJNG::WriteJNG(cFlow* flow, cImage* from) {
-  if (flow == nullptr) error_raise_check(errPreCondition, "{flow=NIL}");
-  if (!flow->IsOpened()) error_raise_check(errPreCondition, "{not flow.IsOpened}");
-  if (from == nullptr) error_raise_check(errPreCondition, "{from=NIL}");
-  if (!from->IsOpened()) error_raise_check(errPreCondition, "{not from.IsOpened}");
-  cBitmap* source = from->Bitmap(0);
-  if (source == nullptr) error_raise_check(errPreCondition, "{from.Bitmap=NIL}");
-  if (source->Order() == nullptr || source->Data() == nullptr) error_raise_check(errPreCondition, "{from.Bitmap.Order=NIL}");
+  cBitmap* source = SaveSource(flow, from);
   mSaveBitmap = source;
   if (mChunks != nullptr) {
     mChunks->Clear();

@@ -100,15 +100,7 @@ void cImageJPEG::Decode(cFlow* flow) {
 
 bool cImageJPEG::SaveFrom(cFlow* flow, cImage* from) {
   return guarded(this, [&] {
-    if (flow == nullptr) error_raise_check(errPreCondition, "{flow=NIL}");
-    if (!flow->IsOpened()) error_raise_check(errPreCondition, "{not flow.IsOpened}");
-    if (from == nullptr) error_raise_check(errPreCondition, "{from=NIL}");
-    if (!from->IsOpened()) error_raise_check(errPreCondition, "{not from.IsOpened}");
-    cBitmap* bitmap = from->Bitmap(0);
-    if (bitmap == nullptr) error_raise_check(errPreCondition, "{from.Bitmap=NIL}");
-    if (bitmap->Order() == nullptr || bitmap->Data() == nullptr) {
-      error_raise_check(errPreCondition, "{from.Bitmap.Order=NIL}");
-    }
+    cBitmap* bitmap = SaveSource(flow, from);
     Encode(flow, bitmap);
   });
 }

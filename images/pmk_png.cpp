@@ -308,15 +308,7 @@ bool cImagePNG::SaveFrom(cFlow* flow, cImage* from) {
 }
 
 void cImagePNG::WriteStream(cFlow* flow, cImage* from) {
-  if (flow == nullptr) error_raise_check(errPreCondition, "{flow=NIL}");
-  if (!flow->IsOpened()) error_raise_check(errPreCondition, "{not flow.IsOpened}");
-  if (from == nullptr) error_raise_check(errPreCondition, "{from=NIL}");
-  if (!from->IsOpened()) error_raise_check(errPreCondition, "{not from.IsOpened}");
-  cBitmap* source = from->Bitmap(0);
-  if (source == nullptr) error_raise_check(errPreCondition, "{from.Bitmap=NIL}");
-  if (source->Order() == nullptr || source->Data() == nullptr) {
-    error_raise_check(errPreCondition, "{from.Bitmap._Order=NIL}");
-  }
+  cBitmap* source = SaveSource(flow, from, "{from.Bitmap._Order=NIL}");
   mSaveBitmap = source;
   if (mChunks != nullptr) {
     mChunks->Clear();

@@ -61,8 +61,8 @@ int worst_error(Canvas& cv, const std::function<int(double, double)>& want,
 }
 
 // On a 64 x 64 square the centred kinds put their origin at (32, 32) and scale their extent of 100
-// onto the half side: one pixel is 100 / 32 gradient units. Values are measured in 1/16 unit (a
-// twentieth of a pixel here), so a colour is off by at most a level or two from the exact value.
+// onto the half side: one pixel is 100 / 32 gradient units. Positions and values are held in 1/16
+// unit, so a value next to a colour boundary may land on the neighbouring colour: one level.
 constexpr double kUnit = 100.0 / 32.0;
 
 TEST(RendererGradientKinds, ConicAngleRunsOnceAroundFromPlusX) {
@@ -79,7 +79,7 @@ TEST(RendererGradientKinds, ConicAngleRunsOnceAroundFromPlusX) {
       },
       // The seam along +x jumps from the last colour to the first.
       [](double x, double y) { return x > 32.0 && std::fabs(y - 32.0) < 1.0; });
-  EXPECT_LE(worst, 2);
+  EXPECT_LE(worst, 1);
 }
 
 // The focal radial at pixel p: with the ray from the focus f through p meeting the circle of radius
@@ -106,7 +106,7 @@ TEST(RendererGradientKinds, RadialFocusMeasuresFromTheFocusToTheCircle) {
     const int worst = worst_error(cv, [&](double x, double y) {
       return level(g, focal_value((x - 32.0) * kUnit, (y - 32.0) * kUnit, 100.0, c.fx, c.fy));
     });
-    EXPECT_LE(worst, 3) << c.extended << " " << c.fx << " " << c.fy;
+    EXPECT_LE(worst, 1) << c.extended << " " << c.fx << " " << c.fy;
   }
 }
 
@@ -139,12 +139,12 @@ TEST(RendererGradientKinds, AutoContourFollowsTheDistanceToTheOutline) {
   fill_rect(cv, g, 0, 0, 64, 64);
   // The map holds the distance to the square's outline, 0 on it and 255 at the centre 32 pixels
   // in. One map pixel is 8 grey levels and the outline is drawn on whole pixels, so a pixel may be
-  // off by a map step and a half.
+  // off by a map step and its rounding.
   const int worst = worst_error(cv, [](double x, double y) {
     const double d = std::min({x, 64.0 - x, y, 64.0 - y});
     return int(std::min(255.0, d / 32.0 * 255.0));
   });
-  EXPECT_LE(worst, 12);
+  EXPECT_LE(worst, 10);
 }
 
 TEST(RendererGradientKinds, AutoContourWithoutAMapFromTheCurrentPathPaintsNothing) {
@@ -231,7 +231,7 @@ TEST(RendererGradientKinds, PerspectiveStageBendsTheColourBands) {
   const int worst = worst_error(
       cv, [&](double x, double y) { return level(g, (x - left(y)) / (64.0 - 2 * left(y)) * 100.0); },
       [&](double x, double y) { return x < left(y) + 1.0 || x > 64.0 - left(y) - 1.0; });
-  EXPECT_LE(worst, 3);
+  EXPECT_LE(worst, 1);
   cv.Save("gradient_perspective.png");
 }
 
@@ -253,7 +253,7 @@ TEST(RendererGradientKinds, SwirlTurnsTheColoursAboutItsCentre) {
     const double a = (100.0 - std::hypot(dx, dy)) / 100.0 * -0.8;
     return level(g, 32.0 + dx * std::cos(a) - dy * std::sin(a), 64.0);
   });
-  EXPECT_LE(worst, 3);
+  EXPECT_LE(worst, 1);
   cv.Save("gradient_swirl.png");
 }
 

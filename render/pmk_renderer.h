@@ -439,6 +439,43 @@ class cRendererSurface : public pmk::cException {
   // while an effect layer is open; cut by the clip mask while clipping is on.
   void RenderHitMask(tVertexSource& source, unsigned path_id, bool is_fill, cHitTest& hit_test);
 
+  // ---- shapes ----
+  // Each builds the default path (or takes the caller's) and draws it with the graphic state: lines,
+  // polylines and arcs are stroked, everything else filled, then stroked. test: a cHitTest that also
+  // records the shape, anything else is ignored. Angles in degrees, brought into 0..360.
+
+  static cHitTest* CheckHitTest(pmk::cBase* object);
+  void Line(pmk::cBase* test, double x1, double y1, double x2, double y2);
+  // points: count (x, y) pairs; nothing for nil or fewer than two.
+  void Polyline(const double* points, int32_t count, pmk::cBase* test);
+  void Polygon(const double* points, int32_t count, pmk::cBase* test);
+  void Triangle(pmk::cBase* test, double x1, double y1, double x2, double y2, double x3, double y3);
+  void Rectangle(pmk::cBase* test, double x1, double y1, double x2, double y2);
+  void RectangleXYWH(pmk::cBase* test, double x, double y, double w, double h);
+  // left, top, right, bottom as x1, y1, x2, y2; nothing for nil.
+  void RectangleRect(const pmk::rRectD* rect, pmk::cBase* test);
+  // Corner 1 at (x1, y1), 2 at (x2, y1), 3 at (x2, y2), 4 at (x1, y2) of the ordered rectangle; radii
+  // that do not fit shrink together.
+  void RoundRectCorners(pmk::cBase* test, double x1, double y1, double x2, double y2, double rx1, double ry1,
+                        double rx2, double ry2, double rx3, double ry3, double rx4, double ry4);
+  void RoundRectCornersXYWH(pmk::cBase* test, double x, double y, double w, double h, double rx1, double ry1,
+                            double rx2, double ry2, double rx3, double ry3, double rx4, double ry4);
+  void RoundRectRadius(pmk::cBase* test, double x1, double y1, double x2, double y2, double r);
+  void RoundRectRadiusXYWH(pmk::cBase* test, double x, double y, double w, double h, double r);
+  void RoundRectRxRy(pmk::cBase* test, double x1, double y1, double x2, double y2, double rx, double ry);
+  // (rxB, ryB) for the corners on the y1 edge, (rxA, ryA) for those on the y2 edge.
+  void RoundRectPairs(pmk::cBase* test, double x1, double y1, double x2, double y2, double rxA, double ryA,
+                      double rxB, double ryB);
+  void Circle(pmk::cBase* test, double cx, double cy, double r);
+  void Ellipse(pmk::cBase* test, double cx, double cy, double rx, double ry);
+  // The angles from start up to end (end + 360 when end < start).
+  void Arc(pmk::cBase* test, double cx, double cy, double rx, double ry, double start, double end);
+  void Chord(pmk::cBase* test, double cx, double cy, double rx, double ry, double start, double end);
+  void Pie(pmk::cBase* test, double cx, double cy, double rx, double ry, double start, double end);
+  // The caller's cPath, its box's top-left corner at (x, y) unless both are 0; anything else is ignored.
+  void PaintPathOffset(pmk::cBase* path, pmk::cBase* test, double x, double y);
+  void PaintPath(pmk::cBase* path, pmk::cBase* test) { PaintPathOffset(path, test, 0.0, 0.0); }
+
   // ---- shadows ----
 
   // Paints the shadow of the chosen parts of the current path (those that paint something) under it:
@@ -558,6 +595,10 @@ class cRendererSurface : public pmk::cException {
   // clipping is on (the mask built first when dirty; layer set), else the target.
   tVertexSource& ChooseTarget(tVertexSource& source, tRenBase*& base, bool& layer);
   void FreeEffectLayer();
+  // Shapes: the default path made current and drawn in the mode.
+  void DrawDefaultPath(int32_t mode, pmk::cBase* test);
+  // Shapes: an arc of the ellipse from angle a1 down to a2 (radians) appended to the default path.
+  void AppendArc(double cx, double cy, double rx, double ry, double a1, double a2);
 
   cPathGroup* mGroup = nullptr;
   bool mGroupRecordOnly = false;

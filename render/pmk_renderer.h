@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "framework/pmk_encoding_feed.h"
 #include "framework/pmk_exception.h"
 #include "framework/pmk_rect.h"
 #include "raster/ras_bounding_rect.h"
@@ -476,6 +478,36 @@ class cRendererSurface : public pmk::cException {
   void PaintPathOffset(pmk::cBase* path, pmk::cBase* test, double x, double y);
   void PaintPath(pmk::cBase* path, pmk::cBase* test) { PaintPathOffset(path, test, 0.0, 0.0); }
 
+  // ---- text ----
+  // Texts are 8-bit strings decoded through the framework's feeds (character expressions included), drawn
+  // glyph by glyph as outlines of the current font with the alignment point at (x, y). Without a font, or
+  // for an undecodable text, nothing is drawn and every measure is 0. Boxes: left, top, right, bottom.
+
+  void DrawText(const std::string& text, pmk::cBase* test, double x, double y);
+  void DrawTextPChar(const char* text, pmk::cBase* test, double x, double y);
+  // The sum of the glyphs' advances.
+  double TextWidth(const std::string& text);
+  // The glyph box of the text moved to the origin.
+  void TextExtent(const std::string& text, pmk::rRectD& box);
+  void TextExtentPChar(const char* text, pmk::rRectD& box);
+  // The box DrawText(text, x, y) covers; untransformed leaves out the text angle and scale.
+  void MeasureText(const std::string& text, bool untransformed, double x, double y, pmk::rRectD& box);
+  // Along a cPath (x along it, y across); with base_length the path counts as that long; with stop_at_end
+  // glyphs starting beyond its end are left out.
+  void DrawTextOnPath(pmk::cBase* path, const std::string& text, bool use_base_length, double base_length,
+                      bool stop_at_end, bool preserve_x_scale, pmk::cBase* test);
+  // The baseline on path1, the ascent line on path2.
+  void DrawTextBetweenPaths(pmk::cBase* path1, pmk::cBase* path2, const std::string& text, bool use_base_length,
+                            double base_length, bool stop_at_end, bool preserve_x_scale, pmk::cBase* test);
+  // The common painter of the forms above: the path forms pass x = y = 0 and one or two path storages.
+  void DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double x, double y, ras::path_storage* path_a,
+                    ras::path_storage* path_b, bool use_base_length, double base_length, bool stop_at_end,
+                    bool preserve_x_scale);
+  double TextAdvance(pmk::rDataFeed& feed);
+  // The glyph box at the origin, unaligned and untransformed.
+  void TextBounds(pmk::rDataFeed& feed, pmk::rRectD& box);
+  void TextMetrics(pmk::rDataFeed& feed, bool untransformed, double x, double y, pmk::rRectD& box);
+
   // ---- shadows ----
 
   // Paints the shadow of the chosen parts of the current path (those that paint something) under it:
@@ -599,6 +631,10 @@ class cRendererSurface : public pmk::cException {
   void DrawDefaultPath(int32_t mode, pmk::cBase* test);
   // Shapes: an arc of the ellipse from angle a1 down to a2 (radians) appended to the default path.
   void AppendArc(double cx, double cy, double rx, double ry, double a1, double a2);
+  // Text: the alignment offsets of a text whose glyph box is box, and the text matrix about (x, y) when
+  // the text angle or scale applies (false otherwise).
+  void TextAlignment(const pmk::rRectD& box, double& dx, double& dy) const;
+  bool TextMatrix(double x, double y, ras::trans_affine& m) const;
 
   cPathGroup* mGroup = nullptr;
   bool mGroupRecordOnly = false;

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_font.h"
+#include "tests/render/render_test_support.h"
+#include "tests/render/renderer_canvas.h"
+#include "tests/support/ras_fake_glyph_service.h"
+
+namespace rnd {
+namespace {
+
+using ras::test::fake_glyph;
+using ras::test::fake_glyph_service;
+using ras::test::outline_builder;
+using render_test::Canvas;
+using render_test::pixel;
+
+// A glyph that is a box x0..x1 by bottom..top in the service's y-up units, with its advance.
+fake_glyph box_glyph(double x0, double x1, double bottom, double top, int32_t advance) {
+  fake_glyph g;
+  g.metrics.black_box_x = uint32_t(x1 - x0);
+  g.metrics.black_box_y = uint32_t(top - bottom);
+  g.metrics.origin_x = int32_t(x0);
+  g.metrics.origin_y = int32_t(top);
+  g.metrics.cell_inc_x = advance;
+  g.data = outline_builder().contour(x0, bottom).line({x1, bottom, x1, top, x0, top}).bytes();
+  return g;
+}
+
+// Box letters whose every edge lies on whole pixels, so coverage is exact: "H" 10 x 12 on the baseline
+// advancing 12, "g" reaching 4 below it, a blank advancing 6, and the euro sign (beyond 8 bits).
+// The service reports ascent 15 and descent 4.
+struct BoxFont {
+  BoxFont() {
+    service.glyphs['H'] = box_glyph(0, 10, 0, 12, 12);
+    service.glyphs['g'] = box_glyph(0, 8, -4, 8, 10);
+    fake_glyph blank;
+    blank.metrics.cell_inc_x = 6;
+    service.glyphs[' '] = blank;
+    service.glyphs[0x20AC] = box_glyph(0, 6, 0, 6, 8);
+    font.SetFont("Box", 0, 20);
+  }
+  fake_glyph_service service;
+  cFontWinTT font{&service};
+};
+
+// A 160 x 80 transparent target with the box font, black text and a red pen of width 1.
+struct TextCanvas : Canvas {
+  TextCanvas() : Canvas(160, 80) {
+    surface.SetFont(&box.font);
+    surface.SetTextColorBytes(0, 0, 0, 255);
+    surface.SetPenColorBytes(255, 0, 0, 255);
+    surface.SetPenWidth(1);
+  }
+  int Alpha(int x, int y) { return pixel(*bmp, x, y)[bmp->Order()->a]; }
+  int Red(int x, int y) { return pixel(*bmp, x, y)[bmp->Order()->r]; }
+  // The smallest box (left, top, right, bottom; inclusive) of the pixels covered more than the threshold.
+  std::vector<int> Ink(int threshold = 0) {
+    std::vector<int> b{bmp->Width(), bmp->Height(), -1, -1};
+    for (int y = 0; y < bmp->Height(); ++y) {
+      for (int x = 0; x < bmp->Width(); ++x) {
+        if (Alpha(x, y) <= threshold) continue;
+        b[0] = std::min(b[0], x), b[1] = std::min(b[1], y), b[2] = std::max(b[2], x), b[3] = std::max(b[3], y);
+      }
+    }
+    return b;
+  }
+  BoxFont box;
+};
+
+std::vector<double> box_of(const pmk::rRectD& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+TEST(RendererText, MeasuresAdvancesAndGlyphBoxes) {
+  TextCanvas cv;
+  cRendererSurface& s = cv.surface;
+  pmk::rRectD box;
+  EXPECT_EQ(s.TextWidth(""), 0.0);
+  s.TextExtent("", box);
+  EXPECT_EQ(box_of(box), (std::vector<double>{0, 0, 0, 0}));
+  // A blank has no ink, yet its box is its advance wide.
+  EXPECT_EQ(s.TextWidth(" "), 6.0);
+  s.TextExtent(" ", box);
+  EXPECT_EQ(box.right - box.left, 6.0);
+  // Ink boxes: "H" 0..10 by -12..0 (y down), the second "H" from 12; "g" reaches 4 below the baseline.
+  EXPECT_EQ(s.TextWidth("HgH"), 34.0);
+  s.TextExtent("HgH", box);
+  EXPECT_EQ(box_of(box), (std::vector<double>{0, 0, 32, 16}));
+  s.TextExtentPChar("HH", box);
+  EXPECT_EQ(box_of(box), (std::vector<double>{0, 0, 22, 12}));
+  // A later blank has no ink: the box reaches its origin (12), not over its advance (18).
+  EXPECT_EQ(s.TextWidth("H "), 18.0);
+  s.TextExtent("H ", box);
+  EXPECT_EQ(box.right, 12.0);
+}
+
+TEST(RendererText, CharacterExpressionsReachTheGlyphCacheWhole) {
+  TextCanvas cv;
+  EXPECT_EQ(cv.surface.TextWidth("H~($20AC)"), 20.0);
+  const bool asked = std::any_of(cv.box.service.calls.begin(), cv.box.service.calls.end(),
+                                 [](const auto& c) { return c.code == 0x20AC; });
+  EXPECT_TRUE(asked);
+  cv.surface.DrawText("~($20AC)", nullptr, 10, 40);
+  EXPECT_EQ(cv.Ink(), (std::vector<int>{10, 34, 15, 39}));
+}
+
+TEST(RendererText, WithoutAFontNothingIsDrawnOrMeasured) {
+  Canvas cv(40, 40);
+  pmk::rRectD box;
+  EXPECT_EQ(cv.surface.TextWidth("HH"), 0.0);
+  cv.surface.MeasureText("HH", false, 10, 10, box);
+  EXPECT_EQ(box_of(box), (std::vector<double>{0, 0, 0, 0}));
+  const std::vector<uint8_t> before = cv.Bytes();
+  cv.surface.DrawText("HH", nullptr, 10, 30);
+  cv.surface.DrawTextPChar(nullptr, nullptr, 10, 30);
+  EXPECT_EQ(cv.Bytes(), before);
+}
+
+TEST(RendererText, AlignmentPlacesTheGlyphBox) {
+  // "HH" is 22 wide and 12 tall; the point is (80, 40). Text height 19, descent 4: centring puts the
+  // baseline 19 / 2 - 4 = 5.5 below the point.
+  struct Case {
+    uint8_t h, v;
+    std::vector<double> box;
+  } cases[] = {
+      {1, 5, {80, 28, 102, 40}},     // left, baseline on y
+      {2, 5, {58, 28, 80, 40}},      // right: ends at x
+      {3, 5, {69, 28, 91, 40}},      // centred on x
+      {9, 5, {80, 28, 102, 40}},     // anything else aligns left
+      {1, 4, {80, 40, 102, 52}},     // the top of the glyph box on y
+      {3, 3, {69, 33.5, 91, 45.5}},  // centred both ways
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.h) << "," << int(c.v));
+    TextCanvas cv;
+    cv.surface.SetTextAlign(c.h, c.v);
+    pmk::rRectD box;
+    cv.surface.MeasureText("HH", false, 80, 40, box);
+    EXPECT_EQ(box_of(box), c.box);
+    cv.surface.DrawText("HH", nullptr, 80, 40);
+    // The ink covers the pixels the box touches, and no others.
+    EXPECT_EQ(cv.Ink(), (std::vector<int>{int(std::floor(c.box[0])), int(std::floor(c.box[1])),
+                                          int(std::ceil(c.box[2])) - 1, int(std::ceil(c.box[3])) - 1}));
+  }
+}
+
+TEST(RendererText, TheTextAngleTurnsTheTextAboutItsPoint) {
+  TextCanvas cv;
+  cv.surface.SetTextAngle(90);
+  pmk::rRectD box;
+  cv.surface.MeasureText("HH", true, 80, 20, box);
+  EXPECT_EQ(box_of(box), (std::vector<double>{80, 8, 102, 20}));
+  // Turned a quarter towards +y about (80, 20): the 22 x 12 box becomes 12 x 22, right of and below it.
+  cv.surface.MeasureText("HH", false, 80, 20, box);
+  const std::vector<double> want{80, 20, 92, 42};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(box_of(box)[i], want[i], 1e-9);
+  cv.surface.DrawText("HH", nullptr, 80, 20);
+  EXPECT_EQ(cv.Ink(1), (std::vector<int>{80, 20, 91, 41}));
+}
+
+// The coverage a row gets from horizontal lines of width 1 centred at the given heights.
+int line_coverage(const std::vector<double>& centres, int row) {
+  double a = 0.0;
+  for (double c : centres) a += std::max(0.0, std::min(c + 0.5, row + 1.0) - std::max(c - 0.5, double(row)));
+  return int(std::lround(std::min(a, 1.0) * 255));
+}
+
+TEST(RendererText, DecorationsLieWhereTheirWeightsPutThem) {
+  // Baseline 40, descent 4, text height 19. Underline weight 30: one line 0.3 x 4 = 1.2 below the
+  // baseline, or two about 2 at 2 -+ 0.6. Strike-out weight 50: one line at 19 / 2 - 4 = 5.5 above it, or
+  // two at 5.5 -+ 2.75 (times 0.5 and 1.5).
+  struct Case {
+    const char* name;
+    uint8_t underline, strikeout;
+    std::vector<double> centres;
+  } cases[] = {
+      {"underline", 1, 0, {41.2}},
+      {"double underline", 2, 0, {41.4, 42.6}},
+      {"strike-out", 0, 1, {34.5}},
+      {"double strike-out", 0, 2, {37.25, 31.75}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextCanvas cv;
+    cv.surface.SetUnderline(c.underline, 0);
+    cv.surface.SetStrikeout(c.strikeout, 0);
+    cv.surface.DrawText("HH", nullptr, 20, 40);
+    // Column 31 lies between the two letters (20..30 and 32..42): only the lines reach it.
+    for (int y = 20; y < 50; ++y) EXPECT_NEAR(cv.Alpha(31, y), line_coverage(c.centres, y), 2) << "row " << y;
+    // Lines run over the glyph box, 20..42, with square ends.
+    const int row = int(std::floor(c.centres[0]));
+    EXPECT_GT(cv.Alpha(20, row), 0);
+    EXPECT_GT(cv.Alpha(41, row), 0);
+    EXPECT_EQ(cv.Alpha(19, row), 0);
+    EXPECT_EQ(cv.Alpha(42, row), 0);
+  }
+  // The strike-out is stroked over the glyphs with the pen, not in the text colour.
+  TextCanvas cv;
+  cv.surface.SetStrikeout(1, 0);
+  cv.surface.DrawText("HH", nullptr, 20, 40);
+  EXPECT_EQ(cv.Red(25, 34), 255);
+  EXPECT_EQ(cv.Red(25, 33), 0);
+  EXPECT_EQ(cv.Alpha(25, 33), 255);
+}
+
+TEST(RendererText, WordUnderlinesSkipTheBlanks) {
+  TextCanvas cv;
+  cv.surface.SetUnderline(1, 1);
+  // Words "H" at 20..32 (its advance) and "gH" at 38..60; the blanks before, between and after get none.
+  cv.surface.DrawText(" H gH ", nullptr, 14, 40);
+  const int row = 41;
+  for (int x : {21, 31, 38, 59}) EXPECT_GT(cv.Alpha(x, row), 150) << x;
+  for (int x : {19, 32, 37, 60}) EXPECT_EQ(cv.Alpha(x, row), 0) << x;
+}
+
+TEST(RendererText, WithThePenOffDecorationsAreNotSeen) {
+  TextCanvas a, b;
+  a.surface.SetUnderline(1, 0);
+  a.surface.SetStrikeout(2, 0);
+  a.surface.PenOff();
+  a.surface.DrawText("HH", nullptr, 20, 40);
+  b.surface.DrawText("HH", nullptr, 20, 40);
+  EXPECT_EQ(a.Bytes(), b.Bytes());
+}
+
+TEST(RendererText, TextOnAPathStopsAtItsEnd) {
+  // A straight path 30 long from (10, 50): glyphs start at 0, 12, 24, 36 and 48 along it. Stopping at
+  // the end keeps the three that start before 30; the third runs on past the end, straight on.
+  cPath line;
+  line.MoveTo(10, 50);
+  line.LineTo(40, 50);
+  struct Case {
+    bool stop;
+    int right;
+  } cases[] = {{true, 43}, {false, 67}};
+  for (const Case& c : cases) {
+    TextCanvas cv;
+    cv.surface.DrawTextOnPath(&line, "HHHHH", false, 0, c.stop, true, nullptr);
+    EXPECT_EQ(cv.Ink(8), (std::vector<int>{10, 38, c.right, 49})) << c.stop;
+  }
+  // A base length of 60 makes the path count as 60 long: the glyphs shrink to half their width.
+  TextCanvas cv;
+  cv.surface.DrawTextOnPath(&line, "HHHHH", true, 60, true, true, nullptr);
+  EXPECT_EQ(cv.Ink(8), (std::vector<int>{10, 38, 38, 49}));
+}
+
+TEST(RendererText, BetweenTwoPathsTheAscentLineFollowsTheSecond) {
+  // Baseline on y = 60, ascent (15) line on y = 30: heights double, so "H" reaches 24 up.
+  cPath base, top;
+  base.MoveTo(10, 60);
+  base.LineTo(150, 60);
+  top.MoveTo(10, 30);
+  top.LineTo(150, 30);
+  TextCanvas cv;
+  cv.surface.DrawTextBetweenPaths(&base, &top, "H", false, 0, false, true, nullptr);
+  EXPECT_EQ(cv.Ink(8), (std::vector<int>{10, 36, 19, 59}));
+  // Anything that is not a path draws nothing.
+  TextCanvas other;
+  cHitTest not_a_path;
+  other.surface.DrawTextBetweenPaths(&base, &not_a_path, "H", false, 0, false, true, nullptr);
+  other.surface.DrawTextOnPath(nullptr, "H", false, 0, false, true, nullptr);
+  EXPECT_EQ(other.Ink(), (std::vector<int>{160, 80, -1, -1}));
+}
+
+TEST(RendererText, TheBackgroundBoxSpansAscentToDescentOverTheRun) {
+  TextCanvas cv;
+  cv.surface.SetTextBackColorARGB(0xFF00FF00);
+  cv.surface.DrawText("HH", nullptr, 20, 40);
+  // From 15 above the baseline to 4 below it (no line gap), over the 22 of the glyph box.
+  EXPECT_EQ(cv.Ink(), (std::vector<int>{20, 25, 41, 43}));
+  EXPECT_EQ(cv.Red(31, 30), 0);
+  EXPECT_EQ(pixel(*cv.bmp, 31, 30)[cv.bmp->Order()->g], 255);
+}
+
+TEST(RendererText, AHitTestRecordsTheGlyphs) {
+  TextCanvas cv;
+  cHitTest hit;
+  cv.surface.DrawText("HH", &hit, 20, 40);
+  EXPECT_TRUE(hit.Test(25, 35));
+  EXPECT_TRUE(hit.Test(40, 30));
+  EXPECT_FALSE(hit.Test(31, 35));  // between the letters
+}
+
+}  // namespace
+}  // namespace rnd

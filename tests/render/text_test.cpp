@@ -287,3 +287,145 @@ TEST(RendererText, AHitTestRecordsTheGlyphs) {
 
 }  // namespace
 }  // namespace rnd
+
+namespace rnd {
+namespace {
+
+TEST(RendererText, ShadowsGoUnderEveryGlyph) {
+  // The shadow falls 6 to the left: the second letter's shadow reaches over the first one's right edge,
+  // which must stay on top of it.
+  TextCanvas cv;
+  cv.surface.SetShadowDrop(6);
+  cv.surface.SetShadowTrack(5);
+  cv.surface.SetShadowBlur(0);
+  cv.surface.SetShadowColorBytes(0, 0, 255, 255);
+  cv.surface.DrawText("HH", nullptr, 20, 40);
+  const uint8_t* inside_first = pixel(*cv.bmp, 28, 35);
+  const uint8_t* gap = pixel(*cv.bmp, 31, 35);
+  const img::rChannelOrder& o = *cv.bmp->Order();
+  EXPECT_EQ(inside_first[o.b], 0);
+  EXPECT_EQ(inside_first[o.a], 255);
+  EXPECT_EQ(gap[o.b], 255);
+  EXPECT_EQ(cv.Alpha(14, 35), 255);  // the first letter's shadow
+}
+
+}  // namespace
+}  // namespace rnd
+
+namespace rnd {
+namespace {
+
+// DejaVu Sans through the system's glyph service.
+struct DejaVuCanvas : Canvas {
+  DejaVuCanvas(int32_t w, int32_t h, double size) : Canvas(w, h) {
+    font.SetFont("DejaVu Sans", 0, size);
+    surface.SetFont(&font);
+    surface.SetTextColorBytes(0, 0, 0, 255);
+  }
+  cFontWinTT font;
+};
+
+TEST(RendererTextSystemFont, TheInkFillsTheMeasuredBox) {
+  // Glyph boxes are the ink's bounds rounded outwards to whole pixels: the ink stays inside the measured
+  // box and comes within a pixel of each of its sides.
+  struct Case {
+    uint8_t h, v;
+  } cases[] = {{1, 5}, {3, 4}, {2, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.h) << "," << int(c.v));
+    DejaVuCanvas cv(320, 80, 28);
+    cv.surface.SetTextAlign(c.h, c.v);
+    pmk::rRectD box;
+    cv.surface.MeasureText("Hourglass", false, 160, 40, box);
+    ASSERT_GT(box.right - box.left, 100.0);
+    cv.surface.DrawText("Hourglass", nullptr, 160, 40);
+    int l = 320, t = 80, r = -1, b = -1;
+    for (int y = 0; y < 80; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        if (pixel(*cv.bmp, x, y)[cv.bmp->Order()->a] == 0) continue;
+        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x + 1), b = std::max(b, y + 1);
+      }
+    }
+    EXPECT_GE(l, std::floor(box.left));
+    EXPECT_LE(l, box.left + 1);
+    EXPECT_GE(t, std::floor(box.top));
+    EXPECT_LE(t, box.top + 1);
+    EXPECT_LE(r, std::ceil(box.right));
+    EXPECT_GE(r, box.right - 1);
+    EXPECT_LE(b, std::ceil(box.bottom));
+    EXPECT_GE(b, box.bottom - 1);
+  }
+}
+
+// Alignments about their points, decorations, a background, turned text and text on paths, for a person
+// to look at.
+TEST(RendererTextSystemFont, Picture) {
+  DejaVuCanvas cv(480, 420, 22);
+  cRendererSurface& s = cv.surface;
+  s.ClearBytes(255, 255, 255, 255);
+  auto guide = [&](double x1, double y1, double x2, double y2) {
+    s.SetPenColorBytes(80, 160, 255, 255);
+    s.SetPenWidth(1);
+    s.Line(nullptr, x1, y1, x2, y2);
+  };
+  // Horizontal alignments 1, 2, 3 about x = 240.
+  guide(240, 5, 240, 115);
+  const char* h_names[] = {"left", "right", "centre"};
+  for (int i = 0; i < 3; ++i) {
+    s.SetTextAlign(uint8_t(i + 1), 5);
+    s.DrawText(h_names[i], nullptr, 240, 30.0 + 35 * i);
+  }
+  // Vertical alignments 3, 4, 5 on y = 140.
+  guide(10, 140, 470, 140);
+  const char* v_names[] = {"centre", "top", "baseline"};
+  for (int i = 0; i < 3; ++i) {
+    s.SetTextAlign(1, uint8_t(i + 3));
+    s.DrawText(v_names[i], nullptr, 20.0 + 150 * i, 140);
+  }
+  // Decorations, stroked with a dark red pen.
+  s.SetTextAlign(1, 5);
+  s.SetPenColorBytes(180, 0, 0, 255);
+  s.SetPenWidth(1.5);
+  struct Deco {
+    uint8_t underline, strike, words;
+    const char* text;
+  } decos[] = {{1, 0, 0, "underline"}, {2, 0, 0, "double"}, {0, 1, 0, "strike-out"}, {1, 0, 1, "words only"}};
+  for (int i = 0; i < 4; ++i) {
+    s.SetUnderline(decos[i].underline, decos[i].words);
+    s.SetStrikeout(decos[i].strike, 0);
+    s.DrawText(decos[i].text, nullptr, 20.0 + 115 * i, 200);
+  }
+  s.SetUnderline(0, 0);
+  s.SetStrikeout(0, 0);
+  // A yellow background box and text turned by 30 degrees.
+  s.SetTextBackColorARGB(0xFFFFE600);
+  s.DrawText("background", nullptr, 20, 250);
+  s.TextBackOff();
+  s.SetTextAngle(30);
+  s.DrawText("turned 30", nullptr, 180, 235);
+  s.SetTextAngle(0);
+  // Text along an arc, stopped at its end, and text between two curves.
+  cPath arc;
+  arc.MoveTo(20, 400);
+  arc.Curve4To(60, 300, 180, 300, 220, 400);
+  s.FillOff();
+  s.SetPenColorBytes(80, 160, 255, 255);
+  s.PaintPath(&arc, nullptr);
+  s.FillSolid();
+  s.DrawTextOnPath(&arc, "along a curve that ends too soon", false, 0, true, true, nullptr);
+  cPath low, high;
+  low.MoveTo(250, 400);
+  low.Curve4To(300, 380, 400, 420, 470, 380);
+  high.MoveTo(250, 330);
+  high.Curve4To(300, 290, 400, 360, 470, 300);
+  s.FillOff();
+  s.PaintPath(&low, nullptr);
+  s.PaintPath(&high, nullptr);
+  s.FillSolid();
+  s.SetTextColorBytes(0, 90, 0, 255);
+  s.DrawTextBetweenPaths(&low, &high, "Between", false, 0, false, true, nullptr);
+  cv.Save("renderer_text.png");
+}
+
+}  // namespace
+}  // namespace rnd

@@ -629,8 +629,8 @@ class cRendererSurface : public pmk::cException {
   void FreeEffectLayer();
   // Shapes: the default path made current and drawn in the mode.
   void DrawDefaultPath(int32_t mode, pmk::cBase* test);
-  // Shapes: an arc of the ellipse from angle a1 down to a2 (radians) appended to the default path.
-  void AppendArc(double cx, double cy, double rx, double ry, double a1, double a2);
+  // Shapes: the default path made the arc of the ellipse over the angles start up to end (degrees).
+  void ArcPath(double cx, double cy, double rx, double ry, double start, double end);
   // Text: the alignment offsets of a text whose glyph box is box, and the text matrix about (x, y) when
   // the text angle or scale applies (false otherwise).
   void TextAlignment(const pmk::rRectD& box, double& dx, double& dy) const;

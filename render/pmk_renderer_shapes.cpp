@@ -20,6 +20,14 @@ constexpr int32_t kFillStroke = 3;
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
+// The path through count points (x, y pairs) from the first, closed or left open.
+void points_path(cPath& path, const double* xy, int32_t count, bool closed) {
+  path.Clear();
+  path.MoveTo(xy[0], xy[1]);
+  for (int32_t i = 1; i < count; ++i) path.LineTo(xy[2 * i], xy[2 * i + 1]);
+  if (closed) path.ClosePolygon();
+}
+
 }  // namespace
 
 cHitTest* cRendererSurface::CheckHitTest(pmk::cBase* object) {
@@ -34,8 +42,11 @@ void cRendererSurface::DrawDefaultPath(int32_t mode, pmk::cBase* test) {
   RenderPath(mode, CheckHitTest(test), true, true, nullptr);
 }
 
-void cRendererSurface::AppendArc(double cx, double cy, double rx, double ry, double a1, double a2) {
-  ras::arc a(cx, cy, rx, ry, a1, a2, false);
+void cRendererSurface::ArcPath(double cx, double cy, double rx, double ry, double start, double end) {
+  mDefaultPath.Clear();
+  // Drawn backwards from end, with decreasing angles, down to start: an end below the start is taken a
+  // turn further on.
+  ras::arc a(cx, cy, rx, ry, radians(angle_normalize(end)), radians(angle_normalize(start)), false);
   a.approximation_scale(ScaledLength(1.0) * 2.0);
   mDefaultPath.GetStorage()->add_path(a);
 }
@@ -51,9 +62,7 @@ void cRendererSurface::Polyline(const double* points, int32_t count, pmk::cBase*
   if (points == nullptr || count < 2) return;
   // A failure while building or drawing ends the call quietly, as every shape does.
   try {
-    mDefaultPath.Clear();
-    mDefaultPath.MoveTo(points[0], points[1]);
-    for (int32_t i = 1; i < count; ++i) mDefaultPath.LineTo(points[2 * i], points[2 * i + 1]);
+    points_path(mDefaultPath, points, count, false);
     DrawDefaultPath(kStroke, test);
   } catch (const std::exception&) {
   }
@@ -62,10 +71,7 @@ void cRendererSurface::Polyline(const double* points, int32_t count, pmk::cBase*
 void cRendererSurface::Polygon(const double* points, int32_t count, pmk::cBase* test) {
   if (points == nullptr || count < 2) return;
   try {
-    mDefaultPath.Clear();
-    mDefaultPath.MoveTo(points[0], points[1]);
-    for (int32_t i = 1; i < count; ++i) mDefaultPath.LineTo(points[2 * i], points[2 * i + 1]);
-    mDefaultPath.ClosePolygon();
+    points_path(mDefaultPath, points, count, true);
     DrawDefaultPath(kFillStroke, test);
   } catch (const std::exception&) {
   }
@@ -73,21 +79,14 @@ void cRendererSurface::Polygon(const double* points, int32_t count, pmk::cBase* 
 
 void cRendererSurface::Triangle(pmk::cBase* test, double x1, double y1, double x2, double y2, double x3,
                                 double y3) {
-  mDefaultPath.Clear();
-  mDefaultPath.MoveTo(x1, y1);
-  mDefaultPath.LineTo(x2, y2);
-  mDefaultPath.LineTo(x3, y3);
-  mDefaultPath.ClosePolygon();
+  const double xy[] = {x1, y1, x2, y2, x3, y3};
+  points_path(mDefaultPath, xy, 3, true);
   DrawDefaultPath(kFillStroke, test);
 }
 
 void cRendererSurface::Rectangle(pmk::cBase* test, double x1, double y1, double x2, double y2) {
-  mDefaultPath.Clear();
-  mDefaultPath.MoveTo(x1, y1);
-  mDefaultPath.LineTo(x2, y1);
-  mDefaultPath.LineTo(x2, y2);
-  mDefaultPath.LineTo(x1, y2);
-  mDefaultPath.ClosePolygon();
+  const double xy[] = {x1, y1, x2, y1, x2, y2, x1, y2};
+  points_path(mDefaultPath, xy, 4, true);
   DrawDefaultPath(kFillStroke, test);
 }
 
@@ -142,31 +141,25 @@ void cRendererSurface::RoundRectPairs(pmk::cBase* test, double x1, double y1, do
 void cRendererSurface::Circle(pmk::cBase* test, double cx, double cy, double r) { Ellipse(test, cx, cy, r, r); }
 
 void cRendererSurface::Ellipse(pmk::cBase* test, double cx, double cy, double rx, double ry) {
-  mDefaultPath.Clear();
-  AppendArc(cx, cy, rx, ry, 2.0 * std::numbers::pi, 0.0);
-  mDefaultPath.ClosePolygon();
-  DrawDefaultPath(kFillStroke, test);
+  Chord(test, cx, cy, rx, ry, 0.0, 360.0);
 }
 
 void cRendererSurface::Arc(pmk::cBase* test, double cx, double cy, double rx, double ry, double start,
                            double end) {
-  mDefaultPath.Clear();
-  AppendArc(cx, cy, rx, ry, radians(angle_normalize(end)), radians(angle_normalize(start)));
+  ArcPath(cx, cy, rx, ry, start, end);
   DrawDefaultPath(kStroke, test);
 }
 
 void cRendererSurface::Chord(pmk::cBase* test, double cx, double cy, double rx, double ry, double start,
                              double end) {
-  mDefaultPath.Clear();
-  AppendArc(cx, cy, rx, ry, radians(angle_normalize(end)), radians(angle_normalize(start)));
+  ArcPath(cx, cy, rx, ry, start, end);
   mDefaultPath.ClosePolygon();
   DrawDefaultPath(kFillStroke, test);
 }
 
 void cRendererSurface::Pie(pmk::cBase* test, double cx, double cy, double rx, double ry, double start,
                            double end) {
-  mDefaultPath.Clear();
-  AppendArc(cx, cy, rx, ry, radians(angle_normalize(end)), radians(angle_normalize(start)));
+  ArcPath(cx, cy, rx, ry, start, end);
   mDefaultPath.LineTo(cx, cy);
   mDefaultPath.ClosePolygon();
   DrawDefaultPath(kFillStroke, test);

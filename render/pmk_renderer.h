@@ -487,7 +487,8 @@ class cRendererSurface : public pmk::cException {
   void DrawTextPChar(const char* text, pmk::cBase* test, double x, double y);
   // The sum of the glyphs' advances.
   double TextWidth(const std::string& text);
-  // The glyph box of the text moved to the origin.
+  // The glyph box of the text at the origin: right and bottom grown by the size of left and top, which
+  // become 0 (a left bearing counts on both sides).
   void TextExtent(const std::string& text, pmk::rRectD& box);
   void TextExtentPChar(const char* text, pmk::rRectD& box);
   // The box DrawText(text, x, y) covers; untransformed leaves out the text angle and scale.

@@ -148,6 +148,27 @@ TEST(RendererText, AlignmentPlacesTheGlyphBox) {
   }
 }
 
+TEST(RendererText, AFlippedFontStandsUprightWhereYPointsUp) {
+  // y pointing up through the base matrix (device y = 80 - y): a font made for it has its glyph boxes
+  // above the baseline at positive y. Top alignment at y = 60 puts the box's top there, so the letters
+  // span y 48..60, device rows 20..31, and centring puts the baseline 5.5 below the point (y 54.5).
+  struct Case {
+    uint8_t v;
+    std::vector<int> ink;
+  } cases[] = {{4, {20, 20, 41, 31}}, {5, {20, 8, 41, 19}}, {3, {20, 13, 41, 25}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.v));
+    TextCanvas cv;
+    cv.box.font.SetSize(-20);
+    cv.surface.SetFont(&cv.box.font);
+    ASSERT_TRUE(cv.box.font.IsFlipped());
+    cv.surface.SetMatrix(rAffineMatrix{1, 0, 0, -1, 0, 80}, true);
+    cv.surface.SetTextAlign(1, c.v);
+    cv.surface.DrawText("HH", nullptr, 20, 60);
+    EXPECT_EQ(cv.Ink(), c.ink);
+  }
+}
+
 TEST(RendererText, TheTextAngleTurnsTheTextAboutItsPoint) {
   TextCanvas cv;
   cv.surface.SetTextAngle(90);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -197,8 +198,69 @@ TEST(RendererShapes, MatchTheIdealCoverage) {
       }
     }
   }
-  test_support::write_png(test_support::test_output_dir() / "renderer_shapes.png", 120 * cols, 80 * rows,
+  test_support::write_png(test_support::test_output_dir() / "renderer_shapes_ideal.png", 120 * cols, 80 * rows,
                           sheet.data(), 120 * cols * 4, test_support::png_layout::rgba32);
+}
+
+// Every shape operation filled and outlined in a cell of its own, for a person to look at: each leaves
+// ink inside its cell and none outside it.
+TEST(RendererShapes, EveryShapeStaysInItsCell) {
+  using Draw = std::function<void(cRendererSurface&, double, double)>;  // the cell's top-left corner
+  cPath wave;
+  wave.MoveTo(0, 20);
+  wave.Curve4To(20, -10, 40, 50, 60, 20);
+  wave.LineTo(60, 50);
+  wave.LineTo(0, 50);
+  wave.ClosePolygon();
+  const std::vector<Draw> shapes = {
+      [](cRendererSurface& s, double x, double y) { s.Line(nullptr, x + 10, y + 10, x + 70, y + 50); },
+      [](cRendererSurface& s, double x, double y) {
+        const double p[] = {x + 10, y + 50, x + 25, y + 10, x + 40, y + 50, x + 55, y + 10, x + 70, y + 50};
+        s.Polyline(p, 5, nullptr);
+      },
+      [](cRendererSurface& s, double x, double y) {
+        const double p[] = {x + 40, y + 5, x + 50, y + 25, x + 72, y + 28, x + 55, y + 42, x + 58, y + 55,
+                            x + 40, y + 45, x + 22, y + 55, x + 25, y + 42, x + 8, y + 28, x + 30, y + 25};
+        s.Polygon(p, 10, nullptr);
+      },
+      [](cRendererSurface& s, double x, double y) { s.Triangle(nullptr, x + 10, y + 50, x + 40, y + 8, x + 70, y + 50); },
+      [](cRendererSurface& s, double x, double y) { s.RectangleXYWH(nullptr, x + 10, y + 10, 60, 40); },
+      [](cRendererSurface& s, double x, double y) {
+        s.RoundRectCorners(nullptr, x + 10, y + 10, x + 70, y + 50, 0, 0, 20, 20, 5, 5, 20, 10);
+      },
+      [](cRendererSurface& s, double x, double y) { s.RoundRectPairs(nullptr, x + 10, y + 10, x + 70, y + 50, 4, 4, 16, 16); },
+      [](cRendererSurface& s, double x, double y) { s.Circle(nullptr, x + 40, y + 30, 22); },
+      [](cRendererSurface& s, double x, double y) { s.Ellipse(nullptr, x + 40, y + 30, 32, 18); },
+      [](cRendererSurface& s, double x, double y) { s.Arc(nullptr, x + 40, y + 30, 28, 20, 200, 70); },
+      [](cRendererSurface& s, double x, double y) { s.Chord(nullptr, x + 40, y + 30, 28, 22, 200, 70); },
+      [](cRendererSurface& s, double x, double y) { s.Pie(nullptr, x + 40, y + 30, 28, 22, 200, 70); },
+      [&](cRendererSurface& s, double x, double y) { s.PaintPathOffset(&wave, nullptr, x + 10, y + 8); },
+  };
+  const int cols = 5, rows = int(shapes.size() + cols - 1) / cols;
+  Canvas cv(80 * cols, 60 * rows);
+  cRendererSurface& s = cv.surface;
+  s.SetFillColorBytes(250, 190, 60, 255);
+  s.SetPenColorBytes(30, 30, 90, 255);
+  s.SetPenWidth(2.5);
+  s.SetPenJoin(1);
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int cx = int(i % cols) * 80, cy = int(i / cols) * 60;
+    const std::vector<uint8_t> before = cv.Bytes();
+    shapes[i](s, cx, cy);
+    const std::vector<uint8_t> after = cv.Bytes();
+    bool inside = false, outside = false;
+    for (int y = 0; y < cv.bmp->Height(); ++y) {
+      for (int x = 0; x < cv.bmp->Width(); ++x) {
+        const size_t at = size_t(y) * cv.bmp->RowBytes() + size_t(x) * 4;
+        if (std::equal(before.begin() + at, before.begin() + at + 4, after.begin() + at)) continue;
+        (x >= cx && x < cx + 80 && y >= cy && y < cy + 60 ? inside : outside) = true;
+      }
+    }
+    EXPECT_TRUE(inside);
+    EXPECT_FALSE(outside);
+  }
+  cv.Save("renderer_shapes.png");
 }
 
 TEST(RendererShapes, ShortcutFormsBuildTheSameShape) {

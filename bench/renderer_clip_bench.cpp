@@ -21,6 +21,7 @@ void star(double* xy) {
 }
 
 struct Ours : bench_support::surface_picture {
+  static constexpr const char* kName = "clip_star_512";
   Ours() : surface_picture(kSide) {
     double xy[48];
     star(xy);
@@ -39,15 +40,9 @@ struct Ours : bench_support::surface_picture {
   rnd::cPath path;
 };
 
-void BM_ClippedStar(benchmark::State& state) {
-  Ours ours;
-  for (auto _ : state) {
-    ours.Draw();
-    benchmark::ClobberMemory();
-  }
-  state.SetLabel("clip_star_512");
-}
-BENCHMARK(BM_ClippedStar);
+BENCHMARK(bench_support::time_surface_scene<Ours>)->Name(Ours::kName);
+
+struct Theirs;
 
 #if DIALORA_HAVE_CAIRO
 void cairo_draw(cairo_t* cr) {
@@ -72,15 +67,13 @@ void cairo_draw(cairo_t* cr) {
   cairo_restore(cr);
 }
 
+
+struct Theirs {
+  explicit Theirs(Ours&) {}
+  void operator()(cairo_t* cr) const { cairo_draw(cr); }
+};
 #endif
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return bench_support::surface_bench_main(argc, argv, [] {
-#if DIALORA_HAVE_CAIRO
-    Ours ours;
-    bench_support::print_surface_ratio("clip_star_512", ours, [&] { ours.Draw(); }, cairo_draw);
-#endif
-  });
-}
+int main(int argc, char** argv) { return bench_support::surface_bench_main<Ours, Theirs>(argc, argv); }

@@ -20,6 +20,7 @@ void cell(int i, double& cx, double& cy, int& kind) {
 }
 
 struct Ours : bench_support::surface_picture {
+  static constexpr const char* kName = "shapes_512";
   Ours() : surface_picture(kSide) {
     surface.SetFillColorBytes(40, 110, 200, 255);
     surface.SetPenColorBytes(20, 20, 20, 255);
@@ -48,15 +49,9 @@ struct Ours : bench_support::surface_picture {
   }
 };
 
-void BM_Shapes(benchmark::State& state) {
-  Ours ours;
-  for (auto _ : state) {
-    ours.Draw();
-    benchmark::ClobberMemory();
-  }
-  state.SetLabel("shapes_512");
-}
-BENCHMARK(BM_Shapes);
+BENCHMARK(bench_support::time_surface_scene<Ours>)->Name(Ours::kName);
+
+struct Theirs;
 
 #if DIALORA_HAVE_CAIRO
 void cairo_ellipse(cairo_t* cr, double cx, double cy, double rx, double ry, double a1, double a2) {
@@ -102,15 +97,13 @@ void cairo_draw(cairo_t* cr) {
   }
 }
 
+
+struct Theirs {
+  explicit Theirs(Ours&) {}
+  void operator()(cairo_t* cr) const { cairo_draw(cr); }
+};
 #endif
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return bench_support::surface_bench_main(argc, argv, [] {
-#if DIALORA_HAVE_CAIRO
-    Ours ours;
-    bench_support::print_surface_ratio("shapes_512", ours, [&] { ours.Draw(); }, cairo_draw);
-#endif
-  });
-}
+int main(int argc, char** argv) { return bench_support::surface_bench_main<Ours, Theirs>(argc, argv); }

@@ -34,6 +34,18 @@ struct surface_picture {
   rnd::cRendererSurface surface;
 };
 
+// Google Benchmark body: the scene (a surface_picture with Draw() and a kName) made once, drawn again and
+// again.
+template <class Scene>
+void time_surface_scene(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) {
+    scene.Draw();
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(Scene::kName);
+}
+
 #if DIALORA_HAVE_CAIRO
 // "cairo-ratio <scene> <ours/cairo time> mad <difference>": ours() draws on pic, theirs(cr) the same
 // scene with cairo; both pictures are saved when asked.
@@ -56,15 +68,23 @@ void print_surface_ratio(const char* scene, const surface_picture& pic, Ours our
 }
 #endif
 
-// The body of a surface benchmark program: the layers started, the benchmarks run, then the closing lines.
-template <class Closing>
-int surface_bench_main(int argc, char** argv, Closing closing) {
+// The body of a surface benchmark program: the layers started, the registered benchmarks run, then the
+// closing line of Scene against Theirs (made from the scene, called with a cairo context; it need only be
+// declared where cairo is missing).
+template <class Scene, class Theirs>
+int surface_bench_main(int argc, char** argv) {
   pmk::framework_startup();
   img::images_startup();
   rnd::render_startup();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  closing();
+#if DIALORA_HAVE_CAIRO
+  {
+    Scene ours;
+    Theirs theirs(ours);
+    print_surface_ratio(Scene::kName, ours, [&] { ours.Draw(); }, [&](cairo_t* cr) { theirs(cr); });
+  }
+#endif
   benchmark::Shutdown();
   return 0;
 }

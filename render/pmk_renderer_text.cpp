@@ -437,7 +437,11 @@ void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double
     stroke_decoration(strikeout, hit, paint, shadow);
   };
   if (s.mShadowKind != skNone) {
-    pass(nullptr, false, true);
+    // An attached path group records each glyph and line once, with the pass that paints it.
+    cPathGroup* group = mGroup;
+    mGroup = nullptr;
+    if (group == nullptr || !mGroupRecordOnly) pass(nullptr, false, true);
+    mGroup = group;
     pass(test, true, false);
   } else {
     pass(test, true, true);

@@ -330,6 +330,22 @@ TEST(RendererText, ShadowsGoUnderEveryGlyph) {
   EXPECT_EQ(cv.Alpha(14, 35), 255);  // the first letter's shadow
 }
 
+TEST(RendererText, AGroupRecordsEachGlyphAndLineOnce) {
+  for (bool shadow : {false, true}) {
+    for (bool record_only : {false, true}) {
+      SCOPED_TRACE(testing::Message() << shadow << record_only);
+      TextCanvas cv;
+      cPathGroup group;
+      ASSERT_TRUE(cv.surface.AttachPathGroup(&group, record_only, false));
+      if (shadow) cv.surface.SetShadowDrop(3);
+      cv.surface.SetUnderline(1, 0);
+      cv.surface.DrawText("H gH", nullptr, 20, 40);
+      EXPECT_EQ(group.Count(), 5u);  // the underline and the four glyphs (the blank's outline empty)
+      EXPECT_EQ(cv.Ink().size() == 4 && cv.Ink()[2] >= 0, !record_only);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rnd
 

@@ -4,16 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
-#include "bench/cairo_peer.h"
-#include "framework/pmk_startup.h"
-#include "images/img_startup.h"
-#include "images/pmk_bitmaps.h"
-#include "render/pmk_renderer.h"
-#include "render/rnd_startup.h"
+#include "bench/surface_peer.h"
 
 namespace {
 
@@ -28,12 +20,9 @@ void star(double* xy) {
   }
 }
 
-struct Ours {
-  Ours() : bmp(std::make_unique<img::cBitmap>(kSide, kSide, img::kind32BGRA)) {
-    bmp->Create(0, 0);
-    for (int y = 0; y < kSide; ++y) std::memset(bmp->Row(y), 255, size_t(bmp->RowBytes()));
-    target.Attach(bmp.get());
-    surface.Attach(&target);
+struct Ours : bench_support::surface_picture {
+  static constexpr const char* kName = "clip_star_512";
+  Ours() : surface_picture(kSide) {
     double xy[48];
     star(xy);
     path.MoveTo(xy[0], xy[1]);
@@ -48,21 +37,12 @@ struct Ours {
     surface.RenderSolid(surface.FillSource(), true, ras::rgba8::construct_rgba(200, 30, 60, 255), 0);
     surface.ResetClip(true);
   }
-  std::unique_ptr<img::cBitmap> bmp;
-  rnd::cSurfaceBitmap target;
-  rnd::cRendererSurface surface;
   rnd::cPath path;
 };
 
-void BM_ClippedStar(benchmark::State& state) {
-  Ours ours;
-  for (auto _ : state) {
-    ours.Draw();
-    benchmark::ClobberMemory();
-  }
-  state.SetLabel("clip_star_512");
-}
-BENCHMARK(BM_ClippedStar);
+BENCHMARK(bench_support::time_surface_scene<Ours>)->Name(Ours::kName);
+
+struct Theirs;
 
 #if DIALORA_HAVE_CAIRO
 void cairo_draw(cairo_t* cr) {
@@ -87,36 +67,13 @@ void cairo_draw(cairo_t* cr) {
   cairo_restore(cr);
 }
 
-void print_ratio() {
-  Ours ours;
-  bench_support::picture theirs(kSide, kSide);
-  bench_support::cairo_target cairo(theirs);
-  ours.Draw();
-  cairo_draw(cairo.cr());
-  cairo.flush();
-  bench_support::picture mine(kSide, kSide);
-  for (int y = 0; y < kSide; ++y) std::memcpy(&mine.px[size_t(y) * mine.stride()], ours.bmp->Row(y), size_t(mine.stride()));
-  const double mad = bench_support::mean_abs_difference(mine, theirs);
-  const double ratio = bench_support::interleaved_ratio([&] { ours.Draw(); },
-                                                        [&] {
-                                                          cairo_draw(cairo.cr());
-                                                          cairo.flush();
-                                                        });
-  std::printf("cairo-ratio clip_star_512 %.3f mad %.4f\n", ratio, mad);
-}
+
+struct Theirs {
+  explicit Theirs(Ours&) {}
+  void operator()(cairo_t* cr) const { cairo_draw(cr); }
+};
 #endif
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  pmk::framework_startup();
-  img::images_startup();
-  rnd::render_startup();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-#if DIALORA_HAVE_CAIRO
-  print_ratio();
-#endif
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench_support::surface_bench_main<Ours, Theirs>(argc, argv); }

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "framework/pmk_encoding_feed.h"
 #include "framework/pmk_exception.h"
 #include "framework/pmk_rect.h"
 #include "raster/ras_bounding_rect.h"
@@ -453,6 +455,74 @@ class cRendererSurface : public pmk::cException {
   // while an effect layer is open; cut by the clip mask while clipping is on.
   void RenderHitMask(tVertexSource& source, unsigned path_id, bool is_fill, cHitTest& hit_test);
 
+  // ---- shapes ----
+  // Each builds the default path (or takes the caller's) and draws it with the graphic state: lines,
+  // polylines and arcs are stroked, everything else filled, then stroked. test: a cHitTest that also
+  // records the shape, anything else is ignored. Angles in degrees, brought into 0..360.
+
+  static cHitTest* CheckHitTest(pmk::cBase* object);
+  void Line(pmk::cBase* test, double x1, double y1, double x2, double y2);
+  // points: count (x, y) pairs; nothing for nil or fewer than two.
+  void Polyline(const double* points, int32_t count, pmk::cBase* test);
+  void Polygon(const double* points, int32_t count, pmk::cBase* test);
+  void Triangle(pmk::cBase* test, double x1, double y1, double x2, double y2, double x3, double y3);
+  void Rectangle(pmk::cBase* test, double x1, double y1, double x2, double y2);
+  void RectangleXYWH(pmk::cBase* test, double x, double y, double w, double h);
+  // left, top, right, bottom as x1, y1, x2, y2; nothing for nil.
+  void RectangleRect(const pmk::rRectD* rect, pmk::cBase* test);
+  // Corner 1 at (x1, y1), 2 at (x2, y1), 3 at (x2, y2), 4 at (x1, y2) of the ordered rectangle; radii
+  // that do not fit shrink together.
+  void RoundRectCorners(pmk::cBase* test, double x1, double y1, double x2, double y2, double rx1, double ry1,
+                        double rx2, double ry2, double rx3, double ry3, double rx4, double ry4);
+  void RoundRectCornersXYWH(pmk::cBase* test, double x, double y, double w, double h, double rx1, double ry1,
+                            double rx2, double ry2, double rx3, double ry3, double rx4, double ry4);
+  void RoundRectRadius(pmk::cBase* test, double x1, double y1, double x2, double y2, double r);
+  void RoundRectRadiusXYWH(pmk::cBase* test, double x, double y, double w, double h, double r);
+  void RoundRectRxRy(pmk::cBase* test, double x1, double y1, double x2, double y2, double rx, double ry);
+  // (rxB, ryB) for the corners on the y1 edge, (rxA, ryA) for those on the y2 edge.
+  void RoundRectPairs(pmk::cBase* test, double x1, double y1, double x2, double y2, double rxA, double ryA,
+                      double rxB, double ryB);
+  void Circle(pmk::cBase* test, double cx, double cy, double r);
+  void Ellipse(pmk::cBase* test, double cx, double cy, double rx, double ry);
+  // The angles from start up to end (end + 360 when end < start).
+  void Arc(pmk::cBase* test, double cx, double cy, double rx, double ry, double start, double end);
+  void Chord(pmk::cBase* test, double cx, double cy, double rx, double ry, double start, double end);
+  void Pie(pmk::cBase* test, double cx, double cy, double rx, double ry, double start, double end);
+  // The caller's cPath, its box's top-left corner at (x, y) unless both are 0; anything else is ignored.
+  void PaintPathOffset(pmk::cBase* path, pmk::cBase* test, double x, double y);
+  void PaintPath(pmk::cBase* path, pmk::cBase* test) { PaintPathOffset(path, test, 0.0, 0.0); }
+
+  // ---- text ----
+  // Texts are 8-bit strings decoded through the framework's feeds (character expressions included), drawn
+  // glyph by glyph as outlines of the current font with the alignment point at (x, y). Without a font, or
+  // for an undecodable text, nothing is drawn and every measure is 0. Boxes: left, top, right, bottom.
+
+  void DrawText(const std::string& text, pmk::cBase* test, double x, double y);
+  void DrawTextPChar(const char* text, pmk::cBase* test, double x, double y);
+  // The sum of the glyphs' advances.
+  double TextWidth(const std::string& text);
+  // The glyph box of the text at the origin: right and bottom grown by the size of left and top, which
+  // become 0 (a left bearing counts on both sides).
+  void TextExtent(const std::string& text, pmk::rRectD& box);
+  void TextExtentPChar(const char* text, pmk::rRectD& box);
+  // The box DrawText(text, x, y) covers; untransformed leaves out the text angle and scale.
+  void MeasureText(const std::string& text, bool untransformed, double x, double y, pmk::rRectD& box);
+  // Along a cPath (x along it, y across); with base_length the path counts as that long; with stop_at_end
+  // glyphs starting beyond its end are left out.
+  void DrawTextOnPath(pmk::cBase* path, const std::string& text, bool use_base_length, double base_length,
+                      bool stop_at_end, bool preserve_x_scale, pmk::cBase* test);
+  // The baseline on path1, the ascent line on path2.
+  void DrawTextBetweenPaths(pmk::cBase* path1, pmk::cBase* path2, const std::string& text, bool use_base_length,
+                            double base_length, bool stop_at_end, bool preserve_x_scale, pmk::cBase* test);
+  // The common painter of the forms above: the path forms pass x = y = 0 and one or two path storages.
+  void DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double x, double y, ras::path_storage* path_a,
+                    ras::path_storage* path_b, bool use_base_length, double base_length, bool stop_at_end,
+                    bool preserve_x_scale);
+  double TextAdvance(pmk::rDataFeed& feed);
+  // The glyph box at the origin, unaligned and untransformed.
+  void TextBounds(pmk::rDataFeed& feed, pmk::rRectD& box);
+  void TextMetrics(pmk::rDataFeed& feed, bool untransformed, double x, double y, pmk::rRectD& box);
+
   // ---- shadows ----
 
   // Paints the shadow of the chosen parts of the current path (those that paint something) under it:
@@ -572,6 +642,14 @@ class cRendererSurface : public pmk::cException {
   // clipping is on (the mask built first when dirty; layer set), else the target.
   tVertexSource& ChooseTarget(tVertexSource& source, tRenBase*& base, bool& layer);
   void FreeEffectLayer();
+  // Shapes: the default path made current and drawn in the mode.
+  void DrawDefaultPath(int32_t mode, pmk::cBase* test);
+  // Shapes: the default path made the arc of the ellipse over the angles start up to end (degrees).
+  void ArcPath(double cx, double cy, double rx, double ry, double start, double end);
+  // Text: the alignment offsets of a text whose glyph box is box, and the text matrix about (x, y) when
+  // the text angle or scale applies (false otherwise).
+  void TextAlignment(const pmk::rRectD& box, double& dx, double& dy) const;
+  bool TextMatrix(double x, double y, ras::trans_affine& m) const;
 
   cPathGroup* mGroup = nullptr;
   bool mGroupRecordOnly = false;

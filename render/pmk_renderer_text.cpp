@@ -1,0 +1,455 @@
+// Text of the drawing surface: every character's outline from the current font's glyph cache, placed at
+// the pen and painted through the draw core like any shape, so text takes fills, pens, shadows, clipping,
+// recording and hit testing. The same walk measures texts, bends them along one path or between two,
+// and draws the background box, underlines and strike-outs.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+#include "raster/ras_conv_curve.h"
+#include "raster/ras_conv_segmentator.h"
+#include "raster/ras_conv_transform.h"
+#include "raster/ras_trans_double_path.h"
+#include "raster/ras_trans_single_path.h"
+#include "render/pmk_renderer.h"
+
+namespace rnd {
+
+namespace {
+
+// Decoration weights in percent of their reference length: they place the lines.
+constexpr double kUnderlineWeight = 30.0;
+constexpr double kStrikeoutWeight = 50.0;
+constexpr int32_t kSpace = 32;
+
+bool near_zero(double v) { return std::abs(v) < 1e-14; }
+
+// An 8-bit text opened for decoding; character expressions are evaluated, so codes may lie above 255.
+class tTextFeed {
+ public:
+  explicit tTextFeed(const std::string& text) : mFirst(pmk::feed_open_charstring(text, &mFeed, true)) {}
+  explicit tTextFeed(const char* text) : mFirst(pmk::feed_open_pchar(text, &mFeed, true)) {}
+  ~tTextFeed() { pmk::feed_close(&mFeed); }
+  tTextFeed(const tTextFeed&) = delete;
+  tTextFeed& operator=(const tTextFeed&) = delete;
+  // -2 is an empty text, which decodes to nothing; any other negative first answer cannot be decoded.
+  bool Decodable() const { return mFirst >= 0 || mFirst == -2; }
+  pmk::rDataFeed& Feed() { return mFeed; }
+
+ private:
+  pmk::rDataFeed mFeed;
+  int32_t mFirst;
+};
+
+// Calls visit(code, glyph) for every character that has a glyph, from the start, while visit answers true.
+template <class Visit>
+void walk_glyphs(tGlyphCache& cache, pmk::rDataFeed& feed, Visit&& visit) {
+  for (int32_t c = pmk::feed_restart(&feed); c >= 0; c = pmk::feed_next(&feed)) {
+    const ras::glyph_cache* g = cache.glyph(uint32_t(c));
+    if (g == nullptr) continue;
+    if (!visit(c, *g)) return;
+  }
+}
+
+void zero_box(pmk::rRectD& box) { box.left = box.top = box.right = box.bottom = 0.0; }
+
+// How the text's outlines reach user space: as they are, through the text matrix, or bent along one
+// path or between two.
+class tTextMapping {
+ public:
+  enum eKind { kDirect, kMatrix, kSinglePath, kDoublePath };
+
+  eKind kind = kDirect;
+  ras::trans_affine matrix;
+  ras::trans_single_path single;
+  ras::trans_double_path twin;
+  double curve_scale = 1.0;  // flattening of curved outlines before they are bent
+
+  bool IsPath() const { return kind == kSinglePath || kind == kDoublePath; }
+  double PathLength() const { return kind == kSinglePath ? single.total_length() : twin.total_length1(); }
+
+  // Appends the source's vertices to out, each sub-path kept.
+  template <class Source>
+  void Append(Source& source, ras::path_storage& out) const {
+    switch (kind) {
+      case kDirect:
+        out.add_path(source, 0, false);
+        break;
+      case kMatrix: {
+        ras::conv_transform<Source> t(source, matrix);
+        out.add_path(t, 0, false);
+        break;
+      }
+      case kSinglePath:
+        Bend(source, single, out);
+        break;
+      case kDoublePath:
+        Bend(source, twin, out);
+        break;
+    }
+  }
+
+ private:
+  // Flattened and cut into short pieces, so that the bend follows the path between the outline's points.
+  template <class Source, class Trans>
+  void Bend(Source& source, const Trans& trans, ras::path_storage& out) const {
+    ras::conv_curve<Source> curve(source);
+    curve.approximation_scale(curve_scale);
+    ras::conv_segmentator<ras::conv_curve<Source>> pieces(curve);
+    pieces.approximation_scale(3.0);
+    ras::conv_transform<ras::conv_segmentator<ras::conv_curve<Source>>, Trans> t(pieces, trans);
+    out.add_path(t, 0, false);
+  }
+};
+
+// Horizontal line pieces x1..x2 at y; a decoration's geometry before it is mapped.
+struct rLinePiece {
+  double x1, x2, y;
+};
+
+void build_lines(const std::vector<rLinePiece>& pieces, const tTextMapping& map, cPath& out) {
+  out.Clear();
+  for (const rLinePiece& p : pieces) {
+    ras::path_storage line;
+    line.move_to(p.x1, p.y);
+    line.line_to(p.x2, p.y);
+    map.Append(line, *out.GetStorage());
+  }
+  out.Changed();
+}
+
+}  // namespace
+
+// ---- measuring ----
+
+double cRendererSurface::TextAdvance(pmk::rDataFeed& feed) {
+  cFont* font = mState.mFont;
+  tGlyphCache* cache = font != nullptr ? font->GetCache() : nullptr;
+  if (cache == nullptr) return 0.0;
+  double advance = 0.0;
+  walk_glyphs(*cache, feed, [&](int32_t, const ras::glyph_cache& g) {
+    advance += g.advance_x;
+    return true;
+  });
+  return advance;
+}
+
+void cRendererSurface::TextBounds(pmk::rDataFeed& feed, pmk::rRectD& box) {
+  zero_box(box);
+  cFont* font = mState.mFont;
+  tGlyphCache* cache = font != nullptr ? font->GetCache() : nullptr;
+  if (cache == nullptr) return;
+  bool first = true;
+  double px = 0.0, py = 0.0;
+  walk_glyphs(*cache, feed, [&](int32_t, const ras::glyph_cache& g) {
+    if (first) {
+      box.left = g.bounds.x1, box.top = g.bounds.y1, box.right = g.bounds.x2, box.bottom = g.bounds.y2;
+      // A blank has no ink: its advance is its width.
+      if (near_zero(box.right - box.left)) box.right = box.left + g.advance_x;
+      first = false;
+    } else {
+      box.right = std::max(box.right, px + g.bounds.x2);
+      box.top = std::min(box.top, py + g.bounds.y1);
+      box.bottom = std::max(box.bottom, py + g.bounds.y2);
+    }
+    px += g.advance_x;
+    py += g.advance_y;
+    return true;
+  });
+}
+
+void cRendererSurface::TextAlignment(const pmk::rRectD& box, double& dx, double& dy) const {
+  const cFont& font = *mState.mFont;
+  const double w = box.right - box.left;
+  const double top = font.IsFlipped() ? box.bottom : -box.top;
+  dx = mState.mTextAlignH == 2 ? -w : mState.mTextAlignH == 3 ? -w / 2.0 : 0.0;
+  double dy0 = 0.0;
+  if (mState.mTextAlignV == 3) dy0 = font.GetDescent() - font.GetTextHeight() / 2.0;
+  if (mState.mTextAlignV == 4) dy0 = -top;
+  dy = font.IsFlipped() ? dy0 : -dy0;
+}
+
+bool cRendererSurface::TextMatrix(double x, double y, ras::trans_affine& m) const {
+  if (near_zero(mState.mTextAngle) && near_zero(mState.mTextScaleX - 1.0) && near_zero(mState.mTextScaleY - 1.0)) {
+    return false;
+  }
+  m = ras::trans_affine_translation(-x, -y);
+  m *= ras::trans_affine_scaling(mState.mTextScaleX, mState.mTextScaleY);
+  m *= ras::trans_affine_rotation(mState.mTextAngle * std::numbers::pi / 180.0);
+  m *= ras::trans_affine_translation(x, y);
+  return true;
+}
+
+void cRendererSurface::TextMetrics(pmk::rDataFeed& feed, bool untransformed, double x, double y,
+                                   pmk::rRectD& box) {
+  TextBounds(feed, box);
+  if (mState.mFont == nullptr || mState.mFont->GetCache() == nullptr) return;
+  double dx, dy;
+  TextAlignment(box, dx, dy);
+  box.left += x + dx, box.right += x + dx;
+  box.top += y + dy, box.bottom += y + dy;
+  ras::trans_affine m;
+  if (untransformed || !TextMatrix(x, y, m)) return;
+  double cx[4] = {box.left, box.right, box.right, box.left};
+  double cy[4] = {box.top, box.top, box.bottom, box.bottom};
+  for (int i = 0; i < 4; ++i) m.transform(&cx[i], &cy[i]);
+  box.left = *std::min_element(cx, cx + 4), box.right = *std::max_element(cx, cx + 4);
+  box.top = *std::min_element(cy, cy + 4), box.bottom = *std::max_element(cy, cy + 4);
+}
+
+double cRendererSurface::TextWidth(const std::string& text) {
+  tTextFeed feed(text);
+  return feed.Decodable() ? TextAdvance(feed.Feed()) : 0.0;
+}
+
+namespace {
+
+void to_extent(pmk::rRectD& box) {
+  box.right += std::abs(box.left);
+  box.bottom += std::abs(box.top);
+  box.left = box.top = 0.0;
+}
+
+}  // namespace
+
+void cRendererSurface::TextExtent(const std::string& text, pmk::rRectD& box) {
+  zero_box(box);
+  tTextFeed feed(text);
+  if (!feed.Decodable()) return;
+  TextBounds(feed.Feed(), box);
+  to_extent(box);
+}
+
+void cRendererSurface::TextExtentPChar(const char* text, pmk::rRectD& box) {
+  zero_box(box);
+  if (text == nullptr) return;
+  tTextFeed feed(text);
+  if (!feed.Decodable()) return;
+  TextBounds(feed.Feed(), box);
+  to_extent(box);
+}
+
+void cRendererSurface::MeasureText(const std::string& text, bool untransformed, double x, double y,
+                                   pmk::rRectD& box) {
+  zero_box(box);
+  tTextFeed feed(text);
+  if (feed.Decodable()) TextMetrics(feed.Feed(), untransformed, x, y, box);
+}
+
+// ---- drawing ----
+
+void cRendererSurface::DrawText(const std::string& text, pmk::cBase* test, double x, double y) {
+  tTextFeed feed(text);
+  if (feed.Decodable()) DrawTextCore(feed.Feed(), CheckHitTest(test), x, y, nullptr, nullptr, false, 0.0, false, true);
+}
+
+void cRendererSurface::DrawTextPChar(const char* text, pmk::cBase* test, double x, double y) {
+  if (text == nullptr) return;
+  tTextFeed feed(text);
+  if (feed.Decodable()) DrawTextCore(feed.Feed(), CheckHitTest(test), x, y, nullptr, nullptr, false, 0.0, false, true);
+}
+
+void cRendererSurface::DrawTextOnPath(pmk::cBase* path, const std::string& text, bool use_base_length,
+                                      double base_length, bool stop_at_end, bool preserve_x_scale,
+                                      pmk::cBase* test) {
+  if (path == nullptr || !path->Identify(id_cPath)) return;
+  tTextFeed feed(text);
+  if (!feed.Decodable()) return;
+  DrawTextCore(feed.Feed(), CheckHitTest(test), 0.0, 0.0, static_cast<cPath*>(path)->GetStorage(), nullptr,
+               use_base_length, base_length, stop_at_end, preserve_x_scale);
+}
+
+void cRendererSurface::DrawTextBetweenPaths(pmk::cBase* path1, pmk::cBase* path2, const std::string& text,
+                                            bool use_base_length, double base_length, bool stop_at_end,
+                                            bool preserve_x_scale, pmk::cBase* test) {
+  if (path1 == nullptr || !path1->Identify(id_cPath) || path2 == nullptr || !path2->Identify(id_cPath)) return;
+  tTextFeed feed(text);
+  if (!feed.Decodable()) return;
+  DrawTextCore(feed.Feed(), CheckHitTest(test), 0.0, 0.0, static_cast<cPath*>(path1)->GetStorage(),
+               static_cast<cPath*>(path2)->GetStorage(), use_base_length, base_length, stop_at_end,
+               preserve_x_scale);
+}
+
+void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double x, double y,
+                                    ras::path_storage* path_a, ras::path_storage* path_b, bool use_base_length,
+                                    double base_length, bool stop_at_end, bool preserve_x_scale) {
+  cFont* font = mState.mFont;
+  tGlyphCache* cache = font != nullptr ? font->GetCache() : nullptr;
+  if (cache == nullptr || pmk::feed_restart(&feed) < 0) return;
+  // 1. Text is drawn unhinted, whoever else hinted the font since it was set.
+  SetFont(font);
+  const rGraphicState& s = mState;
+  const bool flipped = font->IsFlipped();
+
+  // 2.-4. The mapping of the outlines: bent along the path(s), else the text matrix when it applies.
+  auto map = std::make_unique<tTextMapping>();
+  if (path_a != nullptr) {
+    ras::conv_curve<ras::path_storage> curve_a(*path_a);
+    if (path_b != nullptr) {
+      ras::conv_curve<ras::path_storage> curve_b(*path_b);
+      map->kind = tTextMapping::kDoublePath;
+      map->twin.preserve_x_scale(preserve_x_scale);
+      if (use_base_length) map->twin.base_length(base_length);
+      map->twin.base_height(-font->GetAscent());
+      map->twin.add_paths(curve_a, curve_b);
+      map->curve_scale = 5.0;
+      // Paths too short to measure would leave the text unbent at the origin: nothing is drawn.
+      if (!map->twin.is_ready()) return;
+    } else {
+      map->kind = tTextMapping::kSinglePath;
+      map->single.preserve_x_scale(preserve_x_scale);
+      if (use_base_length) map->single.base_length(base_length);
+      map->single.add_path(curve_a);
+      map->curve_scale = 2.0;
+      if (!map->single.is_ready()) return;
+    }
+    x = y = 0.0;
+  } else if (TextMatrix(x, y, map->matrix)) {
+    map->kind = tTextMapping::kMatrix;
+  }
+
+  pmk::rRectD box;
+  TextBounds(feed, box);
+  const double w = box.right - box.left;
+  double dx, dy;
+  TextAlignment(box, dx, dy);
+  // On a path with stop_at_end the run ends with the last glyph that starts before the path's end.
+  const bool stops = map->IsPath() && stop_at_end;
+  const double path_length = map->IsPath() ? map->PathLength() : 0.0;
+  double h = w;
+  if (stops) {
+    double pen = dx;
+    walk_glyphs(*cache, feed, [&](int32_t, const ras::glyph_cache& g) {
+      if (path_length < pen) return false;
+      pen += g.advance_x;
+      return true;
+    });
+    h = pen - dx;
+  }
+  const double run = near_zero(h) ? w : h;
+
+  // 5. The background box, painted once under everything.
+  if (s.mTextBackOn != 0 && s.mTextBackColor.a != 0 && !(mGroup != nullptr && mGroupRecordOnly)) {
+    double top = font->GetAscent(), bottom = font->GetLineGap() + font->GetDescent();
+    if (flipped) std::swap(top, bottom);
+    ras::path_storage rect;
+    rect.move_to(x + dx, y + dy - top);
+    rect.line_to(x + dx + run, y + dy - top);
+    rect.line_to(x + dx + run, y + dy + bottom);
+    rect.line_to(x + dx, y + dy + bottom);
+    rect.close_polygon();
+    mDefaultPath.Clear();
+    map->Append(rect, *mDefaultPath.GetStorage());
+    mDefaultPath.Changed();
+    mCurrentPath = &mDefaultPath;
+    SetCurrentPath(mDefaultPath.GetStorage(), 0.0, 0.0);
+    if (s.mPixelSnap != 0) {
+      mSnapLink.attach(mPathRef.get(), &mSnap);
+      mDrawLink.attach(&mSnapLink);
+    }
+    RenderSolid(FillSource(), true, s.mTextBackColor, 0);
+  }
+
+  // 6.-7. Decorations: whole-run lines, or one per word.
+  auto decoration_pieces = [&](std::vector<double> offsets, bool words_only) {
+    std::vector<rLinePiece> pieces;
+    auto add = [&](double from, double to) {
+      for (double o : offsets) pieces.push_back({x + from, x + to, y + dy + o});
+    };
+    if (!words_only) {
+      add(dx, dx + run);
+      return pieces;
+    }
+    double pen = dx, start = 0.0;
+    bool in_word = false;
+    walk_glyphs(*cache, feed, [&](int32_t code, const ras::glyph_cache& g) {
+      if (stops && path_length < pen) return false;
+      if (code == kSpace) {
+        if (in_word) add(start, pen);
+        in_word = false;
+      } else if (!in_word) {
+        start = pen;
+        in_word = true;
+      }
+      pen += g.advance_x;
+      return true;
+    });
+    if (in_word) add(start, pen);
+    return pieces;
+  };
+  const double descent = font->GetDescent(), height = font->GetTextHeight();
+  const double sign = flipped ? -1.0 : 1.0;
+  cPath underline, strikeout;
+  if (s.mUnderline != 0) {
+    const double k = 100.0 / kUnderlineWeight;
+    std::vector<double> offsets;
+    if (s.mUnderline == 2) {
+      const double g = sign * descent / 2.0;
+      offsets = {g - g / k, g + g / k};
+    } else {
+      offsets = {sign * descent / k};
+    }
+    build_lines(decoration_pieces(offsets, s.mUnderlineWordsOnly != 0), *map, underline);
+  }
+  if (s.mStrikeout != 0) {
+    const double k = 100.0 / kStrikeoutWeight;
+    std::vector<double> offsets;
+    if (s.mStrikeout == 2) {
+      const double g = -sign * (height / 2.0 - descent);
+      offsets = {g - g / k, g + g / k};
+    } else {
+      offsets = {-sign * (height / k - descent)};
+    }
+    build_lines(decoration_pieces(offsets, s.mStrikeoutWordsOnly != 0), *map, strikeout);
+  }
+
+  // 8. With a shadow, every shadow goes first and every glyph after, so no shadow covers a neighbour.
+  auto stroke_decoration = [&](cPath& line, cHitTest* hit, bool paint, bool shadow) {
+    if (line.GetStorage()->total_vertices() == 0) return;
+    mCurrentPath = &line;
+    SetCurrentPath(line.GetStorage(), 0.0, 0.0);
+    RenderPath(2, hit, paint, shadow, nullptr);
+  };
+  auto pass = [&](cHitTest* hit, bool paint, bool shadow) {
+    stroke_decoration(underline, hit, paint, shadow);
+    double px = x + dx, py = y + dy;
+    walk_glyphs(*cache, feed, [&](int32_t, const ras::glyph_cache& g) {
+      if (stops && path_length < px) return false;
+      if (g.data_type == ras::glyph_data_outline) {
+        cache->init_embedded_adaptors(&g, px, py, 1.0);
+        mDefaultPath.Clear();
+        map->Append(cache->path_adaptor(), *mDefaultPath.GetStorage());
+        mDefaultPath.Changed();
+        mCurrentPath = &mDefaultPath;
+        SetCurrentPath(mDefaultPath.GetStorage(), 0.0, 0.0);
+        if (s.mTextModeFull != 0) {
+          RenderPath(3, hit, paint, shadow, nullptr);
+        } else {
+          RenderPath(1, hit, paint, shadow, &s.mTextColor);
+        }
+      }
+      px += g.advance_x;
+      py += g.advance_y;
+      return true;
+    });
+    stroke_decoration(strikeout, hit, paint, shadow);
+  };
+  if (s.mShadowKind != skNone) {
+    // An attached path group records each glyph and line once, with the pass that paints it.
+    cPathGroup* group = mGroup;
+    mGroup = nullptr;
+    if (group == nullptr || !mGroupRecordOnly) pass(nullptr, false, true);
+    mGroup = group;
+    pass(test, true, false);
+  } else {
+    pass(test, true, true);
+  }
+
+  // 9. The decoration paths go with this call: the default path is current again.
+  mCurrentPath = &mDefaultPath;
+  SetCurrentPath(mDefaultPath.GetStorage(), 0.0, 0.0);
+}
+
+}  // namespace rnd

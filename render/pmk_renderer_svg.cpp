@@ -3,8 +3,11 @@
 // then placed on the surface and taken through its transformation stack and base matrix like any
 // other drawing. The pictures themselves stay as the reader left them, apart from the colour ramps
 // their gradient records cache for the next painting.
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
+#include "raster/ras_gradient_lut.h"
 #include "raster/ras_span_gradient.h"
 #include "raster/ras_span_interpolator_linear.h"
 #include "raster/ras_span_interpolator_trans.h"
@@ -102,6 +105,64 @@ class tSVGStage final : public tVertexSource {
 };
 
 bool finite(double v) { return std::isfinite(v); }
+
+// Curves and round joins are flattened finely enough for the size they reach on the target, but no
+// finer than for a magnification of 10000: a picture whose transform blows a curve up without bound
+// would otherwise be cut into ever more pieces, nearly all of them far off the target.
+double approximation_scale(double s) {
+  if (!(s > 0.0)) return 1.0;
+  return std::min(s, 1e4);
+}
+
+using tRenBase = cRendererSurface::tRenBase;
+
+// The focal radial shape with its focus held inside the circle as the rasterizer's clamped shape
+// holds it, computed in closed form: the distance from the focus to the pixel, over the distance
+// from the focus to the circle along the same ray, times the radius. One square root and one
+// division a pixel, inlined into the span loop.
+class tFocalRadial final : public ras::gradient_function {
+ public:
+  explicit tFocalRadial(const ras::gradient_radial_focus_clamped& clamped)
+      : mR(clamped.radius()), mFX(clamped.focus_x()), mFY(clamped.focus_y()) {
+    mInside = mR * mR - mFX * mFX - mFY * mFY;
+  }
+  int calculate(int x, int y, int) const override {
+    if (!(mR > 0.0) || !(mInside > 0.0)) return 0;
+    const double dx = double(x) - mFX, dy = double(y) - mFY;
+    const double dd = dx * dx + dy * dy;
+    if (!(dd > 0.0)) return 0;
+    const double fd = mFX * dx + mFY * dy;
+    // The ray F + t (P - F) meets the circle at t = (sqrt(fd^2 + dd (r^2 - |F|^2)) - fd) / dd; the
+    // pixel lies at t = 1, so its value is r / t.
+    const double to_circle = std::sqrt(fd * fd + dd * mInside) - fd;
+    return ras::itrunc(mR * dd / to_circle);
+  }
+
+ private:
+  double mR, mFX, mFY;
+  double mInside;  // r^2 - |F|^2, above 0 while the focus lies inside the circle
+};
+
+// Sweeps the rasterizer through a gradient span of the shape, wrapped for the spread (2 reflect, 3
+// repeat, else pad). Templated on the concrete shape so that no call per pixel is virtual.
+template <class Interpolator, class Shape>
+void sweep_gradient(ras::rasterizer_scanline_aa& ras, ras::scanline_u8& sl, ras::span_allocator<ras::rgba8>& alloc,
+                    tRenBase& base, Interpolator& inter, const Shape& shape, uint8_t spread,
+                    const ras::gradient_lut& table, double d2) {
+  auto sweep = [&](const auto& function) {
+    using tFunction = std::remove_cvref_t<decltype(function)>;
+    ras::span_gradient<Interpolator, tFunction, ras::gradient_lut> span(alloc, inter, function, table, 0.0, d2);
+    ras::renderer_scanline_aa<tRenBase, decltype(span)> ren(base, span);
+    ras::render_scanlines(ras, sl, ren);
+  };
+  if (spread == 2) {
+    sweep(ras::gradient_reflect_adaptor<Shape>(shape));
+  } else if (spread == 3) {
+    sweep(ras::gradient_repeat_adaptor<Shape>(shape));
+  } else {
+    sweep(shape);
+  }
+}
 
 // The picture's box, or nothing for nil or an unloaded picture.
 bool picture_box(const cImageSVG* svg, pmk::rRectD& box) {
@@ -217,7 +278,8 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
     ras::trans_affine t = a.mTransform;
     if (matrix != nullptr) t.multiply(user);
     const double m = t.get_scale();
-    curve.approximation_scale(m * f);
+    const double scale = approximation_scale(m * f);
+    curve.approximation_scale(scale);
     curve.angle_tolerance(0.0);
     if (a.mFillFlag != 0) {
       fill_stage.SetElement(t);
@@ -230,7 +292,7 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
       stroke.line_cap(unsigned(a.mLineCap));
       stroke.miter_limit(a.mMiterLimit);
       // Round joins and caps are flattened for the size they reach on the target, like the curves.
-      stroke.approximation_scale(m * f);
+      stroke.approximation_scale(scale);
       if (a.mStrokeWidth * m * f > 1.0) curve.angle_tolerance(0.2);
       stroke_stage.SetElement(t);
       mRasMain.filling_rule(ras::fill_non_zero);
@@ -298,16 +360,15 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
   bool degenerate = !(d2 > 1e-10);
   for (double v : c) degenerate = degenerate || !finite(v);
 
-  static const ras::gradient_x fx;
-  const ras::gradient_radial_focus_clamped fr(g.mR, g.mFX - g.mCX, g.mFY - g.mCY);
-  const ras::gradient_function& shape = radial ? static_cast<const ras::gradient_function&>(fr) : fx;
-  ras::gradient_reflect_adaptor<> reflect(shape);
-  ras::gradient_repeat_adaptor<> repeat(shape);
-  const ras::gradient_function* function = &shape;
-  if (g.mSpread == 2) function = &reflect;
-  if (g.mSpread == 3) function = &repeat;
+  const ras::gradient_lut& table = static_cast<const ras::gradient_lut&>(*lut);  // what the ramp builds
   const double x1 = radial ? -g.mR : 0.0, y1 = radial ? -g.mR : 0.0;
   const double x2 = radial ? g.mR : right - left, y2 = radial ? g.mR : bottom - top;
+  const ras::gradient_x along;
+  const ras::gradient_radial circle;
+  const ras::gradient_radial_focus_clamped focal(g.mR, g.mFX - g.mCX, g.mFY - g.mCY);
+  // Without a focus of its own (within the focal shape's 1/16 pixel) the focal shape is the plain
+  // circle, which costs one square root a pixel instead of solving for the ray's end.
+  const bool centred = focal.focus_x() == 0 && focal.focus_y() == 0;
 
   if (!degenerate && tail.Affine()) {
     ras::trans_affine mtx;
@@ -315,23 +376,24 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
     degenerate = !finite(mtx.sx) || !finite(mtx.shy) || !finite(mtx.shx) || !finite(mtx.sy) ||
                  std::abs(mtx.determinant()) < 1e-300;
     if (!degenerate) {
-      using tInterp = ras::span_interpolator_linear<ras::trans_affine, 8>;
-      using tSpan = ras::span_gradient<tInterp, ras::gradient_function, tColorTable>;
-      tInterp inter(mtx);
-      tSpan span(mSpanAlloc, inter, *function, *lut, 0.0, d2);
-      ras::renderer_scanline_aa<tRenBase, tSpan> ren(*base, span);
-      ras::render_scanlines(mRasMain, mScanU8, ren);
+      ras::span_interpolator_linear<ras::trans_affine, 8> inter(mtx);
+      auto sweep = [&](const auto& shape) { sweep_gradient(mRasMain, mScanU8, mSpanAlloc, *base, inter, shape, g.mSpread, table, d2); };
+      if (!radial) {
+        sweep(along);
+      } else if (centred) {
+        sweep(circle);
+      } else {
+        sweep(tFocalRadial(focal));
+      }
     }
   } else if (!degenerate) {
     ras::trans_perspective mtx;
     degenerate = !mtx.quad_to_rect(c, x1, y1, x2, y2);
     if (!degenerate) {
-      using tInterp = ras::span_interpolator_trans<ras::trans_perspective, 8>;
-      using tSpan = ras::span_gradient<tInterp, ras::gradient_function, tColorTable>;
-      tInterp inter(mtx);
-      tSpan span(mSpanAlloc, inter, *function, *lut, 0.0, d2);
-      ras::renderer_scanline_aa<tRenBase, tSpan> ren(*base, span);
-      ras::render_scanlines(mRasMain, mScanU8, ren);
+      ras::span_interpolator_trans<ras::trans_perspective, 8> inter(mtx);
+      const ras::gradient_function& shape =
+          radial ? static_cast<const ras::gradient_function&>(focal) : static_cast<const ras::gradient_function&>(along);
+      sweep_gradient(mRasMain, mScanU8, mSpanAlloc, *base, inter, shape, g.mSpread, table, d2);
     }
   }
   if (degenerate) {

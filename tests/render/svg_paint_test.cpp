@@ -124,6 +124,62 @@ TEST(SvgPaint, FullBoundsFollowTheStackAndBaseMatrixLikeThePixels) {
   expect_box(painted_box(cv), 19, 14, 169, 114, "painted");
 }
 
+TEST(SvgPaint, MatrixActsBeforeThePlacementOfTheUnscaledBox) {
+  cImageSVG svg;
+  ASSERT_TRUE(svg_test::open_text(svg, svg_doc(kRect)));
+  Canvas cv(240, 150);
+  rnd::rAffineMatrix m;
+  rnd::affine_scale(m, 2, 2);
+  cv.surface.DrawSVG(&svg, &m, 0, 0, nullptr);
+  // The box (10, 20)-(110, 70) doubles to (20, 40)-(220, 140), then moves by (0 - 10, 0 - 20).
+  pmk::rRectD bounds;
+  cv.surface.GetSVGBounds(&svg, &m, 0, 0, true, bounds);
+  expect_box(bounds, 10, 20, 210, 120, "bounds");
+  expect_box(painted_box(cv), 10, 20, 210, 120, "painted");
+}
+
+TEST(SvgPaint, PerspectiveEntriesMapThePictureAndItsGradients) {
+  cImageSVG svg;
+  ASSERT_TRUE(svg_test::open_text(
+      svg, svg_doc("<defs><linearGradient id='h' gradientUnits='userSpaceOnUse' x1='0' y1='0' x2='100' y2='0'>"
+                   "<stop offset='0' stop-color='#000000'/><stop offset='1' stop-color='#ffffff'/>"
+                   "</linearGradient></defs><rect x='0' y='0' width='100' height='50' fill='url(#h)'/>")));
+  Canvas cv(130, 80);
+  const double quad[8] = {10, 10, 110, 10, 90, 60, 30, 60};
+  cv.surface.AddPerspective(quad, 0, 0, 100, 50);
+  cv.surface.DrawSVG(&svg, nullptr, 0, 0, nullptr);
+  cv.Save("svg_paint_perspective.png");
+  pmk::rRectD bounds;
+  cv.surface.GetSVGBounds(&svg, nullptr, 0, 0, true, bounds);
+  expect_box(bounds, 10, 10, 110, 60, "bounds");
+  expect_box(painted_box(cv), 10, 10, 110, 60, "painted");
+  // Along the top edge the ramp still runs from black to white, left to right.
+  int last = -1;
+  for (int x = 12; x < 108; x += 4) {
+    const int r = at(cv, x, 11).r;
+    EXPECT_GE(r, last) << x;
+    last = r;
+  }
+  EXPECT_LT(at(cv, 12, 11).r, 16);
+  EXPECT_GT(at(cv, 107, 11).r, 239);
+}
+
+TEST(SvgPaint, GradientCoordinatesAreUserUnitsWhateverTheirUnitsOrPercentages) {
+  // No gradientUnits (so the bounding box of the element) and the default vector 0%..100%: the
+  // painter takes 0..100 as user units, so the ramp ends at x 100 of a 200 wide rectangle.
+  cImageSVG svg;
+  ASSERT_TRUE(svg_test::open_text(
+      svg, svg_doc("<defs><linearGradient id='d'><stop offset='0' stop-color='#000000'/>"
+                   "<stop offset='1' stop-color='#ffffff'/></linearGradient></defs>"
+                   "<rect x='0' y='0' width='200' height='10' fill='url(#d)'/>")));
+  Canvas cv(200, 10);
+  cv.surface.DrawSVG(&svg, nullptr, 0, 0, nullptr);
+  EXPECT_NEAR(at(cv, 50, 5).r, 128, 3);
+  // Past the end the table's last colour pads the rest (the table ends within two levels of white).
+  EXPECT_NEAR(at(cv, 100, 5).r, 255, 2);
+  EXPECT_EQ(at(cv, 199, 5), at(cv, 100, 5));
+}
+
 TEST(SvgPaint, NilAndUnloadedPicturesPaintNothingAndHaveNoBox) {
   cImageSVG unloaded;
   Canvas cv(20, 20);
@@ -310,7 +366,8 @@ struct EffectProbe {
 TEST(SvgPaint, EffectLayerCollectsTheWholePictureOnce) {
   cImageSVG svg;
   ASSERT_TRUE(svg_test::open_text(
-      svg, svg_doc(std::string(kRect) + "<rect x='60' y='40' width='20' height='20' fill='#0000ff'/>")));
+      svg, svg_doc(std::string(kGradients) + kRect + "<rect x='60' y='40' width='20' height='20' fill='#0000ff'/>" +
+                   "<circle cx='30' cy='45' r='15' fill='url(#c)'/>")));
   Canvas plain(140, 100), layered(140, 100);
   plain.surface.DrawSVG(&svg, nullptr, 5, 5, nullptr);
   EffectProbe probe;
@@ -323,7 +380,11 @@ TEST(SvgPaint, EffectLayerCollectsTheWholePictureOnce) {
   EXPECT_LE(probe.w, 108);
   EXPECT_GE(probe.h, 56);
   EXPECT_LE(probe.h, 58);
-  EXPECT_EQ(layered.Bytes(), plain.Bytes());
+  // The gradient is mapped into the layer's own coordinates: the same colours land on the same pixels.
+  const auto a = layered.Bytes(), b = plain.Bytes();
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+  EXPECT_LE(worst, 1);
 }
 
 // ---- against librsvg ----

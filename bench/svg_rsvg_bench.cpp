@@ -119,9 +119,13 @@ const std::vector<std::string>& pictures() {
   return all;
 }
 
+// Each side reads the pictures with Parse and paints what it read onto its picture with Paint.
 struct Ours {
-  std::vector<std::unique_ptr<rnd::cImageSVG>> svgs;
-
+  explicit Ours(bench_support::picture& pic) : pic(&pic), bitmap(pic.w, pic.h, img::kind32BGRA) {
+    bitmap.Create(pic.w, pic.h);
+    target.Attach(&bitmap);
+    surface.Attach(&target);
+  }
   void Parse() {
     svgs.clear();
     for (const std::string& text : pictures()) {
@@ -131,27 +135,21 @@ struct Ours {
       svgs.push_back(std::move(svg));
     }
   }
-};
-
-// Our drawing surface on a picture of the peer's layout (B, G, R, A).
-struct OurCanvas {
-  explicit OurCanvas(bench_support::picture& pic) : pic(&pic), bitmap(pic.w, pic.h, img::kind32BGRA) {
-    bitmap.Create(pic.w, pic.h);
-    target.Attach(&bitmap);
-    surface.Attach(&target);
-  }
-  void Paint(Ours& ours) {
+  void Paint() {
     surface.ClearBytes(255, 255, 255, 255);
-    for (auto& svg : ours.svgs) {
+    for (auto& svg : svgs) {
       pmk::rRectD b;
       svg->GetBounds(b);
       surface.DrawSVG(svg.get(), nullptr, b.left, b.top, nullptr);
     }
   }
+  // The bitmap's rows into the picture (the same byte layout).
   void CopyOut() {
     for (int y = 0; y < pic->h; ++y) std::memcpy(&pic->px[size_t(y) * pic->stride()], bitmap.Row(y), size_t(pic->stride()));
   }
+
   bench_support::picture* pic;
+  std::vector<std::unique_ptr<rnd::cImageSVG>> svgs;
   img::cBitmap bitmap;
   rnd::cSurfaceBitmap target;
   rnd::cRendererSurface surface;
@@ -159,7 +157,7 @@ struct OurCanvas {
 
 #if DIALORA_HAVE_RSVG
 struct Theirs {
-  std::vector<RsvgHandle*> handles;
+  explicit Theirs(bench_support::picture& pic) : target(pic) {}
   ~Theirs() { Clear(); }
   void Clear() {
     for (RsvgHandle* h : handles) g_object_unref(h);
@@ -170,15 +168,15 @@ struct Theirs {
     for (const std::string& text : pictures()) {
       GError* error = nullptr;
       RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), gsize(text.size()), &error);
+      if (error != nullptr) g_error_free(error);
       if (h == nullptr) {
         std::printf("rsvg: a picture did not load\n");
-        if (error != nullptr) g_error_free(error);
         continue;
       }
       handles.push_back(h);
     }
   }
-  void Paint(bench_support::cairo_target& target) {
+  void Paint() {
     cairo_t* cr = target.cr();
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
@@ -186,39 +184,46 @@ struct Theirs {
     for (RsvgHandle* h : handles) rsvg_handle_render_document(h, cr, &viewport, nullptr);
     target.flush();
   }
+
+  bench_support::cairo_target target;
+  std::vector<RsvgHandle*> handles;
 };
 #endif
 
-void BM_ours_parse(benchmark::State& state) {
-  Ours ours;
-  for (auto _ : state) ours.Parse();
-}
-BENCHMARK(BM_ours_parse)->Unit(benchmark::kMillisecond);
-
-void BM_ours_render(benchmark::State& state) {
-  Ours ours;
-  ours.Parse();
+template <class Side>
+void BM_parse(benchmark::State& state) {
   bench_support::picture pic(kSize, kSize);
-  OurCanvas canvas(pic);
-  for (auto _ : state) canvas.Paint(ours);
+  Side side(pic);
+  for (auto _ : state) side.Parse();
 }
-BENCHMARK(BM_ours_render)->Unit(benchmark::kMillisecond);
 
+template <class Side>
+void BM_render(benchmark::State& state) {
+  bench_support::picture pic(kSize, kSize);
+  Side side(pic);
+  side.Parse();
+  for (auto _ : state) side.Paint();
+}
+
+BENCHMARK_TEMPLATE(BM_parse, Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_render, Ours)->Unit(benchmark::kMillisecond);
 #if DIALORA_HAVE_RSVG
-void BM_rsvg_parse(benchmark::State& state) {
-  Theirs theirs;
-  for (auto _ : state) theirs.Parse();
-}
-BENCHMARK(BM_rsvg_parse)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_parse, Theirs)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_render, Theirs)->Unit(benchmark::kMillisecond);
 
-void BM_rsvg_render(benchmark::State& state) {
-  Theirs theirs;
-  theirs.Parse();
-  bench_support::picture pic(kSize, kSize);
-  bench_support::cairo_target target(pic);
-  for (auto _ : state) theirs.Paint(target);
+// The two ratio lines; the pictures each side painted are compared (and saved when asked).
+void print_ratios() {
+  bench_support::picture a(kSize, kSize), b(kSize, kSize);
+  Ours ours(a);
+  Theirs theirs(b);
+  std::printf("rsvg-ratio parse %.3f\n",
+              bench_support::interleaved_ratio([&] { ours.Parse(); }, [&] { theirs.Parse(); }));
+  const double ratio = bench_support::interleaved_ratio([&] { ours.Paint(); }, [&] { theirs.Paint(); });
+  ours.CopyOut();
+  bench_support::save_if_asked(a, "svg_clock_ours");
+  bench_support::save_if_asked(b, "svg_clock_rsvg");
+  std::printf("rsvg-ratio render %.3f mad %.3f\n", ratio, bench_support::mean_abs_difference(a, b));
 }
-BENCHMARK(BM_rsvg_render)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
@@ -230,21 +235,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
 #if DIALORA_HAVE_RSVG
-  Ours ours;
-  Theirs theirs;
-  std::printf("rsvg-ratio parse %.3f\n",
-              bench_support::interleaved_ratio([&] { ours.Parse(); }, [&] { theirs.Parse(); }));
-  bench_support::picture a(kSize, kSize), b(kSize, kSize);
-  OurCanvas canvas(a);
-  bench_support::cairo_target target(b);
-  canvas.Paint(ours);
-  canvas.CopyOut();
-  theirs.Paint(target);
-  bench_support::save_if_asked(a, "svg_clock_ours");
-  bench_support::save_if_asked(b, "svg_clock_rsvg");
-  const double mad = bench_support::mean_abs_difference(a, b);
-  const double ratio = bench_support::interleaved_ratio([&] { canvas.Paint(ours); }, [&] { theirs.Paint(target); });
-  std::printf("rsvg-ratio render %.3f mad %.3f\n", ratio, mad);
+  print_ratios();
 #else
   std::printf("librsvg not found: no ratios\n");
 #endif

@@ -57,6 +57,18 @@ std::string svg_doc(const std::string& body) {
   return "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'>" + body + "</svg>";
 }
 
+// A picture read from body and painted at (x, y) on a w x h canvas of its own.
+struct Painted {
+  Painted(const std::string& body, int w, int h, double x = 0, double y = 0, rnd::cHitTest* hit = nullptr)
+      : cv(w, h) {
+    opened = svg_test::open_text(svg, svg_doc(body));
+    cv.surface.DrawSVG(&svg, nullptr, x, y, hit);
+  }
+  cImageSVG svg;
+  Canvas cv;
+  bool opened;
+};
+
 // A red rectangle whose box is (10, 20)-(110, 70): 100 x 50, so 2:1.
 const char* kRect = "<rect x='10' y='20' width='100' height='50' fill='#ff0000'/>";
 
@@ -167,13 +179,12 @@ TEST(SvgPaint, PerspectiveEntriesMapThePictureAndItsGradients) {
 TEST(SvgPaint, GradientCoordinatesAreUserUnitsWhateverTheirUnitsOrPercentages) {
   // No gradientUnits (so the bounding box of the element) and the default vector 0%..100%: the
   // painter takes 0..100 as user units, so the ramp ends at x 100 of a 200 wide rectangle.
-  cImageSVG svg;
-  ASSERT_TRUE(svg_test::open_text(
-      svg, svg_doc("<defs><linearGradient id='d'><stop offset='0' stop-color='#000000'/>"
-                   "<stop offset='1' stop-color='#ffffff'/></linearGradient></defs>"
-                   "<rect x='0' y='0' width='200' height='10' fill='url(#d)'/>")));
-  Canvas cv(200, 10);
-  cv.surface.DrawSVG(&svg, nullptr, 0, 0, nullptr);
+  Painted p("<defs><linearGradient id='d'><stop offset='0' stop-color='#000000'/>"
+            "<stop offset='1' stop-color='#ffffff'/></linearGradient></defs>"
+            "<rect x='0' y='0' width='200' height='10' fill='url(#d)'/>",
+            200, 10);
+  ASSERT_TRUE(p.opened);
+  Canvas& cv = p.cv;
   EXPECT_NEAR(at(cv, 50, 5).r, 128, 3);
   // Past the end the table's last colour pads the rest (the table ends within two levels of white).
   EXPECT_NEAR(at(cv, 100, 5).r, 255, 2);
@@ -207,11 +218,9 @@ const char* kGradients =
     "</defs>";
 
 TEST(SvgPaint, VerticalLinearGradientPaintsHorizontalBands) {
-  cImageSVG svg;
-  ASSERT_TRUE(svg_test::open_text(svg, svg_doc(std::string(kGradients) +
-                                                "<rect x='0' y='0' width='100' height='100' fill='url(#v)'/>")));
-  Canvas cv(100, 100);
-  cv.surface.DrawSVG(&svg, nullptr, 0, 0, nullptr);
+  Painted p(std::string(kGradients) + "<rect x='0' y='0' width='100' height='100' fill='url(#v)'/>", 100, 100);
+  ASSERT_TRUE(p.opened);
+  Canvas& cv = p.cv;
   for (int y = 0; y < 100; y += 9) {
     const Rgba left = at(cv, 0, y);
     EXPECT_EQ(at(cv, 57, y), left) << y;
@@ -226,11 +235,9 @@ TEST(SvgPaint, VerticalLinearGradientPaintsHorizontalBands) {
 }
 
 TEST(SvgPaint, RadialGradientPaintsCirclesAroundItsCentre) {
-  cImageSVG svg;
-  ASSERT_TRUE(svg_test::open_text(svg, svg_doc(std::string(kGradients) +
-                                                "<rect x='0' y='0' width='100' height='100' fill='url(#c)'/>")));
-  Canvas cv(100, 100);
-  cv.surface.DrawSVG(&svg, nullptr, 0, 0, nullptr);
+  Painted p(std::string(kGradients) + "<rect x='0' y='0' width='100' height='100' fill='url(#c)'/>", 100, 100);
+  ASSERT_TRUE(p.opened);
+  Canvas& cv = p.cv;
   // Pixel centres at the same distance from (50, 50) in the four directions and on a diagonal.
   for (int d = 3; d < 50; d += 7) {
     const Rgba east = at(cv, 50 + d, 50);
@@ -310,26 +317,22 @@ TEST(SvgPaint, PaintingLeavesThePictureAsItWasButForTheCachedRamps) {
 }
 
 TEST(SvgPaint, GradientWithoutStopsPaintsNothingButStillHits) {
-  cImageSVG svg;
-  ASSERT_TRUE(svg_test::open_text(
-      svg, svg_doc("<defs><linearGradient id='e' gradientUnits='userSpaceOnUse' x1='0' x2='10'/></defs>"
-                   "<rect x='10' y='10' width='20' height='20' fill='url(#e)'/>")));
-  Canvas cv(40, 40);
   rnd::cHitTest hit;
-  cv.surface.DrawSVG(&svg, nullptr, 10, 10, &hit);
-  EXPECT_EQ(painted_box(cv).right, 0.0);
+  Painted p("<defs><linearGradient id='e' gradientUnits='userSpaceOnUse' x1='0' x2='10'/></defs>"
+            "<rect x='10' y='10' width='20' height='20' fill='url(#e)'/>",
+            40, 40, 10, 10, &hit);
+  ASSERT_TRUE(p.opened);
+  EXPECT_EQ(painted_box(p.cv).right, 0.0);
   EXPECT_TRUE(hit.Test(20, 20));
   EXPECT_FALSE(hit.Test(35, 20));
 }
 
 TEST(SvgPaint, HitTestFollowsFillsAndStrokes) {
-  cImageSVG svg;
-  ASSERT_TRUE(svg_test::open_text(
-      svg, svg_doc("<rect x='0' y='0' width='20' height='20' fill='#ff0000'/>"
-                   "<line x1='40' y1='10' x2='80' y2='10' stroke='#000000' stroke-width='6'/>")));
-  Canvas cv(100, 40);
   rnd::cHitTest hit;
-  cv.surface.DrawSVG(&svg, nullptr, 0, 7, &hit);
+  Painted p("<rect x='0' y='0' width='20' height='20' fill='#ff0000'/>"
+            "<line x1='40' y1='10' x2='80' y2='10' stroke='#000000' stroke-width='6'/>",
+            100, 40, 0, 7, &hit);
+  ASSERT_TRUE(p.opened);
   EXPECT_TRUE(hit.Test(10, 17));
   EXPECT_TRUE(hit.Test(60, 15));  // the line lies at y 17, its stroke 14..20
   EXPECT_FALSE(hit.Test(30, 17));

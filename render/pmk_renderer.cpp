@@ -198,6 +198,7 @@ void cRendererSurface::ApplyGamma(ras::rasterizer_scanline_aa& ras) {
 // ---- the current path and solid painting ----
 
 void cRendererSurface::SetCurrentPath(ras::path_storage* storage, double x, double y) {
+  mCurrentPath = nullptr;
   mPathSource = storage;
   if (storage == nullptr) {
     mPathLink.attach(nullptr);

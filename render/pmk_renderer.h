@@ -116,6 +116,18 @@ class tFinalSource final : public tVertexSource {
   tPipelineTransform* mTransform;
 };
 
+// ---- distortions of painted spans ----
+// The four wave and swirl distortions; the state's orders choose one for a painter's interpolator.
+struct rDistortionSet {
+  distortion_wave wave;
+  distortion_swirl swirl;
+  distortion_wave_swirl wave_swirl;
+  distortion_swirl_wave swirl_wave;
+  // Set up from the state's period, amplitude, phase and centre; nil when distortion is off or
+  // neither order is on.
+  const periodic_distortion* Choose(const rGraphicState::rDistortion& d);
+};
+
 class cImageSVG;
 struct rSVGGradient;
 class tSVGTail;
@@ -418,9 +430,11 @@ class cRendererSurface : public pmk::cException {
   // Makes the storage the current path, its bounding box's top-left corner placed at (x, y) unless
   // both are exactly 0.
   void SetCurrentPath(ras::path_storage* storage, double x, double y);
+  // The storage form forgets the cPath (the auto-contour gradient's map source), so a path freed
+  // since cannot be read.
   void SetCurrentPath(cPath* path) {
-    mCurrentPath = path;
     SetCurrentPath(path != nullptr ? path->GetStorage() : nullptr, 0.0, 0.0);
+    mCurrentPath = path;
   }
   // The final sources of the pipeline: the path, the pen outline, the arrow heads.
   tVertexSource& FillSource() { return mFinalFill; }

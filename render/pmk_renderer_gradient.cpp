@@ -186,8 +186,9 @@ void cGradientContour::Rotate(double degrees) {
 bool cGradientContour::SetContourPath(const pmk::cBase* path) {
   if (!pmk::object_identify(path, id_cPath)) return false;
   auto* p = const_cast<cPath*>(static_cast<const cPath*>(path));
-  mContour.contour_create(*p->GetStorage());
-  return true;
+  // A path without vertices (or a map beyond memory) builds nothing: saying so keeps a painter from
+  // using the map of an earlier path.
+  return mContour.contour_create(*p->GetStorage()) != nullptr;
 }
 
 cGradientAutoContour::cGradientAutoContour(double d1, double d2) : cGradientContour(d1, d2) {

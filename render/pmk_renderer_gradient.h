@@ -200,7 +200,8 @@ class cGradientContour : public cGradientColorRamp {
   void Rotate(double degrees) override;
   double GetExtentX() const override { return mContour.contour_width(); }
   double GetExtentY() const override { return mContour.contour_height(); }
-  // Builds the distance map of the path's outline; false for nil or an object that is not a cPath.
+  // Builds the distance map of the path's outline; false for nil, an object that is not a cPath, or
+  // a path the map cannot be built from (no vertices, no memory), the earlier map then kept.
   bool SetContourPath(const pmk::cBase* path);
   ras::gradient_contour* GetContour() { return &mContour; }
 

@@ -3,10 +3,15 @@
 // itself goes to) so that the shape can later be found under the pointer.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <type_traits>
 
 #include "raster/ras_bounding_rect.h"
 #include "raster/ras_span_gradient.h"
+#include "raster/ras_span_interpolator_adaptor.h"
 #include "raster/ras_span_interpolator_linear.h"
+#include "raster/ras_span_interpolator_trans.h"
+#include "raster/ras_trans_perspective.h"
 #include "render/pmk_renderer_gradient.h"
 #include "render/pmk_renderer.h"
 
@@ -18,33 +23,59 @@ namespace {
 // the mask, not wrapped around).
 int32_t whole(double v) { return int32_t(std::clamp(v, -2.0e9, 2.0e9)); }
 
+// A matrix of finite numbers: a degenerate placement (the target squeezed to a line by the
+// transformations) paints nothing rather than colours from NaN.
+bool finite_affine(const ras::trans_affine& m) {
+  return std::isfinite(m.sx) && std::isfinite(m.shy) && std::isfinite(m.shx) && std::isfinite(m.sy) &&
+         std::isfinite(m.tx) && std::isfinite(m.ty);
+}
+
 }  // namespace
 
 void cRendererSurface::RenderGradient(tVertexSource& source, bool is_fill, unsigned path_id) {
   if (!mAttached || !mRenBound[0]) return;
   cGradient* g = is_fill ? mState.mFillGradient : mState.mPenGradient;
   const uint8_t kind = is_fill ? mState.mFillGradientKind : mState.mPenGradientKind;
-  if (g == nullptr || kind == 0) return;
-  // The perspective mapping and the shapes that need more than a function object (conic angle,
-  // focus, contours, bitmaps) are painted by their own roads, not this one.
-  if (mNonAffine) return;
+  if (g == nullptr || kind == 0 || g->Kind() != kind) return;
+
+  // The shape function. The focal radials carry their own geometry, the contour and bitmap shapes
+  // their own data; the rest are stateless.
   static const ras::gradient_x fx;
   static const ras::gradient_y fy;
   static const ras::gradient_radial fr;
   static const ras::gradient_conic fc;
+  static const gradient_conic_angle fca;
   static const ras::gradient_diamond fd;
   static const ras::gradient_xy fxy;
   static const ras::gradient_sqrt_xy fsq;
+  std::optional<ras::gradient_radial_focus> focus;
+  std::optional<ras::gradient_radial_focus_clamped> focus_clamped;
   const ras::gradient_function* f = nullptr;
   bool centred = true;
   switch (kind) {
-    case 1: f = &fx, centred = false; break;
-    case 2: f = &fy, centred = false; break;
-    case 3: f = &fr; break;
-    case 4: f = &fc; break;
-    case 6: f = &fd; break;
-    case 7: f = &fxy; break;
-    case 8: f = &fsq; break;
+    case gkLinearX: f = &fx, centred = false; break;
+    case gkLinearY: f = &fy, centred = false; break;
+    case gkRadial: f = &fr; break;
+    case gkConic: f = &fc; break;
+    case gkConicAngle: f = &fca; break;
+    case gkDiamond: f = &fd; break;
+    case gkXY: f = &fxy; break;
+    case gkSqrtXY: f = &fsq; break;
+    case gkRadialFocus: {
+      const auto* rf = static_cast<const cGradientRadialFocus*>(g);
+      if (rf->IsExtended()) {
+        f = &focus.emplace(rf->GetRadius(), rf->GetFocusX(), rf->GetFocusY());
+      } else {
+        f = &focus_clamped.emplace(rf->GetRadius(), rf->GetFocusX(), rf->GetFocusY());
+      }
+      break;
+    }
+    case gkAutoContour:
+      // The map follows the path being painted; a path it cannot be built from paints nothing.
+      if (!static_cast<cGradientContour*>(g)->SetContourPath(mCurrentPath)) return;
+      [[fallthrough]];
+    case gkContour: f = static_cast<cGradientContour*>(g)->GetContour(), centred = false; break;
+    case gkBitmap: f = static_cast<cGradientBitmap*>(g)->GetImage(), centred = false; break;
     default: return;
   }
   const tColorTable* lut = g->GetColorLUT();
@@ -69,14 +100,19 @@ void cRendererSurface::RenderGradient(tVertexSource& source, bool is_fill, unsig
     x2 = GetSurfaceWidth();
     y2 = GetSurfaceHeight();
   }
+  // A box without width or height (a straight line's box, an explicit empty box) has no mapping
+  // onto gradient space in that direction: it is given one unit so that the other direction still
+  // places the colours.
+  if (!(std::fabs(x2 - x1) >= 1e-9)) x2 = x1 + 1.0;
+  if (!(std::fabs(y2 - y1) >= 1e-9)) y2 = y1 + 1.0;
   const double w = x2 - x1, h = y2 - y1;
   double fw = w, fh = h, ox = 0.0, oy = 0.0;
   if (centred) ox = w / 2, oy = h / 2, fw = w / 2, fh = h / 2;
 
   // The corners through every stage, into the effect layer's coordinates when one is open.
-  double corners[6] = {x1, y1, x2, y1, x2, y2};
+  double corners[8] = {x1, y1, x2, y1, x2, y2, x1, y2};
   mPipeTransform.refresh();
-  for (int i = 0; i < 6; i += 2) {
+  for (int i = 0; i < 8; i += 2) {
     mPipeTransform.transform(&corners[i], &corners[i + 1]);
     if (mEffectBitmap != nullptr) {
       corners[i] -= mEffectRect.left;
@@ -95,33 +131,62 @@ void cRendererSurface::RenderGradient(tVertexSource& source, bool is_fill, unsig
   double gx0 = 0.0, gy0 = 0.0, gx1 = w, gy1 = h;
   p.transform(&gx0, &gy0);
   p.transform(&gx1, &gy1);
-  ras::trans_affine mtx;
-  mtx.parl_to_rect(corners, gx0, gy0, gx1, gy1);
   ras::trans_affine own = g->GetMatrix()->ToAffine();
   own.invert();
-  mtx.multiply(own);
-  if (!std::isfinite(mtx.sx) || !std::isfinite(mtx.sy) || !std::isfinite(mtx.shx) || !std::isfinite(mtx.shy)) return;
+  if (!finite_affine(own)) return;
 
   ras::gradient_repeat_adaptor<> repeat(*f);
   ras::gradient_reflect_adaptor<> reflect(*f);
   const ras::gradient_function* shape = f;
-  if (g->GetPattern() == 1) shape = &repeat;
-  if (g->GetPattern() == 2) shape = &reflect;
-
-  using tInterp = ras::span_interpolator_linear<>;
-  using tSpan = ras::span_gradient<tInterp, ras::gradient_function, tColorTable>;
-  tInterp inter(mtx);
-  tSpan span(mSpanAlloc, inter, *shape, *lut, g->GetD1(), g->GetD2());
+  if (g->GetPattern() == gpRepeat) shape = &repeat;
+  if (g->GetPattern() == gpReflect) shape = &reflect;
 
   tRenBase* base = nullptr;
   bool layer = false;
   tVertexSource& src = ChooseTarget(source, base, layer);
   mRasMain.reset();
   mRasMain.add_path(src, path_id);
-  ras::renderer_scanline_aa<tRenBase, tSpan> ren(*base, span);
   const ras::filling_rule_e rule = mRasMain.filling_rule();
   if (!is_fill) mRasMain.filling_rule(ras::fill_non_zero);
-  ras::render_scanlines(mRasMain, mScanU8, ren);
+  const double d1 = g->GetD1(), d2 = g->GetD2();
+  auto paint = [&](auto& inter) {
+    using tSpan = ras::span_gradient<std::remove_reference_t<decltype(inter)>, ras::gradient_function, tColorTable>;
+    tSpan span(mSpanAlloc, inter, *shape, *lut, d1, d2);
+    ras::renderer_scanline_aa<tRenBase, tSpan> ren(*base, span);
+    ras::render_scanlines(mRasMain, mScanU8, ren);
+  };
+
+  rDistortionSet distortions;
+  const periodic_distortion* distortion = nullptr;
+  if (is_fill || mState.mPenDistortion != 0) distortion = distortions.Choose(mState.mDistortion);
+  if (mNonAffine) {
+    // The box's corners went through a perspective stage: the colours follow the quadrilateral.
+    ras::trans_perspective mtx;
+    if (mtx.quad_to_rect(corners, gx0, gy0, gx1, gy1)) {
+      mtx.multiply_affine(own);
+      if (distortion != nullptr) {
+        span_interpolator_trans_adaptor<ras::trans_perspective> inter(mtx, *distortion);
+        paint(inter);
+      } else {
+        ras::span_interpolator_trans<ras::trans_perspective, 8> inter(mtx);
+        paint(inter);
+      }
+    }
+  } else {
+    ras::trans_affine mtx;
+    mtx.parl_to_rect(corners, gx0, gy0, gx1, gy1);
+    mtx.multiply(own);
+    if (finite_affine(mtx)) {
+      if (distortion != nullptr) {
+        ras::span_interpolator_adaptor<ras::span_interpolator_linear<>, const periodic_distortion> inter(
+            mtx, *distortion);
+        paint(inter);
+      } else {
+        ras::span_interpolator_linear<> inter(mtx);
+        paint(inter);
+      }
+    }
+  }
   mRasMain.filling_rule(rule);
   if (layer) mLayerPending = true;
 }

@@ -339,6 +339,22 @@ TEST(SvgPaint, HitTestFollowsFillsAndStrokes) {
   EXPECT_FALSE(hit.Test(60, 30));
 }
 
+TEST(SvgPaint, RoundCapsAreFlattenedForTheirSizeOnTheTarget) {
+  // A line 1 long and 2 wide with round caps is a stadium of area 2 + pi; under a surface scale of 20
+  // it covers 400 times that in pixels. Exact area coverage leaves only the flattening of the two
+  // half circles, which at a quarter of a target pixel costs well under 1 %.
+  cImageSVG svg;
+  ASSERT_TRUE(svg_test::open_text(
+      svg, svg_doc("<line x1='5' y1='5' x2='6' y2='5' stroke='#000000' stroke-width='2' stroke-linecap='round'/>")));
+  Canvas cv(80, 60);
+  cv.surface.Scale(20, 20);
+  cv.surface.DrawSVG(&svg, nullptr, 1.5, 1.5, nullptr);
+  double area = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 80; ++x) area += at(cv, x, y).a / 255.0;
+  EXPECT_NEAR(area, 400 * (2 + M_PI), 400 * (2 + M_PI) * 0.01);
+}
+
 TEST(SvgPaint, ClipShapesCutThePicture) {
   cImageSVG svg;
   ASSERT_TRUE(svg_test::open_text(svg, svg_doc(kRect)));

@@ -1,7 +1,9 @@
 // Fuzz target: whole SVG documents read through cImageSVG.Open, as pictures from disk, the web or
 // a design container arrive. No input may crash, hang, leak, or grow memory beyond a multiple of
 // its size (entity expansion included); a picture, opened or not, must stay consistent enough to
-// walk every outline from every record's path id, and a loaded one has ordered bounds.
+// walk every outline from every record's path id, and a loaded one has ordered bounds. A loaded
+// picture is then painted onto a small surface as it comes and fitted into the surface's width,
+// with a hit test and through an effect layer, so the painter meets whatever the reader accepts.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include "framework/pmk_startup.h"
 #include "images/img_startup.h"
 #include "raster/ras_basics.h"
+#include "images/pmk_bitmaps.h"
+#include "render/pmk_renderer.h"
 #include "render/pmk_svg.h"
 #include "render/rnd_startup.h"
 
@@ -42,6 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     svg.GetBounds(b);
     // NaN compares false both ways; an ordered box holds for every finite outline.
     if (b.left > b.right || b.top > b.bottom) std::abort();
+
+    img::cBitmap bitmap(48, 48, img::kind32RGBA);
+    rnd::cSurfaceBitmap target;
+    rnd::cRendererSurface surface;
+    if (bitmap.Create(48, 48) && target.Attach(&bitmap) && surface.Attach(&target)) {
+      surface.DrawSVG(&svg, nullptr, 0.0, 0.0, nullptr);
+      rnd::cHitTest hit;
+      surface.SetBitmapEffect([](img::cBitmap*, bool&, void*) {}, 2, nullptr);
+      surface.DrawSVGBox(&svg, &hit, 1.0, 1.0, 46.0, 0.0);
+      surface.Detach();
+    }
   }
   return 0;
 }

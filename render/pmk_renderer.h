@@ -130,6 +130,10 @@ struct rDistortionSet {
   const periodic_distortion* Choose(const rGraphicState::rDistortion& d);
 };
 
+class cImageSVG;
+struct rSVGGradient;
+class tSVGTail;
+
 class cRendererSurface : public pmk::cException {
  public:
   using tRenBase = ras::renderer_base<ras::pixfmt>;
@@ -549,6 +553,25 @@ class cRendererSurface : public pmk::cException {
   bool IsEffectLayerOpen() const { return mEffectBitmap != nullptr; }
   const pmk::rRectD& GetEffectRect() const { return mEffectRect; }
 
+  // ---- SVG pictures ----
+
+  // Paints every element of a loaded picture with its own colours, gradients, line settings and
+  // transform, the top-left corner of the picture's box placed at (x, y). The matrix (nil: none) acts
+  // after each element's transform and before the placement; the stack and base matrix follow. An SVG
+  // colour of non-zero alpha paints every part in that colour. Nil or an unloaded picture: nothing.
+  void DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, double x, double y, cHitTest* hit_test);
+  // The picture with its box scaled to width x height at (x, y); one side 0 keeps the aspect, both 0
+  // paint it at its natural size.
+  void DrawSVGBox(cImageSVG* svg, cHitTest* hit_test, double x, double y, double width, double height);
+  // The device box of the picture's vertices as DrawSVG would place them (stroke widths left out);
+  // without full, before the stack and base matrix. All zero for nil or an unloaded picture.
+  void GetSVGBounds(const cImageSVG* svg, const rAffineMatrix* matrix, double x, double y, bool full,
+                    pmk::rRectD& rect) const;
+  // The box DrawSVGBox would cover, before the stack and base matrix; all zero when the picture would
+  // be painted at its natural size. The flag is kept for callers and not read.
+  void GetSVGBoxBounds(const cImageSVG* svg, bool flag, double x, double y, double width, double height,
+                       pmk::rRectD& rect) const;
+
   ras::rasterizer_scanline_aa& RasMain() { return mRasMain; }
   ras::rasterizer_scanline_aa& RasShadow() { return mRasShadow; }
   ras::rasterizer_scanline_aa& RasClip() { return mRasClip; }
@@ -650,6 +673,10 @@ class cRendererSurface : public pmk::cException {
   // the text angle or scale applies (false otherwise).
   void TextAlignment(const pmk::rRectD& box, double& dx, double& dy) const;
   bool TextMatrix(double x, double y, ras::trans_affine& m) const;
+
+  // SVG painting: one element part in its gradient; false when the gradient gives no colours.
+  bool RenderSVGGradient(rSVGGradient& gradient, const ras::trans_affine& element, const tSVGTail& tail,
+                         tVertexSource& source, unsigned path_id);
 
   cPathGroup* mGroup = nullptr;
   bool mGroupRecordOnly = false;

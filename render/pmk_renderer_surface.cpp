@@ -100,9 +100,12 @@ namespace {
 // One row of MergeMasked for pixels of Pix bytes. Runs of mask bytes 0 (most of a clip mask) are
 // skipped eight at a time. The blend stays within saved..current (the factor (256 - m) / 256 is below
 // 1 and the shift floors), so no clamping is needed.
+// Alpha (index a, 32-bit pixels only) is blended like the colours, and is the saved alpha exactly where
+// the mask is full: with alpha left alone, whatever was drawn through a clip onto a transparent target
+// kept alpha 0 and never showed.
 template <int Pix>
 void merge_row(uint8_t* row, const uint8_t* saved, const uint8_t* mask, int32_t width, bool blend, int r, int g,
-               int b) {
+               int b, int a) {
   int32_t x = 0;
   while (x < width) {
     uint64_t eight;
@@ -122,6 +125,7 @@ void merge_row(uint8_t* row, const uint8_t* saved, const uint8_t* mask, int32_t 
         p[r] = uint8_t(q[r] - (p[r] < q[r]));
         p[g] = uint8_t(q[g] - (p[g] < q[g]));
         p[b] = uint8_t(q[b] - (p[b] < q[b]));
+        if constexpr (Pix == 4) p[a] = q[a];
       }
       x = end;
       continue;
@@ -136,6 +140,7 @@ void merge_row(uint8_t* row, const uint8_t* saved, const uint8_t* mask, int32_t 
         p[r] = uint8_t(q[r] + ((f * (int(p[r]) - int(q[r]))) >> 8));
         p[g] = uint8_t(q[g] + ((f * (int(p[g]) - int(q[g]))) >> 8));
         p[b] = uint8_t(q[b] + ((f * (int(p[b]) - int(q[b]))) >> 8));
+        if constexpr (Pix == 4) p[a] = m == 255 ? q[a] : uint8_t(q[a] + ((f * (int(p[a]) - int(q[a]))) >> 8));
       } else if (m == 255) {
         std::memcpy(p, q, Pix);
       }
@@ -157,9 +162,9 @@ void cSurface::MergeMasked(const uint8_t* saved, const uint8_t* mask, bool blend
     const uint8_t* srow = saved + ptrdiff_t(y) * row_distance * pix;
     const uint8_t* mrow = mask + ptrdiff_t(y) * row_distance;
     if (pix == 4) {
-      merge_row<4>(row, srow, mrow, mWidth, blend, order.R, order.G, order.B);
+      merge_row<4>(row, srow, mrow, mWidth, blend, order.R, order.G, order.B, order.A);
     } else {
-      merge_row<3>(row, srow, mrow, mWidth, blend, order.R, order.G, order.B);
+      merge_row<3>(row, srow, mrow, mWidth, blend, order.R, order.G, order.B, 0);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "raster/ras_renderer_scanline.h"
 #include "raster/ras_scanline_u.h"
 #include "tests/render/render_test_support.h"
+#include "tests/render/renderer_canvas.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_output.h"
 
@@ -163,8 +164,29 @@ TEST(Surface, MergeMaskedBlendsWithASignedDifference) {
     const uint8_t* p = render_test::pixel(*b, 0, 0);
     EXPECT_EQ(p[o.r], c.want) << int(c.saved) << " " << int(c.current) << " " << int(c.mask);
     EXPECT_EQ(p[o.b], c.want);
-    EXPECT_EQ(p[o.a], 9);  // alpha untouched
+    // Alpha follows the same blend (saved 222, current 9), taking the saved alpha whole under a full mask.
+    const int want_alpha = c.mask == 0 ? 9 : c.mask == 255 ? 222 : 222 + (((256 - c.mask) * (9 - 222)) >> 8);
+    EXPECT_EQ(p[o.a], want_alpha) << int(c.mask);
   }
+}
+
+// Drawing through a clip onto a transparent target must show: the merge carries the drawn alpha.
+TEST(Surface, ClippedDrawingOnATransparentTargetKeepsItsAlpha) {
+  render_test::Canvas c(16, 8);
+  c.surface.AddClipRect(0, 0, 8, 8);
+  render_test::rect_path(c.path, 0, 0, 16, 8);
+  c.surface.SetCurrentPath(&c.path);
+  c.surface.SetFillColorBytes(255, 0, 0, 255);
+  c.surface.PenOff();
+  c.surface.RenderPath(3, nullptr, true, false, nullptr);
+  c.surface.ClipOff();
+  const uint8_t* inside = render_test::pixel(*c.bmp, 3, 3);
+  const uint8_t* outside = render_test::pixel(*c.bmp, 12, 3);
+  const img::rChannelOrder& o = *c.bmp->Order();
+  EXPECT_EQ(inside[o.a], 255);
+  EXPECT_GE(inside[o.r], 254);  // the colour merge may land one below the drawn value
+  EXPECT_EQ(outside[o.a], 0);
+  EXPECT_EQ(outside[o.r], 0);
 }
 
 TEST(Surface, MergeMaskedWithoutBlendCopiesOnlyFullMask) {

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -45,6 +46,7 @@ constexpr rgba kGlassBottom{255, 255, 255, 0};
 enum : unsigned { kClear = 1, kDial = 2, kTicks = 4, kNumerals = 8, kHands = 16, kGlass = 32 };
 constexpr unsigned kWhole = kClear | kDial | kTicks | kNumerals | kHands | kGlass;
 constexpr unsigned kRest = kWhole & ~kNumerals;
+constexpr const char* kPartNames[] = {"clear", "dial", "ticks", "numerals", "hands", "glass"};
 
 struct point {
   double x, y;
@@ -193,6 +195,17 @@ struct OursPart : Ours {
 BENCHMARK(bench_support::time_surface_scene<OursPart<kWhole>>)->Name("clock_frame")->Unit(benchmark::kMicrosecond);
 BENCHMARK(bench_support::time_surface_scene<OursPart<kNumerals>>)->Name("clock_text")->Unit(benchmark::kMicrosecond);
 BENCHMARK(bench_support::time_surface_scene<OursPart<kRest>>)->Name("clock_rest")->Unit(benchmark::kMicrosecond);
+
+// Each part alone (Arg: its bit), to see where a frame's time goes.
+void time_part(benchmark::State& state) {
+  Ours scene(unsigned(state.range(0)));
+  for (auto _ : state) {
+    scene.Draw();
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kPartNames[std::countr_zero(unsigned(state.range(0)))]);
+}
+BENCHMARK(time_part)->Name("clock_part")->RangeMultiplier(2)->Range(kClear, kGlass)->Unit(benchmark::kMicrosecond);
 
 #if DIALORA_HAVE_CAIRO
 void set_source(cairo_t* cr, rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
@@ -345,6 +358,21 @@ struct Theirs {
   std::vector<uint8_t> mask;
   std::vector<uint8_t> scratch;
 };
+
+// Each part alone drawn by cairo, beside clock_part.
+void time_cairo_part(benchmark::State& state) {
+  Ours ours(unsigned(state.range(0)));
+  bench_support::picture pic(kSide, kSide);
+  bench_support::cairo_target cairo(pic);
+  Theirs theirs(ours, unsigned(state.range(0)));
+  for (auto _ : state) {
+    theirs(cairo.cr());
+    cairo.flush();
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kPartNames[std::countr_zero(unsigned(state.range(0)))]);
+}
+BENCHMARK(time_cairo_part)->Name("clock_part_cairo")->RangeMultiplier(2)->Range(kClear, kGlass)->Unit(benchmark::kMicrosecond);
 
 template <unsigned Parts>
 bench_support::best_times compare() {

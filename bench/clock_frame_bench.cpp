@@ -3,7 +3,8 @@
 // with drop shadows, a centre cap and a glass highlight with a linear gradient. Ours goes through the
 // drawing surface; cairo draws the same geometry with the same paint, the numerals with cairo_show_glyphs
 // from the same font file (cairo-ft) at our pen positions. Besides the whole frame, the numerals alone
-// and everything but the numerals are timed, so that the share of the text is known.
+// and everything but the numerals are timed, so that the share of the text is known, and the hands
+// alone, whose shadows cairo makes the same way from a blurred 8-bit mask.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -188,7 +189,7 @@ struct Ours : bench_support::surface_picture {
 
 template <unsigned Parts>
 struct OursPart : Ours {
-  static constexpr const char* kName = Parts == kWhole ? "clock_frame" : Parts == kNumerals ? "clock_text" : "clock_rest";
+  static constexpr const char* kName = Parts == kWhole ? "clock_frame" : Parts == kNumerals ? "clock_text" : Parts == kHands ? "clock_hands" : "clock_rest";
   OursPart() : Ours(Parts) {}
 };
 
@@ -390,6 +391,8 @@ void closing_lines() {
   const bench_support::best_times rest = compare<kRest>();
   std::printf("frame-us clock_text %.1f cairo %.1f\n", text.ours * 1e6, text.theirs * 1e6);
   std::printf("frame-us clock_rest %.1f cairo %.1f\n", rest.ours * 1e6, rest.theirs * 1e6);
+  // The hands alone: the shadows, which cairo draws through a blurred mask of its own.
+  compare<kHands>();
 #else
   OursPart<kWhole> ours;
   const bench_support::best_times whole = bench_support::interleaved_times([&] { ours.Draw(); }, [] {});

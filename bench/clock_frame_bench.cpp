@@ -95,6 +95,7 @@ struct clock_layout {
   double glass_rx = kRadius * 0.78, glass_ry = kRadius * 0.42;
 
   // advance(text) is the width of the numeral in our font: both painters centre it with the same number.
+  clock_layout() = default;
   template <class Advance>
   explicit clock_layout(Advance advance) {
     for (int i = 0; i < 60; ++i) {
@@ -116,18 +117,15 @@ struct clock_layout {
 };
 
 struct Ours : bench_support::surface_picture {
-  explicit Ours(unsigned parts_ = kWhole)
-      : surface_picture(kSide),
-        parts(parts_),
-        layout([this](const std::string& text) { return surface.TextWidth(text); }) {}
-
-  // The font is set before the layout measures with it.
-  struct font_first {
-    explicit font_first(Ours& o) {
-      o.font.SetFont(kFace, 0, kFontSize);
-      o.surface.SetFont(&o.font);
-    }
-  };
+  explicit Ours(unsigned parts_ = kWhole) : surface_picture(kSide), parts(parts_) {
+    font.SetFont(kFace, 0, kFontSize);
+    surface.SetFont(&font);
+    layout = clock_layout([this](const std::string& text) { return surface.TextWidth(text); });
+    face.AddStopBytes(kFaceInner.r, kFaceInner.g, 0.0, kFaceInner.b, kFaceInner.a);
+    face.AddStopBytes(kFaceOuter.r, kFaceOuter.g, 1.0, kFaceOuter.b, kFaceOuter.a);
+    glass.AddStopBytes(kGlassTop.r, kGlassTop.g, 0.0, kGlassTop.b, kGlassTop.a);
+    glass.AddStopBytes(kGlassBottom.r, kGlassBottom.g, 1.0, kGlassBottom.b, kGlassBottom.a);
+  }
 
   void Draw() {
     rnd::cRendererSurface& s = surface;
@@ -174,22 +172,17 @@ struct Ours : bench_support::surface_picture {
 
   unsigned parts;
   rnd::cFontWinTT font;
-  font_first font_set{*this};
   clock_layout layout;
   rnd::cGradientRadial face;
   rnd::cGradientLinearY glass;
-  bool stops_set = [this] {
-    face.AddStopBytes(kFaceInner.r, kFaceInner.g, 0.0, kFaceInner.b, kFaceInner.a);
-    face.AddStopBytes(kFaceOuter.r, kFaceOuter.g, 1.0, kFaceOuter.b, kFaceOuter.a);
-    glass.AddStopBytes(kGlassTop.r, kGlassTop.g, 0.0, kGlassTop.b, kGlassTop.a);
-    glass.AddStopBytes(kGlassBottom.r, kGlassBottom.g, 1.0, kGlassBottom.b, kGlassBottom.a);
-    return true;
-  }();
 };
 
 template <unsigned Parts>
 struct OursPart : Ours {
-  static constexpr const char* kName = Parts == kWhole ? "clock_frame" : Parts == kNumerals ? "clock_text" : Parts == kHands ? "clock_hands" : "clock_rest";
+  static constexpr const char* kName = Parts == kWhole      ? "clock_frame"
+                                       : Parts == kNumerals ? "clock_text"
+                                       : Parts == kHands    ? "clock_hands"
+                                                            : "clock_rest";
   OursPart() : Ours(Parts) {}
 };
 

@@ -14,6 +14,8 @@
 #include "bench/surface_peer.h"
 #include "raster/ras_bounding_rect.h"
 #include "raster/ras_conv_curve.h"
+#include "raster/ras_pixfmt_rgba.h"
+#include "raster/ras_scanline_u.h"
 #include "render/pmk_renderer_gradient.h"
 
 namespace {
@@ -149,10 +151,42 @@ struct Rasterizer {
   bench_support::our_target target;
 };
 
+// The same again on the surface's own pixel road: the format record chosen at run time with the plain
+// (not premultiplied) blender and the unpacked scanline, which is what the surface binds for this
+// bitmap. Between this and Rasterizer lies the pixel road, between this and the surface its pipeline.
+struct RasterizerSurfaceRoad {
+  static constexpr const char* kName = "rasterizer_surface_road";
+  RasterizerSurfaceRoad() : pic(kSide, kSide) {
+    rows.attach(pic.px.data(), unsigned(kSide), unsigned(kSide), pic.stride());
+    ras::pixfmt_bgra32(pf, rows);
+    base.attach(pf);
+    ras::clip_to_renderer(rasterizer, base);
+  }
+  void Draw() {
+    for (const auto& p : paths()) {
+      ras::conv_curve<ras::path_storage> curve(*p->path.GetStorage());
+      rasterizer.reset();
+      rasterizer.add_path(curve);
+      solid.color(ras::rgba8::construct_rgba(p->r, p->g, p->b, p->a));
+      ras::render_scanlines(rasterizer, sl, solid);
+    }
+  }
+  bench_support::picture pic;
+  ras::rendering_buffer rows;
+  ras::pixfmt pf;
+  ras::renderer_base<ras::pixfmt> base;
+  ras::renderer_scanline_aa_solid<ras::renderer_base<ras::pixfmt>> solid{base};
+  ras::rasterizer_scanline_aa rasterizer;
+  ras::scanline_u8 sl;
+};
+
 BENCHMARK(bench_support::time_surface_scene<Surface<paint::solid>>)->Name("surface_solid")->Unit(benchmark::kMillisecond);
 BENCHMARK(bench_support::time_surface_scene<Surface<paint::linear>>)->Name("surface_linear")->Unit(benchmark::kMillisecond);
 BENCHMARK(bench_support::time_surface_scene<Surface<paint::shadow>>)->Name("surface_shadow")->Unit(benchmark::kMillisecond);
 BENCHMARK(bench_support::time_surface_scene<Rasterizer>)->Name("rasterizer_solid")->Unit(benchmark::kMillisecond);
+BENCHMARK(bench_support::time_surface_scene<RasterizerSurfaceRoad>)
+    ->Name("rasterizer_surface_road")
+    ->Unit(benchmark::kMillisecond);
 
 #if DIALORA_HAVE_CAIRO
 // The paths as cairo paths, made once; each draw appends them as a cairo program would replay stored
@@ -262,6 +296,14 @@ void closing_lines() {
     direct_once.Draw();
     bench_support::picture mine = once.copy();
     std::printf("surface-mad overhead %.4f\n", bench_support::mean_abs_difference(mine, direct_once.pic));
+  }
+  {
+    // The overhead split: the pipeline (surface against the rasterizer on its road) and the pixel road.
+    Surface<paint::solid> surface;
+    RasterizerSurfaceRoad road;
+    Rasterizer direct;
+    bench_support::print_surface_ratio_between("overhead_pipeline", [&] { surface.Draw(); }, [&] { road.Draw(); });
+    bench_support::print_surface_ratio_between("overhead_pixel_road", [&] { road.Draw(); }, [&] { direct.Draw(); });
   }
   {
     Surface<paint::shadow> shadow;

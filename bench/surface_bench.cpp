@@ -1,9 +1,10 @@
 // The drawing surface on many paths: 1,000 random polygons and closed curves of mixed size (fixed seed)
 // on a 512 x 512 B, G, R, A picture, filled solid, with a linear gradient over each path's box, and solid
 // with a drop shadow of blur 5. Ours goes through the whole surface (PaintPath, draw core, pipeline);
-// cairo appends the same paths (copied once) and fills them with the same paint. Two more lines compare
+// cairo appends the same paths (copied once) and fills them with the same paint. The other lines compare
 // ours with ours: the surface against the rasterizer fed the same paths directly (what the surface
-// costs on top), and the shadow scene against the solid one (the shadow has no cairo peer).
+// costs on top; then split into its pipeline and its pixel road), and the shadow scene against the solid
+// one (the shadow has no cairo peer).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -130,24 +131,46 @@ private:
     cairo_t* m_cr;
 };
 
+inline void write_png(picture& pic, const std::string& file)
+{
+    cairo_surface_t* sf =
+        cairo_image_surface_create_for_data(pic.px.data(), CAIRO_FORMAT_ARGB32, pic.w, pic.h, pic.stride());
+    cairo_surface_write_to_png(sf, file.c_str());
+    cairo_surface_destroy(sf);
+}
+
 // When DIALORA_BENCH_PICTURES names a folder, the picture goes there as <name>.png, to look at.
 inline void save_if_asked(picture& pic, const std::string& name)
 {
     const char* dir = std::getenv("DIALORA_BENCH_PICTURES");
     if (!dir || !*dir) return;
-    cairo_surface_t* sf =
-        cairo_image_surface_create_for_data(pic.px.data(), CAIRO_FORMAT_ARGB32, pic.w, pic.h, pic.stride());
-    cairo_surface_write_to_png(sf, (std::string(dir) + "/" + name + ".png").c_str());
-    cairo_surface_destroy(sf);
+    write_png(pic, std::string(dir) + "/" + name + ".png");
+}
+
+// The picture as <name>.png in DIALORA_BENCH_PICTURES when set, else in the benchmarks' build folder
+// (pictures/), for the few scenes whose pictures are worth a look after every run.
+inline void save_picture(picture& pic, const std::string& name)
+{
+    const char* dir = std::getenv("DIALORA_BENCH_PICTURES");
+    std::string folder = dir && *dir ? dir : DIALORA_BENCH_PICTURE_DIR;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    write_png(pic, folder + "/" + name + ".png");
 }
 #endif
 
-// The ratio of the best times of ours and cairo's, measured alternately (one of ours, one of
-// cairo's, and again) so that a change in the machine's load hits both alike. Both are drawn once
+// The best times, in seconds, of ours and a peer measured alternately (one of ours, one of the
+// peer's, and again) so that a change in the machine's load hits both alike. Both are drawn once
 // before, to warm up; at most 400 rounds, and no more than about 3 seconds after the first 10. A peer
 // that times itself (in another process) returns its time in seconds from theirs().
+struct best_times {
+    double ours;
+    double theirs;
+    double ratio() const { return ours / theirs; }
+};
+
 template <class Ours, class Theirs>
-double interleaved_ratio(Ours&& ours, Theirs&& theirs)
+best_times interleaved_times(Ours&& ours, Theirs&& theirs)
 {
     using clock = std::chrono::steady_clock;
     ours();
@@ -171,7 +194,15 @@ double interleaved_ratio(Ours&& ours, Theirs&& theirs)
         best_theirs = std::min(best_theirs, theirs_time);
         if (round >= 10 && t2 - start > std::chrono::seconds(3)) break;
     }
-    return best_ours / best_theirs;
+    return {best_ours, best_theirs};
+}
+
+// The ratio of the best times of ours and the peer (cairo, or another scene of ours), measured as
+// interleaved_times does.
+template <class Ours, class Theirs>
+double interleaved_ratio(Ours&& ours, Theirs&& theirs)
+{
+    return interleaved_times(ours, theirs).ratio();
 }
 
 // Google Benchmark body: a renderer built on a size×size picture draws scene state.range(0) again and

@@ -9,14 +9,6 @@
 #include "bench/surface_peer.h"
 #include "render/pmk_renderer_font.h"
 
-#if DIALORA_HAVE_CAIRO
-#include <cairo-ft.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-#include "tests/support/font_file.h"
-#endif
-
 namespace {
 
 constexpr int kSide = 512;
@@ -46,38 +38,19 @@ struct Theirs;
 #if DIALORA_HAVE_CAIRO
 // The glyphs of every line at our pen positions, shown from cairo's glyph cache.
 struct Theirs {
-  explicit Theirs(Ours& ours) {
-    FT_Init_FreeType(&mLibrary);
-    FT_New_Face(mLibrary, test_support::font_file("DejaVu Sans").c_str(), 0, &mFace);
-    mFont = cairo_ft_font_face_create_for_ft_face(mFace, 0);
-    for (int i = 0; i < kLines; ++i) {
-      double x = 10;
-      for (char c : kLine) {
-        mGlyphs.push_back({FT_Get_Char_Index(mFace, FT_ULong(uint8_t(c))), x, line_y(i)});
-        const ras::glyph_cache* g = ours.font.GetCache()->glyph(uint8_t(c));
-        if (g != nullptr) x += g->advance_x;
-      }
-    }
+  explicit Theirs(Ours& ours) : mFont("DejaVu Sans") {
+    for (int i = 0; i < kLines; ++i) mFont.append_glyphs(ours.font, kLine, 10, line_y(i), mGlyphs);
   }
-  ~Theirs() {
-    cairo_font_face_destroy(mFont);
-    FT_Done_Face(mFace);
-    FT_Done_FreeType(mLibrary);
-  }
-  Theirs(const Theirs&) = delete;
-  Theirs& operator=(const Theirs&) = delete;
 
   void operator()(cairo_t* cr) const {
-    cairo_set_font_face(cr, mFont);
+    cairo_set_font_face(cr, mFont.face());
     cairo_set_font_size(cr, kSize);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     cairo_show_glyphs(cr, mGlyphs.data(), int(mGlyphs.size()));
     cairo_set_font_face(cr, nullptr);
   }
 
-  FT_Library mLibrary = nullptr;
-  FT_Face mFace = nullptr;
-  cairo_font_face_t* mFont = nullptr;
+  bench_support::cairo_font mFont;
   std::vector<cairo_glyph_t> mGlyphs;
 };
 #endif

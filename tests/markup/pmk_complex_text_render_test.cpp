@@ -126,6 +126,24 @@ TEST(RichTextRender, FontAndAlignmentComeBack) {
   EXPECT_DOUBLE_EQ(other.GetSize(), 20.0);
 }
 
+TEST(RichTextRender, FailedFormatStillPutsTheFontBack) {
+  BoxCanvas cv;
+  cv.surface.SetTextAlign(3, 4);
+  std::string deep = "H";
+  for (int i = 0; i <= cnMaxTagNesting; ++i) deep = "~[tags]~{tag}+~}" + deep + "~]";
+  cComplexText doc;
+  ASSERT_TRUE(doc.SetText("~<fs:px=40; b; ff=\"Other\">H " + deep + "~>"));
+  EXPECT_FALSE(doc.Format(&cv.surface, &cv.font, caLeft, caBottom, 0, 1));
+  EXPECT_FALSE(doc.HasFormat());
+  EXPECT_DOUBLE_EQ(cv.font.GetSize(), 20.0);
+  EXPECT_EQ(cv.font.GetStyle(), 0);
+  std::string face;
+  cv.font.GetFace(face);
+  EXPECT_EQ(face, "Box");
+  EXPECT_EQ(cv.surface.GetTextAlignH(), 3);
+  EXPECT_EQ(cv.surface.GetTextAlignV(), 4);
+}
+
 // Span ends bring back what the surface had before: the background switched off by cb=none, an
 // underline the text never set, and a strike-out after two strike spans.
 TEST(RichTextRender, SpanEndsRestoreTheSurface) {

@@ -63,7 +63,7 @@ bool cComplexText::SetText(const std::string& text) {
   });
 }
 
-void cComplexText::ResetStyle(bool format) {
+void cComplexText::ResetStyle() {
   mStyle = rTextStyle();
   mStyle.line_height = mPainter->GetTextHeight();
   mStyle.spacing = mDefaultSpacing;
@@ -104,7 +104,7 @@ bool cComplexText::FormatBody(uint8_t alignX, uint8_t alignY, double spacing, ui
   mDefaultSpacing = spacing;
   mDefaultAlignX = alignX;
   mDefaultAlignY = alignY;
-  ResetStyle(true);
+  ResetStyle();
   rRMToken* cursor = mParser->FirstToken();
   FormatTokens(cursor, nullptr, &mLinks, mEntries, 0);
   mHasFormat = 1;
@@ -119,7 +119,7 @@ bool cComplexText::Layout(double width) {
     mLayoutWidth = 0.0;
     if (mHasFormat == 0) pmk::error_raise_check(pmk::errPreCondition, "{not mHasFormat}");
     tPainterScope scope(mPainter);
-    ResetStyle(false);
+    ResetStyle();
     mLinks.clear();
     mLinkCursor = 0;
     double widest = 0.0, height = 0.0;
@@ -151,7 +151,7 @@ bool cComplexText::Render(rnd::cRendererSurface* surface, uint8_t flags, double 
     } restore{mPainter, kept};
     mPainter = &painter;
     tPainterScope scope(mPainter);
-    ResetStyle(false);
+    ResetStyle();
     render_entries(*this, mEntries, flags, x, y, hit_test);
   });
 }

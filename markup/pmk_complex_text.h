@@ -110,7 +110,7 @@ class cComplexText : public pmk::cException {
 
  private:
   const rRMProperty* Resolve(const rRMProperty* property) const;
-  void ResetStyle(bool format);
+  void ResetStyle();
   void DropLayout();
   void FlushPendingProperties(cTextBits& run);
   void CloseRun(std::unique_ptr<cTextBits>& run, cHyperLinks* links, cLayoutEntries& entries);

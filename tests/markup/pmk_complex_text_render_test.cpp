@@ -1,0 +1,224 @@
+// The rich text on a real drawing surface: box glyphs with whole-pixel edges for exact pixels, and
+// DejaVu Sans for a picture to look at.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "markup/pmk_complex_text.h"
+#include "render/pmk_renderer_font.h"
+#include "render/pmk_renderer_hit_test.h"
+#include "tests/markup/complex_text_support.h"
+#include "tests/render/renderer_canvas.h"
+#include "tests/support/ras_fake_glyph_service.h"
+
+namespace {
+
+using namespace rt_test;
+using ras::test::fake_glyph;
+using ras::test::outline_builder;
+using Error = std::pair<int32_t, std::string>;
+
+fake_glyph box_glyph(double x0, double x1, double bottom, double top, int32_t advance) {
+  fake_glyph g;
+  g.metrics.black_box_x = uint32_t(x1 - x0);
+  g.metrics.black_box_y = uint32_t(top - bottom);
+  g.metrics.origin_x = int32_t(x0);
+  g.metrics.origin_y = int32_t(top);
+  g.metrics.cell_inc_x = advance;
+  g.data = outline_builder().contour(x0, bottom).line({x1, bottom, x1, top, x0, top}).bytes();
+  return g;
+}
+
+// "H" a 10 x 12 box on the baseline advancing 12; a blank advancing 6.
+struct BoxCanvas : render_test::Canvas {
+  BoxCanvas(int32_t w = 200, int32_t h = 60) : Canvas(w, h) {
+    service.glyphs['H'] = box_glyph(0, 10, 0, 12, 12);
+    fake_glyph blank;
+    blank.metrics.cell_inc_x = 6;
+    service.glyphs[' '] = blank;
+    font.SetFont("Box", 0, 20);
+    surface.SetFont(&font);
+    surface.SetTextColorBytes(0, 0, 0, 255);
+  }
+  int Alpha(int x, int y) { return render_test::pixel(*bmp, x, y)[bmp->Order()->a]; }
+  // SetText, Format with the box font, Layout.
+  bool Make(cComplexText& doc, const std::string& text, double width) {
+    return doc.SetText(text) && doc.Format(&surface, &font, caLeft, caBottom, 0, 1) && doc.Layout(width);
+  }
+
+  ras::test::fake_glyph_service service;
+  rnd::cFontWinTT font{&service};
+};
+
+TEST(RichTextRender, StringsSitOnTheBottomOfTheirLine) {
+  BoxCanvas cv;
+  cComplexText doc;
+  ASSERT_TRUE(cv.Make(doc, "H H", 100));
+  EXPECT_DOUBLE_EQ(doc.Height(), 12.0);
+  EXPECT_DOUBLE_EQ(doc.TextWidth(), 26.0);  // ink boxes: "H" 10, the blank its advance 6, "H" 10
+  ASSERT_TRUE(doc.Render(&cv.surface, 2, 20, 10, nullptr));
+  // "H" at x 20..30 and 36..46, y 10..22 (the baseline at the line's bottom).
+  EXPECT_EQ(cv.Alpha(25, 16), 255);
+  EXPECT_EQ(cv.Alpha(41, 16), 255);
+  EXPECT_EQ(cv.Alpha(33, 16), 0);
+  EXPECT_EQ(cv.Alpha(25, 9), 0);
+  EXPECT_EQ(cv.Alpha(25, 22), 0);
+  EXPECT_EQ(cv.Alpha(19, 16), 0);
+}
+
+TEST(RichTextRender, FlagsChooseLinkedAndPlainText) {
+  struct Row {
+    uint8_t flags;
+    bool plain, linked;
+  } rows[] = {{2, true, false}, {4, false, true}, {6, true, true}, {8, true, true}};
+  for (const Row& r : rows) {
+    BoxCanvas cv;
+    cComplexText doc;
+    ASSERT_TRUE(cv.Make(doc, "H ~<href=\"x\">H~>", 100));
+    ASSERT_TRUE(doc.Render(&cv.surface, r.flags, 0, 0, nullptr));
+    EXPECT_EQ(cv.Alpha(5, 6) == 255, r.plain) << int(r.flags);
+    EXPECT_EQ(cv.Alpha(21, 6) == 255, r.linked) << int(r.flags);
+  }
+}
+
+TEST(RichTextRender, LinkHitTestsAnswerMousePoints) {
+  BoxCanvas cv;
+  cComplexText doc;
+  ASSERT_TRUE(cv.Make(doc, "H ~<href=\"x\">HH~>", 100));
+  ASSERT_TRUE(doc.Render(&cv.surface, 6, 10, 20, nullptr));
+  rHyperLink* link = doc.FirstLink();
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(doc.NextLink(), nullptr);
+  // "HH" (advance 12 + ink 10) covers x 26..48, y 20..32.
+  EXPECT_TRUE(link->hit_test->Test(30, 25));
+  EXPECT_TRUE(link->hit_test->Test(46, 31));
+  EXPECT_FALSE(link->hit_test->Test(15, 25));
+  EXPECT_FALSE(link->hit_test->Test(30, 40));
+  std::string target;
+  hyperlink_target(link->href, target);
+  EXPECT_EQ(target, "x");
+}
+
+TEST(RichTextRender, SurfaceWithoutFontFails) {
+  render_test::Canvas cv(50, 50);
+  cComplexText doc;
+  cFixedPainter painter;
+  ASSERT_TRUE(doc.SetText("a") && doc.FormatWith(&painter, caLeft, caBottom, 0, 1) && doc.Layout(50));
+  EXPECT_FALSE(doc.Render(&cv.surface, 6, 0, 0, nullptr));
+  EXPECT_EQ(last_error(doc), (Error{279, "{fonts = NIL}"}));
+}
+
+TEST(RichTextRender, FontAndAlignmentComeBack) {
+  BoxCanvas cv;
+  rnd::cFontWinTT other{&cv.service};
+  other.SetFont("Box", 0, 20);
+  cv.surface.SetFont(&other);
+  cv.surface.SetTextAlign(2, 3);
+  cComplexText doc;
+  ASSERT_TRUE(cv.Make(doc, "~<fs:px=30; b>H~>H", 100));
+  EXPECT_EQ(cv.surface.GetFont(), &other);
+  EXPECT_DOUBLE_EQ(cv.font.GetSize(), 20.0);
+  EXPECT_EQ(cv.font.GetStyle(), 0);
+  ASSERT_TRUE(doc.Render(&cv.surface, 6, 0, 0, nullptr));
+  EXPECT_EQ(cv.surface.GetTextAlignH(), 2);
+  EXPECT_EQ(cv.surface.GetTextAlignV(), 3);
+  EXPECT_DOUBLE_EQ(other.GetSize(), 20.0);
+}
+
+TEST(RichTextRender, FailedFormatStillPutsTheFontBack) {
+  BoxCanvas cv;
+  cv.surface.SetTextAlign(3, 4);
+  std::string deep = "H";
+  for (int i = 0; i <= cnMaxTagNesting; ++i) deep = "~[tags]~{tag}+~}" + deep + "~]";
+  cComplexText doc;
+  ASSERT_TRUE(doc.SetText("~<fs:px=40; b; ff=\"Other\">H " + deep + "~>"));
+  EXPECT_FALSE(doc.Format(&cv.surface, &cv.font, caLeft, caBottom, 0, 1));
+  EXPECT_FALSE(doc.HasFormat());
+  EXPECT_DOUBLE_EQ(cv.font.GetSize(), 20.0);
+  EXPECT_EQ(cv.font.GetStyle(), 0);
+  std::string face;
+  cv.font.GetFace(face);
+  EXPECT_EQ(face, "Box");
+  EXPECT_EQ(cv.surface.GetTextAlignH(), 3);
+  EXPECT_EQ(cv.surface.GetTextAlignV(), 4);
+}
+
+// Span ends bring back what the surface had before: the background switched off by cb=none, an
+// underline the text never set, and a strike-out after two strike spans.
+TEST(RichTextRender, SpanEndsRestoreTheSurface) {
+  BoxCanvas cv;
+  cv.surface.SetTextBackColorARGB(0xFFFF0000u);
+  cv.surface.SetUnderline(1, 0);
+  cComplexText doc;
+  ASSERT_TRUE(cv.Make(doc, "~{text <s=!>}~<cb=none; u=!>H~>~<s>H~>~<s=!>H~>H", 200));
+  ASSERT_TRUE(doc.Render(&cv.surface, 6, 0, 0, nullptr));
+  EXPECT_TRUE(cv.surface.IsTextBackOn());
+  EXPECT_EQ(cv.surface.GetTextBackColor(), 0xFF0000FFu);  // packed R, G, B, A
+  EXPECT_EQ(cv.surface.GetUnderline(), 1);
+  EXPECT_EQ(cv.surface.GetStrikeout(), 0);
+}
+
+// A document laid out wide, then so narrow that its tag rows have no room: rendering links must not
+// reach into the hyperlink records of the wide layout.
+TEST(RichTextRender, NarrowRelayoutDropsRowLinks) {
+  BoxCanvas cv;
+  cComplexText doc;
+  ASSERT_TRUE(cv.Make(doc, "~[tags <twidth=40; tpitch=20>]~{tag}H~}~<href=\"x\">H H~>~]", 190));
+  ASSERT_NE(doc.FirstLink(), nullptr);
+  ASSERT_TRUE(doc.Layout(50));
+  EXPECT_EQ(doc.FirstLink(), nullptr);
+  for (uint8_t flags : {4, 8, 6}) EXPECT_TRUE(doc.Render(&cv.surface, flags, 0, 0, nullptr));
+  EXPECT_DOUBLE_EQ(doc.Height(), 12.0);
+}
+
+TEST(RichTextRender, PrepareKeepsTheDocumentWhileTheTextStays) {
+  BoxCanvas cv;
+  cv.surface.SetTextSpacing(2);  // the lines' spacing
+  std::unique_ptr<cComplexText> doc;
+  uint32_t crc = 0;
+  ASSERT_TRUE(complex_text_prepare("H|H", &cv.surface, &cv.font, doc, crc, 100, caLeft));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_DOUBLE_EQ(doc->Height(), 28.0);  // "|" breaks the line: two lines of 12 + 2
+  cComplexText* first = doc.get();
+  ASSERT_TRUE(complex_text_prepare("H|H", &cv.surface, &cv.font, doc, crc, 100, caLeft));
+  EXPECT_EQ(doc.get(), first);
+  ASSERT_TRUE(complex_text_prepare("HH", &cv.surface, &cv.font, doc, crc, 100, caLeft));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_DOUBLE_EQ(doc->Height(), 14.0);
+  ASSERT_TRUE(complex_text_prepare("H", &cv.surface, nullptr, doc, crc, 100, caLeft));
+  EXPECT_EQ(doc, nullptr);  // another text without a font: nothing built
+  EXPECT_FALSE(complex_text_prepare("H~<", &cv.surface, &cv.font, doc, crc, 100, caLeft));
+  EXPECT_EQ(doc, nullptr);
+}
+
+// A paragraph with every style, a link and a tag list in DejaVu Sans, written for a person to look at.
+TEST(RichTextRender, ParagraphPicture) {
+  render_test::Canvas cv(420, 300);
+  cv.surface.ClearARGB(0xFFFFFFFFu);
+  rnd::cFontWinTT font;
+  font.SetFont("DejaVu Sans", 0, 16);
+  cv.surface.SetFont(&font);
+  cv.surface.SetTextColorARGB(0xFF000000u);
+  cComplexText doc;
+  const std::string text =
+      "~{text <alignx=justify; spacing=4>}Plain, ~<b>bold~>, ~<i>italic~>, ~<b; i>both~>, "
+      "~<u>underlined~>, ~<s>struck~>, ~<ct=[200,0,0]>red~>, ~<cb=[255,230,120]>marked~>, "
+      "~<fs:pt=16>bigger~>, ~<ff=\"DejaVu Serif\">serif~> and ~<href=\"https://example.org\">a link "
+      "that wraps~> in a justified paragraph.~(p)"
+      "~{text <alignx=left>}~[tags <tstyle=\"{1}.\"; twidth:ch=4>]~{tag}First row~{tag}Second row, long "
+      "enough to wrap onto another line~{tag}Third~]"
+      "~[tags <twidth:ch=3>]~{tag}~<b>+~>~}Own tag~]";
+  ASSERT_TRUE(doc.SetText(text));
+  ASSERT_TRUE(doc.Format(&cv.surface, &font, caLeft, caBottom, 0, 1));
+  ASSERT_TRUE(doc.Layout(400));
+  ASSERT_TRUE(doc.Render(&cv.surface, 6, 10, 10, nullptr));
+  cv.Save("rich_text_paragraph.png");
+  EXPECT_GT(doc.Height(), 100.0);
+  EXPECT_LT(doc.Height(), 280.0);
+  size_t links = 0;
+  for (rHyperLink* l = doc.FirstLink(); l != nullptr; l = doc.NextLink()) ++links;
+  EXPECT_GE(links, 4u);
+}
+
+}  // namespace

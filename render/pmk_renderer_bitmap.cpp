@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <type_traits>
+#include <vector>
 
 #include "raster/ras_bounding_rect.h"
 #include "raster/ras_span_image_filter_rgba.h"
@@ -37,7 +39,7 @@ constexpr ras::pixel_order kRGBA = ras::order_rgba::value();
 // The smallest pattern work image the cap allows, and the most it ever allows, in pixels. Between
 // them the cap is four times the target's clip box: a pattern seen at scale 1 always fits whole,
 // one shrunk much further is tiled at a coarser step instead of in a block the size of its shape.
-constexpr double kPatternCapMin = double(1 << 22);
+constexpr double kPatternCapMin = double(1 << 20);
 constexpr double kPatternCapMax = double(1 << 24);
 
 // x / 255 rounded, exact for 0 .. 255 × 255: keeps a pixel blended with nothing at its own value.
@@ -243,6 +245,76 @@ bool clip_block(int64_t& x, int64_t& y, int64_t& w, int64_t& h, int64_t& sx, int
   return w > 0 && h > 0;
 }
 
+
+// Sums of the tile repeated without end, for the averages of a capped pattern: F(X, Y) is the sum
+// over the grid pixels [0, X) x [0, Y), from the prefix sums of one tile and the count of whole
+// tiles. Colours are weighted by alpha, so transparent tile pixels add no colour. Doubles: a block
+// of a shape millions of pixels wide sums past 64-bit integers of 255 x 255 per pixel.
+class tTileSums {
+ public:
+  bool Build(const ras::rgba32_buffer& tile) {
+    mW = tile.width(), mH = tile.height();
+    try {
+      mSums.assign(size_t(mW + 1) * size_t(mH + 1) * 4, 0.0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (int64_t y = 0; y < mH; ++y) {
+      const uint8_t* p = tile.row(int(y));
+      double row[4] = {0, 0, 0, 0};
+      for (int64_t x = 0; x < mW; ++x, p += 4) {
+        for (int c = 0; c < 3; ++c) row[c] += double(p[c]) * p[3];
+        row[3] += p[3];
+        for (int c = 0; c < 4; ++c) At(x + 1, y + 1)[c] = At(x + 1, y)[c] + row[c];
+      }
+    }
+    return true;
+  }
+  // The sums over the block [x0, x0 + k) x [y0, y0 + k), channels r, g, b weighted by alpha, and alpha.
+  void Block(int64_t x0, int64_t y0, int64_t k, double out[4]) const {
+    double a[4], b[4], c[4], d[4];
+    Periodic(x0 + k, y0 + k, a);
+    Periodic(x0, y0 + k, b);
+    Periodic(x0 + k, y0, c);
+    Periodic(x0, y0, d);
+    for (int i = 0; i < 4; ++i) out[i] = a[i] - b[i] - c[i] + d[i];
+  }
+
+ private:
+  double* At(int64_t x, int64_t y) { return &mSums[size_t(y * (mW + 1) + x) * 4]; }
+  const double* At(int64_t x, int64_t y) const { return &mSums[size_t(y * (mW + 1) + x) * 4]; }
+  void Periodic(int64_t x, int64_t y, double out[4]) const {
+    const int64_t qx = x / mW, rx = x % mW, qy = y / mH, ry = y % mH;
+    const double* whole = At(mW, mH);
+    const double* columns = At(rx, mH);
+    const double* rows = At(mW, ry);
+    const double* part = At(rx, ry);
+    for (int i = 0; i < 4; ++i) {
+      out[i] = double(qx) * double(qy) * whole[i] + double(qx) * rows[i] + double(qy) * columns[i] + part[i];
+    }
+  }
+
+  int64_t mW = 1, mH = 1;
+  std::vector<double> mSums;
+};
+
+// Each work pixel (i, j) the alpha-weighted mean of the grid block of k x k pixels at
+// (x0 + i k, y0 + j k); false without memory for the tile's sums.
+bool average_blocks(const ras::rgba32_buffer& tile, ras::rgba32_buffer& work, int64_t x0, int64_t y0, int64_t k) {
+  tTileSums sums;
+  if (!sums.Build(tile)) return false;
+  const double count = double(k) * double(k);
+  for (unsigned j = 0; j < work.height(); ++j) {
+    uint8_t* p = work.row(int(j));
+    for (unsigned i = 0; i < work.width(); ++i, p += 4) {
+      double s[4];
+      sums.Block(x0 + int64_t(i) * k, y0 + int64_t(j) * k, k, s);
+      for (int c = 0; c < 3; ++c) p[c] = s[3] > 0.0 ? uint8_t(std::clamp(std::floor(s[c] / s[3] + 0.5), 0.0, 255.0)) : 0;
+      p[3] = uint8_t(std::clamp(std::floor(s[3] / count + 0.5), 0.0, 255.0));
+    }
+  }
+  return true;
+}
 }  // namespace
 
 // ---- the bitmap core ----
@@ -382,7 +454,9 @@ void cRendererSurface::RenderPattern(tVertexSource& source, const pmk::rRectD& b
   if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(bw) || !std::isfinite(bh)) return;
   // The grid of tile pixels over the box, one a user unit, halves to even.
   const double gw = std::nearbyint(bw), gh = std::nearbyint(bh);
-  if (gw < 1.0 || gh < 1.0) return;
+  // Beyond 2^40 grid pixels a side the grid positions stop being exact whole numbers: no shape on a
+  // target is that large in its own units.
+  if (gw < 1.0 || gh < 1.0 || gw > 0x1p40 || gh > 0x1p40) return;
   const double ux = bw / gw, uy = bh / gh;
 
   // Only the part of the grid that can reach the target is tiled: a shape far larger than the target
@@ -430,7 +504,7 @@ void cRendererSurface::RenderPattern(tVertexSource& source, const pmk::rRectD& b
   }
 
   // The cap: a window beyond it (a pattern shrunk far by the transformations) is tiled k grid pixels
-  // to a work pixel, each the alpha-weighted mean of up to 4 x 4 samples of its block.
+  // to a work pixel, each the alpha-weighted mean of its block.
   const double ww = gx1 - gx0, wh = gy1 - gy0;
   const double cap = std::clamp(4.0 * target_area, kPatternCapMin, kPatternCapMax);
   const double side = img::cnBitmapMaxSide;
@@ -454,24 +528,8 @@ void cRendererSurface::RenderPattern(tVertexSource& source, const pmk::rRectD& b
         tx = 0;
       }
     }
-  } else {
-    const int64_t n = std::min<int64_t>(step, 4);
-    for (int32_t j = 0; j < ph; ++j) {
-      uint8_t* dst = mPatternWork->row(j);
-      for (int32_t i = 0; i < pw; ++i, dst += 4) {
-        uint64_t sum[4] = {0, 0, 0, 0};
-        for (int64_t b = 0; b < n; ++b) {
-          const uint8_t* row = tile->row(int((iy0 + int64_t(j) * step + (2 * b + 1) * step / (2 * n)) % th));
-          for (int64_t a = 0; a < n; ++a) {
-            const uint8_t* p = row + ((ix0 + int64_t(i) * step + (2 * a + 1) * step / (2 * n)) % tw) * 4;
-            for (int c = 0; c < 3; ++c) sum[c] += uint64_t(p[c]) * p[3];
-            sum[3] += p[3];
-          }
-        }
-        for (int c = 0; c < 3; ++c) dst[c] = sum[3] != 0 ? uint8_t((sum[c] + sum[3] / 2) / sum[3]) : 0;
-        dst[3] = uint8_t((sum[3] + uint64_t(n * n) / 2) / uint64_t(n * n));
-      }
-    }
+  } else if (!average_blocks(*tile, *mPatternWork, ix0, iy0, step)) {
+    return;
   }
   mPatternWork->set_valid(true);
 

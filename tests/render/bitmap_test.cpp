@@ -236,6 +236,72 @@ TEST(BitmapDraw, ScaledAndTurnedMatchesIndependentBilinear) {
   cv.Save("bitmap_scaled_turned.png");
 }
 
+// Under a perspective entry each corner of the bitmap lands at its corner of the quadrilateral.
+TEST(BitmapDraw, PerspectivePutsTheCornersOnTheQuadrilateral) {
+  Canvas cv(120, 100);
+  auto b = make_bitmap(40, 40, [](int x, int y) {
+    const bool right = x >= 20, bottom = y >= 20;
+    if (!right && !bottom) return Rgba{255, 0, 0, 255};
+    if (right && !bottom) return Rgba{0, 255, 0, 255};
+    if (right && bottom) return Rgba{0, 0, 255, 255};
+    return Rgba{255, 255, 255, 255};
+  });
+  const double quad[8] = {30, 10, 90, 10, 110, 90, 10, 90};
+  cv.surface.AddPerspective(quad, 0, 0, 40, 40);
+  ASSERT_TRUE(cv.surface.IsNonAffine());
+  cv.surface.DrawBitmap(b.get(), false, 0, 0, 40, 40, nullptr);
+  EXPECT_EQ(at(*cv.bmp, 34, 13), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(at(*cv.bmp, 85, 13), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(at(*cv.bmp, 100, 86), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(at(*cv.bmp, 18, 86), (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(at(*cv.bmp, 12, 12)[3], 0);   // outside the quadrilateral
+  EXPECT_EQ(at(*cv.bmp, 60, 95)[3], 0);
+}
+
+// A wave moves the samples, not the shape: the box stays the box, its content shifts.
+TEST(BitmapDraw, WaveDistortsTheImageInsideTheBox) {
+  auto b = make_bitmap(40, 40, distinct);
+  Canvas plain(60, 60), waved(60, 60);
+  plain.surface.DrawBitmap(b.get(), false, 10, 10, 50, 50, nullptr);
+  waved.surface.EnableWave();
+  waved.surface.SetDistortionPeriod(20);
+  waved.surface.SetDistortionAmplitude(4);
+  waved.surface.DrawBitmap(b.get(), false, 10, 10, 50, 50, nullptr);
+  int moved = 0, outside = 0;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      const bool box = x >= 10 && x < 50 && y >= 10 && y < 50;
+      if (box) {
+        moved += at(*plain.bmp, x, y) != at(*waved.bmp, x, y);
+      } else {
+        outside += at(*waved.bmp, x, y)[3] != 0;
+      }
+    }
+  }
+  EXPECT_GT(moved, 400);
+  EXPECT_EQ(outside, 0);
+}
+
+// The XYWH forms are the two-corner forms with the sizes added.
+TEST(BitmapDraw, SizeFormsMatchCornerForms) {
+  auto b = make_bitmap(50, 40, distinct);
+  Canvas a(60, 60), c(60, 60);
+  a.surface.DrawBitmapPart(b.get(), 10, 5, 40, 35, 3, 4, 53, 44, false, nullptr);
+  c.surface.DrawBitmapPartXYWH(b.get(), 10, 5, 30, 30, 3, 4, 50, 40, false, nullptr);
+  EXPECT_EQ(a.Bytes(), c.Bytes());
+  cPath disc;
+  disc.MoveTo(30, 5);
+  disc.LineTo(55, 30);
+  disc.LineTo(30, 55);
+  disc.LineTo(5, 30);
+  disc.ClosePolygon();
+  Canvas d(60, 60), e(60, 60);
+  d.surface.DrawBitmapPartInPath(b.get(), &disc, 10, 5, 40, 35, false, nullptr);
+  e.surface.DrawBitmapInPathXYWH(b.get(), &disc, 10, 5, 30, 30, false, nullptr);
+  EXPECT_EQ(d.Bytes(), e.Bytes());
+  EXPECT_NE(at(*d.bmp, 30, 30)[3], 0);
+}
+
 // A premultiplied bitmap goes through the premultiplied blender: (64, 0, 0, 128) over white is
 // 64 + 255 x 127 / 255 = 191 in red; taken as straight colour it would be 64 blended half-way, 160.
 TEST(BitmapDraw, PremultipliedFlagPicksThePremultipliedBlender) {
@@ -601,22 +667,55 @@ TEST(BlitBitmap, TwentyFourBitSideCopiesColourAlone) {
   EXPECT_EQ(at(*cv.bmp, 1, 1), (Rgba{10, 20, 30, 77}));
 }
 
+// An F in a 12 x 16 bitmap (red on a transparent ground, a green corner pixel at its top-left):
+// mirrored or turned the wrong way it reads wrong at a glance.
+Rgba letter_f(int x, int y) {
+  if (x == 0 && y == 0) return {0, 200, 0, 255};
+  const bool stem = x >= 2 && x < 5 && y >= 2 && y < 14;
+  const bool top = x >= 2 && x < 10 && y >= 2 && y < 5;
+  const bool middle = x >= 2 && x < 8 && y >= 7 && y < 9;
+  return stem || top || middle ? Rgba{200, 30, 30, 255} : Rgba{0, 0, 0, 0};
+}
+
+// A tile painted through the pattern's own surface: a blue disc on yellow.
+void paint_disc_tile(cRendererSurface* s, void*) {
+  s->ClearBytes(250, 220, 60, 255);
+  s->PenOff();
+  s->SetFillColorBytes(40, 60, 200, 255);
+  s->Circle(nullptr, 6, 6, 4);
+}
+
 TEST(BitmapDraw, WritesPicturesOfBitmapAndPatternPaint) {
-  Canvas cv(200, 140);
+  Canvas cv(400, 240);
   cv.surface.ClearBytes(255, 255, 255, 255);
-  auto b = make_bitmap(40, 30, smooth);
+  auto f = make_bitmap(12, 16, letter_f);
+  // Upright at 4 x with nearest neighbour (downscaling on), then turned 30 degrees at 6 x with hanning.
+  cv.surface.SetImageDownscaling(1);
+  cv.surface.DrawBitmap(f.get(), false, 10, 10, 58, 74, nullptr);
+  cv.surface.SetImageDownscaling(0);
   cv.surface.SetImageFilter(2);
-  cv.surface.Translate(-20, -15);
-  cv.surface.Rotate(-20);
-  cv.surface.Scale(2, 2);
-  cv.surface.Translate(60, 50);
-  cv.surface.DrawBitmap(b.get(), false, 0, 0, 40, 30, nullptr);
+  cv.surface.Rotate(30);
+  cv.surface.Translate(120, 20);
+  cv.surface.DrawBitmapXYWH(f.get(), 0, 0, 72, 96, false, nullptr);
   cv.surface.ResetTransformations(true);
+  // Pattern fills: a rounded rectangle and an ellipse, the tiles starting at each box's corner.
   cv.surface.PenOff();
-  cv.surface.SetFillPattern(3, 2, paint_tile, nullptr);
-  cv.surface.Ellipse(nullptr, 150, 70, 40, 60);
+  cv.surface.SetFillPattern(12, 12, paint_disc_tile, nullptr);
+  cv.surface.RoundRectRadius(nullptr, 230, 10, 390, 110, 20);
+  cv.surface.Ellipse(nullptr, 310, 175, 80, 55);
+  // The same pattern turned 15 degrees: tiles turn with the shape.
+  cv.surface.Rotate(15);
+  cv.surface.Translate(40, 130);
+  cv.surface.Rectangle(nullptr, 0, 0, 120, 72);
+  cv.surface.ResetTransformations(true);
   cv.Save("bitmap_and_pattern.png");
-  EXPECT_EQ(at(*cv.bmp, 150, 70), tile_colour(int(150 - 110) % 3, int(70 - 10) % 2));
+  // Spot checks the picture's arithmetic allows: the F's corner pixel and stem at 4 x, and a tile's
+  // corner (yellow) and disc centre (blue) at the rounded rectangle's box corner plus (1, 6) and (6, 6)
+  // tile pixels in.
+  EXPECT_EQ(at(*cv.bmp, 11, 11), (Rgba{0, 200, 0, 255}));
+  EXPECT_EQ(at(*cv.bmp, 10 + 3 * 4 + 1, 10 + 8 * 4 + 1), (Rgba{200, 30, 30, 255}));
+  EXPECT_EQ(at(*cv.bmp, 230 + 12 * 3 + 1, 10 + 12 * 2 + 1), (Rgba{250, 220, 60, 255}));
+  EXPECT_EQ(at(*cv.bmp, 230 + 12 * 3 + 6, 10 + 12 * 2 + 6), (Rgba{40, 60, 200, 255}));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -478,32 +477,56 @@ TEST(BitmapPattern, HugeShapeTilesOnlyTheVisiblePart) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A 2 x 2 checker of black and white: seen from far enough it is even grey.
+void paint_checker(cRendererSurface* s, void*) {
+  ras::rendering_buffer* rows = s->GetSurface()->GetRows();
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 2; ++x) {
+      uint8_t* p = rows->row(y) + x * 4;
+      const uint8_t v = (x + y) % 2 == 0 ? 255 : 0;
+      p[0] = p[1] = p[2] = v;
+      p[3] = 255;
+    }
+  }
+}
+
 // Shrunk by the transformations, a huge pattern is seen whole, and the work image is capped: each of
-// its pixels averages a block of tiles. A 2 x 2 checker of black and white then shows as even grey.
+// its pixels averages a block of tiles, so the checker shows as even grey (127.5 rounded up).
 TEST(BitmapPattern, HugeShapeShrunkIsCappedAndAveraged) {
   Canvas cv(64, 64);
   cv.surface.PenOff();
-  cv.surface.SetFillPattern(2, 2, [](cRendererSurface* s, void*) {
-    ras::rendering_buffer* rows = s->GetSurface()->GetRows();
-    for (int y = 0; y < 2; ++y) {
-      for (int x = 0; x < 2; ++x) {
-        uint8_t* p = rows->row(y) + x * 4;
-        const uint8_t v = (x + y) % 2 == 0 ? 255 : 0;
-        p[0] = p[1] = p[2] = v;
-        p[3] = 255;
-      }
-    }
-  }, nullptr);
+  cv.surface.SetFillPattern(2, 2, paint_checker, nullptr);
   cv.surface.Scale(64e-6, 64e-6);
-  const auto start = std::chrono::steady_clock::now();
+  // Tiled whole, the grid of a million pixels a side would want 4e12 bytes.
   cv.surface.Rectangle(nullptr, 0, 0, 1e6, 1e6);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   int off = 0;
   for (int y = 2; y < 62; ++y)
     for (int x = 2; x < 62; ++x) off += std::abs(at(*cv.bmp, x, y)[0] - 128) > 2 || at(*cv.bmp, x, y)[3] != 255;
   EXPECT_EQ(off, 0);
-  // Not a timing test: a guard that the work is bounded (a million-square grid would take hours).
-  EXPECT_LT(seconds, 30.0);
+}
+
+// Under a perspective entry the target cannot be mapped back by one matrix: the whole grid is kept,
+// and the cap alone bounds it.
+TEST(BitmapPattern, HugeShapeUnderPerspectiveIsCapped) {
+  Canvas cv(64, 64);
+  cv.surface.PenOff();
+  cv.surface.SetFillPattern(2, 2, paint_checker, nullptr);
+  const double quad[8] = {20, 8, 44, 8, 60, 56, 4, 56};
+  cv.surface.AddPerspective(quad, 0, 0, 1e7, 1e7);
+  cv.surface.Rectangle(nullptr, 0, 0, 1e7, 1e7);
+  EXPECT_NEAR(at(*cv.bmp, 32, 32)[0], 128, 2);
+  EXPECT_EQ(at(*cv.bmp, 32, 32)[3], 255);
+  EXPECT_EQ(at(*cv.bmp, 4, 10)[3], 0);
+}
+
+// Through an effect layer the tiles land where they land without one.
+TEST(BitmapPattern, EffectLayerKeepsTheTiles) {
+  PatternCanvas plain(50, 40), layered(50, 40);
+  layered.surface.SetBitmapEffect([](img::cBitmap*, bool&, void*) {}, 3, nullptr);
+  plain.surface.Rectangle(nullptr, 5.0, 7.0, 45.0, 33.0);
+  layered.surface.Rectangle(nullptr, 5.0, 7.0, 45.0, 33.0);
+  EXPECT_EQ(plain.Bytes(), layered.Bytes());
+  EXPECT_EQ(at(*plain.bmp, 9, 8), tile_colour(1, 1));
 }
 
 TEST(BitmapPattern, HitMaskComesFromTheTiles) {

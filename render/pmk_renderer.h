@@ -509,13 +509,13 @@ class cRendererSurface : public pmk::cException {
                       pmk::cBase* test);
   void DrawBitmapPart(img::cBitmap* bitmap, int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, double x1,
                       double y1, double x2, double y2, bool premultiplied, pmk::cBase* test);
-  void DrawBitmapPartXYWH(img::cBitmap* bitmap, int32_t sx, int32_t sy, int32_t sw, int32_t sh, double x, double y,
-                          double w, double h, bool premultiplied, pmk::cBase* test);
+  void DrawBitmapPartXYWH(img::cBitmap* bitmap, int32_t sx, int32_t sy, int32_t sw, int32_t sh, double x,
+                          double y, double w, double h, bool premultiplied, pmk::cBase* test);
   void DrawBitmapInPath(img::cBitmap* bitmap, pmk::cBase* path, bool premultiplied, pmk::cBase* test);
   void DrawBitmapPartInPath(img::cBitmap* bitmap, pmk::cBase* path, int32_t sx1, int32_t sy1, int32_t sx2,
                             int32_t sy2, bool premultiplied, pmk::cBase* test);
-  void DrawBitmapInPathXYWH(img::cBitmap* bitmap, pmk::cBase* path, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                            bool premultiplied, pmk::cBase* test);
+  void DrawBitmapInPathXYWH(img::cBitmap* bitmap, pmk::cBase* path, int32_t sx, int32_t sy, int32_t sw,
+                            int32_t sh, bool premultiplied, pmk::cBase* test);
   // The pixel shortcuts write target pixels directly: no transformation, clipping or graphic state.
   // The colour (0xAARRGGBB) wherever the hit test's mask is not 0; with blend it goes over the pixel
   // (premultiplied source over), without it replaces it. Pixels outside the mask stay as they are.
@@ -527,8 +527,8 @@ class cRendererSurface : public pmk::cException {
   // The bitmap core: the source rectangle of the bitmap (nil: of the pattern work image) onto the
   // parallelogram parl (x, y of the image's top-left, top-right and bottom-right corners, user
   // units), cut to the current path.
-  void RenderBitmap(img::cBitmap* bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const double parl[6],
-                    bool premultiplied, cHitTest* hit_test);
+  void RenderBitmap(img::cBitmap* bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                    const double parl[6], bool premultiplied, cHitTest* hit_test);
   // The fill pattern repeated from the top-left corner of bounds (the path's box, user units), one
   // tile pixel a user unit, drawn inside the source. Only the part that can reach the target is tiled.
   void RenderPattern(tVertexSource& source, const pmk::rRectD& bounds, unsigned path_id, cHitTest* hit_test);
@@ -708,8 +708,8 @@ class cRendererSurface : public pmk::cException {
   void FreeEffectLayer();
   // Bitmaps: the image (4 bytes a pixel, R, G, B, A) onto the parallelogram, cut to clip (a final
   // source of the pipeline, path path_id).
-  void DrawImage(const ras::rendering_buffer& image, const double parl[6], bool premultiplied, cHitTest* hit_test,
-                 tVertexSource& clip, unsigned path_id);
+  void DrawImage(const ras::rendering_buffer& image, const double parl[6], bool premultiplied,
+                 cHitTest* hit_test, tVertexSource& clip, unsigned path_id);
   // Bitmaps: the common steps of the DrawBitmap family; path nil for the rectangle forms.
   void BitmapOperation(img::cBitmap* bitmap, cPath* path, int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2,
                        double x1, double y1, double x2, double y2, bool premultiplied, pmk::cBase* test);

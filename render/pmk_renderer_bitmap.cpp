@@ -20,8 +20,10 @@
 
 namespace rnd {
 
-eImageSampler choose_image_sampler(double sx, double sy, uint8_t filter, uint8_t downscaling, unsigned diameter) {
-  if (downscaling == 1 && (sx < cnImageNearestBelow || sy < cnImageNearestBelow)) return eImageSampler::nearest;
+eImageSampler choose_image_sampler(double sx, double sy, uint8_t filter, uint8_t downscaling,
+                                   unsigned diameter) {
+  if (downscaling == 1 && (sx < cnImageNearestBelow || sy < cnImageNearestBelow))
+    return eImageSampler::nearest;
   if (filter == 0) return eImageSampler::bilinear;
   if (sx > cnImageResampleAbove || sy > cnImageResampleAbove) return eImageSampler::resample;
   if (filter == 1) return eImageSampler::bilinear;
@@ -126,8 +128,8 @@ void with_interpolator(const rImageMapping& map, const periodic_distortion* dist
       body(inter);
     }
   } else if (distortion != nullptr) {
-    ras::span_interpolator_adaptor<ras::span_interpolator_linear<>, const periodic_distortion> inter(map.affine,
-                                                                                                     *distortion);
+    ras::span_interpolator_adaptor<ras::span_interpolator_linear<>, const periodic_distortion> inter(
+        map.affine, *distortion);
     body(inter);
   } else {
     ras::span_interpolator_linear<> inter(map.affine);
@@ -235,7 +237,8 @@ void blit_row(uint8_t* d, const ras::pixel_order od, const uint8_t* s, const img
 // The copy window of a w x h block placed at (x, y) on a target of tw x th: target start (x, y),
 // block start (sx, sy), size (w, h); false when nothing is left. 64-bit: a block far off the target
 // must not wrap round into it.
-bool clip_block(int64_t& x, int64_t& y, int64_t& w, int64_t& h, int64_t& sx, int64_t& sy, int64_t tw, int64_t th) {
+bool clip_block(int64_t& x, int64_t& y, int64_t& w, int64_t& h, int64_t& sx, int64_t& sy, int64_t tw,
+                int64_t th) {
   sx = sy = 0;
   if (x < 0) sx = -x, w += x, x = 0;
   if (y < 0) sy = -y, h += y, y = 0;
@@ -244,7 +247,6 @@ bool clip_block(int64_t& x, int64_t& y, int64_t& w, int64_t& h, int64_t& sx, int
   h = std::min(h, th - y);
   return w > 0 && h > 0;
 }
-
 
 // Sums of the tile repeated without end, for the averages of a capped pattern: F(X, Y) is the sum
 // over the grid pixels [0, X) x [0, Y), from the prefix sums of one tile and the count of whole
@@ -300,7 +302,8 @@ class tTileSums {
 
 // Each work pixel (i, j) the alpha-weighted mean of the grid block of k x k pixels at
 // (x0 + i k, y0 + j k); false without memory for the tile's sums.
-bool average_blocks(const ras::rgba32_buffer& tile, ras::rgba32_buffer& work, int64_t x0, int64_t y0, int64_t k) {
+bool average_blocks(const ras::rgba32_buffer& tile, ras::rgba32_buffer& work, int64_t x0, int64_t y0,
+                    int64_t k) {
   tTileSums sums;
   if (!sums.Build(tile)) return false;
   const double count = double(k) * double(k);
@@ -309,7 +312,8 @@ bool average_blocks(const ras::rgba32_buffer& tile, ras::rgba32_buffer& work, in
     for (unsigned i = 0; i < work.width(); ++i, p += 4) {
       double s[4];
       sums.Block(x0 + int64_t(i) * k, y0 + int64_t(j) * k, k, s);
-      for (int c = 0; c < 3; ++c) p[c] = s[3] > 0.0 ? uint8_t(std::clamp(std::floor(s[c] / s[3] + 0.5), 0.0, 255.0)) : 0;
+      for (int c = 0; c < 3; ++c)
+        p[c] = s[3] > 0.0 ? uint8_t(std::clamp(std::floor(s[c] / s[3] + 0.5), 0.0, 255.0)) : 0;
       p[3] = uint8_t(std::clamp(std::floor(s[3] / count + 0.5), 0.0, 255.0));
     }
   }
@@ -337,8 +341,14 @@ void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const doubl
     if (!finite_affine(place.affine)) return;
   } else {
     place.perspective = true;
-    const double corners[8] = {parl[0], parl[1], parl[2], parl[3], parl[4], parl[5],
-                               parl[0] + parl[4] - parl[2], parl[1] + parl[5] - parl[3]};
+    const double corners[8] = {parl[0],
+                               parl[1],
+                               parl[2],
+                               parl[3],
+                               parl[4],
+                               parl[5],
+                               parl[0] + parl[4] - parl[2],
+                               parl[1] + parl[5] - parl[3]};
     for (int i = 0; i < 8; i += 2) {
       double x = corners[i], y = corners[i + 1];
       for (uint32_t k = 0; k < mState.mTransforms.Count(); ++k) mState.mTransforms.Get(k).Forward(x, y);
@@ -371,8 +381,8 @@ void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const doubl
   if (map_image(place, w, h, ox, oy, map)) {
     rDistortionSet distortions;
     const periodic_distortion* distortion = distortions.Choose(mState.mDistortion);
-    const eImageSampler kind = choose_image_sampler(map.sx, map.sy, mState.mImageFilter, mState.mImageDownscaling,
-                                                    mFilterLut.diameter());
+    const eImageSampler kind = choose_image_sampler(map.sx, map.sy, mState.mImageFilter,
+                                                    mState.mImageDownscaling, mFilterLut.diameter());
     mRasMain.reset();
     mRasMain.add_path(moved, path_id);
     with_interpolator(map, distortion, [&](auto& inter) {
@@ -388,8 +398,8 @@ void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const doubl
   if (!ras::bounding_rect_single(clip, path_id, &x1, &y1, &x2, &y2)) return;
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
   auto whole = [](double v) { return int32_t(std::clamp(v, -2.0e9, 2.0e9)); };
-  if (!hit_test->AddArea(whole(std::floor(x1)), whole(std::floor(y1)), whole(std::ceil(x2)), whole(std::ceil(y2)), 0,
-                         mClipBox, mOriginX, mOriginY)) {
+  if (!hit_test->AddArea(whole(std::floor(x1)), whole(std::floor(y1)), whole(std::ceil(x2)),
+                         whole(std::ceil(y2)), 0, mClipBox, mOriginX, mOriginY)) {
     return;
   }
   ras::pixfmt* mask = hit_test->GetMaskPixfmt();
@@ -483,8 +493,8 @@ void cRendererSurface::RenderPattern(tVertexSource& source, const pmk::rRectD& b
     grid.invert();
     if (!finite_affine(grid)) return;
     double wx0 = 0.0, wy0 = 0.0, wx1 = 0.0, wy1 = 0.0;
-    const double corners[8] = {target.left, target.top, target.right, target.top,
-                               target.right, target.bottom, target.left, target.bottom};
+    const double corners[8] = {target.left,  target.top,    target.right, target.top,
+                               target.right, target.bottom, target.left,  target.bottom};
     for (int i = 0; i < 8; i += 2) {
       double x = corners[i], y = corners[i + 1];
       grid.transform(&x, &y);
@@ -497,7 +507,8 @@ void cRendererSurface::RenderPattern(tVertexSource& source, const pmk::rRectD& b
     double sx, sy;
     grid.scaling_abs(&sx, &sy);
     const double radius = std::max(1.0, mFilterLut.diameter() / 2.0) + 1.0;
-    const double mx = radius * std::clamp(sx, 1.0, 200.0) + 1.0, my = radius * std::clamp(sy, 1.0, 200.0) + 1.0;
+    const double mx = radius * std::clamp(sx, 1.0, 200.0) + 1.0,
+                 my = radius * std::clamp(sy, 1.0, 200.0) + 1.0;
     gx0 = std::max(gx0, std::floor(wx0 - mx)), gx1 = std::min(gx1, std::ceil(wx1 + mx));
     gy0 = std::max(gy0, std::floor(wy0 - my)), gy1 = std::min(gy1, std::ceil(wy1 + my));
     if (!(gx1 > gx0) || !(gy1 > gy0)) return;
@@ -543,9 +554,9 @@ void cRendererSurface::RenderPattern(tVertexSource& source, const pmk::rRectD& b
 
 // ---- the DrawBitmap family ----
 
-void cRendererSurface::BitmapOperation(img::cBitmap* bitmap, cPath* path, int32_t sx1, int32_t sy1, int32_t sx2,
-                                       int32_t sy2, double x1, double y1, double x2, double y2, bool premultiplied,
-                                       pmk::cBase* test) {
+void cRendererSurface::BitmapOperation(img::cBitmap* bitmap, cPath* path, int32_t sx1, int32_t sy1,
+                                       int32_t sx2, int32_t sy2, double x1, double y1, double x2, double y2,
+                                       bool premultiplied, pmk::cBase* test) {
   if (!mAttached || bitmap == nullptr) return;
   // A layer left open by an interrupted call.
   if (mEffectBitmap != nullptr) {
@@ -575,7 +586,8 @@ void cRendererSurface::BitmapOperation(img::cBitmap* bitmap, cPath* path, int32_
 void cRendererSurface::DrawBitmap(img::cBitmap* bitmap, bool premultiplied, double x1, double y1, double x2,
                                   double y2, pmk::cBase* test) {
   if (bitmap == nullptr) return;
-  BitmapOperation(bitmap, nullptr, 0, 0, bitmap->Width(), bitmap->Height(), x1, y1, x2, y2, premultiplied, test);
+  BitmapOperation(bitmap, nullptr, 0, 0, bitmap->Width(), bitmap->Height(), x1, y1, x2, y2, premultiplied,
+                  test);
 }
 
 void cRendererSurface::DrawBitmapXYWH(img::cBitmap* bitmap, double x, double y, double w, double h,
@@ -583,17 +595,19 @@ void cRendererSurface::DrawBitmapXYWH(img::cBitmap* bitmap, double x, double y, 
   DrawBitmap(bitmap, premultiplied, x, y, x + w, y + h, test);
 }
 
-void cRendererSurface::DrawBitmapPart(img::cBitmap* bitmap, int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2,
-                                      double x1, double y1, double x2, double y2, bool premultiplied,
-                                      pmk::cBase* test) {
+void cRendererSurface::DrawBitmapPart(img::cBitmap* bitmap, int32_t sx1, int32_t sy1, int32_t sx2,
+                                      int32_t sy2, double x1, double y1, double x2, double y2,
+                                      bool premultiplied, pmk::cBase* test) {
   BitmapOperation(bitmap, nullptr, sx1, sy1, sx2, sy2, x1, y1, x2, y2, premultiplied, test);
 }
 
-void cRendererSurface::DrawBitmapPartXYWH(img::cBitmap* bitmap, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                                          double x, double y, double w, double h, bool premultiplied,
-                                          pmk::cBase* test) {
+void cRendererSurface::DrawBitmapPartXYWH(img::cBitmap* bitmap, int32_t sx, int32_t sy, int32_t sw,
+                                          int32_t sh, double x, double y, double w, double h,
+                                          bool premultiplied, pmk::cBase* test) {
   // 64-bit sums held to the int range: a part reaching past the bitmap is cut to it anyway.
-  auto end = [](int32_t a, int32_t b) { return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX)); };
+  auto end = [](int32_t a, int32_t b) {
+    return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
+  };
   DrawBitmapPart(bitmap, sx, sy, end(sx, sw), end(sy, sh), x, y, x + w, y + h, premultiplied, test);
 }
 
@@ -607,12 +621,15 @@ void cRendererSurface::DrawBitmapPartInPath(img::cBitmap* bitmap, pmk::cBase* pa
                                             int32_t sx2, int32_t sy2, bool premultiplied, pmk::cBase* test) {
   // Without a path there is no shape to draw into; the previous shape is not taken instead.
   if (path == nullptr || !path->Identify(id_cPath)) return;
-  BitmapOperation(bitmap, static_cast<cPath*>(path), sx1, sy1, sx2, sy2, 0.0, 0.0, 0.0, 0.0, premultiplied, test);
+  BitmapOperation(bitmap, static_cast<cPath*>(path), sx1, sy1, sx2, sy2, 0.0, 0.0, 0.0, 0.0, premultiplied,
+                  test);
 }
 
 void cRendererSurface::DrawBitmapInPathXYWH(img::cBitmap* bitmap, pmk::cBase* path, int32_t sx, int32_t sy,
                                             int32_t sw, int32_t sh, bool premultiplied, pmk::cBase* test) {
-  auto end = [](int32_t a, int32_t b) { return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX)); };
+  auto end = [](int32_t a, int32_t b) {
+    return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
+  };
   DrawBitmapPartInPath(bitmap, path, sx, sy, end(sx, sw), end(sy, sh), premultiplied, test);
 }
 
@@ -659,7 +676,8 @@ void cRendererSurface::FillHitMask(cHitTest* test, img::tColor colour, bool blen
   }
 }
 
-void cRendererSurface::BlitBitmap(img::cBitmap* bitmap, int32_t x, int32_t y, int32_t w, int32_t h, bool blend) {
+void cRendererSurface::BlitBitmap(img::cBitmap* bitmap, int32_t x, int32_t y, int32_t w, int32_t h,
+                                  bool blend) {
   if (!mAttached || bitmap == nullptr || mSurface == nullptr || !bitmap->IsOpened()) return;
   if (bitmap->Order() == nullptr) return;
   const int spix = bitmap->PixelBytes();

@@ -25,6 +25,7 @@ inline constexpr double cnImageResampleAbove = 1.125;
 // sx, sy: source pixels per device pixel along x and y; filter: the state's image filter number (0
 // bilinear without a table, 1 bilinear, 2.. a table); downscaling: the state's switch (1 on);
 // diameter: the filter table's diameter.
-eImageSampler choose_image_sampler(double sx, double sy, uint8_t filter, uint8_t downscaling, unsigned diameter);
+eImageSampler choose_image_sampler(double sx, double sy, uint8_t filter, uint8_t downscaling,
+                                   unsigned diameter);
 
 }  // namespace rnd

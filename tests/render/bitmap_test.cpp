@@ -253,7 +253,7 @@ TEST(BitmapDraw, PerspectivePutsTheCornersOnTheQuadrilateral) {
   EXPECT_EQ(at(*cv.bmp, 85, 13), (Rgba{0, 255, 0, 255}));
   EXPECT_EQ(at(*cv.bmp, 100, 86), (Rgba{0, 0, 255, 255}));
   EXPECT_EQ(at(*cv.bmp, 18, 86), (Rgba{255, 255, 255, 255}));
-  EXPECT_EQ(at(*cv.bmp, 12, 12)[3], 0);   // outside the quadrilateral
+  EXPECT_EQ(at(*cv.bmp, 12, 12)[3], 0);  // outside the quadrilateral
   EXPECT_EQ(at(*cv.bmp, 60, 95)[3], 0);
 }
 
@@ -373,7 +373,8 @@ TEST(BitmapDraw, WithClippingOnTheBitmapGoesToTheLayer) {
   cv.surface.ClipOff();
   int wrong = 0;
   for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 40; ++x) wrong += at(*cv.bmp, x, y) != (x < 20 ? distinct(x, y) : Rgba{255, 255, 255, 255});
+    for (int x = 0; x < 40; ++x)
+      wrong += at(*cv.bmp, x, y) != (x < 20 ? distinct(x, y) : Rgba{255, 255, 255, 255});
   EXPECT_EQ(wrong, 0);
 }
 
@@ -501,7 +502,8 @@ TEST(BitmapPattern, HugeShapeShrunkIsCappedAndAveraged) {
   cv.surface.Rectangle(nullptr, 0, 0, 1e6, 1e6);
   int off = 0;
   for (int y = 2; y < 62; ++y)
-    for (int x = 2; x < 62; ++x) off += std::abs(at(*cv.bmp, x, y)[0] - 128) > 2 || at(*cv.bmp, x, y)[3] != 255;
+    for (int x = 2; x < 62; ++x)
+      off += std::abs(at(*cv.bmp, x, y)[0] - 128) > 2 || at(*cv.bmp, x, y)[3] != 255;
   EXPECT_EQ(off, 0);
 }
 
@@ -638,8 +640,10 @@ TEST(BlitBitmap, BlendRows) {
   };
   for (const Row& r : rows) {
     Canvas cv(2, 1);
-    render_test::put(*cv.bmp, 0, 0, uint8_t(r.dest[0]), uint8_t(r.dest[1]), uint8_t(r.dest[2]), uint8_t(r.dest[3]));
-    auto src = make_bitmap(1, 1, [&](int, int) { return r.source; }, img::kind32BGRA);
+    render_test::put(*cv.bmp, 0, 0, uint8_t(r.dest[0]), uint8_t(r.dest[1]), uint8_t(r.dest[2]),
+                     uint8_t(r.dest[3]));
+    auto src = make_bitmap(
+        1, 1, [&](int, int) { return r.source; }, img::kind32BGRA);
     cv.surface.BlitBitmap(src.get(), 0, 0, 1, 1, true);
     EXPECT_EQ(at(*cv.bmp, 0, 0), r.want) << r.why;
   }
@@ -684,7 +688,12 @@ TEST(BlitBitmap, NegativePlacementStartsInsideTheBitmap) {
 TEST(BlitBitmap, TwentyFourBitSideCopiesColourAlone) {
   Canvas cv(4, 4);
   cv.surface.ClearBytes(0, 0, 0, 77);
-  auto rgb = make_bitmap(4, 4, [](int, int) { return Rgba{10, 20, 30, 255}; }, img::kind24RGB);
+  auto rgb = make_bitmap(
+      4, 4,
+      [](int, int) {
+        return Rgba{10, 20, 30, 255};
+      },
+      img::kind24RGB);
   cv.surface.BlitBitmap(rgb.get(), 0, 0, 4, 4, true);
   // Only a 4-byte source carries an alpha to copy or blend with.
   EXPECT_EQ(at(*cv.bmp, 1, 1), (Rgba{10, 20, 30, 77}));

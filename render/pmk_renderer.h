@@ -496,6 +496,43 @@ class cRendererSurface : public pmk::cException {
   void PaintPathOffset(pmk::cBase* path, pmk::cBase* test, double x, double y);
   void PaintPath(pmk::cBase* path, pmk::cBase* test) { PaintPathOffset(path, test, 0.0, 0.0); }
 
+  // ---- bitmaps and pixels ----
+  // A bitmap (one of the six working formats) stretched onto a rectangle or onto a path's box and
+  // drawn inside the rectangle or the path, through the transformations, with the image filter and
+  // the distortion of the state. Source parts are whole source pixels, x2 and y2 exclusive, cut to the
+  // bitmap. premultiplied: the bitmap holds premultiplied colours. test: a cHitTest also receives each
+  // pixel's grey value weighted by its alpha. A nil bitmap or path draws nothing.
+
+  void DrawBitmap(img::cBitmap* bitmap, bool premultiplied, double x1, double y1, double x2, double y2,
+                  pmk::cBase* test);
+  void DrawBitmapXYWH(img::cBitmap* bitmap, double x, double y, double w, double h, bool premultiplied,
+                      pmk::cBase* test);
+  void DrawBitmapPart(img::cBitmap* bitmap, int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, double x1,
+                      double y1, double x2, double y2, bool premultiplied, pmk::cBase* test);
+  void DrawBitmapPartXYWH(img::cBitmap* bitmap, int32_t sx, int32_t sy, int32_t sw, int32_t sh, double x,
+                          double y, double w, double h, bool premultiplied, pmk::cBase* test);
+  void DrawBitmapInPath(img::cBitmap* bitmap, pmk::cBase* path, bool premultiplied, pmk::cBase* test);
+  void DrawBitmapPartInPath(img::cBitmap* bitmap, pmk::cBase* path, int32_t sx1, int32_t sy1, int32_t sx2,
+                            int32_t sy2, bool premultiplied, pmk::cBase* test);
+  void DrawBitmapInPathXYWH(img::cBitmap* bitmap, pmk::cBase* path, int32_t sx, int32_t sy, int32_t sw,
+                            int32_t sh, bool premultiplied, pmk::cBase* test);
+  // The pixel shortcuts write target pixels directly: no transformation, clipping or graphic state.
+  // The colour (0xAARRGGBB) wherever the hit test's mask is not 0; with blend it goes over the pixel
+  // (premultiplied source over), without it replaces it. Pixels outside the mask stay as they are.
+  void FillHitMask(cHitTest* test, img::tColor colour, bool blend);
+  // w x h pixels of the bitmap from its pixel (0, 0) to the target at (x, y), cut to both. With blend
+  // and 32-bit pixels on both sides the bitmap is taken as premultiplied and goes over the target;
+  // fully transparent source pixels leave the target as it is.
+  void BlitBitmap(img::cBitmap* bitmap, int32_t x, int32_t y, int32_t w, int32_t h, bool blend);
+  // The bitmap core: the source rectangle of the bitmap (nil: of the pattern work image) onto the
+  // parallelogram parl (x, y of the image's top-left, top-right and bottom-right corners, user
+  // units), cut to the current path.
+  void RenderBitmap(img::cBitmap* bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                    const double parl[6], bool premultiplied, cHitTest* hit_test);
+  // The fill pattern repeated from the top-left corner of bounds (the path's box, user units), one
+  // tile pixel a user unit, drawn inside the source. Only the part that can reach the target is tiled.
+  void RenderPattern(tVertexSource& source, const pmk::rRectD& bounds, unsigned path_id, cHitTest* hit_test);
+
   // ---- text ----
   // Texts are 8-bit strings decoded through the framework's feeds (character expressions included), drawn
   // glyph by glyph as outlines of the current font with the alignment point at (x, y). Without a font, or
@@ -633,6 +670,10 @@ class cRendererSurface : public pmk::cException {
   tTransformedSource<trans_snap> mSnapLink;
   ras::image_filter_lut mFilterLut;
   std::unique_ptr<cRendererSurface> mPatternRenderer;
+  // The drawn bitmap's 32-bit copy (refreshed when the bitmap changes) and the tiled pattern of one
+  // pattern fill; both keep their blocks from call to call.
+  std::unique_ptr<ras::rgba32_buffer> mBitmapBuffer;
+  std::unique_ptr<ras::rgba32_buffer> mPatternWork;
   std::unique_ptr<ras::rgba8[]> mShadowTable;
   std::unique_ptr<ras::gray8_buffer> mShadowMask;
 
@@ -665,6 +706,13 @@ class cRendererSurface : public pmk::cException {
   // clipping is on (the mask built first when dirty; layer set), else the target.
   tVertexSource& ChooseTarget(tVertexSource& source, tRenBase*& base, bool& layer);
   void FreeEffectLayer();
+  // Bitmaps: the image (4 bytes a pixel, R, G, B, A) onto the parallelogram, cut to clip (a final
+  // source of the pipeline, path path_id).
+  void DrawImage(const ras::rendering_buffer& image, const double parl[6], bool premultiplied,
+                 cHitTest* hit_test, tVertexSource& clip, unsigned path_id);
+  // Bitmaps: the common steps of the DrawBitmap family; path nil for the rectangle forms.
+  void BitmapOperation(img::cBitmap* bitmap, cPath* path, int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2,
+                       double x1, double y1, double x2, double y2, bool premultiplied, pmk::cBase* test);
   // Shapes: the default path made current and drawn in the mode.
   void DrawDefaultPath(int32_t mode, pmk::cBase* test);
   // Shapes: the default path made the arc of the ellipse over the angles start up to end (degrees).

@@ -209,8 +209,19 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
         if (paint) RenderGradient(FillSource(), true, 0);
         hit(FillSource(), true);
         break;
+      case fkPattern: {
+        if (s.mFillPatternReady == 0) return;
+        before_paint();
+        // The pattern painter makes its own hit mask, from the tiles' pixels.
+        if (!paint) break;
+        pmk::rRectD box;
+        double x1, y1, x2, y2;
+        if (!ras::bounding_rect_single(mCurveBounds, 0, &x1, &y1, &x2, &y2)) break;
+        box.left = x1, box.top = y1, box.right = x2, box.bottom = y2;
+        RenderPattern(FillSource(), box, 0, hit_test);
+        break;
+      }
       default:
-        // The pattern fill is painted by its own painter.
         break;
     }
   };

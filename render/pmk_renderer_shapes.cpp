@@ -37,8 +37,9 @@ cHitTest* cRendererSurface::CheckHitTest(pmk::cBase* object) {
 
 void cRendererSurface::DrawDefaultPath(int32_t mode, pmk::cBase* test) {
   mDefaultPath.Changed();
-  mCurrentPath = &mDefaultPath;
   SetCurrentPath(mDefaultPath.GetStorage(), 0.0, 0.0);
+  // After SetCurrentPath, which forgets the path object: an auto-contour gradient builds its map from it.
+  mCurrentPath = &mDefaultPath;
   RenderPath(mode, CheckHitTest(test), true, true, nullptr);
 }
 

@@ -168,6 +168,17 @@ TEST(RendererGradientKinds, AutoContourWithoutAMapFromTheCurrentPathPaintsNothin
   EXPECT_EQ(alpha(cv, 40, 40), 0);
 }
 
+TEST(RendererGradientKinds, AutoContourPaintsTheSurfacesOwnShapes) {
+  Canvas cv(64, 64);
+  cGradientAutoContour g;
+  grey_stops(g);
+  cv.surface.SetFillGradient(&g);
+  cv.surface.PenOff();
+  cv.surface.Rectangle(nullptr, 0, 0, 64, 64);
+  EXPECT_EQ(alpha(cv, 40, 40), 255);
+  EXPECT_GT(red(cv, 32, 32), red(cv, 4, 32)) << "lighter towards the centre, as the map of the square";
+}
+
 // A linear gradient whose extent is 0 in x.
 struct FlatLinearX : cGradientLinearX {
   double GetExtentX() const override { return 0.0; }

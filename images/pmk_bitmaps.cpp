@@ -1,6 +1,7 @@
 #include "images/pmk_bitmaps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -71,8 +72,15 @@ inline bool first_sighting(uint64_t* set, uint32_t triple) {
 
 // ---- construction and lifecycle ----
 
+namespace {
+uint64_t next_serial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+}  // namespace
+
 cBitmap::cBitmap(int32_t width, int32_t height, uint8_t kind)
-    : mWidth(width == 0 ? 1 : width), mHeight(height == 0 ? 1 : height) {
+    : mWidth(width == 0 ? 1 : width), mHeight(height == 0 ? 1 : height), mSerial(next_serial()) {
   SetFormat(kind, false);
 }
 

@@ -126,6 +126,9 @@ class cBitmap : public pmk::cException {
   void SetBackgroundColor(tColor color) { mBackgroundColor = color; }
   tColor TransparentColor() const { return mTransparentColor; }
   void SetTransparentColor(tColor color) { mTransparentColor = color; }
+  // Unique among the bitmaps of this process, so a cache can tell a new bitmap that took a freed one's
+  // address from the old one.
+  uint64_t Serial() const { return mSerial; }
   int32_t ChangeCount() const { return mChangeCount; }
   int32_t ResizeCount() const { return mResizeCount; }
   void MarkChanged() { ++mChangeCount; }
@@ -170,6 +173,7 @@ class cBitmap : public pmk::cException {
   rPixelFormat mPixel{};
   tColor mBackgroundColor = rgb_black;
   tColor mTransparentColor = rgb_none;
+  const uint64_t mSerial;
   int32_t mChangeCount = 0;
   int32_t mResizeCount = 0;
   cPalette* mPalette = nullptr;

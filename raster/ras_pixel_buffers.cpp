@@ -183,6 +183,7 @@ bool rgba32_buffer::create(int width, int height)
 {
     m_valid = false;
     m_bitmap = nullptr;
+    m_serial = 0;
     m_change_count = m_resize_count = -1;
     attach(nullptr, 0, 0, 0);
     size_t bytes = 0;
@@ -215,6 +216,7 @@ std::unique_ptr<rgba32_buffer> rgba32_buffer::clone() const
         c->m_alloc_height = m_alloc_height;
     }
     c->m_bitmap = m_bitmap;
+    c->m_serial = m_serial;
     c->m_change_count = m_change_count;
     c->m_resize_count = m_resize_count;
     c->m_valid = m_valid;

@@ -96,12 +96,16 @@ public:
     int alloc_width() const { return m_alloc_width; }
     int alloc_height() const { return m_alloc_height; }
 
+    // The bitmap these pixels were loaded from: its address, a serial no other bitmap of the process
+    // shares (a new bitmap may take a freed one's address and counts) and its counters.
     const void* bitmap() const { return m_bitmap; }
+    uint64_t serial() const { return m_serial; }
     int32_t change_count() const { return m_change_count; }
     int32_t resize_count() const { return m_resize_count; }
-    void set_source(const void* bitmap, int32_t change_count, int32_t resize_count)
+    void set_source(const void* bitmap, uint64_t serial, int32_t change_count, int32_t resize_count)
     {
         m_bitmap = bitmap;
+        m_serial = serial;
         m_change_count = change_count;
         m_resize_count = resize_count;
     }
@@ -113,6 +117,7 @@ private:
     int m_alloc_width = 0;
     int m_alloc_height = 0;
     const void* m_bitmap = nullptr;
+    uint64_t m_serial = 0;
     int32_t m_change_count = -1;
     int32_t m_resize_count = -1;
     bool m_valid = false;

@@ -316,7 +316,7 @@ bool rgba32_buffer_load_bitmap(ras::rgba32_buffer& image, img::cBitmap* bitmap) 
   const uint8_t format = bitmap->PixelGeometry()->pixel_format;
   if (target_format(format) == nullptr || bitmap->Order() == nullptr) return false;
   const int32_t w = bitmap->Width(), h = bitmap->Height();
-  if (image.bitmap() != bitmap || image.change_count() != bitmap->ChangeCount() ||
+  if (image.bitmap() != bitmap || image.serial() != bitmap->Serial() || image.change_count() != bitmap->ChangeCount() ||
       image.resize_count() != bitmap->ResizeCount() || int32_t(image.width()) != w ||
       int32_t(image.height()) != h) {
     if (!image.create(w, h)) return false;
@@ -333,7 +333,7 @@ bool rgba32_buffer_load_bitmap(ras::rgba32_buffer& image, img::cBitmap* bitmap) 
         d[3] = alpha ? s[o.a] : 255;
       }
     }
-    image.set_source(bitmap, bitmap->ChangeCount(), bitmap->ResizeCount());
+    image.set_source(bitmap, bitmap->Serial(), bitmap->ChangeCount(), bitmap->ResizeCount());
   }
   image.set_valid(true);
   return true;

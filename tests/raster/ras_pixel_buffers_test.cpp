@@ -74,7 +74,7 @@ TEST(RasRgba32Buffer, CreateClearsAndCloneCopiesEverything)
         for (int i = 0; i < 12; ++i) EXPECT_EQ(b.row(y)[i], 0);
     b.row(1)[11] = 77;
     int owner = 0;
-    b.set_source(&owner, 5, 6);
+    b.set_source(&owner, 9, 5, 6);
 
     std::unique_ptr<rgba32_buffer> c = b.clone();
     ASSERT_NE(c, nullptr);
@@ -84,6 +84,7 @@ TEST(RasRgba32Buffer, CreateClearsAndCloneCopiesEverything)
     EXPECT_EQ(c->height(), 2u);
     EXPECT_EQ(c->stride(), 12);
     EXPECT_EQ(c->bitmap(), &owner);
+    EXPECT_EQ(c->serial(), 9u);
     EXPECT_EQ(c->change_count(), 5);
     EXPECT_EQ(c->resize_count(), 6);
     EXPECT_TRUE(c->is_valid());

@@ -274,6 +274,20 @@ TEST(LoadBitmap, CopiesOnlyWhenTheBitmapChanged) {
   render_test::pretend_format(*a, img::px32ARGB);
 }
 
+// A new bitmap may take a freed one's address with the same size and counters: its serial tells them apart.
+TEST(LoadBitmap, ANewBitmapAtAFreedOnesAddressIsCopied) {
+  auto old_one = bitmap(2, 1, img::kind32ARGB);
+  auto new_one = bitmap(2, 1, img::kind32ARGB);
+  render_test::put(*new_one, 0, 0, 7, 8, 9, 255);
+  ras::rgba32_buffer image;
+  ASSERT_TRUE(rgba32_buffer_load_bitmap(image, old_one.get()));
+  // What the cache would hold had new_one been allocated where old_one was.
+  image.set_source(new_one.get(), old_one->Serial(), new_one->ChangeCount(), new_one->ResizeCount());
+  ASSERT_TRUE(rgba32_buffer_load_bitmap(image, new_one.get()));
+  EXPECT_EQ(image.row(0)[0], 7);
+  EXPECT_NE(old_one->Serial(), new_one->Serial());
+}
+
 // Painting through the target's blenders: an anti-aliased disc on a bottom-up BGRA bitmap lands where
 // a top-down caller expects it.
 TEST(SurfaceBitmap, PaintsThroughThePlainBlender) {

@@ -89,6 +89,8 @@ class tPipelineTransform {
       : mOffset(&offset), mStack(&stack), mBase(&base) {}
   void refresh();
   void transform(double* x, double* y) const;
+  // After refresh: true when the mapping only moves points, by (tx, ty).
+  bool translation(double& tx, double& ty) const;
 
  private:
   const ras::trans_affine* mOffset;
@@ -673,6 +675,10 @@ class cRendererSurface : public pmk::cException {
   // the text angle or scale applies (false otherwise).
   void TextAlignment(const pmk::rRectD& box, double& dx, double& dy) const;
   bool TextMatrix(double x, double y, ras::trans_affine& m) const;
+  // Text: whether glyphs in the text colour can be blended from the font's coverage instead of going
+  // through the draw core (nothing recorded, no effect layer, no snapping, the pipeline a translation,
+  // which is (tx, ty)).
+  bool GlyphBlendable(double& tx, double& ty);
 
   // SVG painting: one element part in its gradient; false when the gradient gives no colours.
   bool RenderSVGGradient(rSVGGradient& gradient, const ras::trans_affine& element, const tSVGTail& tail,

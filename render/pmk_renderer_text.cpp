@@ -120,6 +120,81 @@ void build_lines(const std::vector<rLinePiece>& pieces, const tTextMapping& map,
   out.Changed();
 }
 
+// Blends glyph coverage in one colour onto a base renderer, through its composition and held to the
+// clip box, with the rasterizer's gamma (and with it the global opacity) applied to every cover.
+struct rGlyphBlender {
+  cRendererSurface::tRenBase* base = nullptr;
+  ras::rgba8 colour;
+  ras::rect_i clip{1, 1, 0, 0};  // inclusive pixels
+  ras::filling_rule_e rule = ras::fill_non_zero;
+  bool plain_gamma = true;
+  bool drew = false;  // whether any pixel was blended
+  uint8_t gamma[256];
+  uint8_t mapped[256];
+
+  void Prepare(const ras::rgba8& c, const ras::rasterizer_scanline_aa& ras, const pmk::rRectI& box) {
+    colour = c;
+    for (unsigned i = 0; i < 256; ++i) {
+      gamma[i] = uint8_t(ras.apply_gamma(i));
+      if (gamma[i] != i) plain_gamma = false;
+    }
+    // The rasterizer's clip box ends before its right and bottom edges; the base renderer's box holds
+    // to the target.
+    const ras::rect_i& own = base->clip_box();
+    clip = ras::rect_i(std::max(box.left, own.x1), std::max(box.top, own.y1), std::min(box.right - 1, own.x2),
+                       std::min(box.bottom - 1, own.y2));
+  }
+
+  // The glyph with its origin at device (gx, gy); false when it has no usable coverage (the caller then
+  // draws its outline).
+  bool Draw(tGlyphCoverage& coverage, tGlyphCache& cache, uint32_t code, const ras::glyph_cache& g, double gx,
+            double gy) {
+    // Beyond a million pixels the whole-pixel arithmetic below is left to the outline road.
+    constexpr double kFar = 1.0e6;
+    if (!(std::abs(gx) < kFar && std::abs(gy) < kFar) || !tGlyphCoverage::Fits(g)) return false;
+    // Nothing to paint, as the draw core would paint nothing.
+    if (colour.a == 0) return true;
+    constexpr int n = tGlyphCoverage::kBins;
+    int ix = int(std::floor(gx)), iy = int(std::floor(gy));
+    int bx = int(std::lround((gx - ix) * n)), by = int(std::lround((gy - iy) * n));
+    if (bx == n) bx = 0, ++ix;
+    if (by == n) by = 0, ++iy;
+    // A glyph wholly outside the clip box is not worth its coverage.
+    if (ix + g.bounds.x2 + 1 < clip.x1 || ix + g.bounds.x1 - 1 > clip.x2 || iy + g.bounds.y2 + 1 < clip.y1 ||
+        iy + g.bounds.y1 - 1 > clip.y2) {
+      return true;
+    }
+    const tGlyphCoverage::rGlyph* cg = coverage.Get(code, g, cache.path_adaptor(), bx, by, rule);
+    if (cg == nullptr) return false;
+    const tGlyphCoverage::rSpan* span = coverage.Spans() + cg->first;
+    const uint8_t* covers = coverage.Covers();
+    for (uint32_t i = 0; i < cg->count; ++i, ++span) {
+      const int y = iy + span->y;
+      if (y < clip.y1 || y > clip.y2) continue;
+      int x = ix + span->x, len = int(span->len);
+      const uint8_t* c = covers + span->covers;
+      if (x < clip.x1) {
+        const int cut = clip.x1 - x;
+        if (cut >= len) continue;
+        x += cut, c += cut, len -= cut;
+      }
+      if (x + len - 1 > clip.x2) len = clip.x2 - x + 1;
+      if (len <= 0) continue;
+      drew = true;
+      if (plain_gamma) {
+        base->ren().blend_solid_hspan(x, y, len, colour, c);
+        continue;
+      }
+      for (int done = 0; done < len; done += int(sizeof(mapped))) {
+        const int part = std::min(len - done, int(sizeof(mapped)));
+        for (int k = 0; k < part; ++k) mapped[k] = gamma[c[done + k]];
+        base->ren().blend_solid_hspan(x + done, y, part, colour, mapped);
+      }
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 // ---- measuring ----
@@ -239,6 +314,16 @@ void cRendererSurface::MeasureText(const std::string& text, bool untransformed, 
 }
 
 // ---- drawing ----
+
+bool cRendererSurface::GlyphBlendable(double& tx, double& ty) {
+  const rGraphicState& s = mState;
+  if (!mAttached || !mRenBound[0] || mGroup != nullptr || mEffectBitmap != nullptr || s.mEffectOn != 0 ||
+      s.mPixelSnap != 0 || mNonAffine) {
+    return false;
+  }
+  mPipeTransform.refresh();
+  return mPipeTransform.translation(tx, ty);
+}
 
 void cRendererSurface::DrawText(const std::string& text, pmk::cBase* test, double x, double y) {
   tTextFeed feed(text);
@@ -412,12 +497,29 @@ void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double
     SetCurrentPath(line.GetStorage(), 0.0, 0.0);
     RenderPath(2, hit, paint, shadow, nullptr);
   };
+  // Plain glyphs are blended from the font's coverage where the outline road would only rasterize them
+  // in the text colour onto the target: no hit test, no recording, no layer, no shadow in the pass, the
+  // pipeline a translation. Everything else takes the outline road below.
+  double shift_x = 0.0, shift_y = 0.0;
+  tGlyphCoverage* coverage = nullptr;
+  if (map->kind == tTextMapping::kDirect && s.mTextModeFull == 0 && GlyphBlendable(shift_x, shift_y)) {
+    coverage = font->GetCoverage(mCurve.get_approximation_scale());
+  }
   auto pass = [&](cHitTest* hit, bool paint, bool shadow) {
     stroke_decoration(underline, hit, paint, shadow);
+    rGlyphBlender blender;
+    const bool blend = coverage != nullptr && hit == nullptr && paint && !(shadow && s.mShadowKind != skNone);
+    bool layer = false;
+    if (blend) {
+      ChooseTarget(FillSource(), blender.base, layer);
+      blender.Prepare(s.mTextColor, mRasMain, mClipBox);
+      blender.rule = mRasMain.filling_rule();
+    }
     double px = x + dx, py = y + dy;
-    walk_glyphs(*cache, feed, [&](int32_t, const ras::glyph_cache& g) {
+    walk_glyphs(*cache, feed, [&](int32_t code, const ras::glyph_cache& g) {
       if (stops && path_length < px) return false;
-      if (g.data_type == ras::glyph_data_outline) {
+      if (g.data_type == ras::glyph_data_outline &&
+          !(blend && blender.Draw(*coverage, *cache, uint32_t(code), g, px + shift_x, py + shift_y))) {
         cache->init_embedded_adaptors(&g, px, py, 1.0);
         mDefaultPath.Clear();
         map->Append(cache->path_adaptor(), *mDefaultPath.GetStorage());
@@ -434,6 +536,7 @@ void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double
       py += g.advance_y;
       return true;
     });
+    if (layer && blender.drew) mLayerPending = true;
     stroke_decoration(strikeout, hit, paint, shadow);
   };
   if (s.mShadowKind != skNone) {

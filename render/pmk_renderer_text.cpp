@@ -151,9 +151,9 @@ struct rGlyphBlender {
             double gy) {
     // Beyond a million pixels the whole-pixel arithmetic below is left to the outline road.
     constexpr double kFar = 1.0e6;
+    // Nothing to paint (a blank, or the colour transparent), as the draw core would paint nothing.
+    if (g.data_size == 0 || colour.a == 0) return true;
     if (!(std::abs(gx) < kFar && std::abs(gy) < kFar) || !tGlyphCoverage::Fits(g)) return false;
-    // Nothing to paint, as the draw core would paint nothing.
-    if (colour.a == 0) return true;
     constexpr int n = tGlyphCoverage::kBins;
     int ix = int(std::floor(gx)), iy = int(std::floor(gy));
     int bx = int(std::lround((gx - ix) * n)), by = int(std::lround((gy - iy) * n));

@@ -4,6 +4,7 @@
 // and draws the background box, underlines and strike-outs.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -120,6 +121,26 @@ void build_lines(const std::vector<rLinePiece>& pieces, const tTextMapping& map,
   out.Changed();
 }
 
+// Whether blending colour c at cover 0 leaves every pixel of the format as it was (true of plain alpha
+// blending, not of the premultiplied blend nor of every compositing operation), tried on a scratch row of
+// assorted pixels with the target's own routines.
+bool zero_cover_keeps_pixels(const ras::pixfmt& target, const ras::rgba8& c) {
+  constexpr int kPixels = 8, kBytes = kPixels * 8;
+  if (target.pix_width() <= 0 || target.pix_width() > 8) return false;
+  uint8_t row[kBytes], before[kBytes];
+  for (int i = 0; i < kBytes; ++i) row[i] = uint8_t(i * 37 + 11);
+  std::memcpy(before, row, sizeof(row));
+  ras::rendering_buffer rows;
+  rows.attach(row, kPixels, 1, kPixels * target.pix_width());
+  ras::pixfmt probe;
+  probe.set_up(rows, target.routines(), target.order(), target.pix_width(), target.blender(), target.spans());
+  probe.set_comp_op(target.comp_op());
+  probe.set_apply(target.apply());
+  const uint8_t zero[kPixels] = {};
+  probe.blend_solid_hspan(0, 0, kPixels, c, zero);
+  return std::memcmp(row, before, sizeof(row)) == 0;
+}
+
 // Blends glyph coverage in one colour onto a base renderer, through its composition and held to the
 // clip box, with the rasterizer's gamma (and with it the global opacity) applied to every cover.
 struct rGlyphBlender {
@@ -128,7 +149,8 @@ struct rGlyphBlender {
   ras::rect_i clip{1, 1, 0, 0};  // inclusive pixels
   ras::filling_rule_e rule = ras::fill_non_zero;
   bool plain_gamma = true;
-  bool drew = false;  // whether any pixel was blended
+  bool whole_rows = false;  // cover 0 is a no-op: rows go in one piece, else only their covered runs
+  bool drew = false;        // whether any pixel was blended
   uint8_t gamma[256];
   uint8_t mapped[256];
 
@@ -138,11 +160,26 @@ struct rGlyphBlender {
       gamma[i] = uint8_t(ras.apply_gamma(i));
       if (gamma[i] != i) plain_gamma = false;
     }
+    whole_rows = gamma[0] == 0 && zero_cover_keeps_pixels(base->ren(), c);
     // The rasterizer's clip box ends before its right and bottom edges; the base renderer's box holds
     // to the target.
     const ras::rect_i& own = base->clip_box();
     clip = ras::rect_i(std::max(box.left, own.x1), std::max(box.top, own.y1), std::min(box.right - 1, own.x2),
                        std::min(box.bottom - 1, own.y2));
+  }
+
+  // len covers from x on row y, mapped through the gamma table unless it is the identity.
+  void Blend(int x, int y, int len, const uint8_t* c) {
+    drew = true;
+    if (plain_gamma) {
+      base->ren().blend_solid_hspan(x, y, len, colour, c);
+      return;
+    }
+    for (int done = 0; done < len; done += int(sizeof(mapped))) {
+      const int part = std::min(len - done, int(sizeof(mapped)));
+      for (int k = 0; k < part; ++k) mapped[k] = gamma[c[done + k]];
+      base->ren().blend_solid_hspan(x + done, y, part, colour, mapped);
+    }
   }
 
   // The glyph with its origin at device (gx, gy); false when it has no usable coverage (the caller then
@@ -156,7 +193,7 @@ struct rGlyphBlender {
     if (!(std::abs(gx) < kFar && std::abs(gy) < kFar) || !tGlyphCoverage::Fits(g)) return false;
     constexpr int n = tGlyphCoverage::kBins;
     int ix = int(std::floor(gx)), iy = int(std::floor(gy));
-    int bx = int(std::lround((gx - ix) * n)), by = int(std::lround((gy - iy) * n));
+    int bx = int((gx - ix) * n + 0.5), by = int((gy - iy) * n + 0.5);
     if (bx == n) bx = 0, ++ix;
     if (by == n) by = 0, ++iy;
     // A glyph wholly outside the clip box is not worth its coverage.
@@ -180,15 +217,19 @@ struct rGlyphBlender {
       }
       if (x + len - 1 > clip.x2) len = clip.x2 - x + 1;
       if (len <= 0) continue;
-      drew = true;
-      if (plain_gamma) {
-        base->ren().blend_solid_hspan(x, y, len, colour, c);
+      if (whole_rows) {
+        Blend(x, y, len, c);
         continue;
       }
-      for (int done = 0; done < len; done += int(sizeof(mapped))) {
-        const int part = std::min(len - done, int(sizeof(mapped)));
-        for (int k = 0; k < part; ++k) mapped[k] = gamma[c[done + k]];
-        base->ren().blend_solid_hspan(x + done, y, part, colour, mapped);
+      for (int k = 0; k < len;) {
+        if (c[k] == 0) {
+          ++k;
+          continue;
+        }
+        int e = k + 1;
+        while (e < len && c[e] != 0) ++e;
+        Blend(x + k, y, e - k, c + k);
+        k = e;
       }
     }
     return true;

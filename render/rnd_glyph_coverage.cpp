@@ -1,5 +1,6 @@
 #include "render/rnd_glyph_coverage.h"
 
+#include <algorithm>
 #include <new>
 
 #include "raster/ras_conv_curve.h"
@@ -67,13 +68,18 @@ const tGlyphCoverage::rGlyph* tGlyphCoverage::Get(unsigned code, const ras::glyp
   try {
     if (mRas.rewind_scanlines() && mScanline.reset(mRas.min_x(), mRas.max_x())) {
       while (mRas.sweep_scanline(mScanline)) {
-        auto span = mScanline.begin();
-        for (unsigned n = mScanline.num_spans(); n != 0; --n, ++span) {
-          const uint32_t at = uint32_t(mFont->covers.size());
-          mFont->covers.insert(mFont->covers.end(), span->covers, span->covers + span->len);
-          mFont->spans.push_back({span->x - ox, mScanline.y() - oy, uint32_t(span->len), at});
-          ++g.count;
+        const unsigned n = mScanline.num_spans();
+        if (n == 0) continue;
+        auto first = mScanline.begin(), last = first + (n - 1);
+        const int x0 = first->x;
+        const uint32_t len = (uint32_t(last->x + last->len - x0) + 3u) & ~3u;
+        const uint32_t at = uint32_t(mFont->covers.size());
+        mFont->covers.resize(size_t(at) + len, 0);
+        for (auto span = first; span <= last; ++span) {
+          std::copy(span->covers, span->covers + span->len, mFont->covers.begin() + (at + (span->x - x0)));
         }
+        mFont->spans.push_back({x0 - ox, mScanline.y() - oy, len, at});
+        ++g.count;
       }
     }
     return &mFont->index.emplace(key, g).first->second;

@@ -30,13 +30,16 @@ class tGlyphCoverage {
   static constexpr unsigned kMaxFonts = 8;
   static constexpr size_t kMaxBytesPerFont = size_t(4) << 20;
 
-  // One row piece of a glyph's coverage, relative to the whole pixel of its pen position.
+  // One row of a glyph's coverage, relative to the whole pixel of its pen position: from the first to
+  // past the last covered pixel, the gaps between covered runs held as cover 0 and the length rounded up
+  // to a multiple of four with cover 0 (a row is then blended four pixels at a time throughout, where
+  // cover 0 leaves a pixel as it is).
   struct rSpan {
     int32_t x, y;
     uint32_t len;
     uint32_t covers;  // index of the first coverage byte in Covers()
   };
-  // A glyph's spans: first .. first + count - 1 in Spans().
+  // A glyph's rows: first .. first + count - 1 in Spans().
   struct rGlyph {
     uint32_t first, count;
   };

@@ -500,7 +500,8 @@ class cRendererSurface : public pmk::cException {
 
   // ---- text ----
   // Texts are 8-bit strings decoded through the framework's feeds (character expressions included), drawn
-  // glyph by glyph as outlines of the current font with the alignment point at (x, y). Without a font, or
+  // glyph by glyph as outlines of the current font with the alignment point at (x, y) (plain text from the
+  // font's glyph coverage, within 1/32 pixel of the outline's place). Without a font, or
   // for an undecodable text, nothing is drawn and every measure is 0. Boxes: left, top, right, bottom.
 
   void DrawText(const std::string& text, pmk::cBase* test, double x, double y);

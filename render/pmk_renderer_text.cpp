@@ -1,7 +1,9 @@
 // Text of the drawing surface: every character's outline from the current font's glyph cache, placed at
 // the pen and painted through the draw core like any shape, so text takes fills, pens, shadows, clipping,
-// recording and hit testing. The same walk measures texts, bends them along one path or between two,
-// and draws the background box, underlines and strike-outs.
+// recording and hit testing. Plain text (the text colour, nothing recorded or tested, no layer, only
+// moved by the pipeline), by far the most common, is blended instead from the font's glyph coverage,
+// rasterized once per glyph and sixteenth of a pixel. The same walk measures texts, bends them along one
+// path or between two, and draws the background box, underlines and strike-outs.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

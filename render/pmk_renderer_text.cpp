@@ -364,6 +364,9 @@ bool cRendererSurface::GlyphBlendable(double& tx, double& ty) {
       s.mPixelSnap != 0 || mNonAffine) {
     return false;
   }
+  // Every glyph of the outline road is made the current path at its own place, which drops the offset
+  // of a path placed by its corner before.
+  mOffsetMatrix.reset();
   mPipeTransform.refresh();
   return mPipeTransform.translation(tx, ty);
 }

@@ -522,19 +522,25 @@ TEST(RendererText, BoxGlyphsAtSixteenthsOfAPixelAreBlendedExactly) {
   // byte for byte, whatever moves the pen there.
   struct Case {
     const char* name;
-    double x, y, tx, ty;
-  } cases[] = {{"whole pixels", 20, 40, 0, 0},
-               {"quarters", 20.25, 40.75, 0, 0},
-               {"sixteenths", 20.0625, 39.9375, 0, 0},
-               {"translated", 20, 40, 0.5, -3.1875},
-               {"partly off the left edge", -4.5, 40, 0, 0}};
+    double x, y;
+    void (*setup)(TextCanvas&);
+  } cases[] = {{"whole pixels", 20, 40, [](TextCanvas&) {}},
+               {"quarters", 20.25, 40.75, [](TextCanvas&) {}},
+               {"sixteenths", 20.0625, 39.9375, [](TextCanvas&) {}},
+               {"translated", 20, 40, [](TextCanvas& cv) { cv.surface.Translate(0.5, -3.1875); }},
+               {"partly off the left edge", -4.5, 40, [](TextCanvas&) {}},
+               {"after a path placed by its corner", 20.5, 40,
+                [](TextCanvas& cv) {
+                  render_test::rect_path(cv.path, 0, 0, 4, 4);
+                  cv.surface.PaintPathOffset(&cv.path, nullptr, 150, 2);
+                }}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Difference d = coverage_against_outlines(
         [] { return std::make_unique<TextCanvas>(); },
         [&](TextCanvas& cv) {
           cv.Pattern();
-          if (c.tx != 0.0 || c.ty != 0.0) cv.surface.Translate(c.tx, c.ty);
+          c.setup(cv);
         },
         text_at("Hg H~($20AC)", c.x, c.y));
     EXPECT_EQ(d.max, 0);

@@ -22,7 +22,8 @@ fake_glyph boxes(std::vector<std::vector<double>> list) {
   double x0 = 1e9, x1 = -1e9, bottom = 1e9, top = -1e9;
   for (const auto& r : list) {
     b.contour(r[0], r[2]).line({r[1], r[2], r[1], r[3], r[0], r[3]});
-    x0 = std::min(x0, r[0]), x1 = std::max(x1, r[1]), bottom = std::min(bottom, r[2]), top = std::max(top, r[3]);
+    x0 = std::min(x0, r[0]), x1 = std::max(x1, r[1]), bottom = std::min(bottom, r[2]),
+    top = std::max(top, r[3]);
   }
   g.metrics.black_box_x = uint32_t(x1 - x0);
   g.metrics.black_box_y = uint32_t(top - bottom);
@@ -57,7 +58,8 @@ struct Glyphs {
     if (g == nullptr) return rows;
     for (uint32_t i = 0; i < g->count; ++i) {
       const tGlyphCoverage::rSpan& s = coverage.Spans()[g->first + i];
-      rows.push_back({s.x, s.y, std::vector<int>(coverage.Covers() + s.covers, coverage.Covers() + s.covers + s.len)});
+      rows.push_back(
+          {s.x, s.y, std::vector<int>(coverage.Covers() + s.covers, coverage.Covers() + s.covers + s.len)});
     }
     return rows;
   }
@@ -114,7 +116,8 @@ TEST(GlyphCoverage, KeptPerFontAndFlattening) {
   Glyphs f;
   tGlyphCoverage coverage;
   auto first_of = [&](unsigned code) {
-    return coverage.Get(code, f.Glyph(code), f.font.GetCache()->path_adaptor(), 0, 0, ras::fill_non_zero)->first;
+    return coverage.Get(code, f.Glyph(code), f.font.GetCache()->path_adaptor(), 0, 0, ras::fill_non_zero)
+        ->first;
   };
   coverage.Follow(1, "one", 1.0);
   first_of('I');

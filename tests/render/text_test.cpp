@@ -529,20 +529,18 @@ TEST(RendererText, BoxGlyphsAtSixteenthsOfAPixelAreBlendedExactly) {
                {"sixteenths", 20.0625, 39.9375, [](TextCanvas&) {}},
                {"translated", 20, 40, [](TextCanvas& cv) { cv.surface.Translate(0.5, -3.1875); }},
                {"partly off the left edge", -4.5, 40, [](TextCanvas&) {}},
-               {"after a path placed by its corner", 20.5, 40,
-                [](TextCanvas& cv) {
+               {"after a path placed by its corner", 20.5, 40, [](TextCanvas& cv) {
                   render_test::rect_path(cv.path, 0, 0, 4, 4);
                   cv.surface.PaintPathOffset(&cv.path, nullptr, 150, 2);
                 }}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Difference d = coverage_against_outlines(
-        [] { return std::make_unique<TextCanvas>(); },
-        [&](TextCanvas& cv) {
-          cv.Pattern();
-          c.setup(cv);
-        },
-        text_at("Hg H~($20AC)", c.x, c.y));
+    const Difference d = coverage_against_outlines([] { return std::make_unique<TextCanvas>(); },
+                                                   [&](TextCanvas& cv) {
+                                                     cv.Pattern();
+                                                     c.setup(cv);
+                                                   },
+                                                   text_at("Hg H~($20AC)", c.x, c.y));
     EXPECT_EQ(d.max, 0);
   }
 }
@@ -613,9 +611,8 @@ TEST(RendererTextSystemFont, PlainTextStaysWithinASubPixelStepOfItsOutlines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Difference d = coverage_against_outlines([&] { return dejavu(c.kind); }, c.setup,
-                                                   text_at("Sphinx of black quartz, 42", c.x, c.y),
-                                                   c.picture);
+    const Difference d = coverage_against_outlines(
+        [&] { return dejavu(c.kind); }, c.setup, text_at("Sphinx of black quartz, 42", c.x, c.y), c.picture);
     EXPECT_LE(d.max, kStepMax);
     EXPECT_LE(d.mean, kStepMean);
   }
@@ -626,30 +623,28 @@ TEST(RendererTextSystemFont, EveryCompositionBlendsCoverageAsItBlendsOutlines) {
   // stays within the sub-pixel step of the outline road.
   for (uint8_t mode = 1; mode <= 28; ++mode) {
     SCOPED_TRACE(int(mode));
-    const Difference d = coverage_against_outlines(
-        [] { return dejavu(); },
-        [&](DejaVuCanvas& cv) {
-          cv.Pattern();
-          cv.surface.SetComposition(mode);
-          cv.surface.SetTextColorBytes(30, 160, 220, 200);
-        },
-        text_at("Quartz 42", 8.3, 40.6));
+    const Difference d = coverage_against_outlines([] { return dejavu(); },
+                                                   [&](DejaVuCanvas& cv) {
+                                                     cv.Pattern();
+                                                     cv.surface.SetComposition(mode);
+                                                     cv.surface.SetTextColorBytes(30, 160, 220, 200);
+                                                   },
+                                                   text_at("Quartz 42", 8.3, 40.6));
     EXPECT_LE(d.max, kStepMax);
     EXPECT_LE(d.mean, kStepMean);
   }
 }
 
 TEST(RendererTextSystemFont, ASizeChangedBetweenDrawsIsBlendedInTheNewSize) {
-  const Difference d = coverage_against_outlines(
-      [] { return dejavu(); }, [](DejaVuCanvas&) {},
-      [](DejaVuCanvas& cv, cHitTest* hit) {
-        cv.surface.DrawText("Hg", hit, 150.2, 30.4);
-        cv.font.SetFont("DejaVu Sans", 0, 14);
-        cv.surface.DrawText("Hg", hit, 150.6, 55.3);
-        cv.font.SetFont("DejaVu Sans", 0, 22);
-        cv.surface.DrawText("Hg again", hit, 6.3, 40.5);
-      },
-      "renderer_text_coverage.png");
+  const Difference d = coverage_against_outlines([] { return dejavu(); }, [](DejaVuCanvas&) {},
+                                                 [](DejaVuCanvas& cv, cHitTest* hit) {
+                                                   cv.surface.DrawText("Hg", hit, 150.2, 30.4);
+                                                   cv.font.SetFont("DejaVu Sans", 0, 14);
+                                                   cv.surface.DrawText("Hg", hit, 150.6, 55.3);
+                                                   cv.font.SetFont("DejaVu Sans", 0, 22);
+                                                   cv.surface.DrawText("Hg again", hit, 6.3, 40.5);
+                                                 },
+                                                 "renderer_text_coverage.png");
   EXPECT_LE(d.max, kStepMax);
   EXPECT_LE(d.mean, kStepMean);
 }

@@ -35,12 +35,13 @@ fake_glyph boxes(std::vector<std::vector<double>> list) {
 }
 
 // A font over scripted glyphs: "=" two boxes side by side with a gap of three pixels, "I" one 2 x 3
-// box, "W" a box too large to keep coverage of.
+// box, "W" a box too large to keep coverage of, "M" the largest box kept.
 struct Glyphs {
   Glyphs() {
     service.glyphs['='] = boxes({{0, 2, 0, 3}, {5, 7, 0, 3}});
     service.glyphs['I'] = boxes({{0, 2, 0, 3}});
     service.glyphs['W'] = boxes({{0, 600, 0, 10}});
+    service.glyphs['M'] = boxes({{0, 500, 0, 500}});
     font.SetFont("Boxes", 0, 20);
   }
   const ras::glyph_cache& Glyph(unsigned code) { return *font.GetCache()->glyph(code); }
@@ -131,6 +132,47 @@ TEST(GlyphCoverage, KeptPerFontAndFlattening) {
   // Curves flattened otherwise make the font's coverage anew.
   coverage.Follow(3, "one", 2.0);
   EXPECT_EQ(first_of('='), 0u);
+}
+
+TEST(GlyphCoverage, TheOldestFontGoesFirst) {
+  Glyphs f;
+  tGlyphCoverage coverage;
+  auto first_of = [&](unsigned code) {
+    return coverage.Get(code, f.Glyph(code), f.font.GetCache()->path_adaptor(), 0, 0, ras::fill_non_zero)
+        ->first;
+  };
+  coverage.Follow(0, "font 0", 1.0);
+  first_of('I');
+  ASSERT_NE(first_of('='), 0u);
+  for (int i = 1; i <= int(tGlyphCoverage::kMaxFonts); ++i) {
+    coverage.Follow(i, ("font " + std::to_string(i)).c_str(), 1.0);
+    first_of('=');
+  }
+  // "font 0" was dropped for the last one: its coverage is made anew.
+  coverage.Follow(100, "font 0", 1.0);
+  EXPECT_EQ(first_of('='), 0u);
+}
+
+TEST(GlyphCoverage, AFontBeyondItsBudgetStartsAgain) {
+  // A 500 x 500 box costs about 250 000 bytes per sub-pixel position: past the budget the font's coverage
+  // is dropped and the glyph asked for is made first again.
+  Glyphs f;
+  tGlyphCoverage coverage;
+  coverage.Follow(1, "boxes", 1.0);
+  const size_t per_position = 500 * 504;
+  const int fits = int(tGlyphCoverage::kMaxBytesPerFont / per_position);
+  uint32_t last = 0;
+  for (int i = 0; i <= fits + 1; ++i) {
+    const tGlyphCoverage::rGlyph* g = coverage.Get('M', f.Glyph('M'), f.font.GetCache()->path_adaptor(),
+                                                   i % 16, i / 16, ras::fill_non_zero);
+    ASSERT_NE(g, nullptr);
+    if (i > 0 && g->first == 0) {
+      EXPECT_GE(i, fits);
+      return;
+    }
+    last = g->first;
+  }
+  FAIL() << "never started again; last rows from " << last;
 }
 
 TEST(GlyphCoverage, RefusesWhatItCannotKeep) {

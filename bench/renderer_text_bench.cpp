@@ -1,6 +1,6 @@
-// Text on the drawing surface against cairo: twenty lines of DejaVu Sans at 18 pixels. Ours draws every
-// glyph as an outline through the draw core (one RenderPath each); cairo shows the same glyphs at the same
-// pen positions (our advances) from its own glyph cache.
+// Text on the drawing surface against cairo: twenty lines of DejaVu Sans at 18 pixels. Ours blends every
+// glyph from the font's glyph coverage (plain text); cairo shows the same glyphs at the same pen positions
+// (our advances) from its own glyph cache.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -173,19 +173,12 @@ public:
     blend_solid_x4(unsigned cr, unsigned cg, unsigned cb, unsigned ca)
     {
         // Per lane: the colour (alpha lane: 256 for plain, 255 for premultiplied, see
-        // blend_lanes), the opaque pixel, and a mask of the alpha lanes.
-        alignas(16) uint16_t col[8] = {}, opq[8] = {}, is_a[8] = {};
-        for (int i = 0; i < 8; i += 4) {
-            col[i + Order::R] = opq[i + Order::R] = uint16_t(cr);
-            col[i + Order::G] = opq[i + Order::G] = uint16_t(cg);
-            col[i + Order::B] = opq[i + Order::B] = uint16_t(cb);
-            col[i + Order::A] = Blender::premultiplied ? 255 : 256;
-            opq[i + Order::A] = 255;
-            is_a[i + Order::A] = 0xFFFF;
-        }
-        m_col = _mm_load_si128(reinterpret_cast<const __m128i*>(col));
-        m_opq = _mm_load_si128(reinterpret_cast<const __m128i*>(opq));
-        m_is_a = _mm_load_si128(reinterpret_cast<const __m128i*>(is_a));
+        // blend_lanes), the opaque pixel, and a mask of the alpha lanes. Built in registers: a
+        // span is often only a few pixels long, and lanes stored one by one and read back as a
+        // vector stall the load on every span.
+        m_col = lanes(cr, cg, cb, Blender::premultiplied ? 255 : 256);
+        m_opq = lanes(cr, cg, cb, 255);
+        m_is_a = lanes(0, 0, 0, 0xFFFF);
         m_ca = _mm_set1_epi16(short(ca));
         m_opaque_colour = ca == 255;
         m_opq4 = _mm_packus_epi16(m_opq, m_opq);
@@ -222,6 +215,14 @@ public:
     }
 
 private:
+    // Two pixels' worth of 16-bit lanes, each value at its byte position in the order.
+    static __m128i lanes(unsigned r, unsigned g, unsigned b, unsigned a)
+    {
+        const std::uint64_t px = std::uint64_t(r) << (16 * Order::R) |
+            std::uint64_t(g) << (16 * Order::G) | std::uint64_t(b) << (16 * Order::B) |
+            std::uint64_t(a) << (16 * Order::A);
+        return _mm_set1_epi64x(static_cast<long long>(px));
+    }
     // Two pixels in 16-bit lanes, with their alphas (and covers + 1) spread over their lanes.
     __m128i pixels(__m128i px, __m128i alpha, __m128i cov1) const
     {

@@ -38,6 +38,19 @@ void tPipelineTransform::transform(double* x, double* y) const {
   mBase->transform(x, y);
 }
 
+bool tPipelineTransform::translation(double& tx, double& ty) const {
+  // Within a rounding error of the unit matrix: a turn by a whole circle leaves sines of 1e-16.
+  constexpr double kEps = 1e-12;
+  const ras::trans_affine& m = mCombined;
+  if (!mAffine || std::abs(m.sx - 1.0) > kEps || std::abs(m.sy - 1.0) > kEps || std::abs(m.shx) > kEps ||
+      std::abs(m.shy) > kEps) {
+    return false;
+  }
+  tx = m.tx;
+  ty = m.ty;
+  return std::isfinite(tx) && std::isfinite(ty);
+}
+
 // ---- construction ----
 
 cRendererSurface::cRendererSurface() {

@@ -89,6 +89,8 @@ class tPipelineTransform {
       : mOffset(&offset), mStack(&stack), mBase(&base) {}
   void refresh();
   void transform(double* x, double* y) const;
+  // After refresh: true when the mapping only moves points, by (tx, ty).
+  bool translation(double& tx, double& ty) const;
 
  private:
   const ras::trans_affine* mOffset;
@@ -535,7 +537,8 @@ class cRendererSurface : public pmk::cException {
 
   // ---- text ----
   // Texts are 8-bit strings decoded through the framework's feeds (character expressions included), drawn
-  // glyph by glyph as outlines of the current font with the alignment point at (x, y). Without a font, or
+  // glyph by glyph as outlines of the current font with the alignment point at (x, y) (plain text from the
+  // font's glyph coverage, within 1/32 pixel of the outline's place). Without a font, or
   // for an undecodable text, nothing is drawn and every measure is 0. Boxes: left, top, right, bottom.
 
   void DrawText(const std::string& text, pmk::cBase* test, double x, double y);
@@ -721,6 +724,10 @@ class cRendererSurface : public pmk::cException {
   // the text angle or scale applies (false otherwise).
   void TextAlignment(const pmk::rRectD& box, double& dx, double& dy) const;
   bool TextMatrix(double x, double y, ras::trans_affine& m) const;
+  // Text: whether glyphs in the text colour can be blended from the font's coverage instead of going
+  // through the draw core (nothing recorded, no effect layer, no snapping, the pipeline a translation,
+  // which is (tx, ty)).
+  bool GlyphBlendable(double& tx, double& ty);
 
   // SVG painting: one element part in its gradient; false when the gradient gives no colours.
   bool RenderSVGGradient(rSVGGradient& gradient, const ras::trans_affine& element, const tSVGTail& tail,

@@ -68,6 +68,11 @@ bool cFontWinTT::Create(std::string_view face, double size, uint8_t style) {
   return true;
 }
 
+tGlyphCoverage* cFontWinTT::GetCoverage(double approximation_scale) {
+  mCoverage.Follow(mEngine.change_stamp(), mEngine.font_signature(), approximation_scale);
+  return &mCoverage;
+}
+
 void cFontWinTT::SetFont(std::string_view face, uint8_t style, double size) {
   if (face.empty()) {
     const uint8_t changed = mChanged;

@@ -12,6 +12,7 @@
 #include "platform/glyph_service.h"
 #include "raster/ras_font_cache_manager.h"
 #include "raster/ras_font_win32_tt.h"
+#include "render/rnd_glyph_coverage.h"
 
 namespace rnd {
 
@@ -37,6 +38,9 @@ class cFont : public pmk::cBase {
   virtual void SetHinting(bool hinting);
   virtual bool GetHinting() const { return false; }
   virtual tGlyphCache* GetCache() { return nullptr; }
+  // The anti-aliased coverage of the current font's glyphs for curves flattened at the scale; nil when
+  // the font keeps none (its text then always goes through the outlines).
+  virtual tGlyphCoverage* GetCoverage(double /*approximation_scale*/) { return nullptr; }
   // Measures the glyphs of the cache: ascent from "H", descent from the deepest of "Qgjpqy", the line gap
   // what the size leaves over; all 0 without a cache.
   virtual void UpdateMetrics();
@@ -98,6 +102,7 @@ class cFontWinTT : public cFont {
   void SetHinting(bool hinting) override { mEngine.hinting(hinting); }
   bool GetHinting() const override { return mEngine.get_hinting(); }
   tGlyphCache* GetCache() override { return &mCache; }
+  tGlyphCoverage* GetCoverage(double approximation_scale) override;
   // Ascent, descent and external leading as the glyph service reports them for the face at the size;
   // the glyph measurement when it reports nothing.
   void UpdateMetrics() override;
@@ -112,6 +117,7 @@ class cFontWinTT : public cFont {
 
   tGlyphEngine mEngine;
   tGlyphCache mCache{mEngine};
+  tGlyphCoverage mCoverage;
   std::string mFace;
   double mSize = 0.0;
   uint8_t mStyle = 0;

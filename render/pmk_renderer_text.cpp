@@ -1,9 +1,12 @@
 // Text of the drawing surface: every character's outline from the current font's glyph cache, placed at
 // the pen and painted through the draw core like any shape, so text takes fills, pens, shadows, clipping,
-// recording and hit testing. The same walk measures texts, bends them along one path or between two,
-// and draws the background box, underlines and strike-outs.
+// recording and hit testing. Plain text (the text colour, nothing recorded or tested, no layer, only
+// moved by the pipeline), by far the most common, is blended instead from the font's glyph coverage,
+// rasterized once per glyph and sixteenth of a pixel. The same walk measures texts, bends them along one
+// path or between two, and draws the background box, underlines and strike-outs.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -119,6 +122,121 @@ void build_lines(const std::vector<rLinePiece>& pieces, const tTextMapping& map,
   }
   out.Changed();
 }
+
+// Whether blending colour c at cover 0 leaves every pixel of the format as it was (true of plain alpha
+// blending, not of the premultiplied blend nor of every compositing operation), tried on a scratch row of
+// assorted pixels with the target's own routines.
+bool zero_cover_keeps_pixels(const ras::pixfmt& target, const ras::rgba8& c) {
+  constexpr int kPixels = 8, kBytes = kPixels * 8;
+  if (target.pix_width() <= 0 || target.pix_width() > 8) return false;
+  uint8_t row[kBytes], before[kBytes];
+  for (int i = 0; i < kBytes; ++i) row[i] = uint8_t(i * 37 + 11);
+  std::memcpy(before, row, sizeof(row));
+  ras::rendering_buffer rows;
+  rows.attach(row, kPixels, 1, kPixels * target.pix_width());
+  ras::pixfmt probe;
+  probe.set_up(rows, target.routines(), target.order(), target.pix_width(), target.blender(), target.spans());
+  probe.set_comp_op(target.comp_op());
+  probe.set_apply(target.apply());
+  const uint8_t zero[kPixels] = {};
+  probe.blend_solid_hspan(0, 0, kPixels, c, zero);
+  return std::memcmp(row, before, sizeof(row)) == 0;
+}
+
+// Blends glyph coverage in one colour onto a base renderer, through its composition and held to the
+// clip box, with the rasterizer's gamma (and with it the global opacity) applied to every cover.
+struct rGlyphBlender {
+  cRendererSurface::tRenBase* base = nullptr;
+  ras::rgba8 colour;
+  ras::rect_i clip{1, 1, 0, 0};  // inclusive pixels
+  ras::filling_rule_e rule = ras::fill_non_zero;
+  bool plain_gamma = true;
+  bool whole_rows = false;  // cover 0 is a no-op: rows go in one piece, else only their covered runs
+  bool drew = false;        // whether any pixel was blended
+  uint8_t gamma[256];
+  uint8_t mapped[256];
+
+  void Prepare(const ras::rgba8& c, const ras::rasterizer_scanline_aa& ras, const pmk::rRectI& box) {
+    colour = c;
+    for (unsigned i = 0; i < 256; ++i) {
+      gamma[i] = uint8_t(ras.apply_gamma(i));
+      if (gamma[i] != i) plain_gamma = false;
+    }
+    whole_rows = gamma[0] == 0 && zero_cover_keeps_pixels(base->ren(), c);
+    // The rasterizer's clip box ends before its right and bottom edges; the base renderer's box holds
+    // to the target.
+    const ras::rect_i& own = base->clip_box();
+    clip = ras::rect_i(std::max(box.left, own.x1), std::max(box.top, own.y1), std::min(box.right - 1, own.x2),
+                       std::min(box.bottom - 1, own.y2));
+  }
+
+  // len covers from x on row y, mapped through the gamma table unless it is the identity.
+  void Blend(int x, int y, int len, const uint8_t* c) {
+    drew = true;
+    if (plain_gamma) {
+      base->ren().blend_solid_hspan(x, y, len, colour, c);
+      return;
+    }
+    for (int done = 0; done < len; done += int(sizeof(mapped))) {
+      const int part = std::min(len - done, int(sizeof(mapped)));
+      for (int k = 0; k < part; ++k) mapped[k] = gamma[c[done + k]];
+      base->ren().blend_solid_hspan(x + done, y, part, colour, mapped);
+    }
+  }
+
+  // The glyph with its origin at device (gx, gy); false when it has no usable coverage (the caller then
+  // draws its outline).
+  bool Draw(tGlyphCoverage& coverage, tGlyphCache& cache, uint32_t code, const ras::glyph_cache& g, double gx,
+            double gy) {
+    // Beyond a million pixels the whole-pixel arithmetic below is left to the outline road.
+    constexpr double kFar = 1.0e6;
+    // Nothing to paint (a blank, or the colour transparent), as the draw core would paint nothing.
+    if (g.data_size == 0 || colour.a == 0) return true;
+    if (!(std::abs(gx) < kFar && std::abs(gy) < kFar) || !tGlyphCoverage::Fits(g)) return false;
+    constexpr int n = tGlyphCoverage::kBins;
+    int ix = int(std::floor(gx)), iy = int(std::floor(gy));
+    int bx = int((gx - ix) * n + 0.5), by = int((gy - iy) * n + 0.5);
+    if (bx == n) bx = 0, ++ix;
+    if (by == n) by = 0, ++iy;
+    // A glyph wholly outside the clip box is not worth its coverage.
+    if (ix + g.bounds.x2 + 1 < clip.x1 || ix + g.bounds.x1 - 1 > clip.x2 || iy + g.bounds.y2 + 1 < clip.y1 ||
+        iy + g.bounds.y1 - 1 > clip.y2) {
+      return true;
+    }
+    const tGlyphCoverage::rGlyph* cg = coverage.Get(code, g, cache.path_adaptor(), bx, by, rule);
+    if (cg == nullptr) return false;
+    const tGlyphCoverage::rSpan* span = coverage.Spans() + cg->first;
+    const uint8_t* covers = coverage.Covers();
+    for (uint32_t i = 0; i < cg->count; ++i, ++span) {
+      const int y = iy + span->y;
+      if (y < clip.y1 || y > clip.y2) continue;
+      int x = ix + span->x, len = int(span->len);
+      const uint8_t* c = covers + span->covers;
+      if (x < clip.x1) {
+        const int cut = clip.x1 - x;
+        if (cut >= len) continue;
+        x += cut, c += cut, len -= cut;
+      }
+      if (x + len - 1 > clip.x2) len = clip.x2 - x + 1;
+      if (len <= 0) continue;
+      if (whole_rows) {
+        Blend(x, y, len, c);
+        continue;
+      }
+      for (int k = 0; k < len;) {
+        if (c[k] == 0) {
+          ++k;
+          continue;
+        }
+        int e = k + 1;
+        while (e < len && c[e] != 0) ++e;
+        Blend(x + k, y, e - k, c + k);
+        k = e;
+      }
+    }
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -239,6 +357,19 @@ void cRendererSurface::MeasureText(const std::string& text, bool untransformed, 
 }
 
 // ---- drawing ----
+
+bool cRendererSurface::GlyphBlendable(double& tx, double& ty) {
+  const rGraphicState& s = mState;
+  if (!mAttached || !mRenBound[0] || mGroup != nullptr || mEffectBitmap != nullptr || s.mEffectOn != 0 ||
+      s.mPixelSnap != 0 || mNonAffine) {
+    return false;
+  }
+  // Every glyph of the outline road is made the current path at its own place, which drops the offset
+  // of a path placed by its corner before.
+  mOffsetMatrix.reset();
+  mPipeTransform.refresh();
+  return mPipeTransform.translation(tx, ty);
+}
 
 void cRendererSurface::DrawText(const std::string& text, pmk::cBase* test, double x, double y) {
   tTextFeed feed(text);
@@ -412,12 +543,29 @@ void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double
     SetCurrentPath(line.GetStorage(), 0.0, 0.0);
     RenderPath(2, hit, paint, shadow, nullptr);
   };
+  // Plain glyphs are blended from the font's coverage where the outline road would only rasterize them
+  // in the text colour onto the target: no hit test, no recording, no layer, no shadow in the pass, the
+  // pipeline a translation. Everything else takes the outline road below.
+  double shift_x = 0.0, shift_y = 0.0;
+  tGlyphCoverage* coverage = nullptr;
+  if (map->kind == tTextMapping::kDirect && s.mTextModeFull == 0 && GlyphBlendable(shift_x, shift_y)) {
+    coverage = font->GetCoverage(mCurve.get_approximation_scale());
+  }
   auto pass = [&](cHitTest* hit, bool paint, bool shadow) {
     stroke_decoration(underline, hit, paint, shadow);
+    rGlyphBlender blender;
+    const bool blend = coverage != nullptr && hit == nullptr && paint && !(shadow && s.mShadowKind != skNone);
+    bool layer = false;
+    if (blend) {
+      ChooseTarget(FillSource(), blender.base, layer);
+      blender.Prepare(s.mTextColor, mRasMain, mClipBox);
+      blender.rule = mRasMain.filling_rule();
+    }
     double px = x + dx, py = y + dy;
-    walk_glyphs(*cache, feed, [&](int32_t, const ras::glyph_cache& g) {
+    walk_glyphs(*cache, feed, [&](int32_t code, const ras::glyph_cache& g) {
       if (stops && path_length < px) return false;
-      if (g.data_type == ras::glyph_data_outline) {
+      if (g.data_type == ras::glyph_data_outline &&
+          !(blend && blender.Draw(*coverage, *cache, uint32_t(code), g, px + shift_x, py + shift_y))) {
         cache->init_embedded_adaptors(&g, px, py, 1.0);
         mDefaultPath.Clear();
         map->Append(cache->path_adaptor(), *mDefaultPath.GetStorage());
@@ -434,6 +582,7 @@ void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double
       py += g.advance_y;
       return true;
     });
+    if (layer && blender.drew) mLayerPending = true;
     stroke_decoration(strikeout, hit, paint, shadow);
   };
   if (s.mShadowKind != skNone) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -462,6 +463,190 @@ TEST(RendererTextSystemFont, Picture) {
   s.SetTextColorBytes(0, 90, 0, 255);
   s.DrawTextBetweenPaths(&low, &high, "Between", false, 0, false, true, nullptr);
   cv.Save("renderer_text.png");
+}
+
+}  // namespace
+}  // namespace rnd
+
+// ---- plain text from the fonts' glyph coverage ----
+
+namespace rnd {
+namespace {
+
+// How far two equal-sized pictures differ, over every byte: the mean and the largest difference.
+struct Difference {
+  double mean = 0.0;
+  int max = 0;
+};
+
+Difference difference(const render_test::Canvas& a, const render_test::Canvas& b) {
+  const std::vector<uint8_t> x = a.Bytes(), y = b.Bytes();
+  Difference d;
+  if (x.size() != y.size() || x.empty()) return {255.0, 255};
+  double sum = 0.0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const int v = std::abs(int(x[i]) - int(y[i]));
+    sum += v;
+    d.max = std::max(d.max, v);
+  }
+  d.mean = sum / double(x.size());
+  return d;
+}
+
+// The same drawing on two equal canvases made by make and prepared by setup: draw(canvas, nil) blends
+// the glyphs' cached coverage, draw(canvas, hit test) sends every glyph through the draw core as an
+// outline (the hit mask changes no pixel).
+template <class Make, class Setup, class Draw>
+Difference coverage_against_outlines(Make make, Setup setup, Draw draw, const char* picture = nullptr) {
+  auto plain = make();
+  auto outlined = make();
+  setup(*plain);
+  setup(*outlined);
+  draw(*plain, nullptr);
+  cHitTest hit;
+  draw(*outlined, &hit);
+  // Clipped drawing waits in the clip layer until clipping ends.
+  plain->surface.ClipOff();
+  outlined->surface.ClipOff();
+  if (picture != nullptr) plain->Save(picture);
+  return difference(*plain, *outlined);
+}
+
+// A draw of text at (x, y) for coverage_against_outlines.
+auto text_at(const char* text, double x, double y) {
+  return [=](auto& cv, cHitTest* hit) { cv.surface.DrawText(text, hit, x, y); };
+}
+
+TEST(RendererText, BoxGlyphsAtSixteenthsOfAPixelAreBlendedExactly) {
+  // The coverage is kept per sixteenth of a pixel: at those positions it is the outline's own coverage,
+  // byte for byte, whatever moves the pen there.
+  struct Case {
+    const char* name;
+    double x, y;
+    void (*setup)(TextCanvas&);
+  } cases[] = {{"whole pixels", 20, 40, [](TextCanvas&) {}},
+               {"quarters", 20.25, 40.75, [](TextCanvas&) {}},
+               {"sixteenths", 20.0625, 39.9375, [](TextCanvas&) {}},
+               {"translated", 20, 40, [](TextCanvas& cv) { cv.surface.Translate(0.5, -3.1875); }},
+               {"partly off the left edge", -4.5, 40, [](TextCanvas&) {}},
+               {"after a path placed by its corner", 20.5, 40, [](TextCanvas& cv) {
+                  render_test::rect_path(cv.path, 0, 0, 4, 4);
+                  cv.surface.PaintPathOffset(&cv.path, nullptr, 150, 2);
+                }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Difference d = coverage_against_outlines([] { return std::make_unique<TextCanvas>(); },
+                                                   [&](TextCanvas& cv) {
+                                                     cv.Pattern();
+                                                     c.setup(cv);
+                                                   },
+                                                   text_at("Hg H~($20AC)", c.x, c.y));
+    EXPECT_EQ(d.max, 0);
+  }
+}
+
+TEST(RendererText, AGlyphTooLargeForCoverageIsDrawnFromItsOutline) {
+  const Difference d = coverage_against_outlines(
+      [] {
+        auto cv = std::make_unique<TextCanvas>();
+        cv->box.service.glyphs['W'] = box_glyph(0, 30, 0, 600, 32);
+        return cv;
+      },
+      [](TextCanvas& cv) { cv.Pattern(); }, text_at("HWH", 20.25, 60.5));
+  EXPECT_EQ(d.max, 0);
+}
+
+// The difference the sub-pixel steps may make. A glyph lands at most 1/32 pixel (half a step) from its
+// outline's place on each axis; an edge then moves its pixels' coverage by at most 255/32 = 8 levels per
+// axis, 16 where both add up in a corner (rounding adds one). Most pixels lie inside or outside the
+// glyphs and do not change at all: on these pictures, lines of text across the whole width, under a tenth
+// of the bytes change, by about 3 levels on average (black on white: a mean of 0.25 per colour channel).
+constexpr int kStepMax = 17;
+constexpr double kStepMean = 0.5;
+
+std::unique_ptr<DejaVuCanvas> dejavu(uint8_t kind = img::kind32RGBA) {
+  auto cv = std::make_unique<DejaVuCanvas>(240, 64, 22);
+  if (kind != img::kind32RGBA) {
+    cv->bmp = render_test::bitmap(240, 64, kind);
+    cv->Attach();
+    cv->surface.SetFont(&cv->font);
+    cv->surface.SetTextColorBytes(0, 0, 0, 255);
+  }
+  return cv;
+}
+
+TEST(RendererTextSystemFont, PlainTextStaysWithinASubPixelStepOfItsOutlines) {
+  struct Case {
+    const char* name;
+    void (*setup)(DejaVuCanvas&);
+    double x, y;
+    uint8_t kind;
+    const char* picture = nullptr;
+  } cases[] = {
+      {"whole pixels", [](DejaVuCanvas&) {}, 6, 40, img::kind32RGBA},
+      {"fractions, black on white", [](DejaVuCanvas& cv) { cv.surface.ClearBytes(255, 255, 255, 255); }, 6.3,
+       40.55, img::kind32RGBA},
+      {"translated", [](DejaVuCanvas& cv) { cv.surface.Translate(3.3, -0.7); }, 6, 40, img::kind32RGBA},
+      {"coloured on a pattern",
+       [](DejaVuCanvas& cv) {
+         cv.Pattern();
+         cv.surface.SetTextColorBytes(200, 30, 90, 180);
+       },
+       6.7, 40.2, img::kind32RGBA},
+      {"opacity and gamma",
+       [](DejaVuCanvas& cv) {
+         cv.Pattern();
+         cv.surface.SetOpacity(140);
+         cv.surface.SetGamma(1.6);
+       },
+       6.4, 40.4, img::kind32RGBA, "renderer_text_coverage_opacity.png"},
+      {"clipped",
+       [](DejaVuCanvas& cv) {
+         cv.Pattern();
+         cv.surface.AddClipRect(40.5, 22, 150, 36.5);
+       },
+       6.2, 40, img::kind32RGBA, "renderer_text_coverage_clipped.png"},
+      {"even-odd", [](DejaVuCanvas& cv) { cv.surface.SetFillRule(1); }, 6.45, 40.1, img::kind32RGBA},
+      {"24-bit target", [](DejaVuCanvas& cv) { cv.Pattern(); }, 6.6, 40.3, img::kind24RGB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Difference d = coverage_against_outlines(
+        [&] { return dejavu(c.kind); }, c.setup, text_at("Sphinx of black quartz, 42", c.x, c.y), c.picture);
+    EXPECT_LE(d.max, kStepMax);
+    EXPECT_LE(d.mean, kStepMean);
+  }
+}
+
+TEST(RendererTextSystemFont, EveryCompositionBlendsCoverageAsItBlendsOutlines) {
+  // Some operations change a pixel even at coverage 0 (the rows are then blended run by run); each one
+  // stays within the sub-pixel step of the outline road.
+  for (uint8_t mode = 1; mode <= 28; ++mode) {
+    SCOPED_TRACE(int(mode));
+    const Difference d = coverage_against_outlines([] { return dejavu(); },
+                                                   [&](DejaVuCanvas& cv) {
+                                                     cv.Pattern();
+                                                     cv.surface.SetComposition(mode);
+                                                     cv.surface.SetTextColorBytes(30, 160, 220, 200);
+                                                   },
+                                                   text_at("Quartz 42", 8.3, 40.6));
+    EXPECT_LE(d.max, kStepMax);
+    EXPECT_LE(d.mean, kStepMean);
+  }
+}
+
+TEST(RendererTextSystemFont, ASizeChangedBetweenDrawsIsBlendedInTheNewSize) {
+  const Difference d = coverage_against_outlines([] { return dejavu(); }, [](DejaVuCanvas&) {},
+                                                 [](DejaVuCanvas& cv, cHitTest* hit) {
+                                                   cv.surface.DrawText("Hg", hit, 150.2, 30.4);
+                                                   cv.font.SetFont("DejaVu Sans", 0, 14);
+                                                   cv.surface.DrawText("Hg", hit, 150.6, 55.3);
+                                                   cv.font.SetFont("DejaVu Sans", 0, 22);
+                                                   cv.surface.DrawText("Hg again", hit, 6.3, 40.5);
+                                                 },
+                                                 "renderer_text_coverage.png");
+  EXPECT_LE(d.max, kStepMax);
+  EXPECT_LE(d.mean, kStepMean);
 }
 
 }  // namespace

@@ -460,6 +460,12 @@ class cRendererSurface : public pmk::cException {
   // Adds the source's coverage (grey = global opacity) to the hit test's mask in target pixels, even
   // while an effect layer is open; cut by the clip mask while clipping is on.
   void RenderHitMask(tVertexSource& source, unsigned path_id, bool is_fill, cHitTest& hit_test);
+  // Opens the hit test's mask over the box (x1, y1)-(x2, y2) in target pixels and points the main
+  // rasterizer's clip box at it; nil when the box is not finite or the test keeps no mask there.
+  ras::pixfmt* OpenHitMask(cHitTest& hit_test, double x1, double y1, double x2, double y2);
+  // Gives the main rasterizer back its clip box (the target, or the open effect layer) and cuts the mask
+  // by the clip shapes while clipping is on: nothing can be hit where they cut it away.
+  void CloseHitMask(cHitTest& hit_test);
 
   // ---- shapes ----
   // Each builds the default path (or takes the caller's) and draws it with the graphic state: lines,

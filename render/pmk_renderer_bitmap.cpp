@@ -396,18 +396,11 @@ void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const doubl
   if (hit_test == nullptr) return;
   double x1, y1, x2, y2;
   if (!ras::bounding_rect_single(clip, path_id, &x1, &y1, &x2, &y2)) return;
-  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
-  auto whole = [](double v) { return int32_t(std::clamp(v, -2.0e9, 2.0e9)); };
-  if (!hit_test->AddArea(whole(std::floor(x1)), whole(std::floor(y1)), whole(std::ceil(x2)),
-                         whole(std::ceil(y2)), 0, mClipBox, mOriginX, mOriginY)) {
-    return;
-  }
-  ras::pixfmt* mask = hit_test->GetMaskPixfmt();
+  ras::pixfmt* mask = OpenHitMask(*hit_test, x1, y1, x2, y2);
   if (mask == nullptr) return;
   const double mx = hit_test->GetMaskX1(), my = hit_test->GetMaskY1();
   rImageMapping mask_map;
   if (map_image(place, w, h, mx, my, mask_map)) {
-    mRasMain.clip_box(0.0, 0.0, double(hit_test->GetMaskWidth()), double(hit_test->GetMaskHeight()));
     shift = ras::trans_affine_translation(-mx, -my);
     tRenBase mask_base(*mask);
     mRasMain.reset();
@@ -417,17 +410,8 @@ void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const doubl
       span_image_filter_rgba_bg<tInter> span(mSpanAlloc, image, ras::rgba8(), inter, kRGBA);
       render_span(mask_base, mRasMain, mScanU8, span);
     });
-    mRasMain.reset();
-    UpdateClipBox();
-    if (mEffectBitmap != nullptr) {
-      mRasMain.clip_box(0.0, 0.0, double(mEffectBuffer.width()), double(mEffectBuffer.height()));
-    }
   }
-  // An image cannot be hit where the clip shapes cut it away.
-  if (mState.mClipOn != 0) {
-    if (mState.mClipDirty != 0) BuildClipMask();
-    if (mMask != nullptr) hit_test->MaskBy(mMaskPixfmt);
-  }
+  CloseHitMask(*hit_test);
 }
 
 void cRendererSurface::RenderBitmap(img::cBitmap* bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

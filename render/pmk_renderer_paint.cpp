@@ -195,15 +195,9 @@ void cRendererSurface::RenderHitMask(tVertexSource& source, unsigned path_id, bo
   if (!mAttached) return;
   double x1, y1, x2, y2;
   if (!ras::bounding_rect_single(source, path_id, &x1, &y1, &x2, &y2)) return;
-  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
-  if (!hit_test.AddArea(whole(std::floor(x1)), whole(std::floor(y1)), whole(std::ceil(x2)), whole(std::ceil(y2)),
-                        0, mClipBox, mOriginX, mOriginY)) {
-    return;
-  }
-  ras::pixfmt* mask = hit_test.GetMaskPixfmt();
+  ras::pixfmt* mask = OpenHitMask(hit_test, x1, y1, x2, y2);
   if (mask == nullptr) return;
   const int32_t mx = hit_test.GetMaskX1(), my = hit_test.GetMaskY1();
-  mRasMain.clip_box(0.0, 0.0, double(hit_test.GetMaskWidth()), double(hit_test.GetMaskHeight()));
   ras::trans_affine shift = ras::trans_affine_translation(-double(mx), -double(my));
   tTransformedSource<ras::trans_affine> moved;
   moved.attach(&source, &shift);
@@ -216,13 +210,29 @@ void cRendererSurface::RenderHitMask(tVertexSource& source, unsigned path_id, bo
   if (!is_fill) mRasMain.filling_rule(ras::fill_non_zero);
   ras::render_scanlines(mRasMain, mScanU8, ren);
   mRasMain.filling_rule(rule);
+  CloseHitMask(hit_test);
+}
+
+ras::pixfmt* cRendererSurface::OpenHitMask(cHitTest& hit_test, double x1, double y1, double x2, double y2) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return nullptr;
+  if (!hit_test.AddArea(whole(std::floor(x1)), whole(std::floor(y1)), whole(std::ceil(x2)), whole(std::ceil(y2)),
+                        0, mClipBox, mOriginX, mOriginY)) {
+    return nullptr;
+  }
+  ras::pixfmt* mask = hit_test.GetMaskPixfmt();
+  if (mask != nullptr) {
+    mRasMain.clip_box(0.0, 0.0, double(hit_test.GetMaskWidth()), double(hit_test.GetMaskHeight()));
+  }
+  return mask;
+}
+
+void cRendererSurface::CloseHitMask(cHitTest& hit_test) {
   mRasMain.reset();
   UpdateClipBox();
   if (mEffectBitmap != nullptr) {
     // The shape itself is still collecting into the effect layer.
     mRasMain.clip_box(0.0, 0.0, double(mEffectBuffer.width()), double(mEffectBuffer.height()));
   }
-  // A shape cannot be hit where the clip shapes cut it away.
   if (mState.mClipOn != 0) {
     if (mState.mClipDirty != 0) BuildClipMask();
     if (mMask != nullptr) hit_test.MaskBy(mMaskPixfmt);

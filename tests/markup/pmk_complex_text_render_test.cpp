@@ -15,20 +15,11 @@
 namespace {
 
 using namespace rt_test;
+using ras::test::box_glyph;
 using ras::test::fake_glyph;
 using ras::test::outline_builder;
 using Error = std::pair<int32_t, std::string>;
 
-fake_glyph box_glyph(double x0, double x1, double bottom, double top, int32_t advance) {
-  fake_glyph g;
-  g.metrics.black_box_x = uint32_t(x1 - x0);
-  g.metrics.black_box_y = uint32_t(top - bottom);
-  g.metrics.origin_x = int32_t(x0);
-  g.metrics.origin_y = int32_t(top);
-  g.metrics.cell_inc_x = advance;
-  g.data = outline_builder().contour(x0, bottom).line({x1, bottom, x1, top, x0, top}).bytes();
-  return g;
-}
 
 // "H" a 10 x 12 box on the baseline advancing 12; a blank advancing 6.
 struct BoxCanvas : render_test::Canvas {

@@ -11,16 +11,8 @@ using ras::test::fake_glyph;
 using ras::test::fake_glyph_service;
 using ras::test::outline_builder;
 
-// A glyph whose box spans y = bottom..top in the service's y-up units.
-fake_glyph box_glyph(double bottom, double top) {
-  fake_glyph g;
-  g.metrics.black_box_x = 10;
-  g.metrics.black_box_y = uint32_t(top - bottom);
-  g.metrics.origin_y = int32_t(top);
-  g.metrics.cell_inc_x = 12;
-  g.data = outline_builder().contour(0, bottom).line({10, bottom, 10, top, 0, top}).bytes();
-  return g;
-}
+// A glyph 10 wide with advance 12 whose box spans y = bottom..top in the service's y-up units.
+fake_glyph box_glyph(double bottom, double top) { return ras::test::box_glyph(0, 10, bottom, top, 12); }
 
 // A service that has no text metrics, so the font measures its glyphs.
 class unmeasured_service : public fake_glyph_service {

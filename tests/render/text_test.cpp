@@ -15,23 +15,13 @@
 namespace rnd {
 namespace {
 
+using ras::test::box_glyph;
 using ras::test::fake_glyph;
 using ras::test::fake_glyph_service;
 using ras::test::outline_builder;
 using render_test::Canvas;
 using render_test::pixel;
 
-// A glyph that is a box x0..x1 by bottom..top in the service's y-up units, with its advance.
-fake_glyph box_glyph(double x0, double x1, double bottom, double top, int32_t advance) {
-  fake_glyph g;
-  g.metrics.black_box_x = uint32_t(x1 - x0);
-  g.metrics.black_box_y = uint32_t(top - bottom);
-  g.metrics.origin_x = int32_t(x0);
-  g.metrics.origin_y = int32_t(top);
-  g.metrics.cell_inc_x = advance;
-  g.data = outline_builder().contour(x0, bottom).line({x1, bottom, x1, top, x0, top}).bytes();
-  return g;
-}
 
 // Box letters whose every edge lies on whole pixels, so coverage is exact: "H" 10 x 12 on the baseline
 // advancing 12, "g" reaching 4 below it, a blank advancing 6, and the euro sign (beyond 8 bits).

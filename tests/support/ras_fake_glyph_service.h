@@ -81,6 +81,19 @@ struct fake_glyph {
     bool fail_metrics = false;  // the metrics-only retry fails too
 };
 
+// A glyph that is a box x0..x1 by bottom..top in the service's y-up units, with its advance.
+inline fake_glyph box_glyph(double x0, double x1, double bottom, double top, std::int32_t advance)
+{
+    fake_glyph g;
+    g.metrics.black_box_x = std::uint32_t(x1 - x0);
+    g.metrics.black_box_y = std::uint32_t(top - bottom);
+    g.metrics.origin_x = std::int32_t(x0);
+    g.metrics.origin_y = std::int32_t(top);
+    g.metrics.cell_inc_x = advance;
+    g.data = outline_builder().contour(x0, bottom).line({x1, bottom, x1, top, x0, top}).bytes();
+    return g;
+}
+
 class fake_glyph_service : public platform::glyph_service {
 public:
     struct glyph_call {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/cairo_peer.h"
+#include "bench/surface_peer.h"
 #include "framework/pmk_startup.h"
 #include "images/img_startup.h"
 #include "markup/pmk_complex_text.h"
@@ -174,13 +175,4 @@ void print_lines() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  pmk::framework_startup();
-  img::images_startup();
-  rnd::render_startup();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  print_lines();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench_support::surface_bench_run(argc, argv, print_lines); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/cairo_peer.h"
+#include "bench/surface_peer.h"
 #include "framework/pmk_memory_flow.h"
 #include "framework/pmk_startup.h"
 #include "images/img_startup.h"
@@ -229,16 +230,11 @@ void print_ratios() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  pmk::framework_startup();
-  img::images_startup();
-  rnd::render_startup();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  return bench_support::surface_bench_run(argc, argv, [] {
 #if DIALORA_HAVE_RSVG
-  print_ratios();
+    print_ratios();
 #else
-  std::printf("librsvg not found: no ratios\n");
+    std::printf("librsvg not found: no ratios\n");
 #endif
-  benchmark::Shutdown();
-  return 0;
+  });
 }

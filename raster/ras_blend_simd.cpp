@@ -159,6 +159,12 @@ void cover_sse2(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t* c
     return _mm256_broadcastsi128_si256(h);
 }
 
+// Whole-pixel lanes 0..n-1 of eight set, for n of 1..7.
+[[gnu::target("avx2")]] inline __m256i tail_mask(int n)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
 [[gnu::target("avx2")]] void lanes_avx2(uint8_t* p, int len, unsigned m, const uint16_t k[4])
 {
     const __m256i zero = _mm256_setzero_si256();
@@ -173,7 +179,17 @@ void cover_sse2(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t* c
         hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, vm), vk), 8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_packus_epi16(lo, hi));
     }
-    lanes_sse2(p, len - i, m, k);
+    if (i < len) {
+        // The last one to seven pixels through a mask of whole pixels: the pixels past the run
+        // are neither read nor written.
+        const __m256i mask = tail_mask(len - i);
+        const __m256i px = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+        __m256i lo = _mm256_unpacklo_epi8(px, zero);
+        __m256i hi = _mm256_unpackhi_epi8(px, zero);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, vm), vk), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, vm), vk), 8);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, _mm256_packus_epi16(lo, hi));
+    }
 }
 
 struct cover_consts_256 {
@@ -220,34 +236,50 @@ template <bool Pre>
 }
 
 template <bool Pre>
+[[gnu::target("avx2")]] inline __m256i cover_x8(const cover_consts_256& c, __m256i px, std::uint64_t c8)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i cv = _mm256_set1_epi64x(static_cast<long long>(c8));
+    const __m256i lo = cover_pixels_256<Pre>(c, _mm256_unpacklo_epi8(px, zero), _mm256_shuffle_epi8(cv, c.spread_lo));
+    const __m256i hi = cover_pixels_256<Pre>(c, _mm256_unpackhi_epi8(px, zero), _mm256_shuffle_epi8(cv, c.spread_hi));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+template <bool Pre>
 [[gnu::target("avx2")]] void cover_avx2(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t* covers)
 {
+    const cover_consts_256 c(s);
     int i = 0;
-    if (len >= 8) {
-        const cover_consts_256 c(s);
-        const __m256i zero = _mm256_setzero_si256();
-        for (; i + 8 <= len; i += 8) {
-            uint8_t* q = p + 4 * i;
-            std::uint64_t c8;
-            std::memcpy(&c8, covers + i, 8);
-            if (c.opaque_colour && c8 == ~std::uint64_t(0)) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), c.opq8);
-                continue;
-            }
-            const __m256i cv = _mm256_set1_epi64x(static_cast<long long>(c8));
-            const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-            const __m256i lo = cover_pixels_256<Pre>(c, _mm256_unpacklo_epi8(px, zero), _mm256_shuffle_epi8(cv, c.spread_lo));
-            const __m256i hi = cover_pixels_256<Pre>(c, _mm256_unpackhi_epi8(px, zero), _mm256_shuffle_epi8(cv, c.spread_hi));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_packus_epi16(lo, hi));
+    for (; i + 8 <= len; i += 8) {
+        uint8_t* q = p + 4 * i;
+        std::uint64_t c8;
+        std::memcpy(&c8, covers + i, 8);
+        if (c.opaque_colour && c8 == ~std::uint64_t(0)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), c.opq8);
+            continue;
         }
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), cover_x8<Pre>(c, px, c8));
     }
-    cover_sse2<Pre>(p + 4 * i, len - i, s, covers + i);
+    if (i < len) {
+        // The last one to seven pixels through a mask of whole pixels (see lanes_avx2); their
+        // covers are read byte by byte, so nothing past the cover array is read either.
+        const int n = len - i;
+        std::uint64_t c8 = 0;
+        std::memcpy(&c8, covers + i, std::size_t(n));
+        uint8_t* q = p + 4 * i;
+        const __m256i mask = tail_mask(n);
+        const __m256i px = _mm256_maskload_epi32(reinterpret_cast<const int*>(q), mask);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(q), mask, cover_x8<Pre>(c, px, c8));
+    }
 }
 
 int hardware_level()
 {
-    static const int level = __builtin_cpu_supports("avx2") ? 2 : 1;
-    return level;
+    // Run from a static initializer, which may come before the one that fills in the processor
+    // features.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? 2 : 1;
 }
 
 #else
@@ -256,13 +288,12 @@ int hardware_level() { return 0; }
 
 #endif
 
-int g_forced_level = 2;
+// Read on every call, so a plain integer set when the library is loaded. Until then (a blend from
+// another library's static initializer) it is 1: SSE2 is always there.
+int g_level = 1;
+const int g_hardware_level = (g_level = hardware_level());
 
-int level()
-{
-    const int hw = hardware_level();
-    return g_forced_level < hw ? g_forced_level : hw;
-}
+inline int level() { return g_level; }
 
 } // namespace
 
@@ -305,6 +336,6 @@ const char* blend_simd_kernel()
     }
 }
 
-void blend_simd_force(int level) { g_forced_level = level; }
+void blend_simd_force(int level) { g_level = level < g_hardware_level ? level : g_hardware_level; }
 
 } // namespace ras

@@ -184,7 +184,7 @@ public:
         fill_run(p, step, len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
     }
     // Exactly len pixels are written in every branch, also when the scaled alpha comes out as 0.
-    // At one alpha the blend is the same for every pixel: see blend_lanes. Contiguous runs of four
+    // At one alpha the blend is the same for every pixel: see blend_lanes. Contiguous runs of two
     // pixels or more go to the vector kernel (ras_blend_simd.h), which computes the same lanes.
     void blend_run(uint8_t* p, ptrdiff_t step, int len, const rgba8& c, unsigned cover)
     {
@@ -195,17 +195,17 @@ public:
             return;
         }
         const blend_lanes l = blend_lanes::of<Order, Blender>(c.r, c.g, c.b, alpha, cover);
-        if (step == 4 && len >= 4)
+        if (step == 4 && len >= 2)
             blend_lanes_span(p, len, l.m, l.k);
         else
             l.apply(p, step, len);
     }
     // Alpha changes per pixel; each pixel is either the opaque colour or its blend_lanes form.
-    // Contiguous runs of four pixels or more go to the vector kernel (ras_blend_simd.h).
+    // Contiguous runs of three pixels or more go to the vector kernel (ras_blend_simd.h).
     void blend_solid_run(uint8_t* p, ptrdiff_t step, int len, const rgba8& c, const uint8_t* covers)
     {
         if (c.a == 0) return;
-        if (step == 4 && len >= 4) {
+        if (step == 4 && len >= 3) {
             blend_cover_span(p, len, cover_lanes(c), covers);
             return;
         }

@@ -1,4 +1,5 @@
-// Edges to cells, the cell blocks and the two-stage sort (counting sort by row, quick sort by x).
+// Edges to cells, the cell blocks, and the two roads to the sweep: the dense grid of a small
+// bounding box, and the two-stage sort (counting sort by row, quick sort by x).
 #include "raster/ras_rasterizer_cells_aa.h"
 
 #include <cstring>
@@ -111,6 +112,8 @@ rasterizer_cells_aa::~rasterizer_cells_aa()
 
 void rasterizer_cells_aa::reset()
 {
+    if (m_grid_dirty) clear_grid();
+    m_dense = false;
     m_num_cells = 0;
     m_dropped_cells = 0;
     m_curr_block = 0;
@@ -353,15 +356,108 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
     render_hline(ey1, x_from, poly_subpixel_scale - first, x2, fy2);
 }
 
+template <class F>
+void rasterizer_cells_aa::for_each_cell(F&& f) const
+{
+    const unsigned full = m_num_cells >> cell_block_shift;
+    for (unsigned b = 0; b < full; ++b) {
+        const cell_aa* c = m_cells[b];
+        for (unsigned i = 0; i < cell_block_size; ++i) f(c + i);
+    }
+    const unsigned tail = m_num_cells & cell_block_mask;
+    if (tail) {
+        const cell_aa* c = m_cells[m_num_cells >> cell_block_shift];
+        for (unsigned i = 0; i < tail; ++i) f(c + i);
+    }
+}
+
+namespace {
+// Grows a grid array to at least n entries, all zero. An array that is large enough is left as it
+// is: outside a dense pass it is all zero already.
+template <class T>
+bool zeroed_capacity(pod_array<T>& a, std::size_t n)
+{
+    if (n <= a.capacity()) return true;
+    if (!a.allocate(unsigned(n))) return false;
+    a.zero();
+    return true;
+}
+} // namespace
+
+// Sums every cell into the grid of the bounding box. The 64-bit sums are those the sorted road's
+// sweep forms for a column (it adds the 32-bit cells of one column in 64 bits too), and integer
+// addition does not depend on the order. False, with the grid untouched, when the box is too large
+// or the grid cannot be had.
+bool rasterizer_cells_aa::sum_into_grid()
+{
+    const std::int64_t width = std::int64_t(m_max_x) - m_min_x + 1;
+    const std::int64_t rows = std::int64_t(m_max_y) - m_min_y + 1;
+    if (width * rows > std::int64_t(dense_limit)) return false;
+    const unsigned w = unsigned(width);
+    const unsigned words = (w + 63) >> 6;
+    const std::size_t entries = std::size_t(w) * std::size_t(rows);
+    if (!zeroed_capacity(m_dense_cover, entries) || !zeroed_capacity(m_dense_area, entries) ||
+        !zeroed_capacity(m_dense_bits, std::size_t(words) * std::size_t(rows)))
+        return false;
+
+    std::int64_t* const cover = m_dense_cover.data();
+    std::int64_t* const area = m_dense_area.data();
+    std::uint64_t* const bits = m_dense_bits.data();
+    const int min_x = m_min_x;
+    const int min_y = m_min_y;
+    for_each_cell([&](const cell_aa* c) {
+        const unsigned col = unsigned(c->x - min_x);
+        const unsigned row = unsigned(c->y - min_y);
+        const std::size_t at = std::size_t(row) * w + col;
+        cover[at] += c->cover;
+        area[at] += c->area;
+        bits[std::size_t(row) * words + (col >> 6)] |= std::uint64_t(1) << (col & 63);
+    });
+    m_dense_width = w;
+    m_dense_words = words;
+    m_dense_rows = unsigned(rows);
+    m_grid_dirty = true;
+    return true;
+}
+
+// Zeroes the entries the last dense pass set, found from its bits, and the bits.
+void rasterizer_cells_aa::clear_grid()
+{
+    std::int64_t* const cover = m_dense_cover.data();
+    std::int64_t* const area = m_dense_area.data();
+    std::uint64_t* bits = m_dense_bits.data();
+    for (unsigned r = 0; r < m_dense_rows; ++r) {
+        const std::size_t row_at = std::size_t(r) * m_dense_width;
+        for (unsigned i = 0; i < m_dense_words; ++i, ++bits) {
+            for (std::uint64_t b = *bits; b; b &= b - 1) {
+                const std::size_t at = row_at + (std::size_t(i) << 6) + unsigned(__builtin_ctzll(b));
+                cover[at] = 0;
+                area[at] = 0;
+            }
+            *bits = 0;
+        }
+    }
+    m_grid_dirty = false;
+}
+
 void rasterizer_cells_aa::sort_cells()
 {
     if (m_sorted) return;
+    // Cells added after an earlier sort of this pass: the grid holds that sort's sums.
+    if (m_grid_dirty) clear_grid();
+    m_dense = false;
     add_curr_cell();
     // The current cell is stored now. Emptying it keeps a later line_to in this pass (without a
     // move_to) from storing the same cell a second time.
     m_curr_cell.cover = 0;
     m_curr_cell.area = 0;
     if (m_num_cells == 0) return;
+
+    if (m_road != road::sorted && sum_into_grid()) {
+        m_dense = true;
+        m_sorted = true;
+        return;
+    }
 
     // Rows span at most 2^22 + 1 (coordinates are within ±2^29 subpixels).
     const unsigned rows = static_cast<unsigned>(m_max_y - m_min_y) + 1;
@@ -375,19 +471,6 @@ void rasterizer_cells_aa::sort_cells()
     sorted_y* const rows_of = m_sorted_y.data();
     const cell_aa** const sorted = m_sorted_cells.data();
     const int min_y = m_min_y;
-
-    auto for_each_cell = [this](auto&& f) {
-        unsigned full = m_num_cells >> cell_block_shift;
-        for (unsigned b = 0; b < full; ++b) {
-            const cell_aa* c = m_cells[b];
-            for (unsigned i = 0; i < cell_block_size; ++i) f(c + i);
-        }
-        unsigned tail = m_num_cells & cell_block_mask;
-        if (tail) {
-            const cell_aa* c = m_cells[full];
-            for (unsigned i = 0; i < tail; ++i) f(c + i);
-        }
-    };
 
     // Count the cells of each row (in the start field), turn the counts into start indexes,
     // then place every cell pointer in its row.

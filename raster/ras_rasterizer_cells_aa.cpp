@@ -150,24 +150,16 @@ bool rasterizer_cells_aa::allocate_block()
     return true;
 }
 
-void rasterizer_cells_aa::add_curr_cell()
+// A new block is due. Past the limit, or when memory ran out, the cell is dropped: the shape then
+// renders incompletely, but nothing is written through a missing block.
+bool rasterizer_cells_aa::start_block()
 {
-    if ((m_curr_cell.area | m_curr_cell.cover) == 0) return;
-    if ((m_num_cells & cell_block_mask) == 0) {
-        // A new block is due. Past the limit, or when memory ran out, the cell is dropped: the
-        // shape then renders incompletely, but nothing is written through a missing block.
-        if (m_blocks_exhausted || m_curr_block >= cell_block_limit || !allocate_block()) {
-            m_blocks_exhausted = true;
-            ++m_dropped_cells;
-            return;
-        }
+    if (m_blocks_exhausted || m_curr_block >= cell_block_limit || !allocate_block()) {
+        m_blocks_exhausted = true;
+        ++m_dropped_cells;
+        return false;
     }
-    *m_curr_cell_ptr++ = m_curr_cell;
-    ++m_num_cells;
-    if (m_curr_cell.x < m_min_x) m_min_x = m_curr_cell.x;
-    if (m_curr_cell.x > m_max_x) m_max_x = m_curr_cell.x;
-    if (m_curr_cell.y < m_min_y) m_min_y = m_curr_cell.y;
-    if (m_curr_cell.y > m_max_y) m_max_y = m_curr_cell.y;
+    return true;
 }
 
 namespace {

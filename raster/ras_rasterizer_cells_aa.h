@@ -119,7 +119,20 @@ private:
             m_curr_cell.area = 0;
         }
     }
-    void add_curr_cell();
+    // Stores the current cell unless it is empty. Inline: it runs for nearly every cell an edge
+    // crosses; only the start of a new block goes out of line.
+    void add_curr_cell()
+    {
+        if ((m_curr_cell.area | m_curr_cell.cover) == 0) return;
+        if ((m_num_cells & cell_block_mask) == 0 && !start_block()) return;
+        *m_curr_cell_ptr++ = m_curr_cell;
+        ++m_num_cells;
+        if (m_curr_cell.x < m_min_x) m_min_x = m_curr_cell.x;
+        if (m_curr_cell.x > m_max_x) m_max_x = m_curr_cell.x;
+        if (m_curr_cell.y < m_min_y) m_min_y = m_curr_cell.y;
+        if (m_curr_cell.y > m_max_y) m_max_y = m_curr_cell.y;
+    }
+    bool start_block();
     bool allocate_block();
     template <class F>
     void for_each_cell(F&& f) const;

@@ -112,7 +112,6 @@ rasterizer_cells_aa::~rasterizer_cells_aa()
 
 void rasterizer_cells_aa::reset()
 {
-    if (m_grid_dirty) clear_grid();
     m_dense = false;
     m_num_cells = 0;
     m_dropped_cells = 0;
@@ -364,13 +363,15 @@ void rasterizer_cells_aa::for_each_cell(F&& f) const
 }
 
 namespace {
-// Grows a grid array to at least n entries, all zero. An array that is large enough is left as it
-// is: outside a dense pass it is all zero already.
+// Grows a grid array to at least n entries; a new block starts zeroed, so that no entry is ever
+// read before it was written (see sum_into_grid). Growth goes in steps of at least `step`, so that
+// a run of passes of growing size does not allocate for each.
 template <class T>
-bool zeroed_capacity(pod_array<T>& a, std::size_t n)
+bool grid_capacity(pod_array<T>& a, std::size_t n, std::size_t step)
 {
     if (n <= a.capacity()) return true;
-    if (!a.allocate(unsigned(n))) return false;
+    const std::size_t want = n > a.capacity() + step ? n : a.capacity() + step;
+    if (!a.allocate(unsigned(want))) return false;
     a.zero();
     return true;
 }
@@ -378,8 +379,10 @@ bool zeroed_capacity(pod_array<T>& a, std::size_t n)
 
 // Sums every cell into the grid of the bounding box. The 64-bit sums are those the sorted road's
 // sweep forms for a column (it adds the 32-bit cells of one column in 64 bits too), and integer
-// addition does not depend on the order. False, with the grid untouched, when the box is too large
-// or the grid cannot be had.
+// addition does not depend on the order. Only the bits are cleared for the pass: an entry whose bit
+// is still clear is overwritten rather than added to, so what earlier passes left there never
+// counts, and nothing has to be cleared after the pass. False when the box is too large or the grid
+// cannot be had.
 bool rasterizer_cells_aa::sum_into_grid()
 {
     const std::int64_t width = std::int64_t(m_max_x) - m_min_x + 1;
@@ -388,55 +391,37 @@ bool rasterizer_cells_aa::sum_into_grid()
     const unsigned w = unsigned(width);
     const unsigned words = (w + 63) >> 6;
     const std::size_t entries = std::size_t(w) * std::size_t(rows);
-    if (!zeroed_capacity(m_dense_cover, entries) || !zeroed_capacity(m_dense_area, entries) ||
-        !zeroed_capacity(m_dense_bits, std::size_t(words) * std::size_t(rows)))
+    const std::size_t bit_words = std::size_t(words) * std::size_t(rows);
+    constexpr std::size_t step = dense_limit / 16;
+    if (!grid_capacity(m_dense_cover, entries, step) || !grid_capacity(m_dense_area, entries, step) ||
+        !grid_capacity(m_dense_bits, bit_words, step / 64))
         return false;
 
     std::int64_t* const cover = m_dense_cover.data();
     std::int64_t* const area = m_dense_area.data();
     std::uint64_t* const bits = m_dense_bits.data();
+    std::memset(bits, 0, bit_words * sizeof(std::uint64_t));
     const int min_x = m_min_x;
     const int min_y = m_min_y;
     for_each_cell([&](const cell_aa* c) {
         const unsigned col = unsigned(c->x - min_x);
         const unsigned row = unsigned(c->y - min_y);
         const std::size_t at = std::size_t(row) * w + col;
-        cover[at] += c->cover;
-        area[at] += c->area;
-        bits[std::size_t(row) * words + (col >> 6)] |= std::uint64_t(1) << (col & 63);
+        std::uint64_t& word = bits[std::size_t(row) * words + (col >> 6)];
+        // All ones when the column already holds a cell of this pass, else zero: without a branch.
+        const std::int64_t keep = -std::int64_t((word >> (col & 63)) & 1);
+        cover[at] = (cover[at] & keep) + c->cover;
+        area[at] = (area[at] & keep) + c->area;
+        word |= std::uint64_t(1) << (col & 63);
     });
     m_dense_width = w;
     m_dense_words = words;
-    m_dense_rows = unsigned(rows);
-    m_grid_dirty = true;
     return true;
-}
-
-// Zeroes the entries the last dense pass set, found from its bits, and the bits.
-void rasterizer_cells_aa::clear_grid()
-{
-    std::int64_t* const cover = m_dense_cover.data();
-    std::int64_t* const area = m_dense_area.data();
-    std::uint64_t* bits = m_dense_bits.data();
-    for (unsigned r = 0; r < m_dense_rows; ++r) {
-        const std::size_t row_at = std::size_t(r) * m_dense_width;
-        for (unsigned i = 0; i < m_dense_words; ++i, ++bits) {
-            for (std::uint64_t b = *bits; b; b &= b - 1) {
-                const std::size_t at = row_at + (std::size_t(i) << 6) + unsigned(__builtin_ctzll(b));
-                cover[at] = 0;
-                area[at] = 0;
-            }
-            *bits = 0;
-        }
-    }
-    m_grid_dirty = false;
 }
 
 void rasterizer_cells_aa::sort_cells()
 {
     if (m_sorted) return;
-    // Cells added after an earlier sort of this pass: the grid holds that sort's sums.
-    if (m_grid_dirty) clear_grid();
     m_dense = false;
     add_curr_cell();
     // The current cell is stored now. Emptying it keeps a later line_to in this pass (without a

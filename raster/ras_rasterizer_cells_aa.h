@@ -137,7 +137,6 @@ private:
     template <class F>
     void for_each_cell(F&& f) const;
     bool sum_into_grid();
-    void clear_grid();
     void render_hline(int ey, int x1, int y1, int x2, int y2);
     void render_line(int x1, int y1, int x2, int y2);
 
@@ -159,14 +158,12 @@ private:
     pod_array<const cell_aa*> m_sorted_cells;
     pod_array<sorted_y> m_sorted_y;
 
-    // The dense road. Outside a dense pass every entry and bit is zero; clear_grid restores that
-    // from the bits, so a pass costs in proportion to its cells, not to its box.
+    // The dense road. A pass clears only the bits (a word per 64 columns of a row); the entries it
+    // reads are those it wrote, so the grid is never cleared as a whole.
     road m_road = road::automatic;
     bool m_dense = false;
-    bool m_grid_dirty = false;
     unsigned m_dense_width = 0;  // columns of the box, the row stride of cover and area
     unsigned m_dense_words = 0;  // 64-bit words of bits per row
-    unsigned m_dense_rows = 0;
     pod_array<std::int64_t> m_dense_cover;
     pod_array<std::int64_t> m_dense_area;
     pod_array<std::uint64_t> m_dense_bits;

@@ -338,7 +338,15 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
                 ++delta;
             }
             const int x_to = x_from + delta;
-            render_hline(ey1, x_from, poly_subpixel_scale - first, x_to, first);
+            if ((x_from >> poly_subpixel_shift) == (x_to >> poly_subpixel_shift)) {
+                // The row's piece stays in one cell, as for most rows of a steep edge: render_hline's
+                // one-cell step, without the call. It spans the whole row (from 256 - first to first).
+                const int dy_row = first + first - poly_subpixel_scale;
+                accumulate(m_curr_cell, dy_row,
+                           ((x_from & poly_subpixel_mask) + (x_to & poly_subpixel_mask)) * dy_row);
+            } else {
+                render_hline(ey1, x_from, poly_subpixel_scale - first, x_to, first);
+            }
             x_from = x_to;
             ey1 += incr;
             set_curr_cell(x_from >> poly_subpixel_shift, ey1);

@@ -10,10 +10,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace ras {
 
 // Plain channel blend p + (c - p) * alpha / 256, rounded down. Written as
@@ -162,92 +158,5 @@ struct blend_lanes {
         }
     }
 };
-
-#if defined(__SSE2__)
-// Four contiguous pixels of a solid span at once, each at its own coverage: a pixel becomes the
-// opaque colour when its alpha (ca * (cover + 1)) >> 8 is 255, else its blend_lanes form, with the
-// same 16-bit lane arithmetic (sums modulo 2^16). The per-span constants are built once.
-template <class Order, class Blender>
-class blend_solid_x4 {
-public:
-    blend_solid_x4(unsigned cr, unsigned cg, unsigned cb, unsigned ca)
-    {
-        // Per lane: the colour (alpha lane: 256 for plain, 255 for premultiplied, see
-        // blend_lanes), the opaque pixel, and a mask of the alpha lanes. Built in registers: a
-        // span is often only a few pixels long, and lanes stored one by one and read back as a
-        // vector stall the load on every span.
-        m_col = lanes(cr, cg, cb, Blender::premultiplied ? 255 : 256);
-        m_opq = lanes(cr, cg, cb, 255);
-        m_is_a = lanes(0, 0, 0, 0xFFFF);
-        m_ca = _mm_set1_epi16(short(ca));
-        m_opaque_colour = ca == 255;
-        m_opq4 = _mm_packus_epi16(m_opq, m_opq);
-    }
-
-    void apply(uint8_t* p, const uint8_t* covers) const
-    {
-        uint32_t c4;
-        std::memcpy(&c4, covers, 4);
-        if (m_opaque_colour && c4 == 0xFFFFFFFFu) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), m_opq4);
-            return;
-        }
-        const __m128i zero = _mm_setzero_si128();
-        // Covers and alphas of the four pixels, computed once, then spread over each pixel's
-        // four lanes.
-        const __m128i cov1 =
-            _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c4)), zero), _mm_set1_epi16(1));
-        const __m128i alpha = _mm_srli_epi16(_mm_mullo_epi16(m_ca, cov1), 8);
-        const __m128i a2 = _mm_unpacklo_epi16(alpha, alpha); // a0 a0 a1 a1 a2 a2 a3 a3
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i lo, hi;
-        if constexpr (Blender::premultiplied) {
-            const __m128i c2 = _mm_unpacklo_epi16(cov1, cov1);
-            lo = pixels(_mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi32(a2, a2),
-                _mm_unpacklo_epi32(c2, c2));
-            hi = pixels(_mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi32(a2, a2),
-                _mm_unpackhi_epi32(c2, c2));
-        } else {
-            lo = pixels(_mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi32(a2, a2), zero);
-            hi = pixels(_mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi32(a2, a2), zero);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
-    }
-
-private:
-    // Two pixels' worth of 16-bit lanes, each value at its byte position in the order.
-    static __m128i lanes(unsigned r, unsigned g, unsigned b, unsigned a)
-    {
-        const std::uint64_t px = std::uint64_t(r) << (16 * Order::R) |
-            std::uint64_t(g) << (16 * Order::G) | std::uint64_t(b) << (16 * Order::B) |
-            std::uint64_t(a) << (16 * Order::A);
-        return _mm_set1_epi64x(static_cast<long long>(px));
-    }
-    // Two pixels in 16-bit lanes, with their alphas (and covers + 1) spread over their lanes.
-    __m128i pixels(__m128i px, __m128i alpha, __m128i cov1) const
-    {
-        __m128i r;
-        if constexpr (Blender::premultiplied) {
-            // px (255 - alpha) + k: k = c (cover + 1) in the colour lanes, 255 (alpha + 2) in the
-            // alpha lane, made as one product of the lane colour and a per-lane factor.
-            const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-            const __m128i a2 = _mm_add_epi16(alpha, _mm_set1_epi16(2));
-            const __m128i f =
-                _mm_or_si128(_mm_and_si128(m_is_a, a2), _mm_andnot_si128(m_is_a, cov1));
-            r = _mm_add_epi16(_mm_mullo_epi16(px, inv), _mm_mullo_epi16(m_col, f));
-        } else {
-            // px (256 - alpha) + c alpha == (px << 8) + (c - px) alpha.
-            const __m128i d = _mm_sub_epi16(m_col, px);
-            r = _mm_add_epi16(_mm_slli_epi16(px, 8), _mm_mullo_epi16(d, alpha));
-        }
-        r = _mm_srli_epi16(r, 8);
-        const __m128i opaque = _mm_cmpeq_epi16(alpha, _mm_set1_epi16(255));
-        return _mm_or_si128(_mm_andnot_si128(opaque, r), _mm_and_si128(opaque, m_opq));
-    }
-
-    __m128i m_col, m_opq, m_is_a, m_ca, m_opq4;
-    bool m_opaque_colour;
-};
-#endif
 
 } // namespace ras

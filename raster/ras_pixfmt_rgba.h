@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "raster/ras_blend_simd.h"
 #include "raster/ras_blender_rgba.h"
 #include "raster/ras_pixfmt.h"
 
@@ -183,40 +184,39 @@ public:
         fill_run(p, step, len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
     }
     // Exactly len pixels are written in every branch, also when the scaled alpha comes out as 0.
-    // At one alpha the blend is the same for every pixel: see blend_lanes.
+    // At one alpha the blend is the same for every pixel: see blend_lanes. Contiguous runs of two
+    // pixels or more go to the vector kernel (ras_blend_simd.h), which computes the same lanes.
     void blend_run(uint8_t* p, ptrdiff_t step, int len, const rgba8& c, unsigned cover)
     {
         if (c.a == 0) return;
         const unsigned alpha = (c.a * (cover + 1)) >> 8;
-        if (alpha == 255)
+        if (alpha == 255) {
             fill_run(p, step, len, make_pix32(Order{}, c.r, c.g, c.b, c.a));
+            return;
+        }
+        const blend_lanes l = blend_lanes::of<Order, Blender>(c.r, c.g, c.b, alpha, cover);
+        if (step == 4 && len >= 2)
+            blend_lanes_span(p, len, l.m, l.k);
         else
-            blend_lanes::of<Order, Blender>(c.r, c.g, c.b, alpha, cover).apply(p, step, len);
+            l.apply(p, step, len);
     }
     // Alpha changes per pixel; each pixel is either the opaque colour or its blend_lanes form.
-    // Contiguous runs go four pixels at a time through blend_solid_x4 where the target has SSE2.
+    // Contiguous runs of three pixels or more go to the vector kernel (ras_blend_simd.h).
     void blend_solid_run(uint8_t* p, ptrdiff_t step, int len, const rgba8& c, const uint8_t* covers)
     {
         if (c.a == 0) return;
+        if (step == 4 && len >= 3) {
+            blend_cover_span(p, len, cover_lanes(c), covers);
+            return;
+        }
         uint8_t opaque[4];
         store_pix32(opaque, make_pix32(Order{}, c.r, c.g, c.b, 255));
-        auto pixel = [&](uint8_t* q, unsigned cover) {
+        for (int i = 0; i < len; ++i, p += step) {
+            const unsigned cover = covers[i];
             const unsigned alpha = (c.a * (cover + 1)) >> 8;
             const blend_lanes l = blend_lanes::of<Order, Blender>(c.r, c.g, c.b, alpha, cover);
             for (int j = 0; j < 4; ++j)
-                q[j] = alpha == 255 ? opaque[j] : blend_lanes::lane(q[j], l.m, l.k[j]);
-        };
-        if (step == 4) {
-            int i = 0;
-#if defined(__SSE2__)
-            if (len >= 4) {
-                const blend_solid_x4<Order, Blender> x4(c.r, c.g, c.b, c.a);
-                for (; i + 4 <= len; i += 4) x4.apply(p + 4 * i, covers + i);
-            }
-#endif
-            for (; i < len; ++i) pixel(p + 4 * i, covers[i]);
-        } else {
-            for (int i = 0; i < len; ++i, p += step) pixel(p, covers[i]);
+                p[j] = alpha == 255 ? opaque[j] : blend_lanes::lane(p[j], l.m, l.k[j]);
         }
     }
     void copy_color_run(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors)
@@ -236,6 +236,20 @@ public:
     }
 
 private:
+    // The constants of blend_cover_span for colour c (alpha above 0), by byte position.
+    static cover_span_lanes cover_lanes(const rgba8& c)
+    {
+        cover_span_lanes s;
+        s.col[Order::R] = c.r;
+        s.col[Order::G] = c.g;
+        s.col[Order::B] = c.b;
+        s.col[Order::A] = Blender::premultiplied ? 255 : 256;
+        store_pix32(s.opq, make_pix32(Order{}, c.r, c.g, c.b, 255));
+        s.alpha_pos = static_cast<uint8_t>(Order::A);
+        s.premultiplied = Blender::premultiplied;
+        s.ca = c.a;
+        return s;
+    }
     static void fill_run(uint8_t* p, ptrdiff_t step, int len, uint32_t v)
     {
         for (int i = 0; i < len; ++i, p += step) store_pix32(p, v);

@@ -1,4 +1,5 @@
-// Edges to cells, the cell blocks and the two-stage sort (counting sort by row, quick sort by x).
+// Edges to cells, the cell blocks, and the two roads to the sweep: the dense grid of a small
+// bounding box, and the two-stage sort (counting sort by row, quick sort by x).
 #include "raster/ras_rasterizer_cells_aa.h"
 
 #include <cstring>
@@ -111,6 +112,7 @@ rasterizer_cells_aa::~rasterizer_cells_aa()
 
 void rasterizer_cells_aa::reset()
 {
+    m_dense = false;
     m_num_cells = 0;
     m_dropped_cells = 0;
     m_curr_block = 0;
@@ -147,24 +149,16 @@ bool rasterizer_cells_aa::allocate_block()
     return true;
 }
 
-void rasterizer_cells_aa::add_curr_cell()
+// A new block is due. Past the limit, or when memory ran out, the cell is dropped: the shape then
+// renders incompletely, but nothing is written through a missing block.
+bool rasterizer_cells_aa::start_block()
 {
-    if ((m_curr_cell.area | m_curr_cell.cover) == 0) return;
-    if ((m_num_cells & cell_block_mask) == 0) {
-        // A new block is due. Past the limit, or when memory ran out, the cell is dropped: the
-        // shape then renders incompletely, but nothing is written through a missing block.
-        if (m_blocks_exhausted || m_curr_block >= cell_block_limit || !allocate_block()) {
-            m_blocks_exhausted = true;
-            ++m_dropped_cells;
-            return;
-        }
+    if (m_blocks_exhausted || m_curr_block >= cell_block_limit || !allocate_block()) {
+        m_blocks_exhausted = true;
+        ++m_dropped_cells;
+        return false;
     }
-    *m_curr_cell_ptr++ = m_curr_cell;
-    ++m_num_cells;
-    if (m_curr_cell.x < m_min_x) m_min_x = m_curr_cell.x;
-    if (m_curr_cell.x > m_max_x) m_max_x = m_curr_cell.x;
-    if (m_curr_cell.y < m_min_y) m_min_y = m_curr_cell.y;
-    if (m_curr_cell.y > m_max_y) m_max_y = m_curr_cell.y;
+    return true;
 }
 
 namespace {
@@ -344,7 +338,15 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
                 ++delta;
             }
             const int x_to = x_from + delta;
-            render_hline(ey1, x_from, poly_subpixel_scale - first, x_to, first);
+            if ((x_from >> poly_subpixel_shift) == (x_to >> poly_subpixel_shift)) {
+                // The row's piece stays in one cell, as for most rows of a steep edge: render_hline's
+                // one-cell step, without the call. It spans the whole row (from 256 - first to first).
+                const int dy_row = first + first - poly_subpixel_scale;
+                accumulate(m_curr_cell, dy_row,
+                           ((x_from & poly_subpixel_mask) + (x_to & poly_subpixel_mask)) * dy_row);
+            } else {
+                render_hline(ey1, x_from, poly_subpixel_scale - first, x_to, first);
+            }
             x_from = x_to;
             ey1 += incr;
             set_curr_cell(x_from >> poly_subpixel_shift, ey1);
@@ -353,15 +355,94 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
     render_hline(ey1, x_from, poly_subpixel_scale - first, x2, fy2);
 }
 
+template <class F>
+void rasterizer_cells_aa::for_each_cell(F&& f) const
+{
+    const unsigned full = m_num_cells >> cell_block_shift;
+    for (unsigned b = 0; b < full; ++b) {
+        const cell_aa* c = m_cells[b];
+        for (unsigned i = 0; i < cell_block_size; ++i) f(c + i);
+    }
+    const unsigned tail = m_num_cells & cell_block_mask;
+    if (tail) {
+        const cell_aa* c = m_cells[m_num_cells >> cell_block_shift];
+        for (unsigned i = 0; i < tail; ++i) f(c + i);
+    }
+}
+
+namespace {
+// Grows a grid array to at least n entries; a new block starts zeroed, so that no entry is ever
+// read before it was written (see sum_into_grid). Growth goes in steps of at least `step`, so that
+// a run of passes of growing size does not allocate for each.
+template <class T>
+bool grid_capacity(pod_array<T>& a, std::size_t n, std::size_t step)
+{
+    if (n <= a.capacity()) return true;
+    const std::size_t want = n > a.capacity() + step ? n : a.capacity() + step;
+    if (!a.allocate(unsigned(want))) return false;
+    a.zero();
+    return true;
+}
+} // namespace
+
+// Sums every cell into the grid of the bounding box. The 64-bit sums are those the sorted road's
+// sweep forms for a column (it adds the 32-bit cells of one column in 64 bits too), and integer
+// addition does not depend on the order. Only the bits are cleared for the pass: an entry whose bit
+// is still clear is overwritten rather than added to, so what earlier passes left there never
+// counts, and nothing has to be cleared after the pass. False when the box is too large or the grid
+// cannot be had.
+bool rasterizer_cells_aa::sum_into_grid()
+{
+    const std::int64_t width = std::int64_t(m_max_x) - m_min_x + 1;
+    const std::int64_t rows = std::int64_t(m_max_y) - m_min_y + 1;
+    if (width * rows > std::int64_t(dense_limit)) return false;
+    const unsigned w = unsigned(width);
+    const unsigned words = (w + 63) >> 6;
+    const std::size_t entries = std::size_t(w) * std::size_t(rows);
+    const std::size_t bit_words = std::size_t(words) * std::size_t(rows);
+    constexpr std::size_t step = dense_limit / 16;
+    if (!grid_capacity(m_dense_cover, entries, step) || !grid_capacity(m_dense_area, entries, step) ||
+        !grid_capacity(m_dense_bits, bit_words, step / 64))
+        return false;
+
+    std::int64_t* const cover = m_dense_cover.data();
+    std::int64_t* const area = m_dense_area.data();
+    std::uint64_t* const bits = m_dense_bits.data();
+    std::memset(bits, 0, bit_words * sizeof(std::uint64_t));
+    const int min_x = m_min_x;
+    const int min_y = m_min_y;
+    for_each_cell([&](const cell_aa* c) {
+        const unsigned col = unsigned(c->x - min_x);
+        const unsigned row = unsigned(c->y - min_y);
+        const std::size_t at = std::size_t(row) * w + col;
+        std::uint64_t& word = bits[std::size_t(row) * words + (col >> 6)];
+        // All ones when the column already holds a cell of this pass, else zero: without a branch.
+        const std::int64_t keep = -std::int64_t((word >> (col & 63)) & 1);
+        cover[at] = (cover[at] & keep) + c->cover;
+        area[at] = (area[at] & keep) + c->area;
+        word |= std::uint64_t(1) << (col & 63);
+    });
+    m_dense_width = w;
+    m_dense_words = words;
+    return true;
+}
+
 void rasterizer_cells_aa::sort_cells()
 {
     if (m_sorted) return;
+    m_dense = false;
     add_curr_cell();
     // The current cell is stored now. Emptying it keeps a later line_to in this pass (without a
     // move_to) from storing the same cell a second time.
     m_curr_cell.cover = 0;
     m_curr_cell.area = 0;
     if (m_num_cells == 0) return;
+
+    if (m_road != road::sorted && sum_into_grid()) {
+        m_dense = true;
+        m_sorted = true;
+        return;
+    }
 
     // Rows span at most 2^22 + 1 (coordinates are within ±2^29 subpixels).
     const unsigned rows = static_cast<unsigned>(m_max_y - m_min_y) + 1;
@@ -375,19 +456,6 @@ void rasterizer_cells_aa::sort_cells()
     sorted_y* const rows_of = m_sorted_y.data();
     const cell_aa** const sorted = m_sorted_cells.data();
     const int min_y = m_min_y;
-
-    auto for_each_cell = [this](auto&& f) {
-        unsigned full = m_num_cells >> cell_block_shift;
-        for (unsigned b = 0; b < full; ++b) {
-            const cell_aa* c = m_cells[b];
-            for (unsigned i = 0; i < cell_block_size; ++i) f(c + i);
-        }
-        unsigned tail = m_num_cells & cell_block_mask;
-        if (tail) {
-            const cell_aa* c = m_cells[full];
-            for (unsigned i = 0; i < tail; ++i) f(c + i);
-        }
-    };
 
     // Count the cells of each row (in the start field), turn the counts into start indexes,
     // then place every cell pointer in its row.

@@ -1,8 +1,16 @@
 // The cell storage of the anti-aliased rasterizer: edges in 1/256 pixel become cells carrying a
 // coverage delta and an area, kept in reused blocks and sorted by row and column for the sweep.
 // Used by rasterizer_scanline_aa only.
+//
+// Two roads lead from the cells to the sweep. A pass whose bounding box is small (at most
+// dense_limit pixels) is summed into a grid of that box instead of being sorted: cover and area
+// field by field in 64 bits (the sums the sweep would form), and a bit per column and row that says
+// a cell was stored there, whose set bits the sweep walks in order. Other passes are sorted: a
+// counting sort by row, then each row by x. Both give the sweep the same columns with the same
+// sums, so the spans and pixels are the same whichever road a pass takes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "raster/ras_array.h"
@@ -31,6 +39,13 @@ public:
     static constexpr unsigned cell_block_mask = cell_block_size - 1;
     static constexpr unsigned cell_block_pool = 256;   // growth of the block table
     static constexpr unsigned cell_block_limit = 1024; // 4,194,304 cells per pass at most
+    // Passes whose bounding box holds at most this many pixels take the dense road: its grid is
+    // 16 bytes a pixel (1 MiB at most), and only the entries of stored cells are ever touched.
+    static constexpr unsigned dense_limit = 1u << 16;
+
+    // Which road sort_cells takes; tests force one to compare them. A box above dense_limit is
+    // sorted whatever is asked.
+    enum class road : std::uint8_t { automatic, sorted, dense };
 
     struct sorted_y {
         std::uint32_t start;
@@ -54,6 +69,7 @@ public:
     void add_cell(int x, int y, int cover, int area);
 
     void sort_cells();
+    void choose_road(road r) { m_road = r; }
 
     unsigned total_cells() const { return m_num_cells; }
     // Cells of this pass that were lost: past the block limit, for lack of memory, or all of them
@@ -65,7 +81,27 @@ public:
     int max_x() const { return m_max_x; }
     int max_y() const { return m_max_y; }
 
-    // Valid after sort_cells, for rows min_y..max_y.
+    // After sort_cells: whether the pass took the dense road. Its rows are read with dense_scanline,
+    // the sorted road's with scanline_num_cells and scanline_cells.
+    bool dense() const { return m_dense; }
+
+    // One row of the dense grid: bit i of the words marks column min_x + i, whose summed cover and
+    // area are cover[i] and area[i].
+    struct dense_row {
+        const std::uint64_t* bits;
+        unsigned words;
+        const std::int64_t* cover;
+        const std::int64_t* area;
+    };
+    dense_row dense_scanline(int y) const
+    {
+        const unsigned r = unsigned(y - m_min_y);
+        const std::size_t at = std::size_t(r) * m_dense_width;
+        return {m_dense_bits.data() + std::size_t(r) * m_dense_words, m_dense_words, m_dense_cover.data() + at,
+                m_dense_area.data() + at};
+    }
+
+    // Valid after sort_cells on the sorted road, for rows min_y..max_y.
     unsigned scanline_num_cells(int y) const { return m_sorted_y[unsigned(y - m_min_y)].num; }
     const cell_aa* const* scanline_cells(int y) const
     {
@@ -83,8 +119,24 @@ private:
             m_curr_cell.area = 0;
         }
     }
-    void add_curr_cell();
+    // Stores the current cell unless it is empty. Inline: it runs for nearly every cell an edge
+    // crosses; only the start of a new block goes out of line.
+    void add_curr_cell()
+    {
+        if ((m_curr_cell.area | m_curr_cell.cover) == 0) return;
+        if ((m_num_cells & cell_block_mask) == 0 && !start_block()) return;
+        *m_curr_cell_ptr++ = m_curr_cell;
+        ++m_num_cells;
+        if (m_curr_cell.x < m_min_x) m_min_x = m_curr_cell.x;
+        if (m_curr_cell.x > m_max_x) m_max_x = m_curr_cell.x;
+        if (m_curr_cell.y < m_min_y) m_min_y = m_curr_cell.y;
+        if (m_curr_cell.y > m_max_y) m_max_y = m_curr_cell.y;
+    }
+    bool start_block();
     bool allocate_block();
+    template <class F>
+    void for_each_cell(F&& f) const;
+    bool sum_into_grid();
     void render_hline(int ey, int x1, int y1, int x2, int y2);
     void render_line(int x1, int y1, int x2, int y2);
 
@@ -105,6 +157,16 @@ private:
     cell_aa m_curr_cell;
     pod_array<const cell_aa*> m_sorted_cells;
     pod_array<sorted_y> m_sorted_y;
+
+    // The dense road. A pass clears only the bits (a word per 64 columns of a row); the entries it
+    // reads are those it wrote, so the grid is never cleared as a whole.
+    road m_road = road::automatic;
+    bool m_dense = false;
+    unsigned m_dense_width = 0;  // columns of the box, the row stride of cover and area
+    unsigned m_dense_words = 0;  // 64-bit words of bits per row
+    pod_array<std::int64_t> m_dense_cover;
+    pod_array<std::int64_t> m_dense_area;
+    pod_array<std::uint64_t> m_dense_bits;
 };
 
 } // namespace ras

@@ -110,6 +110,9 @@ public:
     void close_polygon_no_clip();
     void close_polygon();
 
+    // Tests force the sorted or the dense road of the cells to compare them (see rasterizer_cells_aa).
+    void cell_road(rasterizer_cells_aa::road r) { m_cells.choose_road(r); }
+
     void sort()
     {
         flush_sides();
@@ -126,6 +129,16 @@ public:
         for (;;) {
             if (m_cur_y > m_cells.max_y()) return false;
             sl.reset_spans();
+            if (m_cells.dense()) {
+                sweep_dense_row(sl, m_cells.dense_scanline(m_cur_y));
+                if (sl.num_spans()) {
+                    sl.finalize(m_cur_y);
+                    ++m_cur_y;
+                    return true;
+                }
+                ++m_cur_y;
+                continue;
+            }
             unsigned num_cells = m_cells.scanline_num_cells(m_cur_y);
             const cell_aa* const* cells = m_cells.scanline_cells(m_cur_y);
             // The running cover is the winding number × 256; it and the summed area are kept in
@@ -161,6 +174,36 @@ public:
                 return true;
             }
             ++m_cur_y;
+        }
+    }
+
+    // One row of the dense road: the columns whose bits are set, in order, with the same steps as
+    // the sorted road takes for the cells of a column (their sums are the grid's entries).
+    template <class Scanline>
+    void sweep_dense_row(Scanline& sl, const rasterizer_cells_aa::dense_row& row) const
+    {
+        const int min_x = m_cells.min_x();
+        std::int64_t cover = 0;
+        int from = 0;  // where the run after the previous column starts
+        bool any = false;
+        for (unsigned i = 0; i < row.words; ++i) {
+            for (std::uint64_t b = row.bits[i]; b; b &= b - 1) {
+                const unsigned col = (i << 6) + unsigned(__builtin_ctzll(b));
+                const int x = min_x + int(col);
+                if (any && x > from) {
+                    const unsigned alpha = calculate_alpha(cover * 512);
+                    if (alpha) sl.add_span(from, unsigned(x - from), alpha);
+                }
+                any = true;
+                cover += row.cover[col];
+                const std::int64_t area = row.area[col];
+                from = x;
+                if (area) {
+                    const unsigned alpha = calculate_alpha(cover * 512 - area);
+                    if (alpha) sl.add_cell(x, alpha);
+                    ++from;
+                }
+            }
         }
     }
 

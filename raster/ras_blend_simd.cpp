@@ -1,0 +1,341 @@
+// The SSE2 and AVX2 kernels of the 32-bit solid blends and the choice between them.
+#include "raster/ras_blend_simd.h"
+
+#include <cstring>
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define RAS_BLEND_X86 1
+#include <immintrin.h>
+#else
+#define RAS_BLEND_X86 0
+#endif
+
+namespace ras {
+
+namespace {
+
+// The blend of one pixel, as the scalar blenders compute it.
+inline void lanes_pixel(uint8_t* q, unsigned m, const uint16_t k[4])
+{
+    for (int j = 0; j < 4; ++j) q[j] = static_cast<uint8_t>(static_cast<uint16_t>(q[j] * m + k[j]) >> 8);
+}
+
+inline void cover_pixel(uint8_t* q, unsigned cover, const cover_span_lanes& s)
+{
+    const unsigned alpha = (s.ca * (cover + 1)) >> 8;
+    if (alpha == 255) {
+        std::memcpy(q, s.opq, 4);
+        return;
+    }
+    uint16_t k[4];
+    unsigned m;
+    if (s.premultiplied) {
+        m = 255 - alpha;
+        for (int j = 0; j < 4; ++j) k[j] = static_cast<uint16_t>(s.col[j] * (cover + 1));
+        k[s.alpha_pos] = static_cast<uint16_t>(255 * (alpha + 2));
+    } else {
+        m = 256 - alpha;
+        for (int j = 0; j < 4; ++j) k[j] = static_cast<uint16_t>(s.col[j] * alpha);
+    }
+    lanes_pixel(q, m, k);
+}
+
+void lanes_scalar(uint8_t* p, int len, unsigned m, const uint16_t k[4])
+{
+    for (int i = 0; i < len; ++i, p += 4) lanes_pixel(p, m, k);
+}
+
+void cover_scalar(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t* covers)
+{
+    for (int i = 0; i < len; ++i, p += 4) cover_pixel(p, covers[i], s);
+}
+
+#if RAS_BLEND_X86
+
+// ---- SSE2: four pixels, two per register of 16-bit lanes ----
+
+inline __m128i lanes_pattern_128(const uint16_t v[4])
+{
+    return _mm_setr_epi16(short(v[0]), short(v[1]), short(v[2]), short(v[3]), short(v[0]), short(v[1]),
+                          short(v[2]), short(v[3]));
+}
+
+void lanes_sse2(uint8_t* p, int len, unsigned m, const uint16_t k[4])
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i vm = _mm_set1_epi16(short(m));
+    const __m128i vk = lanes_pattern_128(k);
+    int i = 0;
+    for (; i + 4 <= len; i += 4, p += 16) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i lo = _mm_unpacklo_epi8(px, zero);
+        __m128i hi = _mm_unpackhi_epi8(px, zero);
+        lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, vm), vk), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, vm), vk), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+    }
+    lanes_scalar(p, len - i, m, k);
+}
+
+// The per-span constants of the coverage kernels, in 16-bit lanes repeating every pixel.
+struct cover_consts_128 {
+    __m128i col, opq, is_a, ca, opq4;
+    bool opaque_colour;
+    explicit cover_consts_128(const cover_span_lanes& s)
+    {
+        uint16_t opq16[4], is_a16[4] = {0, 0, 0, 0};
+        for (int j = 0; j < 4; ++j) opq16[j] = s.opq[j];
+        is_a16[s.alpha_pos] = 0xFFFF;
+        col = lanes_pattern_128(s.col);
+        opq = lanes_pattern_128(opq16);
+        is_a = lanes_pattern_128(is_a16);
+        ca = _mm_set1_epi16(short(s.ca));
+        opq4 = _mm_packus_epi16(opq, opq);
+        opaque_colour = s.ca == 255;
+    }
+};
+
+// Two pixels in 16-bit lanes, with their alphas and covers + 1 spread over their lanes.
+template <bool Pre>
+inline __m128i cover_pixels_128(const cover_consts_128& c, __m128i px, __m128i alpha, __m128i cov1)
+{
+    __m128i r;
+    if constexpr (Pre) {
+        // px (255 - alpha) + k: k = c (cover + 1) in the colour lanes, 255 (alpha + 2) in the
+        // alpha lane (whose colour is 255), one product of the lane colour and a per-lane factor.
+        const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+        const __m128i a2 = _mm_add_epi16(alpha, _mm_set1_epi16(2));
+        const __m128i f = _mm_or_si128(_mm_and_si128(c.is_a, a2), _mm_andnot_si128(c.is_a, cov1));
+        r = _mm_add_epi16(_mm_mullo_epi16(px, inv), _mm_mullo_epi16(c.col, f));
+    } else {
+        // px (256 - alpha) + c alpha == (px << 8) + (c - px) alpha, modulo 2^16.
+        const __m128i d = _mm_sub_epi16(c.col, px);
+        r = _mm_add_epi16(_mm_slli_epi16(px, 8), _mm_mullo_epi16(d, alpha));
+    }
+    r = _mm_srli_epi16(r, 8);
+    const __m128i opaque = _mm_cmpeq_epi16(alpha, _mm_set1_epi16(255));
+    return _mm_or_si128(_mm_andnot_si128(opaque, r), _mm_and_si128(opaque, c.opq));
+}
+
+template <bool Pre>
+inline void cover_x4(const cover_consts_128& c, uint8_t* p, const uint8_t* covers)
+{
+    uint32_t c4;
+    std::memcpy(&c4, covers, 4);
+    if (c.opaque_colour && c4 == 0xFFFFFFFFu) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), c.opq4);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cov1 = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c4)), zero), _mm_set1_epi16(1));
+    const __m128i alpha = _mm_srli_epi16(_mm_mullo_epi16(c.ca, cov1), 8);
+    const __m128i a2 = _mm_unpacklo_epi16(alpha, alpha);  // a0 a0 a1 a1 a2 a2 a3 a3
+    const __m128i c2 = _mm_unpacklo_epi16(cov1, cov1);
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lo = cover_pixels_128<Pre>(c, _mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi32(a2, a2),
+                                             _mm_unpacklo_epi32(c2, c2));
+    const __m128i hi = cover_pixels_128<Pre>(c, _mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi32(a2, a2),
+                                             _mm_unpackhi_epi32(c2, c2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+}
+
+template <bool Pre>
+void cover_sse2(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t* covers)
+{
+    int i = 0;
+    if (len >= 4) {
+        const cover_consts_128 c(s);
+        for (; i + 4 <= len; i += 4) cover_x4<Pre>(c, p + 4 * i, covers + i);
+    }
+    cover_scalar(p + 4 * i, len - i, s, covers + i);
+}
+
+// ---- AVX2: eight pixels, four per register. The in-lane unpacks put pixels 0, 1, 4, 5 in the low
+// register and 2, 3, 6, 7 in the high one; the pack puts them back in order. ----
+
+[[gnu::target("avx2")]] inline __m256i lanes_pattern_256(const uint16_t v[4])
+{
+    const __m128i h = lanes_pattern_128(v);
+    return _mm256_broadcastsi128_si256(h);
+}
+
+// Whole-pixel lanes 0..n-1 of eight set, for n of 1..7.
+[[gnu::target("avx2")]] inline __m256i tail_mask(int n)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+[[gnu::target("avx2")]] void lanes_avx2(uint8_t* p, int len, unsigned m, const uint16_t k[4])
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i vm = _mm256_set1_epi16(short(m));
+    const __m256i vk = lanes_pattern_256(k);
+    int i = 0;
+    for (; i + 8 <= len; i += 8, p += 32) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i lo = _mm256_unpacklo_epi8(px, zero);
+        __m256i hi = _mm256_unpackhi_epi8(px, zero);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, vm), vk), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, vm), vk), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_packus_epi16(lo, hi));
+    }
+    if (i < len) {
+        // The last one to seven pixels through a mask of whole pixels: the pixels past the run
+        // are neither read nor written.
+        const __m256i mask = tail_mask(len - i);
+        const __m256i px = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+        __m256i lo = _mm256_unpacklo_epi8(px, zero);
+        __m256i hi = _mm256_unpackhi_epi8(px, zero);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, vm), vk), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, vm), vk), 8);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, _mm256_packus_epi16(lo, hi));
+    }
+}
+
+struct cover_consts_256 {
+    __m256i col, opq, is_a, ca, opq8, spread_lo, spread_hi;
+    bool opaque_colour;
+    [[gnu::target("avx2")]] explicit cover_consts_256(const cover_span_lanes& s)
+    {
+        const cover_consts_128 c(s);
+        col = _mm256_broadcastsi128_si256(c.col);
+        opq = _mm256_broadcastsi128_si256(c.opq);
+        is_a = _mm256_broadcastsi128_si256(c.is_a);
+        ca = _mm256_broadcastsi128_si256(c.ca);
+        opq8 = _mm256_broadcastsi128_si256(c.opq4);
+        opaque_colour = c.opaque_colour;
+        // Byte shuffles of the eight covers (present in both halves) into 16-bit lanes, four lanes
+        // per pixel: pixels 0, 1 | 4, 5 for the low register, 2, 3 | 6, 7 for the high one.
+        // -1 selects a zero byte.
+        const char z = -1;
+        spread_lo = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z,  //
+                                     4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
+        spread_hi = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z,  //
+                                     6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
+    }
+};
+
+template <bool Pre>
+[[gnu::target("avx2")]] inline __m256i cover_pixels_256(const cover_consts_256& c, __m256i px, __m256i cov)
+{
+    const __m256i cov1 = _mm256_add_epi16(cov, _mm256_set1_epi16(1));
+    const __m256i alpha = _mm256_srli_epi16(_mm256_mullo_epi16(c.ca, cov1), 8);
+    __m256i r;
+    if constexpr (Pre) {
+        const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+        const __m256i a2 = _mm256_add_epi16(alpha, _mm256_set1_epi16(2));
+        const __m256i f = _mm256_blendv_epi8(cov1, a2, c.is_a);
+        r = _mm256_add_epi16(_mm256_mullo_epi16(px, inv), _mm256_mullo_epi16(c.col, f));
+    } else {
+        const __m256i d = _mm256_sub_epi16(c.col, px);
+        r = _mm256_add_epi16(_mm256_slli_epi16(px, 8), _mm256_mullo_epi16(d, alpha));
+    }
+    r = _mm256_srli_epi16(r, 8);
+    const __m256i opaque = _mm256_cmpeq_epi16(alpha, _mm256_set1_epi16(255));
+    return _mm256_blendv_epi8(r, c.opq, opaque);
+}
+
+template <bool Pre>
+[[gnu::target("avx2")]] inline __m256i cover_x8(const cover_consts_256& c, __m256i px, std::uint64_t c8)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i cv = _mm256_set1_epi64x(static_cast<long long>(c8));
+    const __m256i lo = cover_pixels_256<Pre>(c, _mm256_unpacklo_epi8(px, zero), _mm256_shuffle_epi8(cv, c.spread_lo));
+    const __m256i hi = cover_pixels_256<Pre>(c, _mm256_unpackhi_epi8(px, zero), _mm256_shuffle_epi8(cv, c.spread_hi));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+template <bool Pre>
+[[gnu::target("avx2")]] void cover_avx2(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t* covers)
+{
+    const cover_consts_256 c(s);
+    int i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint8_t* q = p + 4 * i;
+        std::uint64_t c8;
+        std::memcpy(&c8, covers + i, 8);
+        if (c.opaque_colour && c8 == ~std::uint64_t(0)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), c.opq8);
+            continue;
+        }
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), cover_x8<Pre>(c, px, c8));
+    }
+    if (i < len) {
+        // The last one to seven pixels through a mask of whole pixels (see lanes_avx2); their
+        // covers are read byte by byte, so nothing past the cover array is read either.
+        const int n = len - i;
+        std::uint64_t c8 = 0;
+        std::memcpy(&c8, covers + i, std::size_t(n));
+        uint8_t* q = p + 4 * i;
+        const __m256i mask = tail_mask(n);
+        const __m256i px = _mm256_maskload_epi32(reinterpret_cast<const int*>(q), mask);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(q), mask, cover_x8<Pre>(c, px, c8));
+    }
+}
+
+int hardware_level()
+{
+    // Run from a static initializer, which may come before the one that fills in the processor
+    // features.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? 2 : 1;
+}
+
+#else
+
+int hardware_level() { return 0; }
+
+#endif
+
+// Read on every call, so a plain integer set when the library is loaded. Until then (a blend from
+// another library's static initializer) it is 1: SSE2 is always there.
+int g_level = 1;
+const int g_hardware_level = (g_level = hardware_level());
+
+inline int level() { return g_level; }
+
+} // namespace
+
+void blend_lanes_span(uint8_t* p, int len, unsigned m, const uint16_t k[4])
+{
+#if RAS_BLEND_X86
+    switch (level()) {
+    case 2: lanes_avx2(p, len, m, k); return;
+    case 1: lanes_sse2(p, len, m, k); return;
+    default: break;
+    }
+#endif
+    lanes_scalar(p, len, m, k);
+}
+
+void blend_cover_span(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t* covers)
+{
+#if RAS_BLEND_X86
+    switch (level()) {
+    case 2:
+        if (s.premultiplied) cover_avx2<true>(p, len, s, covers);
+        else cover_avx2<false>(p, len, s, covers);
+        return;
+    case 1:
+        if (s.premultiplied) cover_sse2<true>(p, len, s, covers);
+        else cover_sse2<false>(p, len, s, covers);
+        return;
+    default: break;
+    }
+#endif
+    cover_scalar(p, len, s, covers);
+}
+
+const char* blend_simd_kernel()
+{
+    switch (level()) {
+    case 2: return "avx2";
+    case 1: return "sse2";
+    default: return "scalar";
+    }
+}
+
+void blend_simd_force(int level) { g_level = level < g_hardware_level ? level : g_hardware_level; }
+
+} // namespace ras

@@ -1,0 +1,93 @@
+// The vector blend kernels against the per-pixel blend of the formats (copy_or_blend_pix, the
+// arithmetic of ras_blender_rgba.h): every 32-bit fixed-order format, plain and premultiplied, at
+// every kernel level the processor has, on random pixels, colours, covers and run lengths.
+#include "raster/ras_blend_simd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "raster/ras_pixfmt_rgba.h"
+
+namespace ras {
+namespace {
+
+// Restores the widest kernel whatever a test forced.
+struct forced_level {
+    explicit forced_level(int level) { blend_simd_force(level); }
+    ~forced_level() { blend_simd_force(2); }
+};
+
+// Runs of every length 0..40 at every offset 0..3 in a row of 48 pixels, solid (one cover) and
+// per-pixel: the format's result must equal copy_or_blend_pix pixel by pixel. Covers mix 0, 255
+// and random values, in runs, so that the kernels' shortcuts (all opaque) are reached too.
+template <class PixFmt>
+void check_format(const char* name)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    constexpr int width = 48;
+    for (int level = 2; level >= 0; --level) {
+        forced_level forced(level);
+        const std::string where = std::string(name) + " " + blend_simd_kernel();
+        for (int round = 0; round < 400; ++round) {
+            std::vector<uint8_t> before(width * 4);
+            for (uint8_t& b : before) b = uint8_t(byte(rng));
+            const int pick = round % 4;
+            const unsigned a = pick == 0 ? 255 : pick == 1 ? unsigned(byte(rng)) : unsigned(1 + byte(rng) % 255);
+            const rgba8 c = rgba8::construct_rgba(byte(rng), byte(rng), byte(rng), a);
+            std::vector<uint8_t> covers(width);
+            for (int i = 0; i < width;) {
+                const int run = 1 + byte(rng) % 12;
+                const int kind = byte(rng) % 3;
+                for (int j = 0; j < run && i < width; ++j, ++i)
+                    covers[i] = kind == 0 ? 255 : kind == 1 ? uint8_t(byte(rng)) : uint8_t(0);
+            }
+            const int x = round % 4;
+            const int len = round % 41;
+            const unsigned one_cover = unsigned(covers[0]);
+
+            std::vector<uint8_t> span = before, line = before, want_span = before, want_line = before;
+            rendering_buffer rb_span, rb_line;
+            rb_span.attach(span.data(), width, 1, width * 4);
+            rb_line.attach(line.data(), width, 1, width * 4);
+            PixFmt f_span(rb_span), f_line(rb_line);
+            f_span.blend_solid_hspan(x, 0, len, c, covers.data());
+            f_line.blend_hline(x, 0, len, c, uint8_t(one_cover));
+            for (int i = 0; i < len; ++i) {
+                PixFmt::copy_or_blend_pix(&want_span[4 * (x + i)], c.r, c.g, c.b, c.a, covers[i]);
+                PixFmt::copy_or_blend_pix(&want_line[4 * (x + i)], c.r, c.g, c.b, c.a, one_cover);
+            }
+            ASSERT_EQ(span, want_span) << where << " span round " << round << " len " << len;
+            ASSERT_EQ(line, want_line) << where << " line round " << round << " len " << len;
+        }
+    }
+}
+
+TEST(RasBlendSimd, KernelsMatchThePerPixelBlendInEveryFormat)
+{
+    check_format<pixfmt_rgba32_t>("rgba32");
+    check_format<pixfmt_bgra32_t>("bgra32");
+    check_format<pixfmt_argb32_t>("argb32");
+    check_format<pixfmt_abgr32_t>("abgr32");
+    check_format<pixfmt_rgba32_pre_t>("rgba32_pre");
+    check_format<pixfmt_bgra32_pre_t>("bgra32_pre");
+    check_format<pixfmt_argb32_pre_t>("argb32_pre");
+    check_format<pixfmt_abgr32_pre_t>("abgr32_pre");
+}
+
+TEST(RasBlendSimd, ForcingALevelNamesTheKernelThatRuns)
+{
+    {
+        forced_level forced(0);
+        EXPECT_STREQ(blend_simd_kernel(), "scalar");
+    }
+    const std::string widest = blend_simd_kernel();
+    EXPECT_TRUE(widest == "avx2" || widest == "sse2" || widest == "scalar") << widest;
+}
+
+} // namespace
+} // namespace ras

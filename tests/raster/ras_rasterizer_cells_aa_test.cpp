@@ -1,0 +1,180 @@
+// The two roads from cells to the sweep (the dense grid of a small box, the sorted cells) on the
+// same random input: every row must come out with the same spans and coverage bytes, the pass with
+// the same bounds and cell count, and hit tests must agree.
+#include "raster/ras_rasterizer_cells_aa.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "raster/ras_rasterizer_scanline_aa.h"
+#include "raster/ras_scanline_p.h"
+#include "raster/ras_scanline_u.h"
+
+namespace ras {
+namespace {
+
+using road = rasterizer_cells_aa::road;
+
+// One drawing instruction of a random shape, replayed identically into both rasterizers.
+struct op {
+    enum kind_e { move, line, close } kind;
+    double x, y;
+};
+
+// Contours of several kinds: polygons across a box of random size (up to past the dense limit),
+// contours folded inside one or two pixels (edges that cancel within a cell), and polygons
+// reaching far outside the clip box (their edges become side runs along it).
+std::vector<op> random_shape(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<op> ops;
+    const int contours = 1 + int(rng() % 4);
+    for (int c = 0; c < contours; ++c) {
+        const int kind = int(rng() % 3);
+        const double size = kind == 1 ? 2.0 : 4.0 + unit(rng) * (rng() % 4 == 0 ? 400.0 : 120.0);
+        const double ox = 40 + unit(rng) * 200;
+        const double oy = 40 + unit(rng) * 200;
+        const int n = 3 + int(rng() % 30);
+        for (int i = 0; i < n; ++i) {
+            double x = ox + unit(rng) * size;
+            double y = oy + unit(rng) * size;
+            if (kind == 2 && i % 3 == 0) {
+                x = unit(rng) < 0.5 ? -100.0 - unit(rng) * 1000 : 500.0 + unit(rng) * 1000;
+                y = -300 + unit(rng) * 1200;
+            }
+            ops.push_back({i == 0 ? op::move : op::line, x, y});
+        }
+        if (rng() % 2) ops.push_back({op::close, 0, 0});
+    }
+    return ops;
+}
+
+void replay(rasterizer_scanline_aa& ras, const std::vector<op>& ops)
+{
+    for (const op& o : ops) {
+        if (o.kind == op::move) ras.move_to_d(o.x, o.y);
+        else if (o.kind == op::line) ras.line_to_d(o.x, o.y);
+        else ras.close_polygon();
+    }
+}
+
+// Every row swept into Scanline, written out as numbers: y, then per span x, len and its bytes.
+template <class Scanline>
+std::vector<int> sweep(rasterizer_scanline_aa& ras)
+{
+    std::vector<int> out;
+    if (!ras.rewind_scanlines()) return out;
+    Scanline sl;
+    if (!sl.reset(ras.min_x(), ras.max_x())) return out;
+    while (ras.sweep_scanline(sl)) {
+        out.push_back(sl.y());
+        unsigned n = sl.num_spans();
+        for (auto span = sl.begin(); n--; ++span) {
+            out.push_back(span->x);
+            out.push_back(span->len);
+            const int bytes = span->len < 0 ? 1 : span->len;
+            for (int i = 0; i < bytes; ++i) out.push_back(span->covers[i]);
+        }
+        out.push_back(-1);
+    }
+    return out;
+}
+
+// A gamma that lifts coverage 0: a column whose cells sum to nothing then still starts a visible
+// run, so a road that invented or lost such a column would show it.
+struct lifted_gamma {
+    double value(double x) const { return 0.05 + 0.95 * x; }
+};
+
+struct pass_summary {
+    std::vector<int> packed, unpacked;
+    int min_x, min_y, max_x, max_y;
+    unsigned cells;
+    bool dense;
+    std::vector<bool> hits;
+};
+
+pass_summary run(road r, const std::vector<op>& ops, bool even_odd, bool clip, bool lifted, bool resume)
+{
+    rasterizer_scanline_aa ras;
+    ras.cell_road(r);
+    ras.filling_rule(even_odd ? fill_even_odd : fill_non_zero);
+    if (lifted) ras.gamma(lifted_gamma{});
+    if (clip) ras.clip_box(0, 0, 400, 400);
+    pass_summary s{};
+    if (resume) {
+        // Half the shape, a sweep, then the rest added to the same pass: the second sort must
+        // forget the first one's grid.
+        const std::vector<op> first(ops.begin(), ops.begin() + long(ops.size() / 2));
+        replay(ras, first);
+        sweep<scanline_p8>(ras);
+        for (std::size_t i = ops.size() / 2; i < ops.size(); ++i) {
+            if (ops[i].kind == op::line) ras.line_to_d(ops[i].x, ops[i].y);
+        }
+    } else {
+        replay(ras, ops);
+    }
+    s.packed = sweep<scanline_p8>(ras);
+    s.unpacked = sweep<scanline_u8>(ras);
+    s.min_x = ras.min_x();
+    s.min_y = ras.min_y();
+    s.max_x = ras.max_x();
+    s.max_y = ras.max_y();
+    s.cells = ras.total_cells();
+    for (int y = 30; y < 300; y += 13)
+        for (int x = 30; x < 300; x += 17) s.hits.push_back(ras.hit_test(x, y));
+    return s;
+}
+
+TEST(RasRasterizerCellsAa, DenseAndSortedRoadsGiveTheSameSpans)
+{
+    std::mt19937 rng(20261217);
+    int dense_passes = 0;
+    for (int round = 0; round < 200; ++round) {
+        const std::vector<op> ops = random_shape(rng);
+        const bool even_odd = round % 2;
+        const bool clip = round % 3 != 0;
+        const bool lifted = round % 5 == 0;
+        const bool resume = round % 7 == 0;
+        const pass_summary d = run(road::dense, ops, even_odd, clip, lifted, resume);
+        const pass_summary s = run(road::sorted, ops, even_odd, clip, lifted, resume);
+        const std::string where = "round " + std::to_string(round);
+        ASSERT_EQ(d.packed, s.packed) << where;
+        ASSERT_EQ(d.unpacked, s.unpacked) << where;
+        ASSERT_EQ(d.hits, s.hits) << where;
+        EXPECT_EQ(d.min_x, s.min_x) << where;
+        EXPECT_EQ(d.min_y, s.min_y) << where;
+        EXPECT_EQ(d.max_x, s.max_x) << where;
+        EXPECT_EQ(d.max_y, s.max_y) << where;
+        EXPECT_EQ(d.cells, s.cells) << where;
+        const std::int64_t box = (std::int64_t(d.max_x) - d.min_x + 1) * (std::int64_t(d.max_y) - d.min_y + 1);
+        if (d.cells && box <= rasterizer_cells_aa::dense_limit) ++dense_passes;
+    }
+    // Both kinds of pass were met: the compact shapes fit the grid, the spread ones do not.
+    EXPECT_GT(dense_passes, 50);
+    EXPECT_LT(dense_passes, 200);
+}
+
+TEST(RasRasterizerCellsAa, SmallPassTakesTheDenseRoadAndALargeOneIsSorted)
+{
+    rasterizer_cells_aa cells;
+    cells.move_to(10 << 8, 10 << 8);
+    cells.line_to(50 << 8, 90 << 8);
+    cells.line_to(5 << 8, 60 << 8);
+    cells.line_to(10 << 8, 10 << 8);
+    cells.sort_cells();
+    EXPECT_TRUE(cells.dense());
+
+    cells.move_to(0, 0);  // a new pass
+    cells.line_to(1000 << 8, 1000 << 8);
+    cells.line_to(0, 1000 << 8);
+    cells.line_to(0, 0);
+    cells.sort_cells();
+    EXPECT_FALSE(cells.dense());  // 1001 × 1001 pixels: past the grid's limit
+}
+
+} // namespace
+} // namespace ras

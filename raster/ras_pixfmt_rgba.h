@@ -152,14 +152,37 @@ public:
         }
     }
 
-    // Source bytes act as coverage of one colour.
+    // Source bytes act as coverage of one colour: cover' = (byte * cover + 255) >> 8, blended as
+    // blend_solid_run does, in runs. A shadow's mask is mostly empty around its shape, and for the
+    // plain blenders a cover of 0 leaves the pixel as it is (alpha 0 into blend_channel gives p
+    // back), so runs of zero bytes are passed over; the premultiplied blenders still add to the
+    // alpha at cover 0 and see every byte.
     template <class Src>
     void blend_from_color(const Src& from, const rgba8& color, int xdst, int ydst, int xsrc,
         int ysrc, int len, uint8_t cover)
     {
-        this->for_each_mask_byte(from, xdst, ydst, xsrc, ysrc, len, [&](uint8_t* p, unsigned byte) {
-            copy_or_blend_pix(p, color.r, color.g, color.b, color.a, (byte * cover + 255) >> 8);
-        });
+        if (color.a == 0 || len <= 0) return;
+        const uint8_t* src = from.row_ptr(ysrc);
+        if (!src) return;
+        const ptrdiff_t sstep = from.pix_width();
+        src += ptrdiff_t(xsrc) * sstep;
+        uint8_t* p = pix_ptr(xdst, ydst);
+        constexpr int chunk = 256;
+        uint8_t covers[chunk];
+        int i = 0;
+        while (i < len) {
+            if constexpr (!Blender::premultiplied) {
+                while (i < len && src[i * sstep] == 0) ++i;
+            }
+            int n = 0;
+            for (; n < chunk && i + n < len; ++n) {
+                const unsigned byte = src[(i + n) * sstep];
+                if (!Blender::premultiplied && byte == 0) break;
+                covers[n] = static_cast<uint8_t>((byte * cover + 255) >> 8);
+            }
+            blend_solid_run(p + ptrdiff_t(i) * 4, 4, n, color, covers);
+            i += n;
+        }
     }
     // Source bytes index a colour table.
     template <class Src>

@@ -461,6 +461,42 @@ TEST(RasPixfmt, MaskRoutinesReadTheSourceFromColumnXsrc)
     }
 }
 
+// A shadow's mask row: runs of empty bytes, full ones, and single bytes between, longer than one
+// chunk of the blend. Every pixel must come out as the per-pixel rule gives it, the ones under
+// empty bytes untouched in the plain formats.
+TEST(RasPixfmt, LongMaskRowsWithEmptyRunsMatchThePerPixelRule)
+{
+    const int len = 300;
+    std::vector<uint8_t> mask(len);
+    for (int i = 0; i < len; ++i) {
+        const int k = i % 60;
+        mask[i] = uint8_t(k < 17 ? 0 : k < 30 ? 255 : k == 40 ? 0 : (i * 37 + 11) % 256);
+    }
+    mask[len - 1] = 0;
+    rendering_buffer mrb;
+    mrb.attach(mask.data(), len, 1, len);
+    pixfmt src;
+    pixfmt_gray8(src, mrb);
+    for (const format_case& fc : colour_formats) {
+        const model m{fc.pre, fc.pos[3] >= 0};
+        for (const px c : colours) {
+            for (const int cover : {255, 200, 1}) {
+                SCOPED_TRACE(std::string(fc.name) + " colour " + to_string(c) + " cover " + std::to_string(cover));
+                canvas cv(fc, len + 2, 1);
+                for (int x = 0; x < len + 2; ++x) cv.set(x, 0, dsts[(x * 5) % std::size(dsts)]);
+                canvas before = cv;
+                cv.pf.blend_from_color(src, colour_of(c), 1, 0, 0, 0, len, uint8_t(cover));
+                for (int x = 0; x < len + 2; ++x) {
+                    const px d = before.get(x, 0);
+                    const px want =
+                        x == 0 || x == len + 1 ? d : m.with_cover(d, c, (mask[x - 1] * cover + 255) >> 8);
+                    ASSERT_EQ(cv.get(x, 0), want) << x << " got " << to_string(cv.get(x, 0));
+                }
+            }
+        }
+    }
+}
+
 TEST(RasPixfmt, BlendFromReadsThirtyTwoBitSourcePixels)
 {
     // Source: a R,G,B,A row of four pixels.

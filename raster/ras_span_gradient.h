@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
 
 #include "raster/ras_basics.h"
 #include "raster/ras_color_rgba.h"
@@ -251,16 +253,35 @@ public:
             return span;
         }
         const gradient_index_map index(m_d1, m_d2, n);
-        const GradientF& shape = *m_gradient_function;
-        const ColorF& colors = *m_color_function;
-        const int d2 = m_d2;
-        m_interpolator->begin(x + 0.5, y + 0.5, len);
-        do {
-            int ix, iy;
-            m_interpolator->coordinates(&ix, &iy);
-            *span++ = colors[index(shape.calculate(ix >> downscale_shift, iy >> downscale_shift, d2))];
-            m_interpolator->inc();
-        } while (--len);
+        // The span's bytes may alias anything, so every colour written would make the compiler
+        // reload whatever the loop reads through a pointer. The interpolator is stepped as a local
+        // copy (written back afterwards) and a table with contiguous colours is read from its
+        // address, which keeps the loop's state in registers.
+        auto sweep = [&](Interpolator& inter, const auto& colors) {
+            const GradientF& shape = *m_gradient_function;
+            const int d2 = m_d2;
+            inter.begin(x + 0.5, y + 0.5, len);
+            do {
+                int ix, iy;
+                inter.coordinates(&ix, &iy);
+                *span++ = colors[index(shape.calculate(ix >> downscale_shift, iy >> downscale_shift, d2))];
+                inter.inc();
+            } while (--len);
+        };
+        auto with_colors = [&](Interpolator& inter) {
+            if constexpr (requires(const ColorF& c) { { c.data() } -> std::convertible_to<const rgba8*>; }) {
+                sweep(inter, m_color_function->data());
+            } else {
+                sweep(inter, *m_color_function);
+            }
+        };
+        if constexpr (std::is_copy_constructible_v<Interpolator> && std::is_copy_assignable_v<Interpolator>) {
+            Interpolator inter = *m_interpolator;
+            with_colors(inter);
+            *m_interpolator = inter;
+        } else {
+            with_colors(*m_interpolator);
+        }
         return m_alloc->span();
     }
 

@@ -167,6 +167,22 @@ public:
         const ptrdiff_t sstep = from.pix_width();
         src += ptrdiff_t(xsrc) * sstep;
         uint8_t* p = pix_ptr(xdst, ydst);
+        if (cover == 255 && sstep == 1) {
+            // At full cover (byte * 255 + 255) >> 8 is the byte itself: the mask row serves as
+            // the covers. Zero bytes inside a run are blended (harmlessly); only runs of them are
+            // looked for, eight bytes at a time.
+            int i = 0;
+            while (i < len) {
+                int j = len;
+                if constexpr (!Blender::premultiplied) {
+                    i = skip_zero_bytes(src, i, len);
+                    j = next_zero_byte(src, i, len);
+                }
+                blend_solid_run(p + ptrdiff_t(i) * 4, 4, j - i, color, src + i);
+                i = j;
+            }
+            return;
+        }
         constexpr int chunk = 256;
         uint8_t covers[chunk];
         int i = 0;
@@ -259,6 +275,27 @@ public:
     }
 
 private:
+    // The first position from i on whose byte is not 0 (len when there is none).
+    static int skip_zero_bytes(const uint8_t* b, int i, int len)
+    {
+        for (uint64_t w; i + 8 <= len; i += 8) {
+            std::memcpy(&w, b + i, 8);
+            if (w != 0) break;
+        }
+        while (i < len && b[i] == 0) ++i;
+        return i;
+    }
+    // The first position from i on whose byte is 0 (len when there is none).
+    static int next_zero_byte(const uint8_t* b, int i, int len)
+    {
+        constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        for (uint64_t w; i + 8 <= len; i += 8) {
+            std::memcpy(&w, b + i, 8);
+            if (((w - ones) & ~w & highs) != 0) break;  // some byte of w is 0
+        }
+        while (i < len && b[i] != 0) ++i;
+        return i;
+    }
     static void fill_run(uint8_t* p, ptrdiff_t step, int len, uint32_t v)
     {
         for (int i = 0; i < len; ++i, p += step) store_pix32(p, v);

@@ -72,6 +72,44 @@ inline void demultiply_pix32(const Ord& o, uint8_t* p)
     p[o.B] = div(p[o.B]);
 }
 
+#if defined(__SSE2__)
+// Four contiguous pixels of a colour span at once, each with its own colour and coverage, for the
+// plain blenders: as copy_or_blend_pix with a coverage, a pixel becomes its colour made opaque when
+// (a * (cover + 1)) >> 8 is 255, else p (256 - alpha) + c alpha in each byte (c = 256 in the alpha
+// byte, see blend_lanes), which leaves the pixel as it is at alpha 0. The sums stay below 2^16.
+template <class Order>
+inline void blend_color_plain_x4(uint8_t* p, const rgba8* colors, const uint8_t* covers)
+{
+    alignas(16) uint32_t opq[4];
+    uint16_t al[4];
+    for (int j = 0; j < 4; ++j) {
+        const rgba8& c = colors[j];
+        opq[j] = make_pix32(Order{}, c.r, c.g, c.b, 255);
+        al[j] = static_cast<uint16_t>((c.a * (covers[j] + 1u)) >> 8);
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i o4 = _mm_load_si128(reinterpret_cast<const __m128i*>(opq));
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    alignas(16) uint16_t one_a[8] = {};
+    one_a[Order::A] = one_a[4 + Order::A] = 1;
+    const __m128i is_a = _mm_load_si128(reinterpret_cast<const __m128i*>(one_a));
+    auto two = [&](__m128i opq16, __m128i px16, __m128i alpha) {
+        const __m128i col = _mm_add_epi16(opq16, is_a);  // 255 + 1 in the alpha lanes
+        __m128i r = _mm_add_epi16(_mm_slli_epi16(px16, 8), _mm_mullo_epi16(_mm_sub_epi16(col, px16), alpha));
+        r = _mm_srli_epi16(r, 8);
+        const __m128i opaque = _mm_cmpeq_epi16(alpha, _mm_set1_epi16(255));
+        return _mm_or_si128(_mm_andnot_si128(opaque, r), _mm_and_si128(opaque, opq16));
+    };
+    const __m128i a_lo = _mm_set_epi16(short(al[1]), short(al[1]), short(al[1]), short(al[1]), short(al[0]),
+        short(al[0]), short(al[0]), short(al[0]));
+    const __m128i a_hi = _mm_set_epi16(short(al[3]), short(al[3]), short(al[3]), short(al[3]), short(al[2]),
+        short(al[2]), short(al[2]), short(al[2]));
+    const __m128i lo = two(_mm_unpacklo_epi8(o4, zero), _mm_unpacklo_epi8(px, zero), a_lo);
+    const __m128i hi = two(_mm_unpackhi_epi8(o4, zero), _mm_unpackhi_epi8(px, zero), a_hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+}
+#endif
+
 // One implementation for the eight fixed-order 32-bit formats: Order fixes the byte positions at
 // compile time, Blender chooses plain or premultiplied arithmetic.
 template <class Order, class Blender>
@@ -266,7 +304,14 @@ public:
         const uint8_t* covers, unsigned cover)
     {
         if (covers) {
-            for (int i = 0; i < len; ++i, p += step)
+            int i = 0;
+#if defined(__SSE2__)
+            if constexpr (!Blender::premultiplied) {
+                if (step == 4)
+                    for (; i + 4 <= len; i += 4, p += 16) blend_color_plain_x4<Order>(p, colors + i, covers + i);
+            }
+#endif
+            for (; i < len; ++i, p += step)
                 copy_or_blend_pix(p, colors[i].r, colors[i].g, colors[i].b, colors[i].a, covers[i]);
         } else {
             for (int i = 0; i < len; ++i, p += step)

@@ -394,6 +394,38 @@ TEST(RasPixfmt, LongSpansMatchThePerPixelArithmetic)
     }
 }
 
+// Colour spans with a cover per pixel, long enough for the four-pixels-at-a-time path: every
+// colour against every coverage, the results those of the per-pixel arithmetic.
+TEST(RasPixfmt, LongColourSpansMatchThePerPixelArithmetic)
+{
+    std::vector<px> pcols;
+    std::vector<rgba8> cols;
+    std::vector<uint8_t> cov;
+    for (const px c : colours) {
+        for (const int k : covers) {
+            pcols.push_back(c);
+            cols.push_back(colour_of(c));
+            cov.push_back(uint8_t(k));
+        }
+    }
+    const int len = int(cols.size());
+    for (const format_case& fc : colour_formats) {
+        const model m{fc.pre, fc.pos[3] >= 0};
+        SCOPED_TRACE(fc.name);
+        for (int shift = 0; shift < int(std::size(dsts)); ++shift) {
+            canvas cv(fc, len + 2, 1);
+            for (int x = 0; x < len + 2; ++x) cv.set(x, 0, dsts[(x + shift) % std::size(dsts)]);
+            canvas before = cv;
+            cv.pf.blend_color_hspan(1, 0, len, cols.data(), cov.data(), 255);
+            for (int x = 0; x < len + 2; ++x) {
+                const px d = before.get(x, 0);
+                const px want = x == 0 || x == len + 1 ? d : m.with_cover(d, pcols[x - 1], cov[x - 1]);
+                ASSERT_EQ(cv.get(x, 0), want) << x << " got " << to_string(cv.get(x, 0));
+            }
+        }
+    }
+}
+
 // A colour table whose entries differ in every channel, indexed by the mask bytes.
 std::vector<rgba8> make_lut()
 {

@@ -87,8 +87,12 @@ inline void blend_color_plain_x4(uint8_t* p, const rgba8* colors, const uint8_t*
         opq[j] = make_pix32(Order{}, c.r, c.g, c.b, 255);
         al[j] = static_cast<uint16_t>((c.a * (covers[j] + 1u)) >> 8);
     }
-    const __m128i zero = _mm_setzero_si128();
     const __m128i o4 = _mm_load_si128(reinterpret_cast<const __m128i*>(opq));
+    if ((al[0] & al[1] & al[2] & al[3]) == 255) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), o4);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
     const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     alignas(16) uint16_t one_a[8] = {};
     one_a[Order::A] = one_a[4 + Order::A] = 1;

@@ -408,6 +408,13 @@ TEST(RasPixfmt, LongColourSpansMatchThePerPixelArithmetic)
             cov.push_back(uint8_t(k));
         }
     }
+    // A run of opaque colours at full cover, where whole groups of four become their colours.
+    for (int i = 0; i < 9; ++i) {
+        const px c = i % 2 ? px{0, 0, 0, 255} : px{255, 128, 0, 255};
+        pcols.push_back(c);
+        cols.push_back(colour_of(c));
+        cov.push_back(255);
+    }
     const int len = int(cols.size());
     for (const format_case& fc : colour_formats) {
         const model m{fc.pre, fc.pos[3] >= 0};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -67,16 +68,9 @@ inline constexpr std::array<std::int8_t, 256> g_elder_bit_table = detail::make_e
 // without floating point in the inner loops that use it.
 constexpr std::uint32_t fast_sqrt(std::uint32_t v)
 {
-    int bit;
-    if (v >= (1u << 24)) {
-        bit = g_elder_bit_table[v >> 24] + 24;
-    } else if ((v >> 16) & 0xFF) {
-        bit = g_elder_bit_table[(v >> 16) & 0xFF] + 16;
-    } else if ((v >> 8) & 0xFF) {
-        bit = g_elder_bit_table[(v >> 8) & 0xFF] + 8;
-    } else {
-        bit = g_elder_bit_table[v & 0xFF];
-    }
+    // The index of the highest set bit, as g_elder_bit_table gives it byte by byte, in one
+    // instruction; v = 0 gives -1 instead of 0, and both leave v unshifted below.
+    int bit = int(std::bit_width(v)) - 1;
     // Bring v below 1024 by an even shift; the square root then needs half of it back.
     int shift = 11;
     bit -= 9;

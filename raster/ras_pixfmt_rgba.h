@@ -6,6 +6,9 @@
 
 #include <cstring>
 #include <initializer_list>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "raster/ras_blend_simd.h"
 #include "raster/ras_blender_rgba.h"
@@ -72,6 +75,48 @@ inline void demultiply_pix32(const Ord& o, uint8_t* p)
     p[o.G] = div(p[o.G]);
     p[o.B] = div(p[o.B]);
 }
+
+#if defined(__SSE2__)
+// Four contiguous pixels of a colour span at once, each with its own colour and coverage, for the
+// plain blenders: as copy_or_blend_pix with a coverage, a pixel becomes its colour made opaque when
+// (a * (cover + 1)) >> 8 is 255, else p (256 - alpha) + c alpha in each byte (c = 256 in the alpha
+// byte, see blend_lanes), which leaves the pixel as it is at alpha 0. The sums stay below 2^16.
+template <class Order>
+inline void blend_color_plain_x4(uint8_t* p, const rgba8* colors, const uint8_t* covers)
+{
+    alignas(16) uint32_t opq[4];
+    uint16_t al[4];
+    for (int j = 0; j < 4; ++j) {
+        const rgba8& c = colors[j];
+        opq[j] = make_pix32(Order{}, c.r, c.g, c.b, 255);
+        al[j] = static_cast<uint16_t>((c.a * (covers[j] + 1u)) >> 8);
+    }
+    const __m128i o4 = _mm_load_si128(reinterpret_cast<const __m128i*>(opq));
+    if ((al[0] & al[1] & al[2] & al[3]) == 255) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), o4);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    alignas(16) uint16_t one_a[8] = {};
+    one_a[Order::A] = one_a[4 + Order::A] = 1;
+    const __m128i is_a = _mm_load_si128(reinterpret_cast<const __m128i*>(one_a));
+    auto two = [&](__m128i opq16, __m128i px16, __m128i alpha) {
+        const __m128i col = _mm_add_epi16(opq16, is_a);  // 255 + 1 in the alpha lanes
+        __m128i r = _mm_add_epi16(_mm_slli_epi16(px16, 8), _mm_mullo_epi16(_mm_sub_epi16(col, px16), alpha));
+        r = _mm_srli_epi16(r, 8);
+        const __m128i opaque = _mm_cmpeq_epi16(alpha, _mm_set1_epi16(255));
+        return _mm_or_si128(_mm_andnot_si128(opaque, r), _mm_and_si128(opaque, opq16));
+    };
+    const __m128i a_lo = _mm_set_epi16(short(al[1]), short(al[1]), short(al[1]), short(al[1]), short(al[0]),
+        short(al[0]), short(al[0]), short(al[0]));
+    const __m128i a_hi = _mm_set_epi16(short(al[3]), short(al[3]), short(al[3]), short(al[3]), short(al[2]),
+        short(al[2]), short(al[2]), short(al[2]));
+    const __m128i lo = two(_mm_unpacklo_epi8(o4, zero), _mm_unpacklo_epi8(px, zero), a_lo);
+    const __m128i hi = two(_mm_unpackhi_epi8(o4, zero), _mm_unpackhi_epi8(px, zero), a_hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+}
+#endif
 
 // One implementation for the eight fixed-order 32-bit formats: Order fixes the byte positions at
 // compile time, Blender chooses plain or premultiplied arithmetic.
@@ -153,14 +198,53 @@ public:
         }
     }
 
-    // Source bytes act as coverage of one colour.
+    // Source bytes act as coverage of one colour: cover' = (byte * cover + 255) >> 8, blended as
+    // blend_solid_run does, in runs. A shadow's mask is mostly empty around its shape, and for the
+    // plain blenders a cover of 0 leaves the pixel as it is (alpha 0 into blend_channel gives p
+    // back), so runs of zero bytes are passed over; the premultiplied blenders still add to the
+    // alpha at cover 0 and see every byte.
     template <class Src>
     void blend_from_color(const Src& from, const rgba8& color, int xdst, int ydst, int xsrc,
         int ysrc, int len, uint8_t cover)
     {
-        this->for_each_mask_byte(from, xdst, ydst, xsrc, ysrc, len, [&](uint8_t* p, unsigned byte) {
-            copy_or_blend_pix(p, color.r, color.g, color.b, color.a, (byte * cover + 255) >> 8);
-        });
+        if (color.a == 0 || len <= 0) return;
+        const uint8_t* src = from.row_ptr(ysrc);
+        if (!src) return;
+        const ptrdiff_t sstep = from.pix_width();
+        src += ptrdiff_t(xsrc) * sstep;
+        uint8_t* p = pix_ptr(xdst, ydst);
+        if (cover == 255 && sstep == 1) {
+            // At full cover (byte * 255 + 255) >> 8 is the byte itself: the mask row serves as
+            // the covers. Zero bytes inside a run are blended (harmlessly); only runs of them are
+            // looked for, eight bytes at a time.
+            int i = 0;
+            while (i < len) {
+                int j = len;
+                if constexpr (!Blender::premultiplied) {
+                    i = skip_zero_bytes(src, i, len);
+                    j = next_zero_byte(src, i, len);
+                }
+                blend_solid_run(p + ptrdiff_t(i) * 4, 4, j - i, color, src + i);
+                i = j;
+            }
+            return;
+        }
+        constexpr int chunk = 256;
+        uint8_t covers[chunk];
+        int i = 0;
+        while (i < len) {
+            if constexpr (!Blender::premultiplied) {
+                while (i < len && src[i * sstep] == 0) ++i;
+            }
+            int n = 0;
+            for (; n < chunk && i + n < len; ++n) {
+                const unsigned byte = src[(i + n) * sstep];
+                if (!Blender::premultiplied && byte == 0) break;
+                covers[n] = static_cast<uint8_t>((byte * cover + 255) >> 8);
+            }
+            blend_solid_run(p + ptrdiff_t(i) * 4, 4, n, color, covers);
+            i += n;
+        }
     }
     // Source bytes index a colour table.
     template <class Src>
@@ -227,7 +311,14 @@ public:
         const uint8_t* covers, unsigned cover)
     {
         if (covers) {
-            for (int i = 0; i < len; ++i, p += step)
+            int i = 0;
+#if defined(__SSE2__)
+            if constexpr (!Blender::premultiplied) {
+                if (step == 4)
+                    for (; i + 4 <= len; i += 4, p += 16) blend_color_plain_x4<Order>(p, colors + i, covers + i);
+            }
+#endif
+            for (; i < len; ++i, p += step)
                 copy_or_blend_pix(p, colors[i].r, colors[i].g, colors[i].b, colors[i].a, covers[i]);
         } else {
             for (int i = 0; i < len; ++i, p += step)
@@ -249,6 +340,27 @@ private:
         s.premultiplied = Blender::premultiplied;
         s.ca = c.a;
         return s;
+    }
+    // The first position from i on whose byte is not 0 (len when there is none).
+    static int skip_zero_bytes(const uint8_t* b, int i, int len)
+    {
+        for (uint64_t w; i + 8 <= len; i += 8) {
+            std::memcpy(&w, b + i, 8);
+            if (w != 0) break;
+        }
+        while (i < len && b[i] == 0) ++i;
+        return i;
+    }
+    // The first position from i on whose byte is 0 (len when there is none).
+    static int next_zero_byte(const uint8_t* b, int i, int len)
+    {
+        constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        for (uint64_t w; i + 8 <= len; i += 8) {
+            std::memcpy(&w, b + i, 8);
+            if (((w - ones) & ~w & highs) != 0) break;  // some byte of w is 0
+        }
+        while (i < len && b[i] != 0) ++i;
+        return i;
     }
     static void fill_run(uint8_t* p, ptrdiff_t step, int len, uint32_t v)
     {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
 
 #include "raster/ras_basics.h"
 #include "raster/ras_color_rgba.h"
@@ -183,6 +185,40 @@ private:
     const GradientF* m_gradient;
 };
 
+// The colour index of a shape value: (v − d1) × n / dd toward zero, where dd = d2 − d1 raised to
+// 1, every value at or below d1 giving 0 and every one at or beyond d1 + dd giving n − 1. Built
+// once per span so that no pixel pays for a division: with m = floor(n × 2^32 / dd) the quotient
+// q0 = (t × m) >> 32 is the true quotient q or q − 1 (t × m / 2^32 lies within t / 2^32 < 1 below
+// t × n / dd, because 0 < t < dd < 2^32), and one comparison of the remainder t × n − q0 × dd with
+// dd tells which. Every product stays below 2^64 because n < 2^32.
+class gradient_index_map {
+public:
+    gradient_index_map(int d1, int d2, unsigned n) : m_d1(d1), m_n(n), m_last(n ? n - 1 : 0)
+    {
+        const std::int64_t dd = std::int64_t(d2) - d1;
+        m_dd = dd < 1 ? 1 : std::uint64_t(dd);
+        m_recip = (std::uint64_t(n) << 32) / m_dd;
+    }
+
+    unsigned operator()(int v) const
+    {
+        const std::int64_t t = std::int64_t(v) - m_d1;
+        if (t <= 0) return 0;
+        if (std::uint64_t(t) >= m_dd) return m_last;
+        const std::uint64_t ut = std::uint64_t(t);
+        std::uint64_t q = (ut * m_recip) >> 32;
+        if (ut * m_n - q * m_dd >= m_dd) ++q;
+        return unsigned(q);
+    }
+
+private:
+    std::int64_t m_d1;
+    std::uint64_t m_n;
+    unsigned m_last;
+    std::uint64_t m_dd;
+    std::uint64_t m_recip;
+};
+
 // The gradient span generator. Interpolator is a span interpolator (linear over an affine map,
 // trans over a perspective one); GradientF a shape (or gradient_function to choose at run time);
 // ColorF a colour array with size() and operator[] (gradient_lut, one_color_function, or
@@ -211,41 +247,41 @@ public:
     rgba8* generate(int x, int y, unsigned len)
     {
         rgba8* span = m_alloc->span();
-        // Differences of the two distances are taken in 64 bits; a reversed or empty range counts
-        // as 1, so every value at or below d1 is the first colour and every one above it the last.
-        std::int64_t dd = std::int64_t(m_d2) - m_d1;
-        if (dd < 1) dd = 1;
         const unsigned n = m_color_function->size();
         if (n == 0) {
             for (unsigned i = 0; i < len; ++i) span[i] = rgba8();
             return span;
         }
-        // (v − d1) × n / dd toward zero, for 0 < v − d1 < dd. With a product below 2^53 the
-        // quotient of doubles truncates to exactly the integer quotient and costs less than a
-        // 64-bit division.
-        const bool by_double = (std::uint64_t(dd) * n) < (std::uint64_t(1) << 53);
-        const double ddd = double(dd);
-        const double nd = double(n);
-        m_interpolator->begin(x + 0.5, y + 0.5, len);
-        do {
-            int ix, iy;
-            m_interpolator->coordinates(&ix, &iy);
-            const int v = m_gradient_function->calculate(ix >> downscale_shift, iy >> downscale_shift, m_d2);
-            const std::int64_t t = std::int64_t(v) - m_d1;
-            unsigned index;
-            if (t <= 0) {
-                index = 0;
-            } else if (t >= dd) {
-                index = n - 1;
-            } else if (by_double) {
-                index = unsigned(double(t) * nd / ddd);
+        const gradient_index_map index(m_d1, m_d2, n);
+        // The span's bytes may alias anything, so every colour written would make the compiler
+        // reload whatever the loop reads through a pointer. The interpolator is stepped as a local
+        // copy (written back afterwards) and a table with contiguous colours is read from its
+        // address, which keeps the loop's state in registers.
+        auto sweep = [&](Interpolator& inter, const auto& colors) {
+            const GradientF& shape = *m_gradient_function;
+            const int d2 = m_d2;
+            inter.begin(x + 0.5, y + 0.5, len);
+            do {
+                int ix, iy;
+                inter.coordinates(&ix, &iy);
+                *span++ = colors[index(shape.calculate(ix >> downscale_shift, iy >> downscale_shift, d2))];
+                inter.inc();
+            } while (--len);
+        };
+        auto with_colors = [&](Interpolator& inter) {
+            if constexpr (requires(const ColorF& c) { { c.data() } -> std::convertible_to<const rgba8*>; }) {
+                sweep(inter, m_color_function->data());
             } else {
-                index = unsigned(std::uint64_t(t) * n / std::uint64_t(dd));
+                sweep(inter, *m_color_function);
             }
-            if (index >= n) index = n - 1;
-            *span++ = (*m_color_function)[index];
-            m_interpolator->inc();
-        } while (--len);
+        };
+        if constexpr (std::is_copy_constructible_v<Interpolator> && std::is_copy_assignable_v<Interpolator>) {
+            Interpolator inter = *m_interpolator;
+            with_colors(inter);
+            *m_interpolator = inter;
+        } else {
+            with_colors(*m_interpolator);
+        }
         return m_alloc->span();
     }
 

@@ -149,11 +149,40 @@ void cRendererSurface::RenderGradient(tVertexSource& source, bool is_fill, unsig
   const ras::filling_rule_e rule = mRasMain.filling_rule();
   if (!is_fill) mRasMain.filling_rule(ras::fill_non_zero);
   const double d1 = g->GetD1(), d2 = g->GetD2();
-  auto paint = [&](auto& inter) {
-    using tSpan = ras::span_gradient<std::remove_reference_t<decltype(inter)>, ras::gradient_function, tColorTable>;
-    tSpan span(mSpanAlloc, inter, *shape, *lut, d1, d2);
+  auto sweep = [&](auto& inter, const auto& function, const auto& table) {
+    using tSpan = ras::span_gradient<std::remove_reference_t<decltype(inter)>, std::remove_cvref_t<decltype(function)>,
+                                     std::remove_cvref_t<decltype(table)>>;
+    tSpan span(mSpanAlloc, inter, function, table, d1, d2);
     ras::renderer_scanline_aa<tRenBase, tSpan> ren(*base, span);
     ras::render_scanlines(mRasMain, mScanU8, ren);
+  };
+  // The integer shapes under an affine placement, the common fills, get spans built over their
+  // concrete shape, spread and table, so that no pixel pays a call through the shape or the table;
+  // every other combination chooses per pixel. Both roads run the same arithmetic.
+  const auto* ramp = dynamic_cast<const ras::gradient_lut*>(lut);
+  auto sweep_concrete = [&](auto& inter, const auto& function) {
+    using tShape = std::remove_cvref_t<decltype(function)>;
+    if (g->GetPattern() == gpRepeat) {
+      sweep(inter, ras::gradient_repeat_adaptor<tShape>(function), *ramp);
+    } else if (g->GetPattern() == gpReflect) {
+      sweep(inter, ras::gradient_reflect_adaptor<tShape>(function), *ramp);
+    } else {
+      sweep(inter, function, *ramp);
+    }
+  };
+  auto paint = [&](auto& inter) {
+    if constexpr (std::is_same_v<std::remove_reference_t<decltype(inter)>, ras::span_interpolator_linear<>>) {
+      if (ramp != nullptr) {
+        switch (kind) {
+          case gkLinearX: sweep_concrete(inter, fx); return;
+          case gkLinearY: sweep_concrete(inter, fy); return;
+          case gkRadial: sweep_concrete(inter, fr); return;
+          case gkDiamond: sweep_concrete(inter, fd); return;
+          default: break;
+        }
+      }
+    }
+    sweep(inter, *shape, *lut);
   };
 
   rDistortionSet distortions;

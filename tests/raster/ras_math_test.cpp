@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 
 namespace ras {
 namespace {
@@ -41,6 +42,38 @@ TEST(RasMath, FastSqrtStaysCloseBelowTheTrueRoot)
         double got = fast_sqrt(static_cast<std::uint32_t>(v));
         ASSERT_LE(got, exact + 1e-9) << v;
         ASSERT_GE(got, exact * (1.0 - 1.0 / 512) - 1.0) << v;
+    }
+}
+
+TEST(RasMath, FastSqrtFindsTheTopBitAsTheByteTableDoes)
+{
+    // The shift before the lookup comes from the highest set bit; the byte-by-byte table walk is
+    // the reference for it at both sides of every bit length and at random values between.
+    auto by_table = [](std::uint32_t v) {
+        int bit = v >= (1u << 24) ? g_elder_bit_table[v >> 24] + 24
+                  : (v >> 16) & 0xFF ? g_elder_bit_table[(v >> 16) & 0xFF] + 16
+                  : (v >> 8) & 0xFF  ? g_elder_bit_table[(v >> 8) & 0xFF] + 8
+                                     : g_elder_bit_table[v & 0xFF];
+        int shift = 11;
+        bit -= 9;
+        if (bit > 0) {
+            bit = (bit >> 1) + (bit & 1);
+            shift -= bit;
+            v >>= (bit << 1);
+        }
+        return std::uint32_t(g_sqrt_table[v] >> shift);
+    };
+    std::mt19937 rng(7);
+    for (int b = 0; b <= 32; ++b) {
+        const std::uint64_t top = std::uint64_t(1) << b;
+        for (std::uint64_t v : {top - 2, top - 1, top, top + 1, top + 2}) {
+            if (v > 0xFFFFFFFFu) continue;
+            ASSERT_EQ(fast_sqrt(std::uint32_t(v)), by_table(std::uint32_t(v))) << v;
+        }
+        for (int i = 0; b < 32 && i < 2000; ++i) {
+            const std::uint32_t v = std::uint32_t(top | (rng() & (top - 1)));
+            ASSERT_EQ(fast_sqrt(v), by_table(v)) << v;
+        }
     }
 }
 

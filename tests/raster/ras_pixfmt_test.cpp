@@ -394,6 +394,45 @@ TEST(RasPixfmt, LongSpansMatchThePerPixelArithmetic)
     }
 }
 
+// Colour spans with a cover per pixel, long enough for the four-pixels-at-a-time path: every
+// colour against every coverage, the results those of the per-pixel arithmetic.
+TEST(RasPixfmt, LongColourSpansMatchThePerPixelArithmetic)
+{
+    std::vector<px> pcols;
+    std::vector<rgba8> cols;
+    std::vector<uint8_t> cov;
+    for (const px c : colours) {
+        for (const int k : covers) {
+            pcols.push_back(c);
+            cols.push_back(colour_of(c));
+            cov.push_back(uint8_t(k));
+        }
+    }
+    // A run of opaque colours at full cover, where whole groups of four become their colours.
+    for (int i = 0; i < 9; ++i) {
+        const px c = i % 2 ? px{0, 0, 0, 255} : px{255, 128, 0, 255};
+        pcols.push_back(c);
+        cols.push_back(colour_of(c));
+        cov.push_back(255);
+    }
+    const int len = int(cols.size());
+    for (const format_case& fc : colour_formats) {
+        const model m{fc.pre, fc.pos[3] >= 0};
+        SCOPED_TRACE(fc.name);
+        for (int shift = 0; shift < int(std::size(dsts)); ++shift) {
+            canvas cv(fc, len + 2, 1);
+            for (int x = 0; x < len + 2; ++x) cv.set(x, 0, dsts[(x + shift) % std::size(dsts)]);
+            canvas before = cv;
+            cv.pf.blend_color_hspan(1, 0, len, cols.data(), cov.data(), 255);
+            for (int x = 0; x < len + 2; ++x) {
+                const px d = before.get(x, 0);
+                const px want = x == 0 || x == len + 1 ? d : m.with_cover(d, pcols[x - 1], cov[x - 1]);
+                ASSERT_EQ(cv.get(x, 0), want) << x << " got " << to_string(cv.get(x, 0));
+            }
+        }
+    }
+}
+
 // A colour table whose entries differ in every channel, indexed by the mask bytes.
 std::vector<rgba8> make_lut()
 {
@@ -458,6 +497,42 @@ TEST(RasPixfmt, MaskRoutinesReadTheSourceFromColumnXsrc)
                     empty_src, rgba8::construct_rgba(1, 2, 3, 255), 1, 2, 0, 0, 3, 255);
             },
             [&](int, px d) { return d; });
+    }
+}
+
+// A shadow's mask row: runs of empty bytes, full ones, and single bytes between, longer than one
+// chunk of the blend. Every pixel must come out as the per-pixel rule gives it, the ones under
+// empty bytes untouched in the plain formats.
+TEST(RasPixfmt, LongMaskRowsWithEmptyRunsMatchThePerPixelRule)
+{
+    const int len = 300;
+    std::vector<uint8_t> mask(len);
+    for (int i = 0; i < len; ++i) {
+        const int k = i % 60;
+        mask[i] = uint8_t(k < 17 ? 0 : k < 30 ? 255 : k == 40 ? 0 : (i * 37 + 11) % 256);
+    }
+    mask[len - 1] = 0;
+    rendering_buffer mrb;
+    mrb.attach(mask.data(), len, 1, len);
+    pixfmt src;
+    pixfmt_gray8(src, mrb);
+    for (const format_case& fc : colour_formats) {
+        const model m{fc.pre, fc.pos[3] >= 0};
+        for (const px c : colours) {
+            for (const int cover : {255, 200, 1}) {
+                SCOPED_TRACE(std::string(fc.name) + " colour " + to_string(c) + " cover " + std::to_string(cover));
+                canvas cv(fc, len + 2, 1);
+                for (int x = 0; x < len + 2; ++x) cv.set(x, 0, dsts[(x * 5) % std::size(dsts)]);
+                canvas before = cv;
+                cv.pf.blend_from_color(src, colour_of(c), 1, 0, 0, 0, len, uint8_t(cover));
+                for (int x = 0; x < len + 2; ++x) {
+                    const px d = before.get(x, 0);
+                    const px want =
+                        x == 0 || x == len + 1 ? d : m.with_cover(d, c, (mask[x - 1] * cover + 255) >> 8);
+                    ASSERT_EQ(cv.get(x, 0), want) << x << " got " << to_string(cv.get(x, 0));
+                }
+            }
+        }
     }
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -233,6 +237,62 @@ TEST(RasSpanGradient, LargeTablesAndRangesUseTheExactQuotient)
         const std::uint64_t idx = (v + d1) * n / dd;
         EXPECT_EQ(span[i], lut[unsigned(idx)]) << i;
     }
+}
+
+// The index map against the plain arithmetic it replaces: (v − d1) × n / dd by 64-bit division
+// and, where the generator once took it (t × n below 2^53), by a quotient of doubles. Ranges from
+// 1 to 2^32 − 1, tables from 1 to 2^32 − 1 entries, values at and around both ends and far beyond.
+TEST(RasSpanGradient, IndexMapMatchesTheDivisionEverywhere)
+{
+    auto reference = [](int d1, int d2, unsigned n, int v) -> unsigned {
+        std::int64_t dd = std::int64_t(d2) - d1;
+        if (dd < 1) dd = 1;
+        const std::int64_t t = std::int64_t(v) - d1;
+        if (t <= 0) return 0;
+        if (t >= dd) return n - 1;
+        const std::uint64_t q = std::uint64_t(t) * n / std::uint64_t(dd);
+        if (std::uint64_t(dd) * n < (std::uint64_t(1) << 53)) {
+            EXPECT_EQ(q, std::uint64_t(double(t) * double(n) / double(dd)));
+        }
+        return unsigned(q);
+    };
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    std::mt19937 rng(2024);
+    const unsigned tables[] = {1, 2, 3, 7, 255, 256, 257, 1000, 4096, 65535, 65536, 1u << 22, (1u << 31) + 1,
+                               0xFFFFFFFFu};
+    const int ends[][2] = {{0, 1}, {0, 1600}, {0, 4096}, {-800, 800}, {160, 160}, {500, 100}, {lo, hi},
+                           {lo, lo + 1}, {hi - 1, hi}, {0, hi}, {lo, 0}, {-3, 2000000000}};
+    unsigned checked = 0;
+    auto check = [&](int d1, int d2, unsigned n, int v) {
+        const gradient_index_map map(d1, d2, n);
+        ASSERT_EQ(map(v), reference(d1, d2, n, v)) << "d1 " << d1 << " d2 " << d2 << " n " << n << " v " << v;
+        ++checked;
+    };
+    auto random_int = [&] { return int(std::uint32_t(rng())); };
+    for (unsigned n : tables) {
+        std::vector<std::pair<int, int>> ranges;
+        for (const auto& e : ends) ranges.push_back({e[0], e[1]});
+        for (int i = 0; i < 40; ++i) {
+            const int a = random_int();
+            ranges.push_back({a, a + int(rng() % 100000)});
+            ranges.push_back({a, random_int()});
+        }
+        for (auto [d1, d2] : ranges) {
+            const std::int64_t dd = std::max<std::int64_t>(std::int64_t(d2) - d1, 1);
+            const std::int64_t edges[] = {0, -1, 1, std::int64_t(d1) - 1, d1, std::int64_t(d1) + 1,
+                                          std::int64_t(d1) + dd - 1, std::int64_t(d1) + dd,
+                                          std::int64_t(d1) + dd + 1, d2, lo, hi};
+            for (std::int64_t v : edges) {
+                if (v >= lo && v <= hi) check(d1, d2, n, int(v));
+            }
+            for (int i = 0; i < 200; ++i) {
+                const std::int64_t v = std::int64_t(d1) + std::int64_t(rng() % std::uint64_t(dd + 2)) - 1;
+                check(d1, d2, n, int(std::clamp<std::int64_t>(v, lo, hi)));
+                check(d1, d2, n, random_int());
+            }
+        }
+    }
+    EXPECT_GT(checked, 500000u);
 }
 
 // Pictures: every shape over one table, and the three spread modes of a radial gradient.

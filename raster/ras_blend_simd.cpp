@@ -81,14 +81,18 @@ void lanes_sse2(uint8_t* p, int len, unsigned m, const uint16_t k[4])
 struct cover_consts_128 {
     __m128i col, opq, is_a, ca, opq4;
     bool opaque_colour;
+    // Built in registers: glyph rows and small shapes make spans of a few pixels, and lanes stored one
+    // by one and read back as a vector stall the load on every span.
     explicit cover_consts_128(const cover_span_lanes& s)
     {
-        uint16_t opq16[4], is_a16[4] = {0, 0, 0, 0};
-        for (int j = 0; j < 4; ++j) opq16[j] = s.opq[j];
-        is_a16[s.alpha_pos] = 0xFFFF;
-        col = lanes_pattern_128(s.col);
-        opq = lanes_pattern_128(opq16);
-        is_a = lanes_pattern_128(is_a16);
+        std::uint64_t c64 = 0, o64 = 0;
+        for (int j = 0; j < 4; ++j) {
+            c64 |= std::uint64_t(s.col[j]) << (16 * j);
+            o64 |= std::uint64_t(s.opq[j]) << (16 * j);
+        }
+        col = _mm_set1_epi64x(static_cast<long long>(c64));
+        opq = _mm_set1_epi64x(static_cast<long long>(o64));
+        is_a = _mm_set1_epi64x(static_cast<long long>(std::uint64_t(0xFFFF) << (16 * s.alpha_pos)));
         ca = _mm_set1_epi16(short(s.ca));
         opq4 = _mm_packus_epi16(opq, opq);
         opaque_colour = s.ca == 255;
@@ -195,9 +199,10 @@ void cover_sse2(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t* c
 struct cover_consts_256 {
     __m256i col, opq, is_a, ca, opq8, spread_lo, spread_hi;
     bool opaque_colour;
-    [[gnu::target("avx2")]] explicit cover_consts_256(const cover_span_lanes& s)
+    cover_consts_128 narrow;  // for the tail
+    [[gnu::target("avx2")]] explicit cover_consts_256(const cover_span_lanes& s) : narrow(s)
     {
-        const cover_consts_128 c(s);
+        const cover_consts_128& c = narrow;
         col = _mm256_broadcastsi128_si256(c.col);
         opq = _mm256_broadcastsi128_si256(c.opq);
         is_a = _mm256_broadcastsi128_si256(c.is_a);
@@ -248,6 +253,12 @@ template <bool Pre>
 template <bool Pre>
 [[gnu::target("avx2")]] void cover_avx2(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t* covers)
 {
+    // Under eight pixels (glyph rows, small shapes) the masked load and store cost more than they
+    // save: the four-pixel kernel takes them.
+    if (len < 8) {
+        cover_sse2<Pre>(p, len, s, covers);
+        return;
+    }
     const cover_consts_256 c(s);
     int i = 0;
     for (; i + 8 <= len; i += 8) {
@@ -261,17 +272,13 @@ template <bool Pre>
         const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), cover_x8<Pre>(c, px, c8));
     }
-    if (i < len) {
-        // The last one to seven pixels through a mask of whole pixels (see lanes_avx2); their
-        // covers are read byte by byte, so nothing past the cover array is read either.
-        const int n = len - i;
-        std::uint64_t c8 = 0;
-        std::memcpy(&c8, covers + i, std::size_t(n));
-        uint8_t* q = p + 4 * i;
-        const __m256i mask = tail_mask(n);
-        const __m256i px = _mm256_maskload_epi32(reinterpret_cast<const int*>(q), mask);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(q), mask, cover_x8<Pre>(c, px, c8));
+    // The last one to seven pixels: four through the narrow kernel, the rest one by one (a masked
+    // load and store of the wide kernel costs more than the pixels it saves).
+    if (i + 4 <= len) {
+        cover_x4<Pre>(c.narrow, p + 4 * i, covers + i);
+        i += 4;
     }
+    cover_scalar(p + 4 * i, len - i, s, covers + i);
 }
 
 int hardware_level()

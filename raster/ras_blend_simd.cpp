@@ -163,12 +163,6 @@ void cover_sse2(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t* c
     return _mm256_broadcastsi128_si256(h);
 }
 
-// Whole-pixel lanes 0..n-1 of eight set, for n of 1..7.
-[[gnu::target("avx2")]] inline __m256i tail_mask(int n)
-{
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-}
-
 [[gnu::target("avx2")]] void lanes_avx2(uint8_t* p, int len, unsigned m, const uint16_t k[4])
 {
     const __m256i zero = _mm256_setzero_si256();
@@ -183,17 +177,9 @@ void cover_sse2(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t* c
         hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, vm), vk), 8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_packus_epi16(lo, hi));
     }
-    if (i < len) {
-        // The last one to seven pixels through a mask of whole pixels: the pixels past the run
-        // are neither read nor written.
-        const __m256i mask = tail_mask(len - i);
-        const __m256i px = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
-        __m256i lo = _mm256_unpacklo_epi8(px, zero);
-        __m256i hi = _mm256_unpackhi_epi8(px, zero);
-        lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, vm), vk), 8);
-        hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, vm), vk), 8);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, _mm256_packus_epi16(lo, hi));
-    }
+    // The last one to seven pixels through the narrow kernel: a masked load and store costs more on
+    // some processors than the pixels it saves.
+    if (i < len) lanes_sse2(p, len - i, m, k);
 }
 
 struct cover_consts_256 {

@@ -83,6 +83,8 @@ public:
             int v = itrunc(f.value(double(i) / aa_mask) * aa_mask + 0.5);
             m_gamma[i] = v < 0 ? 0 : (v > aa_mask ? aa_mask : v);
         }
+        m_gamma_linear = true;
+        for (int i = 0; i < aa_scale; ++i) m_gamma_linear = m_gamma_linear && m_gamma[i] == i;
     }
     unsigned apply_gamma(unsigned cover) const { return m_gamma[cover]; }
 
@@ -129,45 +131,7 @@ public:
         for (;;) {
             if (m_cur_y > m_cells.max_y()) return false;
             sl.reset_spans();
-            if (m_cells.dense()) {
-                sweep_dense_row(sl, m_cells.dense_scanline(m_cur_y));
-                if (sl.num_spans()) {
-                    sl.finalize(m_cur_y);
-                    ++m_cur_y;
-                    return true;
-                }
-                ++m_cur_y;
-                continue;
-            }
-            unsigned num_cells = m_cells.scanline_num_cells(m_cur_y);
-            const cell_aa* const* cells = m_cells.scanline_cells(m_cur_y);
-            // The running cover is the winding number × 256; it and the summed area are kept in
-            // 64 bits so that no overlap count can overflow them.
-            std::int64_t cover = 0;
-
-            while (num_cells) {
-                const cell_aa* cur = *cells;
-                int x = cur->x;
-                std::int64_t area = cur->area;
-                cover += cur->cover;
-                // Cells of the same column are summed.
-                while (--num_cells) {
-                    cur = *++cells;
-                    if (cur->x != x) break;
-                    area += cur->area;
-                    cover += cur->cover;
-                }
-                if (area) {
-                    const unsigned alpha = calculate_alpha(cover * 512 - area);
-                    if (alpha) sl.add_cell(x, alpha);
-                    ++x;
-                }
-                if (num_cells && cur->x > x) {
-                    const unsigned alpha = calculate_alpha(cover * 512);
-                    if (alpha) sl.add_span(x, unsigned(cur->x - x), alpha);
-                }
-            }
-
+            with_alpha_rule([&]<bool EvenOdd, bool Gamma>() { sweep_row<EvenOdd, Gamma>(sl, m_cur_y); });
             if (sl.num_spans()) {
                 sl.finalize(m_cur_y);
                 ++m_cur_y;
@@ -177,37 +141,28 @@ public:
         }
     }
 
-    // One row of the dense road: the columns whose bits are set, in order, with the same steps as
-    // the sorted road takes for the cells of a column (their sums are the grid's entries).
-    template <class Scanline>
-    void sweep_dense_row(Scanline& sl, const rasterizer_cells_aa::dense_row& row) const
+    // Sweeps every row of the pass straight into a one-colour blend, without a scanline between:
+    // out.cells(x, y, len, covers) for pixels with a coverage each, out.run(x, y, len, cover) for
+    // pixels sharing one. The pixels and coverages are those sweep_scanline hands a scanline, so a
+    // renderer that blends both alike draws the same picture either way. Call after
+    // rewind_scanlines; false (nothing swept) when the row buffer cannot be had.
+    template <class Out>
+    bool sweep_solid(Out& out)
     {
-        const int min_x = m_cells.min_x();
-        std::int64_t cover = 0;
-        int from = 0;  // where the run after the previous column starts
-        bool any = false;
-        for (unsigned i = 0; i < row.words; ++i) {
-            for (std::uint64_t b = row.bits[i]; b; b &= b - 1) {
-                const unsigned col = (i << 6) + unsigned(__builtin_ctzll(b));
-                const int x = min_x + int(col);
-                if (any && x > from) {
-                    const unsigned alpha = calculate_alpha(cover * 512);
-                    if (alpha) sl.add_span(from, unsigned(x - from), alpha);
-                }
-                any = true;
-                cover += row.cover[col];
-                const std::int64_t area = row.area[col];
-                from = x;
-                if (area) {
-                    const unsigned alpha = calculate_alpha(cover * 512 - area);
-                    if (alpha) sl.add_cell(x, alpha);
-                    ++from;
-                }
+        const std::int64_t width = std::int64_t(m_cells.max_x()) - m_cells.min_x() + 2;
+        if (width <= 0 || width > 0x7FFFFFF0 || !m_row_covers.capacity(unsigned(width))) return false;
+        with_alpha_rule([&]<bool EvenOdd, bool Gamma>() {
+            for (int y = m_cur_y; y <= m_cells.max_y(); ++y) {
+                solid_row<Out> row{out, m_row_covers.data(), y};
+                sweep_row<EvenOdd, Gamma>(row, y);
+                row.flush();
             }
-        }
+        });
+        m_cur_y = m_cells.max_y() + 1;
+        return true;
     }
 
-    // True when pixel (tx, ty) receives a non-zero coverage after gamma.
+    // True when pixel (tx, ty) receives a non-zero coverage after gamma.    // True when pixel (tx, ty) receives a non-zero coverage after gamma.
     bool hit_test(int tx, int ty);
 
     // Coverage of a doubled area (2 × 256 × 256 for a full pixel) under the filling rule, then
@@ -216,13 +171,7 @@ public:
     // away from zero and make the other winding one step darker).
     unsigned calculate_alpha(std::int64_t area) const
     {
-        std::int64_t cover = (area < 0 ? -area : area) >> (poly_subpixel_shift + 1);
-        if (m_filling_rule == fill_even_odd) {
-            cover &= aa_mask2;
-            if (cover > aa_scale) cover = aa_scale2 - cover;
-        }
-        if (cover > aa_mask) cover = aa_mask;
-        return unsigned(m_gamma[cover]);
+        return m_filling_rule == fill_even_odd ? alpha_of<true, true>(area) : alpha_of<false, true>(area);
     }
 
     int min_x() const { return m_cells.min_x(); }
@@ -245,6 +194,143 @@ private:
 
     void clip_segment(int x, int y);
 
+    // calculate_alpha with the rule and the gamma table fixed at compile time; Gamma false skips
+    // the table, for the identity table every rasterizer starts with.
+    template <bool EvenOdd, bool Gamma>
+    unsigned alpha_of(std::int64_t area) const
+    {
+        std::int64_t cover = (area < 0 ? -area : area) >> (poly_subpixel_shift + 1);
+        if constexpr (EvenOdd) {
+            cover &= aa_mask2;
+            if (cover > aa_scale) cover = aa_scale2 - cover;
+        }
+        if (cover > aa_mask) cover = aa_mask;
+        if constexpr (Gamma) return unsigned(m_gamma[cover]);
+        else return unsigned(cover);
+    }
+    // Calls f.template operator()<EvenOdd, Gamma>() for this pass's rule and table, so that the
+    // sweep's loops are built once for each and test neither per pixel.
+    template <class F>
+    void with_alpha_rule(F&& f) const
+    {
+        const bool even_odd = m_filling_rule == fill_even_odd;
+        if (m_gamma_linear) {
+            if (even_odd) f.template operator()<true, false>();
+            else f.template operator()<false, false>();
+        } else {
+            if (even_odd) f.template operator()<true, true>();
+            else f.template operator()<false, true>();
+        }
+    }
+
+    // One row's coverage into t (a scanline, or solid_row): add_cell(x, alpha) for a column with
+    // an edge in it, add_span(x, len, alpha) for the run up to the next such column; nothing
+    // where the coverage is 0. Columns come in increasing x.
+    template <bool EvenOdd, bool Gamma, class Target>
+    void sweep_row(Target& t, int y) const
+    {
+        if (m_cells.dense()) {
+            sweep_dense_row<EvenOdd, Gamma>(t, m_cells.dense_scanline(y));
+            return;
+        }
+        unsigned num_cells = m_cells.scanline_num_cells(y);
+        const cell_aa* const* cells = m_cells.scanline_cells(y);
+        // The running cover is the winding number × 256; it and the summed area are kept in
+        // 64 bits so that no overlap count can overflow them.
+        std::int64_t cover = 0;
+        while (num_cells) {
+            const cell_aa* cur = *cells;
+            int x = cur->x;
+            std::int64_t area = cur->area;
+            cover += cur->cover;
+            // Cells of the same column are summed.
+            while (--num_cells) {
+                cur = *++cells;
+                if (cur->x != x) break;
+                area += cur->area;
+                cover += cur->cover;
+            }
+            if (area) {
+                const unsigned alpha = alpha_of<EvenOdd, Gamma>(cover * 512 - area);
+                if (alpha) t.add_cell(x, alpha);
+                ++x;
+            }
+            if (num_cells && cur->x > x) {
+                const unsigned alpha = alpha_of<EvenOdd, Gamma>(cover * 512);
+                if (alpha) t.add_span(x, unsigned(cur->x - x), alpha);
+            }
+        }
+    }
+
+    // One row of the dense road: the columns whose bits are set, in order, with the same steps as
+    // the sorted road takes for the cells of a column (their sums are the grid's entries).
+    template <bool EvenOdd, bool Gamma, class Target>
+    void sweep_dense_row(Target& t, const rasterizer_cells_aa::dense_row& row) const
+    {
+        const int min_x = m_cells.min_x();
+        std::int64_t cover = 0;
+        int from = 0;  // where the run after the previous column starts
+        bool any = false;
+        for (unsigned i = 0; i < row.words; ++i) {
+            for (std::uint64_t b = row.bits[i]; b; b &= b - 1) {
+                const unsigned col = (i << 6) + unsigned(__builtin_ctzll(b));
+                const int x = min_x + int(col);
+                if (any && x > from) {
+                    const unsigned alpha = alpha_of<EvenOdd, Gamma>(cover * 512);
+                    if (alpha) t.add_span(from, unsigned(x - from), alpha);
+                }
+                any = true;
+                cover += row.cover[col];
+                const std::int64_t area = row.area[col];
+                from = x;
+                if (area) {
+                    const unsigned alpha = alpha_of<EvenOdd, Gamma>(cover * 512 - area);
+                    if (alpha) t.add_cell(x, alpha);
+                    ++from;
+                }
+            }
+        }
+    }
+
+    // The target of sweep_solid's rows: neighbouring columns with a coverage each are gathered
+    // into one call of out.cells; a run of one coverage goes to out.run, unless it is short and
+    // continues the gathered columns, where it joins them (the pixels blend alike either way).
+    template <class Out>
+    struct solid_row {
+        Out& out;
+        std::uint8_t* covers;
+        int y;
+        int x0 = 0;
+        unsigned n = 0;
+
+        void add_cell(int x, unsigned alpha)
+        {
+            if (n && x == x0 + int(n)) {
+                covers[n++] = std::uint8_t(alpha);
+                return;
+            }
+            flush();
+            x0 = x;
+            covers[0] = std::uint8_t(alpha);
+            n = 1;
+        }
+        void add_span(int x, unsigned len, unsigned alpha)
+        {
+            if (len < 4 && n && x == x0 + int(n)) {
+                for (unsigned i = 0; i < len; ++i) covers[n + i] = std::uint8_t(alpha);
+                n += len;
+                return;
+            }
+            flush();
+            out.run(x, y, len, alpha);
+        }
+        void flush()
+        {
+            if (n) out.cells(x0, y, n, covers);
+            n = 0;
+        }
+    };
+
     // Runs of contours along the left or right side of the clip box. Every edge outside the box on
     // that side is clipped to such a run, so they are summed per row of the box and become at most
     // one cell per row when the pass is sorted, however many edges lie out there and however long.
@@ -261,6 +347,8 @@ private:
 
     rasterizer_cells_aa m_cells;
     int m_gamma[aa_scale];
+    bool m_gamma_linear = true;  // the table is the identity
+    pod_array<std::uint8_t> m_row_covers;  // sweep_solid's gathered columns
     filling_rule_e m_filling_rule = fill_non_zero;
     int m_start_x = 0;
     int m_start_y = 0;

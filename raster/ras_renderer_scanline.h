@@ -29,6 +29,9 @@ template <class Rasterizer, class Scanline, class Renderer>
 void render_scanlines(Rasterizer& ras, Scanline& sl, Renderer& ren)
 {
     if (!ras.rewind_scanlines()) return;
+    if constexpr (requires { ren.render_direct(ras); }) {
+        if (ren.render_direct(ras)) return;
+    }
     // A scanline without arrays cannot receive a row: nothing is drawn.
     if (!sl.reset(ras.min_x(), ras.max_x())) return;
     ren.prepare(detail::pass_length(ras.min_x(), ras.max_x()));
@@ -119,7 +122,39 @@ public:
         else render_scanline_aa_solid(sl, *m_ren, m_color);
     }
 
+    // The anti-aliased rasterizer's rows blended without a scanline between (render_scanlines
+    // asks first): the same pixels at fewer steps per span. Only for a pass inside the clip box,
+    // whose spans then need no clipping; false leaves the pass to the scanline road.
+    template <class Rasterizer>
+    bool render_direct(Rasterizer& ras)
+    {
+        if constexpr (Aliased || !requires(direct_out& out) { ras.sweep_solid(out); } ||
+                      !requires { m_ren->ren(); }) {
+            return false;
+        } else {
+            const auto& box = m_ren->clip_box();
+            if (ras.min_x() < box.x1 || ras.max_x() > box.x2 || ras.min_y() < box.y1 || ras.max_y() > box.y2)
+                return false;
+            direct_out out{m_ren->ren(), m_color};
+            return ras.sweep_solid(out);
+        }
+    }
+
 private:
+    // What render_direct hands the rasterizer: the format's own span routines.
+    struct direct_out {
+        typename BaseRenderer::pixfmt_type& pf;
+        rgba8 color;
+        void cells(int x, int y, unsigned len, const std::uint8_t* covers)
+        {
+            pf.blend_solid_hspan(x, y, int(len), color, covers);
+        }
+        void run(int x, int y, unsigned len, unsigned cover)
+        {
+            pf.blend_hline(x, y, int(len), color, std::uint8_t(cover));
+        }
+    };
+
     BaseRenderer* m_ren;
     rgba8 m_color;
 };

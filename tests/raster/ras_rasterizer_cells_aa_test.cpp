@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "raster/ras_pixfmt_rgba.h"
 #include "raster/ras_rasterizer_scanline_aa.h"
+#include "raster/ras_renderer_base.h"
+#include "raster/ras_renderer_scanline.h"
+#include "raster/ras_rendering_buffer.h"
 #include "raster/ras_scanline_p.h"
 #include "raster/ras_scanline_u.h"
 
@@ -174,6 +178,58 @@ TEST(RasRasterizerCellsAa, SmallPassTakesTheDenseRoadAndALargeOneIsSorted)
     cells.line_to(0, 0);
     cells.sort_cells();
     EXPECT_FALSE(cells.dense());  // 1001 × 1001 pixels: past the grid's limit
+}
+
+// A solid fill blends the rasterizer's rows without a scanline when the pass lies inside the clip
+// box. Random shapes of every kind, both roads, both rules, a lifted gamma and a clip box smaller
+// than the rasterizer's (which keeps the scanline road) must give the pixels of the scanline road,
+// in a premultiplied and a plain format, over a background that shows any extra blend.
+template <class PixFmt>
+void expect_direct_fill_as_scanlines(unsigned seed)
+{
+    constexpr unsigned size = 420;
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 120; ++round) {
+        const std::vector<op> ops = random_shape(rng);
+        std::vector<std::uint8_t> direct(size * size * 4), swept(size * size * 4);
+        for (std::size_t i = 0; i < direct.size(); ++i) direct[i] = swept[i] = std::uint8_t(i * 37 % 251);
+        rendering_buffer rb_direct, rb_swept;
+        rb_direct.attach(direct.data(), size, size, int(size * 4));
+        rb_swept.attach(swept.data(), size, size, int(size * 4));
+        PixFmt pf_direct(rb_direct), pf_swept(rb_swept);
+        renderer_base<PixFmt> ren_direct(pf_direct), ren_swept(pf_swept);
+        if (round % 4 == 3) {  // the pass reaches past this box: no direct road
+            ren_direct.clip_box(60, 50, 250, 260);
+            ren_swept.clip_box(60, 50, 250, 260);
+        }
+        const rgba8 colour = rgba8::construct_rgba(std::uint8_t(rng()), std::uint8_t(rng()), std::uint8_t(rng()),
+                                                   std::uint8_t(round % 3 == 0 ? 255 : 90 + rng() % 160));
+        auto rasterize = [&](rasterizer_scanline_aa& ras) {
+            ras.cell_road(round % 2 ? road::dense : road::sorted);
+            ras.filling_rule(round % 5 < 2 ? fill_even_odd : fill_non_zero);
+            if (round % 7 == 0) ras.gamma(lifted_gamma{});
+            ras.clip_box(0, 0, 400, 400);
+            replay(ras, ops);
+        };
+        rasterizer_scanline_aa ras_direct, ras_swept;
+        rasterize(ras_direct);
+        rasterize(ras_swept);
+
+        scanline_p8 sl;
+        renderer_scanline_aa_solid<renderer_base<PixFmt>> solid(ren_direct);
+        solid.color(colour);
+        render_scanlines(ras_direct, sl, solid);
+        if (ras_swept.rewind_scanlines() && sl.reset(ras_swept.min_x(), ras_swept.max_x())) {
+            while (ras_swept.sweep_scanline(sl)) render_scanline_aa_solid(sl, ren_swept, colour);
+        }
+        ASSERT_EQ(direct, swept) << "round " << round;
+    }
+}
+
+TEST(RasRasterizerCellsAa, DirectSolidFillBlendsAsTheScanlineRoad)
+{
+    expect_direct_fill_as_scanlines<pixfmt_bgra32_pre_t>(7);
+    expect_direct_fill_as_scanlines<pixfmt_rgba32_t>(8);
 }
 
 } // namespace

@@ -128,6 +128,10 @@ void rasterizer_cells_aa::reset()
     m_min_y = 0x7FFFFFFF;
     m_max_x = -0x7FFFFFFF;
     m_max_y = -0x7FFFFFFF;
+    m_recording = m_road != road::sorted;
+    m_record_size = 0;
+    m_rec_min_x = m_rec_min_y = 0x7FFFFFFF;
+    m_rec_max_x = m_rec_max_y = -0x7FFFFFFF;
 }
 
 bool rasterizer_cells_aa::allocate_block()
@@ -168,12 +172,86 @@ constexpr int coord_limit = 1 << 29;
 inline int hold(int v) { return v > coord_limit ? coord_limit : (v < -coord_limit ? -coord_limit : v); }
 } // namespace
 
+// Appends to the record of the pass, or stops recording when the pass outgrows the grid or the
+// record: the cells recorded so far are then made, and the pass goes on without a record.
+void rasterizer_cells_aa::record(std::uint8_t kind, int x, int y, int cover, int area)
+{
+    // The pixel a cell or a pen position lies in; edges between two recorded points stay within
+    // their box.
+    if (m_record_size == 0 && kind == rec_line) {
+        // A pass that starts with a line starts from the pen of the pass before, outside the box.
+        stop_recording();
+        return;
+    }
+    const std::int64_t px = kind == rec_cell ? x : x >> poly_subpixel_shift;
+    const std::int64_t py = kind == rec_cell ? y : y >> poly_subpixel_shift;
+    const std::int64_t min_x = px < m_rec_min_x ? px : m_rec_min_x;
+    const std::int64_t max_x = px > m_rec_max_x ? px : m_rec_max_x;
+    const std::int64_t min_y = py < m_rec_min_y ? py : m_rec_min_y;
+    const std::int64_t max_y = py > m_rec_max_y ? py : m_rec_max_y;
+    if ((max_x - min_x + 1) * (max_y - min_y + 1) > std::int64_t(dense_limit) || m_record_size >= record_limit) {
+        stop_recording();
+        return;
+    }
+    if (m_record_size == m_record.size()) {
+        // Grow by doubling, keeping what is recorded; without memory the pass stops recording.
+        pod_array<recorded> bigger;
+        const unsigned want = m_record_size ? m_record_size * 2 : 256;
+        if (!bigger.allocate(want)) {
+            stop_recording();
+            return;
+        }
+        if (m_record_size) std::memcpy(bigger.data(), m_record.data(), m_record_size * sizeof(recorded));
+        m_record = std::move(bigger);
+    }
+    m_rec_min_x = min_x;
+    m_rec_max_x = max_x;
+    m_rec_min_y = min_y;
+    m_rec_max_y = max_y;
+    m_record.data()[m_record_size++] = recorded{x, y, cover, area, kind};
+}
+
+// The record so far becomes cells in the blocks, exactly as if they had been made at once.
+void rasterizer_cells_aa::stop_recording()
+{
+    m_recording = false;
+    restart_cells();
+    replay_record<store::blocks>();
+    m_record_size = 0;
+}
+
+template <rasterizer_cells_aa::store To>
+void rasterizer_cells_aa::replay_record()
+{
+    const recorded* r = m_record.data();
+    for (unsigned i = 0; i < m_record_size; ++i, ++r) {
+        if (r->kind == rec_move) {
+            set_curr_cell<To>(r->x >> poly_subpixel_shift, r->y >> poly_subpixel_shift);
+            m_cur_x = r->x;
+            m_cur_y = r->y;
+        } else if (r->kind == rec_line) {
+            render_line<To>(m_cur_x, m_cur_y, r->x, r->y);
+            m_cur_x = r->x;
+            m_cur_y = r->y;
+        } else {
+            set_curr_cell<To>(r->x, r->y);
+            accumulate(m_curr_cell, r->cover, r->area);
+        }
+    }
+}
+
 void rasterizer_cells_aa::move_to(int x, int y)
 {
     x = hold(x);
     y = hold(y);
     if (m_sorted) reset();
-    set_curr_cell(x >> poly_subpixel_shift, y >> poly_subpixel_shift);
+    if (m_recording) record(rec_move, x, y);
+    if (m_recording) {
+        m_cur_x = x;
+        m_cur_y = y;
+        return;
+    }
+    set_curr_cell<store::blocks>(x >> poly_subpixel_shift, y >> poly_subpixel_shift);
     m_cur_x = x;
     m_cur_y = y;
 }
@@ -182,21 +260,30 @@ void rasterizer_cells_aa::line_to(int x, int y)
 {
     x = hold(x);
     y = hold(y);
-    render_line(m_cur_x, m_cur_y, x, y);
+    m_sorted = false;
+    if (m_recording) record(rec_line, x, y);
+    if (m_recording) {
+        m_cur_x = x;
+        m_cur_y = y;
+        return;
+    }
+    render_line<store::blocks>(m_cur_x, m_cur_y, x, y);
     m_cur_x = x;
     m_cur_y = y;
-    m_sorted = false;
 }
 
 void rasterizer_cells_aa::add_cell(int x, int y, int cover, int area)
 {
     if (m_sorted) reset();
-    set_curr_cell(x, y);
+    if (m_recording) record(rec_cell, x, y, cover, area);
+    if (m_recording) return;
+    set_curr_cell<store::blocks>(x, y);
     accumulate(m_curr_cell, cover, area);
 }
 
 // One row's piece of an edge, from (x1, y1) to (x2, y2) where y1 and y2 are fractions 0..256
 // within row ey. On entry the current cell is the one of x1; on exit the one of x2.
+template <rasterizer_cells_aa::store To>
 void rasterizer_cells_aa::render_hline(int ey, int x1, int y1, int x2, int y2)
 {
     int ex1 = x1 >> poly_subpixel_shift;
@@ -205,7 +292,7 @@ void rasterizer_cells_aa::render_hline(int ey, int x1, int y1, int x2, int y2)
     const int fx2 = x2 & poly_subpixel_mask;
 
     if (y1 == y2) {  // horizontal piece: no coverage, only the position moves
-        set_curr_cell(ex2, ey);
+        set_curr_cell<To>(ex2, ey);
         return;
     }
     if (ex1 == ex2) {  // inside one cell
@@ -230,7 +317,7 @@ void rasterizer_cells_aa::render_hline(int ey, int x1, int y1, int x2, int y2)
     int mod = d.rem;
     accumulate(m_curr_cell, delta, (fx1 + first) * delta);
     ex1 += incr;
-    set_curr_cell(ex1, ey);
+    set_curr_cell<To>(ex1, ey);
     y1 += delta;
 
     if (ex1 != ex2) {
@@ -248,13 +335,14 @@ void rasterizer_cells_aa::render_hline(int ey, int x1, int y1, int x2, int y2)
             accumulate(m_curr_cell, delta, poly_subpixel_scale * delta);
             y1 += delta;
             ex1 += incr;
-            set_curr_cell(ex1, ey);
+            set_curr_cell<To>(ex1, ey);
         }
     }
     delta = y2 - y1;
     accumulate(m_curr_cell, delta, (fx2 + poly_subpixel_scale - first) * delta);
 }
 
+template <rasterizer_cells_aa::store To>
 void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
 {
     // Coordinates are within ±2^29, so dx and the sums below fit in 32 bits. Wide edges are
@@ -264,8 +352,8 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
     if (dx >= dx_limit || dx <= -dx_limit) {
         const int cx = (x1 + x2) >> 1;
         const int cy = (y1 + y2) >> 1;
-        render_line(x1, y1, cx, cy);
-        render_line(cx, cy, x2, y2);
+        render_line<To>(x1, y1, cx, cy);
+        render_line<To>(cx, cy, x2, y2);
         return;
     }
 
@@ -276,7 +364,7 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
     const int fy2 = y2 & poly_subpixel_mask;
 
     if (ey1 == ey2) {
-        render_hline(ey1, x1, fy1, x2, fy2);
+        render_hline<To>(ey1, x1, fy1, x2, fy2);
         return;
     }
 
@@ -293,7 +381,7 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
         int delta = first - fy1;
         accumulate(m_curr_cell, delta, two_fx * delta);
         ey1 += incr;
-        set_curr_cell(ex, ey1);
+        set_curr_cell<To>(ex, ey1);
 
         delta = first + first - poly_subpixel_scale;
         const int area = two_fx * delta;
@@ -301,7 +389,7 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
             m_curr_cell.cover = delta;
             m_curr_cell.area = area;
             ey1 += incr;
-            set_curr_cell(ex, ey1);
+            set_curr_cell<To>(ex, ey1);
         }
         delta = fy2 - poly_subpixel_scale + first;
         accumulate(m_curr_cell, delta, two_fx * delta);
@@ -321,9 +409,9 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
     floor_div d(p, dy);
     int mod = d.rem;
     int x_from = x1 + d.quot;
-    render_hline(ey1, x1, fy1, x_from, first);
+    render_hline<To>(ey1, x1, fy1, x_from, first);
     ey1 += incr;
-    set_curr_cell(x_from >> poly_subpixel_shift, ey1);
+    set_curr_cell<To>(x_from >> poly_subpixel_shift, ey1);
 
     if (ey1 != ey2) {
         floor_div step(poly_subpixel_scale * dx, dy);
@@ -345,14 +433,14 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
                 accumulate(m_curr_cell, dy_row,
                            ((x_from & poly_subpixel_mask) + (x_to & poly_subpixel_mask)) * dy_row);
             } else {
-                render_hline(ey1, x_from, poly_subpixel_scale - first, x_to, first);
+                render_hline<To>(ey1, x_from, poly_subpixel_scale - first, x_to, first);
             }
             x_from = x_to;
             ey1 += incr;
-            set_curr_cell(x_from >> poly_subpixel_shift, ey1);
+            set_curr_cell<To>(x_from >> poly_subpixel_shift, ey1);
         }
     }
-    render_hline(ey1, x_from, poly_subpixel_scale - first, x2, fy2);
+    render_hline<To>(ey1, x_from, poly_subpixel_scale - first, x2, fy2);
 }
 
 template <class F>
@@ -372,7 +460,7 @@ void rasterizer_cells_aa::for_each_cell(F&& f) const
 
 namespace {
 // Grows a grid array to at least n entries; a new block starts zeroed, so that no entry is ever
-// read before it was written (see sum_into_grid). Growth goes in steps of at least `step`, so that
+// read before it was written (see add_to_grid). Growth goes in steps of at least `step`, so that
 // a run of passes of growing size does not allocate for each.
 template <class T>
 bool grid_capacity(pod_array<T>& a, std::size_t n, std::size_t step)
@@ -385,53 +473,77 @@ bool grid_capacity(pod_array<T>& a, std::size_t n, std::size_t step)
 }
 } // namespace
 
-// Sums every cell into the grid of the bounding box. The 64-bit sums are those the sorted road's
+// Makes the grid the box's size, with its bits cleared. The 64-bit sums are those the sorted road's
 // sweep forms for a column (it adds the 32-bit cells of one column in 64 bits too), and integer
-// addition does not depend on the order. Only the bits are cleared for the pass: an entry whose bit
-// is still clear is overwritten rather than added to, so what earlier passes left there never
-// counts, and nothing has to be cleared after the pass. False when the box is too large or the grid
-// cannot be had.
-bool rasterizer_cells_aa::sum_into_grid()
+// addition does not depend on the order. False when the box is too large or the grid cannot be
+// had.
+bool rasterizer_cells_aa::grid_for_box(int min_x, int min_y, int max_x, int max_y)
 {
-    const std::int64_t width = std::int64_t(m_max_x) - m_min_x + 1;
-    const std::int64_t rows = std::int64_t(m_max_y) - m_min_y + 1;
-    if (width * rows > std::int64_t(dense_limit)) return false;
+    const std::int64_t width = std::int64_t(max_x) - min_x + 1;
+    const std::int64_t rows = std::int64_t(max_y) - min_y + 1;
+    if (width <= 0 || rows <= 0 || width * rows > std::int64_t(dense_limit)) return false;
     const unsigned w = unsigned(width);
     const unsigned words = (w + 63) >> 6;
     const std::size_t entries = std::size_t(w) * std::size_t(rows);
     const std::size_t bit_words = std::size_t(words) * std::size_t(rows);
     constexpr std::size_t step = dense_limit / 16;
-    if (!grid_capacity(m_dense_cover, entries, step) || !grid_capacity(m_dense_area, entries, step) ||
-        !grid_capacity(m_dense_bits, bit_words, step / 64))
+    if (!grid_capacity(m_dense_sums, 2 * entries, 2 * step) || !grid_capacity(m_dense_bits, bit_words, step / 64))
         return false;
-
-    std::int64_t* const cover = m_dense_cover.data();
-    std::int64_t* const area = m_dense_area.data();
-    std::uint64_t* const bits = m_dense_bits.data();
-    std::memset(bits, 0, bit_words * sizeof(std::uint64_t));
-    const int min_x = m_min_x;
-    const int min_y = m_min_y;
-    for_each_cell([&](const cell_aa* c) {
-        const unsigned col = unsigned(c->x - min_x);
-        const unsigned row = unsigned(c->y - min_y);
-        const std::size_t at = std::size_t(row) * w + col;
-        std::uint64_t& word = bits[std::size_t(row) * words + (col >> 6)];
-        // All ones when the column already holds a cell of this pass, else zero: without a branch.
-        const std::int64_t keep = -std::int64_t((word >> (col & 63)) & 1);
-        cover[at] = (cover[at] & keep) + c->cover;
-        area[at] = (area[at] & keep) + c->area;
-        word |= std::uint64_t(1) << (col & 63);
-    });
+    std::memset(m_dense_bits.data(), 0, bit_words * sizeof(std::uint64_t));
+    m_grid_x0 = min_x;
+    m_grid_y0 = min_y;
     m_dense_width = w;
     m_dense_words = words;
     return true;
+}
+
+// The cells of a pass made at once, summed into the grid of their bounding box.
+bool rasterizer_cells_aa::sum_into_grid()
+{
+    if (!grid_for_box(m_min_x, m_min_y, m_max_x, m_max_y)) return false;
+    for_each_cell([&](const cell_aa* c) { add_to_grid(*c); });
+    return true;
+}
+
+// Forgets the cells made so far in this pass (not the record), for the record to make them anew.
+void rasterizer_cells_aa::restart_cells()
+{
+    m_num_cells = 0;
+    m_dropped_cells = 0;
+    m_curr_block = 0;
+    m_blocks_exhausted = false;
+    m_curr_cell.x = 0x7FFF;
+    m_curr_cell.y = 0x7FFF;
+    m_curr_cell.cover = 0;
+    m_curr_cell.area = 0;
+    m_min_x = 0x7FFFFFFF;
+    m_min_y = 0x7FFFFFFF;
+    m_max_x = -0x7FFFFFFF;
+    m_max_y = -0x7FFFFFFF;
 }
 
 void rasterizer_cells_aa::sort_cells()
 {
     if (m_sorted) return;
     m_dense = false;
-    add_curr_cell();
+    if (m_recording) {
+        if (m_record_size == 0) return;
+        if (m_road != road::sorted && grid_for_box(int(m_rec_min_x), int(m_rec_min_y), int(m_rec_max_x), int(m_rec_max_y))) {
+            // The whole record is made again: a pass swept before and then continued has its
+            // earlier part in the record too.
+            restart_cells();
+            replay_record<store::grid>();
+            add_curr_cell<store::grid>();
+            m_curr_cell.cover = 0;
+            m_curr_cell.area = 0;
+            if (m_num_cells == 0) return;
+            m_dense = true;
+            m_sorted = true;
+            return;
+        }
+        stop_recording();
+    }
+    add_curr_cell<store::blocks>();
     // The current cell is stored now. Emptying it keeps a later line_to in this pass (without a
     // move_to) from storing the same cell a second time.
     m_curr_cell.cover = 0;

@@ -4,10 +4,15 @@
 //
 // Two roads lead from the cells to the sweep. A pass whose bounding box is small (at most
 // dense_limit pixels) is summed into a grid of that box instead of being sorted: cover and area
-// field by field in 64 bits (the sums the sweep would form), and a bit per column and row that says
+// side by side in 64 bits (the sums the sweep would form), and a bit per column and row that says
 // a cell was stored there, whose set bits the sweep walks in order. Other passes are sorted: a
 // counting sort by row, then each row by x. Both give the sweep the same columns with the same
 // sums, so the spans and pixels are the same whichever road a pass takes.
+//
+// A pass starts by recording its pen movements instead of making cells. While the box of the
+// recorded points stays within dense_limit pixels and the record short, the grid is sized from
+// that box at the sort and the recorded edges make their cells straight into it: no cell is
+// stored twice. A pass that outgrows either limit makes its cells at once from then on.
 #pragma once
 
 #include <cstddef>
@@ -69,7 +74,11 @@ public:
     void add_cell(int x, int y, int cover, int area);
 
     void sort_cells();
-    void choose_road(road r) { m_road = r; }
+    void choose_road(road r)
+    {
+        m_road = r;
+        if (r == road::sorted && m_recording) stop_recording();
+    }
 
     unsigned total_cells() const { return m_num_cells; }
     // Cells of this pass that were lost: past the block limit, for lack of memory, or all of them
@@ -85,20 +94,19 @@ public:
     // the sorted road's with scanline_num_cells and scanline_cells.
     bool dense() const { return m_dense; }
 
-    // One row of the dense grid: bit i of the words marks column min_x + i, whose summed cover and
-    // area are cover[i] and area[i].
+    // One row of the dense grid: bit i of the words marks column x0 + i, whose summed cover and
+    // area are sums[2i] and sums[2i + 1].
     struct dense_row {
         const std::uint64_t* bits;
         unsigned words;
-        const std::int64_t* cover;
-        const std::int64_t* area;
+        int x0;
+        const std::int64_t* sums;
     };
     dense_row dense_scanline(int y) const
     {
-        const unsigned r = unsigned(y - m_min_y);
-        const std::size_t at = std::size_t(r) * m_dense_width;
-        return {m_dense_bits.data() + std::size_t(r) * m_dense_words, m_dense_words, m_dense_cover.data() + at,
-                m_dense_area.data() + at};
+        const unsigned r = unsigned(y - m_grid_y0);
+        return {m_dense_bits.data() + std::size_t(r) * m_dense_words, m_dense_words, m_grid_x0,
+                m_dense_sums.data() + 2 * std::size_t(r) * m_dense_width};
     }
 
     // Valid after sort_cells on the sorted road, for rows min_y..max_y.
@@ -109,10 +117,14 @@ public:
     }
 
 private:
+    // Where the cells of the pass go: the blocks, or the grid of a recorded pass.
+    enum class store : std::uint8_t { blocks, grid };
+
+    template <store To>
     void set_curr_cell(int x, int y)
     {
         if (m_curr_cell.x != x || m_curr_cell.y != y) {
-            add_curr_cell();
+            add_curr_cell<To>();
             m_curr_cell.x = x;
             m_curr_cell.y = y;
             m_curr_cell.cover = 0;
@@ -121,24 +133,52 @@ private:
     }
     // Stores the current cell unless it is empty. Inline: it runs for nearly every cell an edge
     // crosses; only the start of a new block goes out of line.
+    template <store To>
     void add_curr_cell()
     {
         if ((m_curr_cell.area | m_curr_cell.cover) == 0) return;
-        if ((m_num_cells & cell_block_mask) == 0 && !start_block()) return;
-        *m_curr_cell_ptr++ = m_curr_cell;
+        if constexpr (To == store::blocks) {
+            if ((m_num_cells & cell_block_mask) == 0 && !start_block()) return;
+            *m_curr_cell_ptr++ = m_curr_cell;
+        } else {
+            add_to_grid(m_curr_cell);
+        }
         ++m_num_cells;
         if (m_curr_cell.x < m_min_x) m_min_x = m_curr_cell.x;
         if (m_curr_cell.x > m_max_x) m_max_x = m_curr_cell.x;
         if (m_curr_cell.y < m_min_y) m_min_y = m_curr_cell.y;
         if (m_curr_cell.y > m_max_y) m_max_y = m_curr_cell.y;
     }
+    // Adds a cell to the grid's entry of its column and row. Only the bits were cleared for the
+    // pass: an entry whose bit is still clear is overwritten rather than added to, so what earlier
+    // passes left there never counts.
+    void add_to_grid(const cell_aa& c)
+    {
+        const unsigned col = unsigned(c.x - m_grid_x0);
+        const unsigned row = unsigned(c.y - m_grid_y0);
+        std::int64_t* sums = m_dense_sums.data() + 2 * (std::size_t(row) * m_dense_width + col);
+        std::uint64_t& word = m_dense_bits.data()[std::size_t(row) * m_dense_words + (col >> 6)];
+        // All ones when the column already holds a cell of this pass, else zero: without a branch.
+        const std::int64_t keep = -std::int64_t((word >> (col & 63)) & 1);
+        sums[0] = (sums[0] & keep) + c.cover;
+        sums[1] = (sums[1] & keep) + c.area;
+        word |= std::uint64_t(1) << (col & 63);
+    }
     bool start_block();
     bool allocate_block();
     template <class F>
     void for_each_cell(F&& f) const;
+    bool grid_for_box(int min_x, int min_y, int max_x, int max_y);
     bool sum_into_grid();
+    template <store To>
     void render_hline(int ey, int x1, int y1, int x2, int y2);
+    template <store To>
     void render_line(int x1, int y1, int x2, int y2);
+    template <store To>
+    void replay_record();
+    void record(std::uint8_t kind, int x, int y, int cover = 0, int area = 0);
+    void stop_recording();
+    void restart_cells();
 
     unsigned m_num_blocks = 0;
     unsigned m_max_blocks = 0;
@@ -162,11 +202,25 @@ private:
     // reads are those it wrote, so the grid is never cleared as a whole.
     road m_road = road::automatic;
     bool m_dense = false;
-    unsigned m_dense_width = 0;  // columns of the box, the row stride of cover and area
+    int m_grid_x0 = 0;           // column and row of the grid's first entry
+    int m_grid_y0 = 0;
+    unsigned m_dense_width = 0;  // columns of the grid, its row stride in entries
     unsigned m_dense_words = 0;  // 64-bit words of bits per row
-    pod_array<std::int64_t> m_dense_cover;
-    pod_array<std::int64_t> m_dense_area;
+    pod_array<std::int64_t> m_dense_sums;  // cover and area of each entry
     pod_array<std::uint64_t> m_dense_bits;
+
+    // The record of a pass that may still take the grid (see the top of this file): its pen
+    // movements and added cells in order, and the box of their pixels.
+    struct recorded {
+        std::int32_t x, y, cover, area;
+        std::uint8_t kind;  // rec_move, rec_line or rec_cell
+    };
+    static constexpr std::uint8_t rec_move = 0, rec_line = 1, rec_cell = 2;
+    static constexpr unsigned record_limit = 1u << 16;
+    bool m_recording = true;
+    pod_array<recorded> m_record;
+    unsigned m_record_size = 0;
+    std::int64_t m_rec_min_x, m_rec_min_y, m_rec_max_x, m_rec_max_y;
 };
 
 } // namespace ras

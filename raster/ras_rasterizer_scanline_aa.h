@@ -267,21 +267,20 @@ private:
     template <bool EvenOdd, bool Gamma, class Target>
     void sweep_dense_row(Target& t, const rasterizer_cells_aa::dense_row& row) const
     {
-        const int min_x = m_cells.min_x();
         std::int64_t cover = 0;
         int from = 0;  // where the run after the previous column starts
         bool any = false;
         for (unsigned i = 0; i < row.words; ++i) {
             for (std::uint64_t b = row.bits[i]; b; b &= b - 1) {
                 const unsigned col = (i << 6) + unsigned(__builtin_ctzll(b));
-                const int x = min_x + int(col);
+                const int x = row.x0 + int(col);
                 if (any && x > from) {
                     const unsigned alpha = alpha_of<EvenOdd, Gamma>(cover * 512);
                     if (alpha) t.add_span(from, unsigned(x - from), alpha);
                 }
                 any = true;
-                cover += row.cover[col];
-                const std::int64_t area = row.area[col];
+                cover += row.sums[2 * col];
+                const std::int64_t area = row.sums[2 * col + 1];
                 from = x;
                 if (area) {
                     const unsigned alpha = alpha_of<EvenOdd, Gamma>(cover * 512 - area);

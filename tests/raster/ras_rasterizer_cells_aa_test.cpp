@@ -153,7 +153,11 @@ TEST(RasRasterizerCellsAa, DenseAndSortedRoadsGiveTheSameSpans)
         EXPECT_EQ(d.min_y, s.min_y) << where;
         EXPECT_EQ(d.max_x, s.max_x) << where;
         EXPECT_EQ(d.max_y, s.max_y) << where;
-        EXPECT_EQ(d.cells, s.cells) << where;
+        // A pass swept and then continued stores the cell at the seam twice on the sorted road
+        // and once on the dense one, which makes it anew from the pass's record.
+        if (!resume) {
+            EXPECT_EQ(d.cells, s.cells) << where;
+        }
         const std::int64_t box = (std::int64_t(d.max_x) - d.min_x + 1) * (std::int64_t(d.max_y) - d.min_y + 1);
         if (d.cells && box <= rasterizer_cells_aa::dense_limit) ++dense_passes;
     }
@@ -178,6 +182,41 @@ TEST(RasRasterizerCellsAa, SmallPassTakesTheDenseRoadAndALargeOneIsSorted)
     cells.line_to(0, 0);
     cells.sort_cells();
     EXPECT_FALSE(cells.dense());  // 1001 × 1001 pixels: past the grid's limit
+}
+
+// A pass recorded for the grid that outgrows the record (here 80,000 edges in a 40 × 40 box) makes
+// the cells of its record at once and goes on without one; so does a pass whose first edge comes
+// before any move. Both must sweep as the sorted road does.
+TEST(RasRasterizerCellsAa, PassesThatStopRecordingSweepAsTheSortedRoad)
+{
+    std::vector<op> many;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> at(10.0, 50.0);
+    for (int c = 0; c < 20000; ++c) {
+        many.push_back({op::move, at(rng), at(rng)});
+        for (int k = 0; k < 3; ++k) many.push_back({op::line, at(rng), at(rng)});
+        many.push_back({op::close, 0, 0});
+    }
+    for (bool even_odd : {false, true}) {
+        const pass_summary d = run(road::dense, many, even_odd, true, false, false);
+        const pass_summary s = run(road::sorted, many, even_odd, true, false, false);
+        EXPECT_EQ(d.packed, s.packed);
+        EXPECT_EQ(d.cells, s.cells);
+        EXPECT_FALSE(d.packed.empty());
+    }
+
+    // Cells straight from the cell store, the first line before any move: both roads agree.
+    auto sweep_cells = [](road r) {
+        rasterizer_cells_aa cells;
+        cells.choose_road(r);
+        cells.line_to(20 << 8, 30 << 8);
+        cells.line_to(5 << 8, 30 << 8);
+        cells.line_to(0, 0);
+        cells.sort_cells();
+        std::vector<int> out{int(cells.total_cells()), cells.min_x(), cells.max_x(), cells.min_y(), cells.max_y()};
+        return out;
+    };
+    EXPECT_EQ(sweep_cells(road::dense), sweep_cells(road::sorted));
 }
 
 // A solid fill blends the rasterizer's rows without a scanline when the pass lies inside the clip

@@ -428,6 +428,7 @@ TEST(RasRasterizerScanlineAa, CellsThatFindNoBlockAreDropped)
     AllocHookGuard guard;
     // 6000 cells in one row need two blocks; only the first (and its table) can be had.
     rasterizer_scanline_aa ras;
+    ras.cell_road(rasterizer_cells_aa::road::sorted);  // cells into blocks from the first edge on
     ras_fail_allocations_after(2);
     for (int i = 0; i < 3000; ++i) {
         auto sq = rect_poly(2 * i + 0.5, 0, 2 * i + 1.5, 1);

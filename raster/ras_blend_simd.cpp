@@ -3,14 +3,13 @@
 
 #include <cstring>
 
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#define RAS_BLEND_X86 1
+#if RAS_BLEND_X86
 #include <immintrin.h>
-#else
-#define RAS_BLEND_X86 0
 #endif
 
 namespace ras {
+
+using namespace blend_simd_detail;
 
 namespace {
 
@@ -54,12 +53,6 @@ void cover_scalar(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t*
 
 // ---- SSE2: four pixels, two per register of 16-bit lanes ----
 
-inline __m128i lanes_pattern_128(const uint16_t v[4])
-{
-    return _mm_setr_epi16(short(v[0]), short(v[1]), short(v[2]), short(v[3]), short(v[0]), short(v[1]),
-                          short(v[2]), short(v[3]));
-}
-
 void lanes_sse2(uint8_t* p, int len, unsigned m, const uint16_t k[4])
 {
     const __m128i zero = _mm_setzero_si128();
@@ -75,72 +68,6 @@ void lanes_sse2(uint8_t* p, int len, unsigned m, const uint16_t k[4])
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
     }
     lanes_scalar(p, len - i, m, k);
-}
-
-// The per-span constants of the coverage kernels, in 16-bit lanes repeating every pixel.
-struct cover_consts_128 {
-    __m128i col, opq, is_a, ca, opq4;
-    bool opaque_colour;
-    // Built in registers: glyph rows and small shapes make spans of a few pixels, and lanes stored one
-    // by one and read back as a vector stall the load on every span.
-    explicit cover_consts_128(const cover_span_lanes& s)
-    {
-        std::uint64_t c64 = 0, o64 = 0;
-        for (int j = 0; j < 4; ++j) {
-            c64 |= std::uint64_t(s.col[j]) << (16 * j);
-            o64 |= std::uint64_t(s.opq[j]) << (16 * j);
-        }
-        col = _mm_set1_epi64x(static_cast<long long>(c64));
-        opq = _mm_set1_epi64x(static_cast<long long>(o64));
-        is_a = _mm_set1_epi64x(static_cast<long long>(std::uint64_t(0xFFFF) << (16 * s.alpha_pos)));
-        ca = _mm_set1_epi16(short(s.ca));
-        opq4 = _mm_packus_epi16(opq, opq);
-        opaque_colour = s.ca == 255;
-    }
-};
-
-// Two pixels in 16-bit lanes, with their alphas and covers + 1 spread over their lanes.
-template <bool Pre>
-inline __m128i cover_pixels_128(const cover_consts_128& c, __m128i px, __m128i alpha, __m128i cov1)
-{
-    __m128i r;
-    if constexpr (Pre) {
-        // px (255 - alpha) + k: k = c (cover + 1) in the colour lanes, 255 (alpha + 2) in the
-        // alpha lane (whose colour is 255), one product of the lane colour and a per-lane factor.
-        const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-        const __m128i a2 = _mm_add_epi16(alpha, _mm_set1_epi16(2));
-        const __m128i f = _mm_or_si128(_mm_and_si128(c.is_a, a2), _mm_andnot_si128(c.is_a, cov1));
-        r = _mm_add_epi16(_mm_mullo_epi16(px, inv), _mm_mullo_epi16(c.col, f));
-    } else {
-        // px (256 - alpha) + c alpha == (px << 8) + (c - px) alpha, modulo 2^16.
-        const __m128i d = _mm_sub_epi16(c.col, px);
-        r = _mm_add_epi16(_mm_slli_epi16(px, 8), _mm_mullo_epi16(d, alpha));
-    }
-    r = _mm_srli_epi16(r, 8);
-    const __m128i opaque = _mm_cmpeq_epi16(alpha, _mm_set1_epi16(255));
-    return _mm_or_si128(_mm_andnot_si128(opaque, r), _mm_and_si128(opaque, c.opq));
-}
-
-template <bool Pre>
-inline void cover_x4(const cover_consts_128& c, uint8_t* p, const uint8_t* covers)
-{
-    uint32_t c4;
-    std::memcpy(&c4, covers, 4);
-    if (c.opaque_colour && c4 == 0xFFFFFFFFu) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), c.opq4);
-        return;
-    }
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i cov1 = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c4)), zero), _mm_set1_epi16(1));
-    const __m128i alpha = _mm_srli_epi16(_mm_mullo_epi16(c.ca, cov1), 8);
-    const __m128i a2 = _mm_unpacklo_epi16(alpha, alpha);  // a0 a0 a1 a1 a2 a2 a3 a3
-    const __m128i c2 = _mm_unpacklo_epi16(cov1, cov1);
-    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i lo = cover_pixels_128<Pre>(c, _mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi32(a2, a2),
-                                             _mm_unpacklo_epi32(c2, c2));
-    const __m128i hi = cover_pixels_128<Pre>(c, _mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi32(a2, a2),
-                                             _mm_unpackhi_epi32(c2, c2));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
 }
 
 template <bool Pre>

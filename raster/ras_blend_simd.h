@@ -8,6 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define RAS_BLEND_X86 1
+#include <emmintrin.h>
+#else
+#define RAS_BLEND_X86 0
+#endif
 
 namespace ras {
 
@@ -36,5 +44,203 @@ const char* blend_simd_kernel();
 // Tests force the narrower kernels to compare them with the wider ones: 2 AVX2 (where the processor
 // has it), 1 SSE2, 0 scalar. A request above what the processor offers is lowered to it.
 void blend_simd_force(int level);
+
+#if RAS_BLEND_X86
+// The SSE2 pieces the kernels share with solid_cover_blender below, which inlines them.
+namespace blend_simd_detail {
+
+inline __m128i lanes_pattern_128(const uint16_t v[4])
+{
+    return _mm_setr_epi16(short(v[0]), short(v[1]), short(v[2]), short(v[3]), short(v[0]), short(v[1]),
+                          short(v[2]), short(v[3]));
+}
+
+
+// The per-span constants of the coverage kernels, in 16-bit lanes repeating every pixel.
+struct cover_consts_128 {
+    __m128i col, opq, is_a, ca, opq4;
+    bool opaque_colour;
+    // Built in registers: glyph rows and small shapes make spans of a few pixels, and lanes stored one
+    // by one and read back as a vector stall the load on every span.
+    explicit cover_consts_128(const cover_span_lanes& s)
+    {
+        std::uint64_t c64 = 0, o64 = 0;
+        for (int j = 0; j < 4; ++j) {
+            c64 |= std::uint64_t(s.col[j]) << (16 * j);
+            o64 |= std::uint64_t(s.opq[j]) << (16 * j);
+        }
+        col = _mm_set1_epi64x(static_cast<long long>(c64));
+        opq = _mm_set1_epi64x(static_cast<long long>(o64));
+        is_a = _mm_set1_epi64x(static_cast<long long>(std::uint64_t(0xFFFF) << (16 * s.alpha_pos)));
+        ca = _mm_set1_epi16(short(s.ca));
+        opq4 = _mm_packus_epi16(opq, opq);
+        opaque_colour = s.ca == 255;
+    }
+};
+
+// Two pixels in 16-bit lanes, with their alphas and covers + 1 spread over their lanes.
+template <bool Pre>
+inline __m128i cover_pixels_128(const cover_consts_128& c, __m128i px, __m128i alpha, __m128i cov1)
+{
+    __m128i r;
+    if constexpr (Pre) {
+        // px (255 - alpha) + k: k = c (cover + 1) in the colour lanes, 255 (alpha + 2) in the
+        // alpha lane (whose colour is 255), one product of the lane colour and a per-lane factor.
+        const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+        const __m128i a2 = _mm_add_epi16(alpha, _mm_set1_epi16(2));
+        const __m128i f = _mm_or_si128(_mm_and_si128(c.is_a, a2), _mm_andnot_si128(c.is_a, cov1));
+        r = _mm_add_epi16(_mm_mullo_epi16(px, inv), _mm_mullo_epi16(c.col, f));
+    } else {
+        // px (256 - alpha) + c alpha == (px << 8) + (c - px) alpha, modulo 2^16.
+        const __m128i d = _mm_sub_epi16(c.col, px);
+        r = _mm_add_epi16(_mm_slli_epi16(px, 8), _mm_mullo_epi16(d, alpha));
+    }
+    r = _mm_srli_epi16(r, 8);
+    const __m128i opaque = _mm_cmpeq_epi16(alpha, _mm_set1_epi16(255));
+    return _mm_or_si128(_mm_andnot_si128(opaque, r), _mm_and_si128(opaque, c.opq));
+}
+
+template <bool Pre>
+inline void cover_x4(const cover_consts_128& c, uint8_t* p, const uint8_t* covers)
+{
+    uint32_t c4;
+    std::memcpy(&c4, covers, 4);
+    if (c.opaque_colour && c4 == 0xFFFFFFFFu) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), c.opq4);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cov1 = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c4)), zero), _mm_set1_epi16(1));
+    const __m128i alpha = _mm_srli_epi16(_mm_mullo_epi16(c.ca, cov1), 8);
+    const __m128i a2 = _mm_unpacklo_epi16(alpha, alpha);  // a0 a0 a1 a1 a2 a2 a3 a3
+    const __m128i c2 = _mm_unpacklo_epi16(cov1, cov1);
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lo = cover_pixels_128<Pre>(c, _mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi32(a2, a2),
+                                             _mm_unpacklo_epi32(c2, c2));
+    const __m128i hi = cover_pixels_128<Pre>(c, _mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi32(a2, a2),
+                                             _mm_unpackhi_epi32(c2, c2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+}
+
+
+// One or two pixels (the second from n == 2), with covers c0 and c1, in the low half of a register.
+template <bool Pre>
+inline void cover_x2(const cover_consts_128& c, uint8_t* p, unsigned c0, unsigned c1, unsigned n)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const std::uint64_t spread = 0x0001000100010001u;
+    const __m128i cov1 = _mm_set_epi64x(static_cast<long long>(spread * (c1 + 1)),
+                                        static_cast<long long>(spread * (c0 + 1)));
+    const __m128i alpha = _mm_srli_epi16(_mm_mullo_epi16(c.ca, cov1), 8);
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, p, 4 * n);
+    const __m128i px = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(raw)), zero);
+    const __m128i r = cover_pixels_128<Pre>(c, px, alpha, cov1);
+    raw = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(r, r)));
+    std::memcpy(p, &raw, 4 * n);
+}
+
+} // namespace blend_simd_detail
+
+// The coverage blends of one colour with their constants made once, for a sweep that blends many
+// short spans of one fill: spans of a few pixels are blended inline, longer ones go to the kernels
+// above. Same bytes as blend_cover_span and, for a run at one cover, as blend_lanes_span with the
+// lanes of that cover.
+template <bool Pre>
+class solid_cover_blender {
+public:
+    explicit solid_cover_blender(const cover_span_lanes& s) : m_s(s), m_c(s) {}
+
+    void cells(uint8_t* p, unsigned len, const uint8_t* covers) const
+    {
+        using namespace blend_simd_detail;
+        if (len >= 16) {
+            blend_cover_span(p, int(len), m_s, covers);
+            return;
+        }
+        unsigned i = 0;
+        for (; i + 4 <= len; i += 4) cover_x4<Pre>(m_c, p + 4 * i, covers + i);
+        if (i + 2 <= len) {
+            cover_x2<Pre>(m_c, p + 4 * i, covers[i], covers[i + 1], 2);
+            i += 2;
+        }
+        if (i < len) cover_x2<Pre>(m_c, p + 4 * i, covers[i], 0, 1);
+    }
+
+    void run(uint8_t* p, unsigned len, unsigned cover) const
+    {
+        const unsigned alpha = (m_s.ca * (cover + 1)) >> 8;
+        if (alpha == 255) {
+            std::uint32_t opq;
+            std::memcpy(&opq, m_s.opq, 4);
+            for (unsigned i = 0; i < len; ++i) std::memcpy(p + 4 * i, &opq, 4);
+            return;
+        }
+        uint16_t k[4];
+        unsigned m;
+        if constexpr (Pre) {
+            m = 255 - alpha;
+            for (int j = 0; j < 4; ++j) k[j] = static_cast<uint16_t>(m_s.col[j] * (cover + 1));
+            k[m_s.alpha_pos] = static_cast<uint16_t>(255 * (alpha + 2));
+        } else {
+            m = 256 - alpha;
+            for (int j = 0; j < 4; ++j) k[j] = static_cast<uint16_t>(m_s.col[j] * alpha);
+        }
+        if (len >= 16) {
+            blend_lanes_span(p, int(len), m, k);
+            return;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i vm = _mm_set1_epi16(short(m));
+        const __m128i vk = blend_simd_detail::lanes_pattern_128(k);
+        unsigned i = 0;
+        for (; i + 4 <= len; i += 4) {
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i));
+            __m128i lo = _mm_unpacklo_epi8(px, zero);
+            __m128i hi = _mm_unpackhi_epi8(px, zero);
+            lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, vm), vk), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, vm), vk), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i), _mm_packus_epi16(lo, hi));
+        }
+        if (i < len) {
+            const unsigned n = len - i < 2 ? len - i : 2;
+            std::uint64_t raw = 0;
+            std::memcpy(&raw, p + 4 * i, 4 * n);
+            __m128i lo = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(raw)), zero);
+            lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, vm), vk), 8);
+            raw = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(lo, lo)));
+            std::memcpy(p + 4 * i, &raw, 4 * n);
+            i += n;
+            if (i < len) {
+                raw = 0;
+                std::memcpy(&raw, p + 4 * i, 4);
+                lo = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(raw)), zero);
+                lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, vm), vk), 8);
+                raw = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(lo, lo)));
+                std::memcpy(p + 4 * i, &raw, 4);
+            }
+        }
+    }
+
+private:
+    cover_span_lanes m_s;
+    blend_simd_detail::cover_consts_128 m_c;
+};
+#else
+template <bool Pre>
+class solid_cover_blender {
+public:
+    explicit solid_cover_blender(const cover_span_lanes& s) : m_s(s) {}
+    void cells(uint8_t* p, unsigned len, const uint8_t* covers) const { blend_cover_span(p, int(len), m_s, covers); }
+    void run(uint8_t* p, unsigned len, unsigned cover) const
+    {
+        const uint8_t c8 = static_cast<uint8_t>(cover);
+        for (unsigned i = 0; i < len; ++i) blend_cover_span(p + 4 * i, 1, m_s, &c8);
+    }
+
+private:
+    cover_span_lanes m_s;
+};
+#endif
 
 } // namespace ras

@@ -326,6 +326,13 @@ public:
         }
     }
 
+    // The blends of colour c (alpha above 0) at coverage with their constants made once, for a
+    // sweep that blends a whole shape in one colour: the bytes of blend_solid_hspan and blend_hline.
+    static solid_cover_blender<Blender::premultiplied> solid_blender(const rgba8& c)
+    {
+        return solid_cover_blender<Blender::premultiplied>(cover_lanes(c));
+    }
+
 private:
     // The constants of blend_cover_span for colour c (alpha above 0), by byte position.
     static cover_span_lanes cover_lanes(const rgba8& c)

@@ -143,17 +143,20 @@ public:
 
     // Sweeps every row of the pass straight into a one-colour blend, without a scanline between:
     // out.cells(x, y, len, covers) for pixels with a coverage each, out.run(x, y, len, cover) for
-    // pixels sharing one. The pixels and coverages are those sweep_scanline hands a scanline, so a
-    // renderer that blends both alike draws the same picture either way. Call after
-    // rewind_scanlines; false (nothing swept) when the row buffer cannot be had.
+    // pixels sharing one, only for pixels inside box (inclusive). The pixels and coverages are
+    // those sweep_scanline hands a scanline, so a renderer that blends both alike and clips to the
+    // same box draws the same picture either way. Call after rewind_scanlines; false (nothing
+    // swept) when the row buffer cannot be had.
     template <class Out>
-    bool sweep_solid(Out& out)
+    bool sweep_solid(Out& out, const rect_i& box)
     {
         const std::int64_t width = std::int64_t(m_cells.max_x()) - m_cells.min_x() + 2;
         if (width <= 0 || width > 0x7FFFFFF0 || !m_row_covers.capacity(unsigned(width))) return false;
+        const int first = m_cur_y > box.y1 ? m_cur_y : box.y1;
+        const int last = m_cells.max_y() < box.y2 ? m_cells.max_y() : box.y2;
         with_alpha_rule([&]<bool EvenOdd, bool Gamma>() {
-            for (int y = m_cur_y; y <= m_cells.max_y(); ++y) {
-                solid_row<Out> row{out, m_row_covers.data(), y};
+            for (int y = first; y <= last; ++y) {
+                solid_row<Out> row{out, m_row_covers.data(), y, box.x1, box.x2};
                 sweep_row<EvenOdd, Gamma>(row, y);
                 row.flush();
             }
@@ -299,11 +302,14 @@ private:
         Out& out;
         std::uint8_t* covers;
         int y;
+        int lo, hi;  // the columns that may be drawn
         int x0 = 0;
         unsigned n = 0;
 
         void add_cell(int x, unsigned alpha)
         {
+            if (x < lo || x > hi) [[unlikely]]
+                return;
             if (n && x == x0 + int(n)) {
                 covers[n++] = std::uint8_t(alpha);
                 return;
@@ -315,6 +321,13 @@ private:
         }
         void add_span(int x, unsigned len, unsigned alpha)
         {
+            if (x < lo || std::int64_t(x) + len - 1 > hi) [[unlikely]] {
+                const std::int64_t from = x < lo ? lo : x;
+                const std::int64_t to = std::int64_t(x) + len - 1 > hi ? hi : std::int64_t(x) + len - 1;
+                if (from > to) return;
+                x = int(from);
+                len = unsigned(to - from + 1);
+            }
             if (len < 4 && n && x == x0 + int(n)) {
                 for (unsigned i = 0; i < len; ++i) covers[n + i] = std::uint8_t(alpha);
                 n += len;

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "raster/ras_basics.h"
 #include "raster/ras_color_rgba.h"
 
 namespace ras {
@@ -123,20 +124,25 @@ public:
     }
 
     // The anti-aliased rasterizer's rows blended without a scanline between (render_scanlines
-    // asks first): the same pixels at fewer steps per span. Only for a pass inside the clip box,
-    // whose spans then need no clipping; false leaves the pass to the scanline road.
+    // asks first), clipped to the base renderer's box as it would clip them: the same pixels at
+    // fewer steps per span. False leaves the pass to the scanline road.
     template <class Rasterizer>
     bool render_direct(Rasterizer& ras)
     {
-        if constexpr (Aliased || !requires(direct_out& out) { ras.sweep_solid(out); } ||
+        if constexpr (Aliased || !requires(direct_out& out, const rect_i& box) { ras.sweep_solid(out, box); } ||
                       !requires { m_ren->ren(); }) {
             return false;
         } else {
-            const auto& box = m_ren->clip_box();
-            if (ras.min_x() < box.x1 || ras.max_x() > box.x2 || ras.min_y() < box.y1 || ras.max_y() > box.y2)
-                return false;
-            direct_out out{m_ren->ren(), m_color};
-            return ras.sweep_solid(out);
+            const rect_i& box = m_ren->clip_box();
+            if constexpr (requires { m_ren->ren().solid_blender(m_color); }) {
+                // Formats with a coverage blender of their own leave pixels alone at alpha 0.
+                if (m_color.a == 0) return true;
+                blender_out_of out{m_ren->ren(), m_ren->ren().solid_blender(m_color)};
+                return ras.sweep_solid(out, box);
+            } else {
+                direct_out out{m_ren->ren(), m_color};
+                return ras.sweep_solid(out, box);
+            }
         }
     }
 
@@ -154,6 +160,19 @@ private:
             pf.blend_hline(x, y, int(len), color, std::uint8_t(cover));
         }
     };
+    // The same through the format's coverage blender, whose constants are made once per pass.
+    template <class PixFmt, class Blender>
+    struct blender_out_of {
+        PixFmt& pf;
+        Blender blend;
+        void cells(int x, int y, unsigned len, const std::uint8_t* covers)
+        {
+            blend.cells(pf.pix_ptr(x, y), len, covers);
+        }
+        void run(int x, int y, unsigned len, unsigned cover) { blend.run(pf.pix_ptr(x, y), len, cover); }
+    };
+    template <class PixFmt, class Blender>
+    blender_out_of(PixFmt&, Blender) -> blender_out_of<PixFmt, Blender>;
 
     BaseRenderer* m_ren;
     rgba8 m_color;

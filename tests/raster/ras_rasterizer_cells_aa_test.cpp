@@ -242,7 +242,7 @@ void expect_direct_fill_as_scanlines(unsigned seed)
             ren_swept.clip_box(60, 50, 250, 260);
         }
         const rgba8 colour = rgba8::construct_rgba(std::uint8_t(rng()), std::uint8_t(rng()), std::uint8_t(rng()),
-                                                   std::uint8_t(round % 3 == 0 ? 255 : 90 + rng() % 160));
+                                                   std::uint8_t(round % 11 == 10 ? 0 : round % 3 == 0 ? 255 : 90 + rng() % 160));
         auto rasterize = [&](rasterizer_scanline_aa& ras) {
             ras.cell_road(round % 2 ? road::dense : road::sorted);
             ras.filling_rule(round % 5 < 2 ? fill_even_odd : fill_non_zero);

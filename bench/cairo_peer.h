@@ -230,6 +230,7 @@ void time_scene(benchmark::State& state, int size, const char* const* names, Dra
 template <class Ours, class Cairo, class Draw>
 void print_cairo_ratios(int size, const char* const* names, int count, const char* prefix, Draw draw)
 {
+    if (std::getenv("DIALORA_BENCH_OURS_ONLY")) return;  // A/B runs of our own road
     for (int which = 0; which < count; ++which) {
         picture a(size, size), b(size, size);
         {

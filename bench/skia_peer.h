@@ -196,6 +196,7 @@ private:
 template <class Ours, class SkiaRenderer, class Draw>
 void print_skia_ratios(int size, const char* const* names, int count, const char* prefix, Draw draw)
 {
+    if (std::getenv("DIALORA_BENCH_OURS_ONLY")) return;  // A/B runs of our own road
     skia_script script(size, size);
     for (int which = 0; which < count; ++which) {
         script.scene(names[which]);

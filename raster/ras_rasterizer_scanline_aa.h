@@ -159,6 +159,13 @@ public:
                 solid_row<Out> row{out, m_row_covers.data(), y, box.x1, box.x2};
                 sweep_row<EvenOdd, Gamma>(row, y);
                 row.flush();
+                // A shape's next rows begin and end about where this one did: their pixels are
+                // fetched while the cells of the next row are swept (a fresh row's first pixel is
+                // otherwise a cache miss that costs more than blending a short span).
+                if (row.first_x <= row.last_x && y < last) {
+                    out.prefetch(row.first_x, y + 1);
+                    out.prefetch(row.last_x, y + 1);
+                }
             }
         });
         m_cur_y = m_cells.max_y() + 1;
@@ -305,6 +312,8 @@ private:
         int lo, hi;  // the columns that may be drawn
         int x0 = 0;
         unsigned n = 0;
+        int first_x = 0x7FFFFFFF;  // the first and last pixel drawn
+        int last_x = -0x7FFFFFFF;
 
         void add_cell(int x, unsigned alpha)
         {
@@ -335,10 +344,16 @@ private:
             }
             flush();
             out.run(x, y, len, alpha);
+            if (x < first_x) first_x = x;
+            last_x = x + int(len) - 1;
         }
         void flush()
         {
-            if (n) out.cells(x0, y, n, covers);
+            if (n) {
+                out.cells(x0, y, n, covers);
+                if (x0 < first_x) first_x = x0;
+                last_x = x0 + int(n) - 1;
+            }
             n = 0;
         }
     };

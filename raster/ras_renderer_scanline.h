@@ -55,14 +55,17 @@ void clip_to_renderer(Rasterizer& ras, const BaseRenderer& ren)
     ras.clip_box(box.x1, box.y1, double(box.x2) + 1.0, double(box.y2) + 1.0);
 }
 
-// Base renderers that can take a hint fetch the start of the next row while this one is blended.
-// Always inlined for the reason given at renderer_base::prefetch.
+// Base renderers that can take a hint fetch the start of a row ahead of its blend. Always inlined
+// for the reason given at renderer_base::prefetch.
+template <class BaseRenderer>
+[[gnu::always_inline]] inline void prefetch_row(BaseRenderer& ren, int x, int y)
+{
+    if constexpr (requires { ren.prefetch(x, y); }) ren.prefetch(x, y);
+}
 template <class BaseRenderer>
 [[gnu::always_inline]] inline void prefetch_next_row(BaseRenderer& ren, int x, int y)
 {
-    if constexpr (requires { ren.prefetch(x, y); }) {
-        if (y < 0x7FFFFFFF) ren.prefetch(x, y + 1);
-    }
+    if (y < 0x7FFFFFFF) prefetch_row(ren, x, y + 1);
 }
 
 // Span walking is the same for plain scanlines (pointers to span records) and the embedded
@@ -137,10 +140,10 @@ public:
             if constexpr (requires { m_ren->ren().solid_blender(m_color); }) {
                 // Formats with a coverage blender of their own leave pixels alone at alpha 0.
                 if (m_color.a == 0) return true;
-                blender_out_of out{m_ren->ren(), m_ren->ren().solid_blender(m_color)};
+                blender_out_of out{m_ren->ren(), *m_ren, m_ren->ren().solid_blender(m_color)};
                 return ras.sweep_solid(out, box);
             } else {
-                direct_out out{m_ren->ren(), m_color};
+                direct_out out{m_ren->ren(), *m_ren, m_color};
                 return ras.sweep_solid(out, box);
             }
         }
@@ -150,7 +153,9 @@ private:
     // What render_direct hands the rasterizer: the format's own span routines.
     struct direct_out {
         typename BaseRenderer::pixfmt_type& pf;
+        BaseRenderer& ren;
         rgba8 color;
+        [[gnu::always_inline]] void prefetch(int x, int y) { prefetch_row(ren, x, y); }
         void cells(int x, int y, unsigned len, const std::uint8_t* covers)
         {
             pf.blend_solid_hspan(x, y, int(len), color, covers);
@@ -164,7 +169,9 @@ private:
     template <class PixFmt, class Blender>
     struct blender_out_of {
         PixFmt& pf;
+        BaseRenderer& ren;
         Blender blend;
+        [[gnu::always_inline]] void prefetch(int x, int y) { prefetch_row(ren, x, y); }
         void cells(int x, int y, unsigned len, const std::uint8_t* covers)
         {
             blend.cells(pf.pix_ptr(x, y), len, covers);
@@ -172,7 +179,7 @@ private:
         void run(int x, int y, unsigned len, unsigned cover) { blend.run(pf.pix_ptr(x, y), len, cover); }
     };
     template <class PixFmt, class Blender>
-    blender_out_of(PixFmt&, Blender) -> blender_out_of<PixFmt, Blender>;
+    blender_out_of(PixFmt&, BaseRenderer&, Blender) -> blender_out_of<PixFmt, Blender>;
 
     BaseRenderer* m_ren;
     rgba8 m_color;

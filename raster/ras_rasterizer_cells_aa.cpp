@@ -284,7 +284,7 @@ void rasterizer_cells_aa::add_cell(int x, int y, int cover, int area)
 // One row's piece of an edge, from (x1, y1) to (x2, y2) where y1 and y2 are fractions 0..256
 // within row ey. On entry the current cell is the one of x1; on exit the one of x2.
 template <rasterizer_cells_aa::store To>
-void rasterizer_cells_aa::render_hline(int ey, int x1, int y1, int x2, int y2)
+void rasterizer_cells_aa::render_hline(int ey, int x1, int y1, int x2, int y2, const cell_row_divider* div)
 {
     int ex1 = x1 >> poly_subpixel_shift;
     const int ex2 = x2 >> poly_subpixel_shift;
@@ -312,18 +312,29 @@ void rasterizer_cells_aa::render_hline(int ey, int x1, int y1, int x2, int y2)
         incr = -1;
         dx = -dx;
     }
-    floor_div d(p, dx);
-    int delta = d.quot;
-    int mod = d.rem;
+    int delta, mod;
+    if (div) {
+        div->divide(p, delta, mod);
+    } else {
+        const floor_div d(p, dx);
+        delta = d.quot;
+        mod = d.rem;
+    }
     accumulate(m_curr_cell, delta, (fx1 + first) * delta);
     ex1 += incr;
     set_curr_cell<To>(ex1, ey);
     y1 += delta;
 
     if (ex1 != ex2) {
-        floor_div step(poly_subpixel_scale * (y2 - y1 + delta), dx);
-        const int lift = step.quot;
-        const int rem = step.rem;
+        int lift, rem;
+        if (div) {
+            lift = div->step_quot;
+            rem = div->step_rem;
+        } else {
+            const floor_div step(poly_subpixel_scale * (y2 - y1 + delta), dx);
+            lift = step.quot;
+            rem = step.rem;
+        }
         mod -= dx;
         while (ex1 != ex2) {
             delta = lift;
@@ -418,6 +429,14 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
         const int lift = step.quot;
         const int rem = step.rem;
         mod -= dy;
+        // Every whole row's piece is lift or lift + 1 wide and a row high: the divisions of its
+        // cells are set up once for both widths.
+        const int row_dy = first + first - poly_subpixel_scale;
+        cell_row_divider narrow, wide;
+        const int w0 = lift < 0 ? -lift : lift;
+        const int w1 = lift + 1 < 0 ? -(lift + 1) : lift + 1;
+        if (w0 > 0) narrow.set(w0, row_dy);
+        if (w1 > 0) wide.set(w1, row_dy);
         while (ey1 != ey2) {
             int delta = lift;
             mod += rem;
@@ -433,7 +452,8 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
                 accumulate(m_curr_cell, dy_row,
                            ((x_from & poly_subpixel_mask) + (x_to & poly_subpixel_mask)) * dy_row);
             } else {
-                render_hline<To>(ey1, x_from, poly_subpixel_scale - first, x_to, first);
+                const int w = delta < 0 ? -delta : delta;
+                render_hline<To>(ey1, x_from, poly_subpixel_scale - first, x_to, first, w == w0 ? &narrow : &wide);
             }
             x_from = x_to;
             ey1 += incr;

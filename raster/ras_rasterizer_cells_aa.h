@@ -27,6 +27,51 @@ inline constexpr int poly_subpixel_shift = 8;
 inline constexpr int poly_subpixel_scale = 1 << poly_subpixel_shift;
 inline constexpr int poly_subpixel_mask = poly_subpixel_scale - 1;
 
+// Floor division by a positive divisor below 2^22 that serves many numerators: a multiplication by
+// its rounded-up reciprocal, one too large at most, then corrected, so that quot and rem are
+// exactly those of floor_div. Used for the rows of an edge, whose pieces have one of two widths.
+struct cell_row_divider {
+    int d = 1;
+    std::uint64_t m = std::uint64_t(1) << 32;
+    int step_quot = 0;  // floor_div(256 × dy of a whole row, d)
+    int step_rem = 0;
+
+    void set(int divisor, int row_dy = poly_subpixel_scale)
+    {
+        d = divisor;
+        m = ((std::uint64_t(1) << 32) + unsigned(divisor) - 1) / unsigned(divisor);
+        // Exact floor division of a small multiple of 256 by the divisor, done once.
+        const int n = poly_subpixel_scale * row_dy;
+        step_quot = n / divisor;
+        step_rem = n % divisor;
+        if (step_rem < 0) {
+            --step_quot;
+            step_rem += divisor;
+        }
+    }
+    // n within ±2^24 (the numerators of render_hline: a fraction of 256 times a row's height).
+    void divide(int n, int& quot, int& rem) const
+    {
+        const std::uint32_t a = n < 0 ? std::uint32_t(-std::int64_t(n)) : std::uint32_t(n);
+        std::uint32_t q = std::uint32_t((std::uint64_t(a) * m) >> 32);
+        std::int64_t r = std::int64_t(a) - std::int64_t(q) * d;
+        if (r < 0) {
+            --q;
+            r += d;
+        }
+        if (n >= 0) {
+            quot = int(q);
+            rem = int(r);
+        } else if (r == 0) {
+            quot = -int(q);
+            rem = 0;
+        } else {
+            quot = -int(q) - 1;
+            rem = d - int(r);
+        }
+    }
+};
+
 // One pixel's worth of edge pieces. cover is the signed vertical extent of the pieces (positive
 // going down); area is the sum of (fx1 + fx2) × dy, twice the signed area left of the pieces.
 struct cell_aa {
@@ -171,7 +216,7 @@ private:
     bool grid_for_box(int min_x, int min_y, int max_x, int max_y);
     bool sum_into_grid();
     template <store To>
-    void render_hline(int ey, int x1, int y1, int x2, int y2);
+    void render_hline(int ey, int x1, int y1, int x2, int y2, const cell_row_divider* div = nullptr);
     template <store To>
     void render_line(int x1, int y1, int x2, int y2);
     template <store To>
@@ -216,7 +261,7 @@ private:
         std::uint8_t kind;  // rec_move, rec_line or rec_cell
     };
     static constexpr std::uint8_t rec_move = 0, rec_line = 1, rec_cell = 2;
-    static constexpr unsigned record_limit = 1u << 16;
+    static constexpr unsigned record_limit = 1u << 13;
     bool m_recording = true;
     pod_array<recorded> m_record;
     unsigned m_record_size = 0;

@@ -184,7 +184,7 @@ TEST(RasRasterizerCellsAa, SmallPassTakesTheDenseRoadAndALargeOneIsSorted)
     EXPECT_FALSE(cells.dense());  // 1001 × 1001 pixels: past the grid's limit
 }
 
-// A pass recorded for the grid that outgrows the record (here 80,000 edges in a 40 × 40 box) makes
+// A pass recorded for the grid that outgrows the record (here 7,200 edges, 9,000 entries, in a 40 × 40 box) makes
 // the cells of its record at once and goes on without one; so does a pass whose first edge comes
 // before any move. Both must sweep as the sorted road does.
 TEST(RasRasterizerCellsAa, PassesThatStopRecordingSweepAsTheSortedRoad)
@@ -192,7 +192,7 @@ TEST(RasRasterizerCellsAa, PassesThatStopRecordingSweepAsTheSortedRoad)
     std::vector<op> many;
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> at(10.0, 50.0);
-    for (int c = 0; c < 20000; ++c) {
+    for (int c = 0; c < 1800; ++c) {
         many.push_back({op::move, at(rng), at(rng)});
         for (int k = 0; k < 3; ++k) many.push_back({op::line, at(rng), at(rng)});
         many.push_back({op::close, 0, 0});
@@ -217,6 +217,44 @@ TEST(RasRasterizerCellsAa, PassesThatStopRecordingSweepAsTheSortedRoad)
         return out;
     };
     EXPECT_EQ(sweep_cells(road::dense), sweep_cells(road::sorted));
+}
+
+// The reciprocal division of an edge's rows gives floor division's quotient and remainder for every
+// numerator it meets (a fraction of 256 times a row's height, either sign) and divisors up to the
+// widest piece the edge walk makes (just under 2^22), including those where the estimate is off.
+TEST(RasRasterizerCellsAa, RowDividerIsExactFloorDivision)
+{
+    auto floor_qr = [](std::int64_t n, std::int64_t d) {
+        std::int64_t q = n / d, r = n % d;
+        if (r < 0) {
+            --q;
+            r += d;
+        }
+        return std::pair<std::int64_t, std::int64_t>(q, r);
+    };
+    std::vector<int> divisors;
+    for (int d = 1; d <= 1100; ++d) divisors.push_back(d);
+    for (int d : {4095, 4096, 4097, 65535, 65536, 65537, 65539, 131071, 1 << 20, (1 << 22) - 3, (1 << 22) - 1})
+        divisors.push_back(d);
+    std::mt19937 rng(3);
+    for (int i = 0; i < 300; ++i) divisors.push_back(1 + int(rng() % ((1u << 22) - 1)));
+    for (const int d : divisors) {
+        for (const int row_dy : {256, -256}) {
+            cell_row_divider div;
+            div.set(d, row_dy);
+            ASSERT_EQ(std::make_pair(std::int64_t(div.step_quot), std::int64_t(div.step_rem)),
+                      floor_qr(256 * row_dy, d)) << d;
+        }
+        cell_row_divider div;
+        div.set(d);
+        auto check = [&](int n) {
+            int q = 0, r = 0;
+            div.divide(n, q, r);
+            ASSERT_EQ(std::make_pair(std::int64_t(q), std::int64_t(r)), floor_qr(n, d)) << n << " / " << d;
+        };
+        for (int n = -65536; n <= 65536; n += (d < 1100 ? 1 : 97)) check(n);
+        for (int n : {-65536, -65535, -d, -d + 1, -1, 0, 1, d - 1, d, d + 1, 65535, 65536}) check(n);
+    }
 }
 
 // A solid fill blends the rasterizer's rows without a scanline when the pass lies inside the clip

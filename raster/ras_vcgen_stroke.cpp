@@ -26,7 +26,7 @@ void vcgen_stroke::rewind(unsigned)
     m_out_vertex = 0;
 }
 
-unsigned vcgen_stroke::vertex(double* x, double* y)
+unsigned vcgen_stroke::next_vertex(double* x, double* y)
 {
     unsigned cmd = path_cmd_line_to;
     while (!is_stop(cmd)) {
@@ -48,7 +48,7 @@ unsigned vcgen_stroke::vertex(double* x, double* y)
 
         case cap1:
             stroke_calc_cap(m_out_vertices, m_src.vertices[0], m_src.vertices[1], m_src.vertices[0].dist,
-                            m_line_cap, m_width, m_approximation_scale);
+                            m_line_cap, m_width, m_cap_step);
             m_src_vertex = 1;
             m_prev_status = outline1;
             m_status = out_vertices;
@@ -58,7 +58,7 @@ unsigned vcgen_stroke::vertex(double* x, double* y)
         case cap2: {
             unsigned last = m_src.vertices.size() - 1;
             stroke_calc_cap(m_out_vertices, m_src.vertices[last], m_src.vertices[last - 1],
-                            m_src.vertices[last - 1].dist, m_line_cap, m_width, m_approximation_scale);
+                            m_src.vertices[last - 1].dist, m_line_cap, m_width, m_cap_step);
             m_prev_status = outline2;
             m_status = out_vertices;
             m_out_vertex = 0;
@@ -79,7 +79,7 @@ unsigned vcgen_stroke::vertex(double* x, double* y)
             stroke_calc_join(m_out_vertices, m_src.vertices.prev(m_src_vertex), m_src.vertices.curr(m_src_vertex),
                              m_src.vertices.next(m_src_vertex), m_src.vertices.prev(m_src_vertex).dist,
                              m_src.vertices.curr(m_src_vertex).dist, m_width, m_line_join, m_inner_join,
-                             m_miter_limit, m_inner_miter_limit, m_approximation_scale);
+                             m_miter_limit, m_inner_miter_limit, m_join_step);
             ++m_src_vertex;
             m_prev_status = m_status;
             m_status = out_vertices;
@@ -101,7 +101,7 @@ unsigned vcgen_stroke::vertex(double* x, double* y)
             stroke_calc_join(m_out_vertices, m_src.vertices.next(m_src_vertex), m_src.vertices.curr(m_src_vertex),
                              m_src.vertices.prev(m_src_vertex), m_src.vertices.curr(m_src_vertex).dist,
                              m_src.vertices.prev(m_src_vertex).dist, m_width, m_line_join, m_inner_join,
-                             m_miter_limit, m_inner_miter_limit, m_approximation_scale);
+                             m_miter_limit, m_inner_miter_limit, m_join_step);
             m_prev_status = m_status;
             m_status = out_vertices;
             m_out_vertex = 0;

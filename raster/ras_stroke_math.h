@@ -203,18 +203,20 @@ void stroke_calc_cap(Out& out, const vertex_dist& p0, const vertex_dist& p1, dou
     stroke_calc_cap(out, p0, p1, len, line_cap, width, step);
 }
 
-// The join at p1 between p0 → p1 (length len1) and p1 → p2 (length len2). The step is
-// stroke_join_step's; inner joins never use it.
+// One coordinate of a segment's offset: width × (to − from) / len, in that order of operations.
+// The stroke generator keeps the offsets of the segment it leaves a join by for the next join,
+// which enters by the same segment: the same expression gives the same doubles.
+inline double stroke_offset(double width, double from, double to, double len) { return width * (to - from) / len; }
+
+// The join at p1 between p0 → p1 (length len1, offsets dx1, dy1) and p1 → p2 (length len2,
+// offsets dx2, dy2), the offsets as stroke_offset gives them. The step is stroke_join_step's;
+// inner joins never use it.
 template <class Out>
 void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2,
-                      double len1, double len2, double width, unsigned line_join, unsigned inner_join,
-                      double miter_limit, double inner_miter_limit, stroke_step step)
+                      double len1, double len2, double dx1, double dy1, double dx2, double dy2, double width,
+                      unsigned line_join, unsigned inner_join, double miter_limit, double inner_miter_limit,
+                      stroke_step step)
 {
-    double dx1 = width * (p1.y - p0.y) / len1;
-    double dy1 = width * (p1.x - p0.x) / len1;
-    double dx2 = width * (p2.y - p1.y) / len2;
-    double dy2 = width * (p2.x - p1.x) / len2;
-
     out.remove_all();
 
     if (cross_product(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y) > 0.0) {
@@ -271,6 +273,7 @@ void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, co
     }
 }
 
+// The join at p1 between p0 → p1 (length len1) and p1 → p2 (length len2).
 template <class Out>
 void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2,
                       double len1, double len2, double width, unsigned line_join, unsigned inner_join,
@@ -279,8 +282,10 @@ void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, co
     stroke_step step{0.0};
     if (line_join == round_join || line_join == miter_join_round || inner_join == inner_round)
         step = stroke_join_step(width, approximation_scale);
-    stroke_calc_join(out, p0, p1, p2, len1, len2, width, line_join, inner_join, miter_limit, inner_miter_limit,
-                     step);
+    stroke_calc_join(out, p0, p1, p2, len1, len2, stroke_offset(width, p0.y, p1.y, len1),
+                     stroke_offset(width, p0.x, p1.x, len1), stroke_offset(width, p1.y, p2.y, len2),
+                     stroke_offset(width, p1.x, p2.x, len2), width, line_join, inner_join, miter_limit,
+                     inner_miter_limit, step);
 }
 
 // Cuts s units off the end of the sequence (nothing unless s > 0 and there are two vertices or

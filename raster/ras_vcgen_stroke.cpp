@@ -26,6 +26,26 @@ void vcgen_stroke::rewind(unsigned)
     m_out_vertex = 0;
 }
 
+void vcgen_stroke::join(const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2, double len1,
+                        double len2)
+{
+    double dx1, dy1;
+    if (m_leave_valid) {
+        dx1 = m_leave_dx;
+        dy1 = m_leave_dy;
+    } else {
+        dx1 = stroke_offset(m_width, p0.y, p1.y, len1);
+        dy1 = stroke_offset(m_width, p0.x, p1.x, len1);
+    }
+    double dx2 = stroke_offset(m_width, p1.y, p2.y, len2);
+    double dy2 = stroke_offset(m_width, p1.x, p2.x, len2);
+    m_leave_dx = dx2;
+    m_leave_dy = dy2;
+    m_leave_valid = true;
+    stroke_calc_join(m_out_vertices, p0, p1, p2, len1, len2, dx1, dy1, dx2, dy2, m_width, m_line_join,
+                     m_inner_join, m_miter_limit, m_inner_miter_limit, m_join_step);
+}
+
 unsigned vcgen_stroke::next_vertex(double* x, double* y)
 {
     unsigned cmd = path_cmd_line_to;
@@ -44,6 +64,7 @@ unsigned vcgen_stroke::next_vertex(double* x, double* y)
             cmd = path_cmd_move_to;
             m_src_vertex = 0;
             m_out_vertex = 0;
+            m_leave_valid = false;
             break;
 
         case cap1:
@@ -56,6 +77,7 @@ unsigned vcgen_stroke::next_vertex(double* x, double* y)
             break;
 
         case cap2: {
+            m_leave_valid = false;  // the way back starts a new run of joins
             unsigned last = m_src.vertices.size() - 1;
             stroke_calc_cap(m_out_vertices, m_src.vertices[last], m_src.vertices[last - 1],
                             m_src.vertices[last - 1].dist, m_line_cap, m_width, m_cap_step);
@@ -76,10 +98,11 @@ unsigned vcgen_stroke::next_vertex(double* x, double* y)
                 m_status = cap2;
                 break;
             }
-            stroke_calc_join(m_out_vertices, m_src.vertices.prev(m_src_vertex), m_src.vertices.curr(m_src_vertex),
-                             m_src.vertices.next(m_src_vertex), m_src.vertices.prev(m_src_vertex).dist,
-                             m_src.vertices.curr(m_src_vertex).dist, m_width, m_line_join, m_inner_join,
-                             m_miter_limit, m_inner_miter_limit, m_join_step);
+            {
+                const vertex_dist& prev = m_src.vertices[before(m_src_vertex)];
+                const vertex_dist& curr = m_src.vertices[m_src_vertex];
+                join(prev, curr, m_src.vertices[after(m_src_vertex)], prev.dist, curr.dist);
+            }
             ++m_src_vertex;
             m_prev_status = m_status;
             m_status = out_vertices;
@@ -89,6 +112,7 @@ unsigned vcgen_stroke::next_vertex(double* x, double* y)
         case close_first:
             m_status = outline2;
             cmd = path_cmd_move_to;
+            m_leave_valid = false;
             [[fallthrough]];
 
         case outline2:
@@ -98,10 +122,11 @@ unsigned vcgen_stroke::next_vertex(double* x, double* y)
                 break;
             }
             --m_src_vertex;
-            stroke_calc_join(m_out_vertices, m_src.vertices.next(m_src_vertex), m_src.vertices.curr(m_src_vertex),
-                             m_src.vertices.prev(m_src_vertex), m_src.vertices.curr(m_src_vertex).dist,
-                             m_src.vertices.prev(m_src_vertex).dist, m_width, m_line_join, m_inner_join,
-                             m_miter_limit, m_inner_miter_limit, m_join_step);
+            {
+                const vertex_dist& prev = m_src.vertices[before(m_src_vertex)];
+                const vertex_dist& curr = m_src.vertices[m_src_vertex];
+                join(m_src.vertices[after(m_src_vertex)], curr, prev, curr.dist, prev.dist);
+            }
             m_prev_status = m_status;
             m_status = out_vertices;
             m_out_vertex = 0;

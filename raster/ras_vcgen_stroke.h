@@ -41,6 +41,7 @@ public:
     void width(double w)
     {
         m_width = std::isfinite(w) ? w * 0.5 : 0.5;
+        m_leave_valid = false;
         derive_steps();
     }
     double get_width() const { return m_width * 2.0; }
@@ -78,6 +79,11 @@ public:
 
 private:
     unsigned next_vertex(double* x, double* y);
+    // The neighbours of source vertex i < size, wrapping around (by a compare: the joins ask for
+    // them at every vertex, and a remainder costs an integer division).
+    unsigned before(unsigned i) const { return (i == 0 ? m_src.vertices.size() : i) - 1; }
+    unsigned after(unsigned i) const { return (i + 1 == m_src.vertices.size()) ? 0 : i + 1; }
+    void join(const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2, double len1, double len2);
     // The round parts' step follows width and scale: taken here, not at every join and cap.
     void derive_steps()
     {
@@ -113,6 +119,11 @@ private:
     status_e m_prev_status = initial;
     unsigned m_src_vertex = 0;
     unsigned m_out_vertex = 0;
+    // The offsets of the segment the last join left by, which the next join of the same run
+    // enters by (valid from the second join of a run on).
+    double m_leave_dx = 0.0;
+    double m_leave_dy = 0.0;
+    bool m_leave_valid = false;
     stroke_step m_join_step = stroke_join_step(0.5, 1.0);
     stroke_step m_cap_step = stroke_cap_step(0.5, 1.0);
 };

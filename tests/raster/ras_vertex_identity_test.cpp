@@ -32,6 +32,11 @@ namespace plain {
 
 constexpr double collinearity_epsilon = 1e-30;
 
+// The cosine and the sine each by its own call: kept out of line so that the compiler cannot fold
+// the pair into one sincos call here, as it may in the code under test.
+[[gnu::noinline]] double cos_alone(double a) { return std::cos(a); }
+[[gnu::noinline]] double sin_alone(double a) { return std::sin(a); }
+
 double fold_angle(double da)
 {
     da = std::fabs(da);
@@ -360,7 +365,7 @@ void calc_arc(Out& out, double x, double y, double dx1, double dy1, double dx2, 
         a2 -= da / 4;
         a1 += da;
         while (a1 < a2) {
-            out.add(point_d(x + width * std::cos(a1), y + width * std::sin(a1)));
+            out.add(point_d(x + width * cos_alone(a1), y + width * sin_alone(a1)));
             a1 += da;
         }
     } else {
@@ -368,7 +373,7 @@ void calc_arc(Out& out, double x, double y, double dx1, double dy1, double dx2, 
         a2 += da / 4;
         a1 -= da;
         while (a1 > a2) {
-            out.add(point_d(x + width * std::cos(a1), y + width * std::sin(a1)));
+            out.add(point_d(x + width * cos_alone(a1), y + width * sin_alone(a1)));
             a1 -= da;
         }
     }
@@ -428,7 +433,7 @@ void calc_cap(Out& out, const vertex_dist& p0, const vertex_dist& p1, double len
         a1 += da;
         a2 -= da / 4;
         while (a1 < a2) {
-            out.add(point_d(p0.x + width * std::cos(a1), p0.y + width * std::sin(a1)));
+            out.add(point_d(p0.x + width * cos_alone(a1), p0.y + width * sin_alone(a1)));
             a1 += da;
         }
         out.add(point_d(p0.x + dx1, p0.y - dy1));
@@ -652,13 +657,13 @@ public:
     {
         if (is_stop(m_path_cmd)) return path_cmd_stop;
         if ((m_angle < m_end - m_da / 4) != m_ccw) {
-            *x = m_x + std::cos(m_end) * m_rx;
-            *y = m_y + std::sin(m_end) * m_ry;
+            *x = m_x + cos_alone(m_end) * m_rx;
+            *y = m_y + sin_alone(m_end) * m_ry;
             m_path_cmd = path_cmd_stop;
             return path_cmd_line_to;
         }
-        *x = m_x + std::cos(m_angle) * m_rx;
-        *y = m_y + std::sin(m_angle) * m_ry;
+        *x = m_x + cos_alone(m_angle) * m_rx;
+        *y = m_y + sin_alone(m_angle) * m_ry;
         m_angle += m_da;
         unsigned cmd = m_path_cmd;
         m_path_cmd = path_cmd_line_to;

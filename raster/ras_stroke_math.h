@@ -329,7 +329,7 @@ void shorten_path(VertexSequence& vs, double s, unsigned closed = 0)
 // restarts it, every other vertex extends it, an end_poly sets the close flag (0 or
 // path_flags_close). Coincident vertices are dropped as they arrive.
 struct generator_subpath {
-    vertex_sequence<vertex_dist, 6> vertices;
+    vertex_sequence<vertex_dist, 6, vertex_dist_validate, pod_vector<vertex_dist>> vertices;
     unsigned closed = 0;
 
     void remove_all()

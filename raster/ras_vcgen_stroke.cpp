@@ -9,12 +9,6 @@ void vcgen_stroke::remove_all()
     m_status = initial;
 }
 
-void vcgen_stroke::add_vertex(double x, double y, unsigned cmd)
-{
-    m_status = initial;
-    m_src.add_vertex(x, y, cmd);
-}
-
 void vcgen_stroke::rewind(unsigned)
 {
     if (m_status == initial) {

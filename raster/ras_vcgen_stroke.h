@@ -61,7 +61,11 @@ public:
     // Vertex generator: remove_all, then add_vertex for each vertex of one sub-path (a move_to
     // restarts it, an end_poly sets the close flag), then rewind and read.
     void remove_all();
-    void add_vertex(double x, double y, unsigned cmd);
+    void add_vertex(double x, double y, unsigned cmd)
+    {
+        m_status = initial;
+        m_src.add_vertex(x, y, cmd);
+    }
 
     void rewind(unsigned path_id);
     // Inline for the run of a cap's or join's points, the bulk of what is read; the state

@@ -503,6 +503,29 @@ void calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, const ver
     }
 }
 
+// The sub-path as the generators collected it, in a block vector.
+struct generator_subpath {
+    vertex_sequence<vertex_dist, 6> vertices;
+    unsigned closed = 0;
+
+    void remove_all()
+    {
+        vertices.remove_all();
+        closed = 0;
+    }
+    void add_vertex(double x, double y, unsigned cmd)
+    {
+        if (is_move_to(cmd)) vertices.modify_last(vertex_dist(x, y));
+        else if (is_vertex(cmd)) vertices.add(vertex_dist(x, y));
+        else closed = get_close_flag(cmd);
+    }
+    void finish(double shorten)
+    {
+        vertices.close(closed != 0);
+        shorten_path(vertices, shorten, closed);
+    }
+};
+
 // The stroke generator's state machine, each cap and join built into a block vector and read back.
 class vcgen_stroke {
 public:

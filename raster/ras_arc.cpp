@@ -45,23 +45,6 @@ void arc::rewind(unsigned)
     m_angle = m_start;
 }
 
-unsigned arc::vertex(double* x, double* y)
-{
-    if (is_stop(m_path_cmd)) return path_cmd_stop;
-    if ((m_angle < m_end - m_da / 4) != m_ccw) {
-        *x = m_x + std::cos(m_end) * m_rx;
-        *y = m_y + std::sin(m_end) * m_ry;
-        m_path_cmd = path_cmd_stop;
-        return path_cmd_line_to;
-    }
-    *x = m_x + std::cos(m_angle) * m_rx;
-    *y = m_y + std::sin(m_angle) * m_ry;
-    m_angle += m_da;
-    unsigned cmd = m_path_cmd;
-    m_path_cmd = path_cmd_line_to;
-    return cmd;
-}
-
 void arc::normalize(double a1, double a2, bool ccw)
 {
     double ra = (std::fabs(m_rx) + std::fabs(m_ry)) / 2;

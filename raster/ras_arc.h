@@ -45,7 +45,31 @@ public:
 
     // Reading an arc that was never initialised (or was given non-finite values) yields stop.
     void rewind(unsigned path_id);
-    unsigned vertex(double* x, double* y);
+
+    // Inline, as the rasterizer reads an ellipse a vertex at a time. The angle is read into a
+    // local before its cosine and sine are taken, so the compiler can take both in one sincos
+    // call (through x it would have to read the member again, as x might point at it); the
+    // library's sincos gives the same two doubles as its cos and sin.
+    unsigned vertex(double* x, double* y)
+    {
+        if (is_stop(m_path_cmd)) return path_cmd_stop;
+        if ((m_angle < m_end - m_da / 4) != m_ccw) {
+            const double e = m_end;
+            const double c = std::cos(e), s = std::sin(e);
+            *x = m_x + c * m_rx;
+            *y = m_y + s * m_ry;
+            m_path_cmd = path_cmd_stop;
+            return path_cmd_line_to;
+        }
+        const double a = m_angle;
+        const double c = std::cos(a), s = std::sin(a);
+        *x = m_x + c * m_rx;
+        *y = m_y + s * m_ry;
+        m_angle = a + m_da;
+        unsigned cmd = m_path_cmd;
+        m_path_cmd = path_cmd_line_to;
+        return cmd;
+    }
 
     double start_angle() const { return m_start; }
     double end_angle() const { return m_end; }

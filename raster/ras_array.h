@@ -1,4 +1,4 @@
-// The rasterizer's containers: a growable flat array, a block vector whose elements never move, a
+// The rasterizer's containers: growable flat arrays, a block vector whose elements never move, a
 // block allocator for variable-sized pieces, and a quick sort / duplicate removal over any of them.
 // Used by the cell rasterizer, scanline storages, strokes, gradients and the glyph cache.
 #pragma once
@@ -114,6 +114,59 @@ public:
     const T& at(unsigned i) const { return m_data[i]; }
 
 private:
+    unsigned m_size = 0;
+    unsigned m_capacity = 0;
+    T* m_data = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A flat array that grows by doubling and keeps its contents; remove_all keeps the block, so a
+// reused vector stops allocating once it has held its largest fill, and appending is a compare
+// and a store. Elements move when it grows: hold indices, not addresses.
+template <pod_element T>
+class pod_vector {
+public:
+    pod_vector() = default;
+    ~pod_vector() { ras_free(m_data); }
+
+    pod_vector(const pod_vector&) = delete;
+    pod_vector& operator=(const pod_vector&) = delete;
+
+    void remove_all() { m_size = 0; }
+    void remove_last()
+    {
+        if (m_size) --m_size;
+    }
+
+    // Appends a copy of v; false (and nothing added) when a larger block could not be had.
+    bool add(const T& v)
+    {
+        if (m_size == m_capacity && !grow()) return false;
+        m_data[m_size++] = v;
+        return true;
+    }
+
+    unsigned size() const { return m_size; }
+    unsigned capacity() const { return m_capacity; }
+    T* data() { return m_data; }
+    const T* data() const { return m_data; }
+    T& operator[](unsigned i) { return m_data[i]; }
+    const T& operator[](unsigned i) const { return m_data[i]; }
+
+private:
+    bool grow()
+    {
+        if (m_capacity > std::numeric_limits<unsigned>::max() / 2) return false;
+        unsigned cap = m_capacity ? m_capacity * 2 : 64;
+        T* block = nullptr;
+        if (!ras_alloc_array(block, cap)) return false;
+        if (m_size) std::memcpy(static_cast<void*>(block), m_data, sizeof(T) * m_size);
+        ras_free(m_data);
+        m_data = block;
+        m_capacity = cap;
+        return true;
+    }
+
     unsigned m_size = 0;
     unsigned m_capacity = 0;
     T* m_data = nullptr;

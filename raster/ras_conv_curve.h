@@ -59,19 +59,25 @@ public:
         m_last_y = 0.0;
         m_curve3.reset();
         m_curve4.reset();
+        m_reading = reading_source;
     }
 
     unsigned vertex(double* x, double* y)
     {
-        if (!is_stop(m_curve3.vertex(x, y))) {
-            m_last_x = *x;
-            m_last_y = *y;
-            return path_cmd_line_to;
-        }
-        if (!is_stop(m_curve4.vertex(x, y))) {
-            m_last_x = *x;
-            m_last_y = *y;
-            return path_cmd_line_to;
+        // Only the approximator of the curve being read can have vertices left (a curve is read
+        // to its end before the source is asked again, and rewind empties both), so a line or a
+        // move goes straight to the source instead of asking both approximators first.
+        // The point is read into locals first: written straight through x and y it would have
+        // to be read back from memory for m_last_x, as y might point at the same double.
+        if (m_reading != reading_source) {
+            double px = 0.0, py = 0.0;
+            unsigned cmd = (m_reading == reading_curve3) ? m_curve3.vertex(&px, &py) : m_curve4.vertex(&px, &py);
+            if (!is_stop(cmd)) {
+                *x = m_last_x = px;
+                *y = m_last_y = py;
+                return path_cmd_line_to;
+            }
+            m_reading = reading_source;
         }
 
         unsigned cmd = m_source->vertex(x, y);
@@ -93,6 +99,7 @@ public:
             // Remembered here too: a curve given as its bare chord has no further vertices.
             m_last_x = *x;
             m_last_y = *y;
+            m_reading = reading_curve3;
             return path_cmd_line_to;
         }
 
@@ -106,6 +113,7 @@ public:
             m_curve4.vertex(x, y);
             m_last_x = *x;
             m_last_y = *y;
+            m_reading = reading_curve4;
             return path_cmd_line_to;
         }
 
@@ -120,6 +128,8 @@ private:
     double m_last_y = 0.0;
     Curve3 m_curve3;
     Curve4 m_curve4;
+    enum reading_e : unsigned char { reading_source, reading_curve3, reading_curve4 };
+    reading_e m_reading = reading_source;
 };
 
 } // namespace ras

@@ -96,65 +96,77 @@ void curve4_inc::init4(double x1, double y1, double x2, double y2, double x3, do
 
 // ---------------------------------------------------------------------------------------------
 
-void curve_div_base::begin()
-{
-    m_points.remove_all();
-    m_count = 0;
-    m_calls = 0;
-    double d = 0.5 / m_approximation_scale;
-    m_distance_tolerance_square = d * d;
-    m_distance_tolerance_manhattan = 4.0 / m_approximation_scale;
-}
-
 void curve3_div::init3(double x1, double y1, double x2, double y2, double x3, double y3)
 {
     begin();
     add(x1, y1);
     double extent = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2) + std::fabs(x3) +
                     std::fabs(y3);
-    if (std::isfinite(extent)) recursive_bezier(x1, y1, x2, y2, x3, y3, 0);
+    if (std::isfinite(extent)) subdivide(x1, y1, x2, y2, x3, y3);
     add(x3, y3);
 }
 
-void curve3_div::recursive_bezier(double x1, double y1, double x2, double y2, double x3, double y3,
-                                  unsigned level)
+// Depth first, the earlier half first: the points come out in the order of the curve.
+void curve3_div::subdivide(double x1, double y1, double x2, double y2, double x3, double y3)
 {
-    if (exhausted(level)) return;
+    // The later halves wait here while the earlier ones are worked down. Their levels rise from
+    // the bottom of the stack to its top, so it never holds more than one piece per level.
+    struct piece {
+        double x1, y1, x2, y2, x3, y3;
+        unsigned level;
+    };
+    piece pending[curve_recursion_limit];
+    unsigned waiting = 0;
+    unsigned level = 0;
 
-    double x12 = (x1 + x2) / 2;
-    double y12 = (y1 + y2) / 2;
-    double x23 = (x2 + x3) / 2;
-    double y23 = (y2 + y3) / 2;
-    double x123 = (x12 + x23) / 2;
-    double y123 = (y12 + y23) / 2;
+    for (;;) {
+        if (!exhausted()) {
+            double x12 = (x1 + x2) / 2;
+            double y12 = (y1 + y2) / 2;
+            double x23 = (x2 + x3) / 2;
+            double y23 = (y2 + y3) / 2;
+            double x123 = (x12 + x23) / 2;
+            double y123 = (y12 + y23) / 2;
 
-    double dx = x3 - x1;
-    double dy = y3 - y1;
-    double d = std::fabs((x2 - x3) * dy - (y2 - y3) * dx);
+            double dx = x3 - x1;
+            double dy = y3 - y1;
+            double d = std::fabs((x2 - x3) * dy - (y2 - y3) * dx);
 
-    if (d > curve_collinearity_epsilon) {
-        if (d * d <= m_distance_tolerance_square * (dx * dx + dy * dy)) {
-            if (m_angle_tolerance < curve_angle_tolerance_epsilon) {
-                add(x123, y123);
-                return;
+            bool flat = false;
+            if (d > curve_collinearity_epsilon) {
+                if (d * d <= m_distance_tolerance_square * (dx * dx + dy * dy)) {
+                    flat = m_angle_tolerance < curve_angle_tolerance_epsilon ||
+                           fold_angle(std::atan2(y3 - y2, x3 - x2) - std::atan2(y2 - y1, x2 - x1)) <
+                               m_angle_tolerance;
+                }
+            } else {
+                // All three on one line: the Manhattan distance of the control point from the
+                // chord's middle decides.
+                flat = std::fabs(x1 + x3 - x2 - x2) + std::fabs(y1 + y3 - y2 - y2) <= m_distance_tolerance_manhattan;
             }
-            double da = fold_angle(std::atan2(y3 - y2, x3 - x2) - std::atan2(y2 - y1, x2 - x1));
-            if (da < m_angle_tolerance) {
+
+            if (flat) {
                 add(x123, y123);
-                return;
+            } else if (level < curve_recursion_limit) {
+                pending[waiting++] = {x123, y123, x23, y23, x3, y3, level + 1};
+                x2 = x12;
+                y2 = y12;
+                x3 = x123;
+                y3 = y123;
+                ++level;
+                continue;
             }
         }
-    } else {
-        // All three on one line: the Manhattan distance of the control point from the chord's
-        // middle decides.
-        if (std::fabs(x1 + x3 - x2 - x2) + std::fabs(y1 + y3 - y2 - y2) <= m_distance_tolerance_manhattan) {
-            add(x123, y123);
-            return;
-        }
+        if (waiting == 0) return;
+        const piece& p = pending[--waiting];
+        x1 = p.x1;
+        y1 = p.y1;
+        x2 = p.x2;
+        y2 = p.y2;
+        x3 = p.x3;
+        y3 = p.y3;
+        level = p.level;
     }
-
-    recursive_bezier(x1, y1, x12, y12, x123, y123, level + 1);
-    recursive_bezier(x123, y123, x23, y23, x3, y3, level + 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -166,114 +178,144 @@ void curve4_div::init4(double x1, double y1, double x2, double y2, double x3, do
     add(x1, y1);
     double extent = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2) + std::fabs(x3) +
                     std::fabs(y3) + std::fabs(x4) + std::fabs(y4);
-    if (std::isfinite(extent)) recursive_bezier(x1, y1, x2, y2, x3, y3, x4, y4, 0);
+    if (std::isfinite(extent)) subdivide(x1, y1, x2, y2, x3, y3, x4, y4);
     add(x4, y4);
 }
 
-void curve4_div::recursive_bezier(double x1, double y1, double x2, double y2, double x3, double y3,
-                                  double x4, double y4, unsigned level)
+void curve4_div::subdivide(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                           double y4)
 {
-    if (exhausted(level)) return;
+    struct piece {
+        double x1, y1, x2, y2, x3, y3, x4, y4;
+        unsigned level;
+    };
+    piece pending[curve_recursion_limit];
+    unsigned waiting = 0;
+    unsigned level = 0;
 
-    double x12 = (x1 + x2) / 2;
-    double y12 = (y1 + y2) / 2;
-    double x23 = (x2 + x3) / 2;
-    double y23 = (y2 + y3) / 2;
-    double x34 = (x3 + x4) / 2;
-    double y34 = (y3 + y4) / 2;
-    double x123 = (x12 + x23) / 2;
-    double y123 = (y12 + y23) / 2;
-    double x234 = (x23 + x34) / 2;
-    double y234 = (y23 + y34) / 2;
-    double x1234 = (x123 + x234) / 2;
-    double y1234 = (y123 + y234) / 2;
+    for (;;) {
+        if (!exhausted()) {
+            double x12 = (x1 + x2) / 2;
+            double y12 = (y1 + y2) / 2;
+            double x23 = (x2 + x3) / 2;
+            double y23 = (y2 + y3) / 2;
+            double x34 = (x3 + x4) / 2;
+            double y34 = (y3 + y4) / 2;
+            double x123 = (x12 + x23) / 2;
+            double y123 = (y12 + y23) / 2;
+            double x234 = (x23 + x34) / 2;
+            double y234 = (y23 + y34) / 2;
+            double x1234 = (x123 + x234) / 2;
+            double y1234 = (y123 + y234) / 2;
 
-    double dx = x4 - x1;
-    double dy = y4 - y1;
-    double d2 = std::fabs((x2 - x4) * dy - (y2 - y4) * dx);
-    double d3 = std::fabs((x3 - x4) * dy - (y3 - y4) * dx);
-    double da1, da2, k;
+            double dx = x4 - x1;
+            double dy = y4 - y1;
+            double d2 = std::fabs((x2 - x4) * dy - (y2 - y4) * dx);
+            double d3 = std::fabs((x3 - x4) * dy - (y3 - y4) * dx);
+            double da1, da2, k;
+            bool done = false;
 
-    switch ((int(d2 > curve_collinearity_epsilon) << 1) + int(d3 > curve_collinearity_epsilon)) {
-    case 0:
-        // All collinear: the Manhattan measure of both control points' bends decides.
-        if (std::fabs(x1 + x3 - x2 - x2) + std::fabs(y1 + y3 - y2 - y2) + std::fabs(x2 + x4 - x3 - x3) +
-                std::fabs(y2 + y4 - y3 - y3) <=
-            m_distance_tolerance_manhattan) {
-            add(x1234, y1234);
-            return;
-        }
-        break;
-
-    case 1:
-        // Only P3 off the chord.
-        if (d3 * d3 <= m_distance_tolerance_square * (dx * dx + dy * dy)) {
-            if (m_angle_tolerance < curve_angle_tolerance_epsilon) {
-                add(x23, y23);
-                return;
-            }
-            da1 = fold_angle(std::atan2(y4 - y3, x4 - x3) - std::atan2(y3 - y2, x3 - x2));
-            if (da1 < m_angle_tolerance) {
-                add(x2, y2);
-                add(x3, y3);
-                return;
-            }
-            if (m_cusp_limit != 0.0 && da1 > m_cusp_limit) {
-                add(x3, y3);
-                return;
-            }
-        }
-        break;
-
-    case 2:
-        // Only P2 off the chord.
-        if (d2 * d2 <= m_distance_tolerance_square * (dx * dx + dy * dy)) {
-            if (m_angle_tolerance < curve_angle_tolerance_epsilon) {
-                add(x23, y23);
-                return;
-            }
-            da1 = fold_angle(std::atan2(y3 - y2, x3 - x2) - std::atan2(y2 - y1, x2 - x1));
-            if (da1 < m_angle_tolerance) {
-                add(x2, y2);
-                add(x3, y3);
-                return;
-            }
-            if (m_cusp_limit != 0.0 && da1 > m_cusp_limit) {
-                add(x2, y2);
-                return;
-            }
-        }
-        break;
-
-    case 3:
-        if ((d2 + d3) * (d2 + d3) <= m_distance_tolerance_square * (dx * dx + dy * dy)) {
-            if (m_angle_tolerance < curve_angle_tolerance_epsilon) {
-                add(x23, y23);
-                return;
-            }
-            k = std::atan2(y3 - y2, x3 - x2);
-            da1 = fold_angle(k - std::atan2(y2 - y1, x2 - x1));
-            da2 = fold_angle(std::atan2(y4 - y3, x4 - x3) - k);
-            if (da1 + da2 < m_angle_tolerance) {
-                add(x23, y23);
-                return;
-            }
-            if (m_cusp_limit != 0.0) {
-                if (da1 > m_cusp_limit) {
-                    add(x2, y2);
-                    return;
+            switch ((int(d2 > curve_collinearity_epsilon) << 1) + int(d3 > curve_collinearity_epsilon)) {
+            case 0:
+                // All collinear: the Manhattan measure of both control points' bends decides.
+                if (std::fabs(x1 + x3 - x2 - x2) + std::fabs(y1 + y3 - y2 - y2) + std::fabs(x2 + x4 - x3 - x3) +
+                        std::fabs(y2 + y4 - y3 - y3) <=
+                    m_distance_tolerance_manhattan) {
+                    add(x1234, y1234);
+                    done = true;
                 }
-                if (da2 > m_cusp_limit) {
-                    add(x3, y3);
-                    return;
+                break;
+
+            case 1:
+                // Only P3 off the chord.
+                if (d3 * d3 <= m_distance_tolerance_square * (dx * dx + dy * dy)) {
+                    if (m_angle_tolerance < curve_angle_tolerance_epsilon) {
+                        add(x23, y23);
+                        done = true;
+                        break;
+                    }
+                    da1 = fold_angle(std::atan2(y4 - y3, x4 - x3) - std::atan2(y3 - y2, x3 - x2));
+                    if (da1 < m_angle_tolerance) {
+                        add(x2, y2);
+                        add(x3, y3);
+                        done = true;
+                    } else if (m_cusp_limit != 0.0 && da1 > m_cusp_limit) {
+                        add(x3, y3);
+                        done = true;
+                    }
                 }
+                break;
+
+            case 2:
+                // Only P2 off the chord.
+                if (d2 * d2 <= m_distance_tolerance_square * (dx * dx + dy * dy)) {
+                    if (m_angle_tolerance < curve_angle_tolerance_epsilon) {
+                        add(x23, y23);
+                        done = true;
+                        break;
+                    }
+                    da1 = fold_angle(std::atan2(y3 - y2, x3 - x2) - std::atan2(y2 - y1, x2 - x1));
+                    if (da1 < m_angle_tolerance) {
+                        add(x2, y2);
+                        add(x3, y3);
+                        done = true;
+                    } else if (m_cusp_limit != 0.0 && da1 > m_cusp_limit) {
+                        add(x2, y2);
+                        done = true;
+                    }
+                }
+                break;
+
+            case 3:
+                if ((d2 + d3) * (d2 + d3) <= m_distance_tolerance_square * (dx * dx + dy * dy)) {
+                    if (m_angle_tolerance < curve_angle_tolerance_epsilon) {
+                        add(x23, y23);
+                        done = true;
+                        break;
+                    }
+                    k = std::atan2(y3 - y2, x3 - x2);
+                    da1 = fold_angle(k - std::atan2(y2 - y1, x2 - x1));
+                    da2 = fold_angle(std::atan2(y4 - y3, x4 - x3) - k);
+                    if (da1 + da2 < m_angle_tolerance) {
+                        add(x23, y23);
+                        done = true;
+                    } else if (m_cusp_limit != 0.0) {
+                        if (da1 > m_cusp_limit) {
+                            add(x2, y2);
+                            done = true;
+                        } else if (da2 > m_cusp_limit) {
+                            add(x3, y3);
+                            done = true;
+                        }
+                    }
+                }
+                break;
+            }
+
+            if (!done && level < curve_recursion_limit) {
+                pending[waiting++] = {x1234, y1234, x234, y234, x34, y34, x4, y4, level + 1};
+                x2 = x12;
+                y2 = y12;
+                x3 = x123;
+                y3 = y123;
+                x4 = x1234;
+                y4 = y1234;
+                ++level;
+                continue;
             }
         }
-        break;
+        if (waiting == 0) return;
+        const piece& p = pending[--waiting];
+        x1 = p.x1;
+        y1 = p.y1;
+        x2 = p.x2;
+        y2 = p.y2;
+        x3 = p.x3;
+        y3 = p.y3;
+        x4 = p.x4;
+        y4 = p.y4;
+        level = p.level;
     }
-
-    recursive_bezier(x1, y1, x12, y12, x123, y123, x1234, y1234, level + 1);
-    recursive_bezier(x1234, y1234, x234, y234, x34, y34, x4, y4, level + 1);
 }
 
 } // namespace ras

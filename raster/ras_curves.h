@@ -177,8 +177,11 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Adaptive subdivision. The points are computed at init and read back; the point list keeps its
-// blocks, so a reused approximator stops allocating once it has seen its largest curve.
+// Adaptive subdivision. The points are computed at init and read back from one flat array, which
+// keeps its block, so a reused approximator stops allocating once it has seen its largest curve.
+// The subdivision runs as a loop over an explicit stack of pending halves (at most one per level)
+// rather than as recursion: the points, their order and the budgets are those of the recursive
+// form, without a call and six or eight doubles of arguments per piece.
 // A curve with a coordinate that is not finite (or so large that the coordinates' sum overflows)
 // is given as its chord alone: NaN fails every flatness test and would subdivide to the limit.
 
@@ -194,10 +197,14 @@ public:
     void approximation_method(curve_approximation_method_e) {}
     curve_approximation_method_e get_approximation_method() const { return curve_div; }
     // A scale of 0 would divide by zero in the tolerances: it stands for the coarsest, 1e-5.
+    // The tolerances are derived here, once, rather than at every curve.
     void approximation_scale(double s)
     {
         s = curve_scale_sane(s);
         m_approximation_scale = (s == 0.0) ? 1e-5 : s;
+        double d = 0.5 / m_approximation_scale;
+        m_distance_tolerance_square = d * d;
+        m_distance_tolerance_manhattan = 4.0 / m_approximation_scale;
     }
     double get_approximation_scale() const { return m_approximation_scale; }
     void angle_tolerance(double a) { m_angle_tolerance = a; }
@@ -216,23 +223,25 @@ public:
     unsigned num_points() const { return m_points.size(); }
 
 protected:
-    // Empties the points and derives the tolerances from the scale.
-    void begin();
-    void add(double x, double y) { m_points.add(point_d(x, y)); }
-    // Deeper than the limit, or past the point or call budget: the piece is left as its chord.
-    bool exhausted(unsigned level)
+    // Empties the points for a new curve.
+    void begin()
     {
-        return level > curve_recursion_limit || m_points.size() >= curve_max_points ||
-               ++m_calls > curve_max_calls;
+        m_points.remove_all();
+        m_count = 0;
+        m_calls = 0;
     }
+    void add(double x, double y) { m_points.add(point_d(x, y)); }
+    // Past the point or call budget: the piece is left as its chord. (The depth limit is kept by
+    // never splitting a piece at the deepest level, whose halves would be dropped unseen.)
+    bool exhausted() { return m_points.size() >= curve_max_points || ++m_calls > curve_max_calls; }
 
     double m_approximation_scale = 1.0;
-    double m_distance_tolerance_square = 0.0;
-    double m_distance_tolerance_manhattan = 0.0;
+    double m_distance_tolerance_square = 0.25;     // (0.5 / scale)² at scale 1
+    double m_distance_tolerance_manhattan = 4.0;  // 4 / scale at scale 1
     double m_angle_tolerance = 0.0;
     unsigned m_count = 0;
-    unsigned m_calls = 0;  // subdivision calls of the current curve
-    pod_bvector<point_d, 6> m_points;
+    unsigned m_calls = 0;  // subdivision steps of the current curve
+    pod_vector<point_d> m_points;
 };
 
 class curve3_div : public curve_div_base {
@@ -249,8 +258,7 @@ public:
     double get_cusp_limit() const { return 0.0; }
 
 private:
-    void recursive_bezier(double x1, double y1, double x2, double y2, double x3, double y3,
-                          unsigned level);
+    void subdivide(double x1, double y1, double x2, double y2, double x3, double y3);
 };
 
 class curve4_div : public curve_div_base {
@@ -268,8 +276,7 @@ public:
     double get_cusp_limit() const { return (m_cusp_limit == 0.0) ? 0.0 : pi - m_cusp_limit; }
 
 private:
-    void recursive_bezier(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                          double y4, unsigned level);
+    void subdivide(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
 
     double m_cusp_limit = 0.0;
 };

@@ -31,14 +31,29 @@ enum inner_join_e : unsigned { inner_bevel = 0, inner_miter = 1, inner_jag = 2, 
 // A scale of exactly 0 would divide by zero in the arc step: it stands for the coarsest, 1e-5.
 inline double stroke_approximation_scale(double s) { return (s == 0.0) ? 1e-5 : s; }
 
+// The angular step of the round parts of a pen: a stroke takes it once from its half width and
+// scale (arc_step costs an arc cosine) and hands it to every join and cap, through the overloads
+// below that take a stroke_step instead of the scale. They give the same vertices.
+struct stroke_step {
+    double da;
+};
+// For joins (which use the magnitude of the width) and for caps (which keep its sign).
+inline stroke_step stroke_join_step(double width, double approximation_scale)
+{
+    return {arc_step(width < 0 ? -width : width, stroke_approximation_scale(approximation_scale))};
+}
+inline stroke_step stroke_cap_step(double width, double approximation_scale)
+{
+    return {arc_step(width, stroke_approximation_scale(approximation_scale))};
+}
+
 // A round arc around (x, y) from offset (dx1, dy1) to (dx2, dy2). The joins always ask for a turn
 // of at most half a turn towards increasing angles, and get that arc.
 template <class Out>
 void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, double dx2, double dy2,
-                     double width, double approximation_scale)
+                     double width, stroke_step step)
 {
     if (width < 0) width = -width;
-    const double step = arc_step(width, stroke_approximation_scale(approximation_scale));
 
     out.add(point_d(x + dx1, y + dy1));
 
@@ -49,7 +64,7 @@ void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, doubl
     // error the wrong way) from being walked the long way round as a full circle of points.
     const double cross = dx1 * dy2 - dy1 * dx2;
     const double dot = dx1 * dx2 + dy1 * dy2;
-    if (dot > 0.0 && std::fabs(cross) < dot * step * 1.2) {
+    if (dot > 0.0 && std::fabs(cross) < dot * step.da * 1.2) {
         out.add(point_d(x + dx2, y + dy2));
         return;
     }
@@ -58,7 +73,7 @@ void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, doubl
     double a2 = std::atan2(dy2, dx2);
     double da = a1 - a2;
     bool ccw = da > 0.0 && da < pi;
-    da = step;
+    da = step.da;
 
     if (!ccw) {
         if (a1 > a2) a2 += 2 * pi;
@@ -80,11 +95,18 @@ void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, doubl
     out.add(point_d(x + dx2, y + dy2));
 }
 
+template <class Out>
+void stroke_calc_arc(Out& out, double x, double y, double dx1, double dy1, double dx2, double dy2,
+                     double width, double approximation_scale)
+{
+    stroke_calc_arc(out, x, y, dx1, dy1, dx2, dy2, width, stroke_join_step(width, approximation_scale));
+}
+
 // The miter point of the join at p1 (or what replaces it when it lies beyond width × miter_limit).
 template <class Out>
 void stroke_calc_miter(Out& out, const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2,
                        double dx1, double dy1, double dx2, double dy2, double width, unsigned line_join,
-                       double miter_limit, double approximation_scale)
+                       double miter_limit, stroke_step step)
 {
     double xi = p1.x;
     double yi = p1.y;
@@ -115,7 +137,7 @@ void stroke_calc_miter(Out& out, const vertex_dist& p0, const vertex_dist& p1, c
             out.add(point_d(p1.x + dx2, p1.y - dy2));
             break;
         case miter_join_round:
-            stroke_calc_arc(out, p1.x, p1.y, dx1, -dy1, dx2, -dy2, width, approximation_scale);
+            stroke_calc_arc(out, p1.x, p1.y, dx1, -dy1, dx2, -dy2, width, step);
             break;
         default:
             // The miter cut off at miter_limit × width along each segment's direction.
@@ -126,10 +148,21 @@ void stroke_calc_miter(Out& out, const vertex_dist& p0, const vertex_dist& p1, c
     }
 }
 
-// The cap at p0 of the segment p0 → p1 of length len.
+template <class Out>
+void stroke_calc_miter(Out& out, const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2,
+                       double dx1, double dy1, double dx2, double dy2, double width, unsigned line_join,
+                       double miter_limit, double approximation_scale)
+{
+    // Only the round fallback needs the step: the arc cosine is not paid for the others.
+    stroke_step step{0.0};
+    if (line_join == miter_join_round) step = stroke_join_step(width, approximation_scale);
+    stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, width, line_join, miter_limit, step);
+}
+
+// The cap at p0 of the segment p0 → p1 of length len. The step is stroke_cap_step's.
 template <class Out>
 void stroke_calc_cap(Out& out, const vertex_dist& p0, const vertex_dist& p1, double len, unsigned line_cap,
-                     double width, double approximation_scale)
+                     double width, stroke_step step)
 {
     out.remove_all();
 
@@ -142,7 +175,7 @@ void stroke_calc_cap(Out& out, const vertex_dist& p0, const vertex_dist& p1, dou
         double a1 = std::atan2(dy1, -dx1);
         double a2 = a1 + pi;
         // The width keeps its sign here (a negative width walks the cap the other way).
-        double da = arc_step(width, stroke_approximation_scale(approximation_scale));
+        double da = step.da;
         out.add(point_d(p0.x - dx1, p0.y + dy1));
         a1 += da;
         a2 -= da / 4;
@@ -161,17 +194,29 @@ void stroke_calc_cap(Out& out, const vertex_dist& p0, const vertex_dist& p1, dou
     }
 }
 
-// The join at p1 between p0 → p1 (length len1) and p1 → p2 (length len2).
+template <class Out>
+void stroke_calc_cap(Out& out, const vertex_dist& p0, const vertex_dist& p1, double len, unsigned line_cap,
+                     double width, double approximation_scale)
+{
+    stroke_step step{0.0};
+    if (line_cap == round_cap) step = stroke_cap_step(width, approximation_scale);
+    stroke_calc_cap(out, p0, p1, len, line_cap, width, step);
+}
+
+// One coordinate of a segment's offset: width × (to − from) / len, in that order of operations.
+// The stroke generator keeps the offsets of the segment it leaves a join by for the next join,
+// which enters by the same segment: the same expression gives the same doubles.
+inline double stroke_offset(double width, double from, double to, double len) { return width * (to - from) / len; }
+
+// The join at p1 between p0 → p1 (length len1, offsets dx1, dy1) and p1 → p2 (length len2,
+// offsets dx2, dy2), the offsets as stroke_offset gives them. The step is stroke_join_step's;
+// inner joins never use it.
 template <class Out>
 void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2,
-                      double len1, double len2, double width, unsigned line_join, unsigned inner_join,
-                      double miter_limit, double inner_miter_limit, double approximation_scale)
+                      double len1, double len2, double dx1, double dy1, double dx2, double dy2, double width,
+                      unsigned line_join, unsigned inner_join, double miter_limit, double inner_miter_limit,
+                      stroke_step step)
 {
-    double dx1 = width * (p1.y - p0.y) / len1;
-    double dy1 = width * (p1.x - p0.x) / len1;
-    double dx2 = width * (p2.y - p1.y) / len2;
-    double dy2 = width * (p2.x - p1.x) / len2;
-
     out.remove_all();
 
     if (cross_product(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y) > 0.0) {
@@ -179,7 +224,7 @@ void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, co
         switch (inner_join) {
         case inner_miter:
             stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, width, miter_join_revert, inner_miter_limit,
-                              1.0);
+                              step);
             break;
 
         case inner_jag:
@@ -189,7 +234,7 @@ void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, co
             double d = (dx1 - dx2) * (dx1 - dx2) + (dy1 - dy2) * (dy1 - dy2);
             if (d < len1 * len1 && d < len2 * len2) {
                 stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, width, miter_join_revert,
-                                  inner_miter_limit, 1.0);
+                                  inner_miter_limit, step);
             } else if (inner_join == inner_jag) {
                 out.add(point_d(p1.x + dx1, p1.y - dy1));
                 out.add(point_d(p1.x, p1.y));
@@ -197,7 +242,7 @@ void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, co
             } else {
                 out.add(point_d(p1.x + dx1, p1.y - dy1));
                 out.add(point_d(p1.x, p1.y));
-                stroke_calc_arc(out, p1.x, p1.y, dx2, -dy2, dx1, -dy1, width, approximation_scale);
+                stroke_calc_arc(out, p1.x, p1.y, dx2, -dy2, dx1, -dy1, width, step);
                 out.add(point_d(p1.x, p1.y));
                 out.add(point_d(p1.x + dx2, p1.y - dy2));
             }
@@ -215,11 +260,10 @@ void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, co
         case miter_join:
         case miter_join_revert:
         case miter_join_round:
-            stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, width, line_join, miter_limit,
-                              approximation_scale);
+            stroke_calc_miter(out, p0, p1, p2, dx1, dy1, dx2, dy2, width, line_join, miter_limit, step);
             break;
         case round_join:
-            stroke_calc_arc(out, p1.x, p1.y, dx1, -dy1, dx2, -dy2, width, approximation_scale);
+            stroke_calc_arc(out, p1.x, p1.y, dx1, -dy1, dx2, -dy2, width, step);
             break;
         default:
             out.add(point_d(p1.x + dx1, p1.y - dy1));
@@ -227,6 +271,21 @@ void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, co
             break;
         }
     }
+}
+
+// The join at p1 between p0 → p1 (length len1) and p1 → p2 (length len2).
+template <class Out>
+void stroke_calc_join(Out& out, const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2,
+                      double len1, double len2, double width, unsigned line_join, unsigned inner_join,
+                      double miter_limit, double inner_miter_limit, double approximation_scale)
+{
+    stroke_step step{0.0};
+    if (line_join == round_join || line_join == miter_join_round || inner_join == inner_round)
+        step = stroke_join_step(width, approximation_scale);
+    stroke_calc_join(out, p0, p1, p2, len1, len2, stroke_offset(width, p0.y, p1.y, len1),
+                     stroke_offset(width, p0.x, p1.x, len1), stroke_offset(width, p1.y, p2.y, len2),
+                     stroke_offset(width, p1.x, p2.x, len2), width, line_join, inner_join, miter_limit,
+                     inner_miter_limit, step);
 }
 
 // Cuts s units off the end of the sequence (nothing unless s > 0 and there are two vertices or
@@ -270,7 +329,7 @@ void shorten_path(VertexSequence& vs, double s, unsigned closed = 0)
 // restarts it, every other vertex extends it, an end_poly sets the close flag (0 or
 // path_flags_close). Coincident vertices are dropped as they arrive.
 struct generator_subpath {
-    vertex_sequence<vertex_dist, 6> vertices;
+    vertex_sequence<vertex_dist, 6, vertex_dist_validate, pod_vector<vertex_dist>> vertices;
     unsigned closed = 0;
 
     void remove_all()

@@ -38,13 +38,22 @@ public:
     // infinity from a broken transform or design) is taken as its default, as it would otherwise
     // put NaN vertices into the outline: width 1, miter limits 4 and 1.01, approximation scale 1
     // (also for a negative scale).
-    void width(double w) { m_width = std::isfinite(w) ? w * 0.5 : 0.5; }
+    void width(double w)
+    {
+        m_width = std::isfinite(w) ? w * 0.5 : 0.5;
+        m_leave_valid = false;
+        derive_steps();
+    }
     double get_width() const { return m_width * 2.0; }
     void miter_limit(double ml) { m_miter_limit = std::isfinite(ml) ? ml : 4.0; }
     double get_miter_limit() const { return m_miter_limit; }
     void inner_miter_limit(double ml) { m_inner_miter_limit = std::isfinite(ml) ? ml : 1.01; }
     double get_inner_miter_limit() const { return m_inner_miter_limit; }
-    void approximation_scale(double as) { m_approximation_scale = (std::isfinite(as) && as >= 0.0) ? as : 1.0; }
+    void approximation_scale(double as)
+    {
+        m_approximation_scale = (std::isfinite(as) && as >= 0.0) ? as : 1.0;
+        derive_steps();
+    }
     double get_approximation_scale() const { return m_approximation_scale; }
     void shorten(double s) { m_shorten = s; }
     double get_shorten() const { return m_shorten; }
@@ -52,12 +61,40 @@ public:
     // Vertex generator: remove_all, then add_vertex for each vertex of one sub-path (a move_to
     // restarts it, an end_poly sets the close flag), then rewind and read.
     void remove_all();
-    void add_vertex(double x, double y, unsigned cmd);
+    void add_vertex(double x, double y, unsigned cmd)
+    {
+        m_status = initial;
+        m_src.add_vertex(x, y, cmd);
+    }
 
     void rewind(unsigned path_id);
-    unsigned vertex(double* x, double* y);
+    // Inline for the run of a cap's or join's points, the bulk of what is read; the state
+    // machine behind it is out of line.
+    unsigned vertex(double* x, double* y)
+    {
+        if (m_status == out_vertices && m_out_vertex < m_out_vertices.size()) {
+            const point_d& c = m_out_vertices[m_out_vertex++];
+            *x = c.x;
+            *y = c.y;
+            return path_cmd_line_to;  // a run's move_to comes out of the state machine
+        }
+        return next_vertex(x, y);
+    }
 
 private:
+    unsigned next_vertex(double* x, double* y);
+    // The neighbours of source vertex i < size, wrapping around (by a compare: the joins ask for
+    // them at every vertex, and a remainder costs an integer division).
+    unsigned before(unsigned i) const { return (i == 0 ? m_src.vertices.size() : i) - 1; }
+    unsigned after(unsigned i) const { return (i + 1 == m_src.vertices.size()) ? 0 : i + 1; }
+    void join(const vertex_dist& p0, const vertex_dist& p1, const vertex_dist& p2, double len1, double len2);
+    // The round parts' step follows width and scale: taken here, not at every join and cap.
+    void derive_steps()
+    {
+        m_join_step = stroke_join_step(m_width, m_approximation_scale);
+        m_cap_step = stroke_cap_step(m_width, m_approximation_scale);
+    }
+
     enum status_e : std::uint8_t {
         initial,
         ready,
@@ -73,7 +110,7 @@ private:
     };
 
     generator_subpath m_src;
-    pod_bvector<point_d, 6> m_out_vertices;
+    pod_vector<point_d> m_out_vertices;  // the current cap or join
     double m_width = 0.5;
     double m_miter_limit = 4.0;
     double m_inner_miter_limit = 1.01;
@@ -86,6 +123,13 @@ private:
     status_e m_prev_status = initial;
     unsigned m_src_vertex = 0;
     unsigned m_out_vertex = 0;
+    // The offsets of the segment the last join left by, which the next join of the same run
+    // enters by (valid from the second join of a run on).
+    double m_leave_dx = 0.0;
+    double m_leave_dy = 0.0;
+    bool m_leave_valid = false;
+    stroke_step m_join_step = stroke_join_step(0.5, 1.0);
+    stroke_step m_cap_step = stroke_cap_step(0.5, 1.0);
 };
 
 } // namespace ras

@@ -34,9 +34,12 @@ struct vertex_dist_validate {
 };
 
 // Validate(prev, next) → true when the pair is far enough apart; it may write into prev.
-template <pod_element T, unsigned S = 6, class Validate = vertex_dist_validate>
-class vertex_sequence : public pod_bvector<T, S> {
-    using base = pod_bvector<T, S>;
+// Storage is the container underneath: a block vector by default (its elements never move), or a
+// pod_vector where the sequence is filled and then read by index, as the stroke and dash
+// generators do, and a flat index is cheaper than a block's.
+template <pod_element T, unsigned S = 6, class Validate = vertex_dist_validate, class Storage = pod_bvector<T, S>>
+class vertex_sequence : public Storage {
+    using base = Storage;
 
 public:
     explicit vertex_sequence(Validate validate = Validate()) : m_validate(validate) {}

@@ -54,6 +54,38 @@ TEST(RasPodArray, FailedGrowthLeavesAnEmptyArray)
     EXPECT_EQ(a.size(), 100u);
 }
 
+TEST(RasPodVector, GrowsByDoublingKeepingContentsAndKeepsItsBlock)
+{
+    pod_vector<int> v;
+    EXPECT_EQ(v.capacity(), 0u);
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(v.add(i));
+    EXPECT_EQ(v.size(), 200u);
+    EXPECT_EQ(v.capacity(), 256u);  // 64, 128, 256
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(v[i], i);
+    const int* block = v.data();
+    v.remove_all();
+    EXPECT_EQ(v.size(), 0u);
+    for (int i = 0; i < 256; ++i) ASSERT_TRUE(v.add(-i));
+    EXPECT_EQ(v.data(), block);  // refilled to capacity without a new block
+    v.remove_last();
+    EXPECT_EQ(v.size(), 255u);
+}
+
+TEST(RasPodVector, FailedGrowthKeepsWhatWasThere)
+{
+    AllocHookGuard guard;
+    pod_vector<double> v;
+    for (int i = 0; i < 64; ++i) ASSERT_TRUE(v.add(i));
+    ras_fail_allocations_after(0);
+    EXPECT_FALSE(v.add(64));
+    EXPECT_EQ(v.size(), 64u);
+    EXPECT_EQ(v[63], 63.0);
+    ras_fail_allocations_after(-1);
+    EXPECT_TRUE(v.add(64));
+    EXPECT_EQ(v[64], 64.0);
+    EXPECT_EQ(v[0], 0.0);
+}
+
 TEST(RasPodBvector, ElementsNeverMoveAndBlocksAreReused)
 {
     pod_bvector<int, 2> v;  // 4 elements per block

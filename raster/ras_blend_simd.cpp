@@ -21,22 +21,10 @@ inline void lanes_pixel(uint8_t* q, unsigned m, const uint16_t k[4])
 
 inline void cover_pixel(uint8_t* q, unsigned cover, const cover_span_lanes& s)
 {
-    const unsigned alpha = (s.ca * (cover + 1)) >> 8;
-    if (alpha == 255) {
-        std::memcpy(q, s.opq, 4);
-        return;
-    }
     uint16_t k[4];
     unsigned m;
-    if (s.premultiplied) {
-        m = 255 - alpha;
-        for (int j = 0; j < 4; ++j) k[j] = static_cast<uint16_t>(s.col[j] * (cover + 1));
-        k[s.alpha_pos] = static_cast<uint16_t>(255 * (alpha + 2));
-    } else {
-        m = 256 - alpha;
-        for (int j = 0; j < 4; ++j) k[j] = static_cast<uint16_t>(s.col[j] * alpha);
-    }
-    lanes_pixel(q, m, k);
+    if (cover_lanes_at(s, cover, m, k)) lanes_pixel(q, m, k);
+    else std::memcpy(q, s.opq, 4);
 }
 
 void lanes_scalar(uint8_t* p, int len, unsigned m, const uint16_t k[4])
@@ -55,18 +43,10 @@ void cover_scalar(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t*
 
 void lanes_sse2(uint8_t* p, int len, unsigned m, const uint16_t k[4])
 {
-    const __m128i zero = _mm_setzero_si128();
     const __m128i vm = _mm_set1_epi16(short(m));
     const __m128i vk = lanes_pattern_128(k);
     int i = 0;
-    for (; i + 4 <= len; i += 4, p += 16) {
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i lo = _mm_unpacklo_epi8(px, zero);
-        __m128i hi = _mm_unpackhi_epi8(px, zero);
-        lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, vm), vk), 8);
-        hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, vm), vk), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
-    }
+    for (; i + 4 <= len; i += 4, p += 16) lanes_x4(p, vm, vk);
     lanes_scalar(p, len - i, m, k);
 }
 

@@ -32,6 +32,23 @@ struct cover_span_lanes {
     unsigned ca;        // the colour's alpha, 1..255
 };
 
+// The blend_lanes form (m, k by byte position) of a pixel at coverage cover; false when the pixel
+// becomes s.opq instead (alpha 255).
+inline bool cover_lanes_at(const cover_span_lanes& s, unsigned cover, unsigned& m, uint16_t k[4])
+{
+    const unsigned alpha = (s.ca * (cover + 1)) >> 8;
+    if (alpha == 255) return false;
+    if (s.premultiplied) {
+        m = 255 - alpha;
+        for (int j = 0; j < 4; ++j) k[j] = static_cast<uint16_t>(s.col[j] * (cover + 1));
+        k[s.alpha_pos] = static_cast<uint16_t>(255 * (alpha + 2));
+    } else {
+        m = 256 - alpha;
+        for (int j = 0; j < 4; ++j) k[j] = static_cast<uint16_t>(s.col[j] * alpha);
+    }
+    return true;
+}
+
 // Applies one blend_lanes form (m, k by byte position) to len contiguous pixels.
 void blend_lanes_span(uint8_t* p, int len, unsigned m, const uint16_t k[4]);
 
@@ -123,6 +140,28 @@ inline void cover_x4(const cover_consts_128& c, uint8_t* p, const uint8_t* cover
 }
 
 
+// One blend_lanes form (m, k spread by lanes_pattern_128) applied to four pixels, and to one or two
+// (n) pixels in the low half of a register.
+inline void lanes_x4(uint8_t* p, __m128i vm, __m128i vk)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i lo = _mm_unpacklo_epi8(px, zero);
+    __m128i hi = _mm_unpackhi_epi8(px, zero);
+    lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, vm), vk), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, vm), vk), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+}
+inline void lanes_x2(uint8_t* p, unsigned n, __m128i vm, __m128i vk)
+{
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, p, 4 * n);
+    __m128i lo = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(raw)), _mm_setzero_si128());
+    lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, vm), vk), 8);
+    raw = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(lo, lo)));
+    std::memcpy(p, &raw, 4 * n);
+}
+
 // One or two pixels (the second from n == 2), with covers c0 and c1, in the low half of a register.
 template <bool Pre>
 inline void cover_x2(const cover_consts_128& c, uint8_t* p, unsigned c0, unsigned c1, unsigned n)
@@ -169,57 +208,25 @@ public:
 
     void run(uint8_t* p, unsigned len, unsigned cover) const
     {
-        const unsigned alpha = (m_s.ca * (cover + 1)) >> 8;
-        if (alpha == 255) {
-            std::uint32_t opq;
-            std::memcpy(&opq, m_s.opq, 4);
-            for (unsigned i = 0; i < len; ++i) std::memcpy(p + 4 * i, &opq, 4);
-            return;
-        }
         uint16_t k[4];
         unsigned m;
-        if constexpr (Pre) {
-            m = 255 - alpha;
-            for (int j = 0; j < 4; ++j) k[j] = static_cast<uint16_t>(m_s.col[j] * (cover + 1));
-            k[m_s.alpha_pos] = static_cast<uint16_t>(255 * (alpha + 2));
-        } else {
-            m = 256 - alpha;
-            for (int j = 0; j < 4; ++j) k[j] = static_cast<uint16_t>(m_s.col[j] * alpha);
+        if (!cover_lanes_at(m_s, cover, m, k)) {
+            for (unsigned i = 0; i < len; ++i) std::memcpy(p + 4 * i, m_s.opq, 4);
+            return;
         }
         if (len >= 16) {
             blend_lanes_span(p, int(len), m, k);
             return;
         }
-        const __m128i zero = _mm_setzero_si128();
         const __m128i vm = _mm_set1_epi16(short(m));
         const __m128i vk = blend_simd_detail::lanes_pattern_128(k);
         unsigned i = 0;
-        for (; i + 4 <= len; i += 4) {
-            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i));
-            __m128i lo = _mm_unpacklo_epi8(px, zero);
-            __m128i hi = _mm_unpackhi_epi8(px, zero);
-            lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, vm), vk), 8);
-            hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, vm), vk), 8);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i), _mm_packus_epi16(lo, hi));
+        for (; i + 4 <= len; i += 4) blend_simd_detail::lanes_x4(p + 4 * i, vm, vk);
+        if (i + 2 <= len) {
+            blend_simd_detail::lanes_x2(p + 4 * i, 2, vm, vk);
+            i += 2;
         }
-        if (i < len) {
-            const unsigned n = len - i < 2 ? len - i : 2;
-            std::uint64_t raw = 0;
-            std::memcpy(&raw, p + 4 * i, 4 * n);
-            __m128i lo = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(raw)), zero);
-            lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, vm), vk), 8);
-            raw = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(lo, lo)));
-            std::memcpy(p + 4 * i, &raw, 4 * n);
-            i += n;
-            if (i < len) {
-                raw = 0;
-                std::memcpy(&raw, p + 4 * i, 4);
-                lo = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(raw)), zero);
-                lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, vm), vk), 8);
-                raw = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(lo, lo)));
-                std::memcpy(p + 4 * i, &raw, 4);
-            }
-        }
+        if (i < len) blend_simd_detail::lanes_x2(p + 4 * i, 1, vm, vk);
     }
 
 private:

@@ -542,6 +542,20 @@ void rasterizer_cells_aa::restart_cells()
     m_max_y = -0x7FFFFFFF;
 }
 
+// Sorts one row's cell pointers by x through a count per column of the pass.
+void rasterizer_cells_aa::count_sort_cells(const cell_aa** row, unsigned num)
+{
+    std::uint32_t* const count = m_column_counts.data();
+    const unsigned columns = m_column_counts.size() - 1;
+    std::memset(count, 0, (columns + 1) * sizeof(std::uint32_t));
+    const int min_x = m_min_x;
+    for (unsigned i = 0; i < num; ++i) ++count[unsigned(row[i]->x - min_x) + 1];
+    for (unsigned c = 1; c <= columns; ++c) count[c] += count[c - 1];
+    const cell_aa** const out = m_row_scratch.data();
+    for (unsigned i = 0; i < num; ++i) out[count[unsigned(row[i]->x - min_x)]++] = row[i];
+    std::memcpy(row, out, num * sizeof(const cell_aa*));
+}
+
 void rasterizer_cells_aa::sort_cells()
 {
     if (m_sorted) return;
@@ -604,8 +618,20 @@ void rasterizer_cells_aa::sort_cells()
         ++r.num;
     });
 
+    // Rows with many cells (a shape with many edges across the row) are sorted by counting their
+    // columns, which costs a step per cell and per column instead of a quick sort's n log n; the
+    // others by quick sort. Cells of one column keep no particular order either way.
+    const unsigned columns = unsigned(m_max_x - m_min_x) + 1;
+    unsigned longest = 0;
+    for (unsigned i = 0; i < rows; ++i) longest = rows_of[i].num > longest ? rows_of[i].num : longest;
+    const bool counting = longest >= count_sort_min && columns <= 4 * longest &&
+                          m_column_counts.allocate(columns + 1) && m_row_scratch.allocate(longest);
     for (unsigned i = 0; i < rows; ++i) {
-        if (rows_of[i].num > 1) qsort_cells(sorted + rows_of[i].start, rows_of[i].num);
+        const unsigned num = rows_of[i].num;
+        if (num < 2) continue;
+        const cell_aa** row = sorted + rows_of[i].start;
+        if (counting && num >= count_sort_min) count_sort_cells(row, num);
+        else qsort_cells(row, num);
     }
     m_sorted = true;
 }

@@ -242,6 +242,11 @@ private:
     cell_aa m_curr_cell;
     pod_array<const cell_aa*> m_sorted_cells;
     pod_array<sorted_y> m_sorted_y;
+    // The counting sort of long rows: a count per column of the pass, and the row being placed.
+    static constexpr unsigned count_sort_min = 256;
+    void count_sort_cells(const cell_aa** row, unsigned num);
+    pod_array<std::uint32_t> m_column_counts;
+    pod_array<const cell_aa*> m_row_scratch;
 
     // The dense road. A pass clears only the bits (a word per 64 columns of a row); the entries it
     // reads are those it wrote, so the grid is never cleared as a whole.

@@ -174,15 +174,15 @@ inline int hold(int v) { return v > coord_limit ? coord_limit : (v < -coord_limi
 
 // Appends to the record of the pass, or stops recording when the pass outgrows the grid or the
 // record: the cells recorded so far are then made, and the pass goes on without a record.
-void rasterizer_cells_aa::record(std::uint8_t kind, int x, int y, int cover, int area)
+bool rasterizer_cells_aa::record(std::uint8_t kind, int x, int y, int cover, int area)
 {
-    // The pixel a cell or a pen position lies in; edges between two recorded points stay within
-    // their box.
     if (m_record_size == 0 && kind == rec_line) {
         // A pass that starts with a line starts from the pen of the pass before, outside the box.
         stop_recording();
-        return;
+        return false;
     }
+    // The pixel a cell or a pen position lies in; edges between two recorded points stay within
+    // their box.
     const std::int64_t px = kind == rec_cell ? x : x >> poly_subpixel_shift;
     const std::int64_t py = kind == rec_cell ? y : y >> poly_subpixel_shift;
     const std::int64_t min_x = px < m_rec_min_x ? px : m_rec_min_x;
@@ -191,7 +191,7 @@ void rasterizer_cells_aa::record(std::uint8_t kind, int x, int y, int cover, int
     const std::int64_t max_y = py > m_rec_max_y ? py : m_rec_max_y;
     if ((max_x - min_x + 1) * (max_y - min_y + 1) > std::int64_t(dense_limit) || m_record_size >= record_limit) {
         stop_recording();
-        return;
+        return false;
     }
     if (m_record_size == m_record.size()) {
         // Grow by doubling, keeping what is recorded; without memory the pass stops recording.
@@ -199,7 +199,7 @@ void rasterizer_cells_aa::record(std::uint8_t kind, int x, int y, int cover, int
         const unsigned want = m_record_size ? m_record_size * 2 : 256;
         if (!bigger.allocate(want)) {
             stop_recording();
-            return;
+            return false;
         }
         if (m_record_size) std::memcpy(bigger.data(), m_record.data(), m_record_size * sizeof(recorded));
         m_record = std::move(bigger);
@@ -209,6 +209,7 @@ void rasterizer_cells_aa::record(std::uint8_t kind, int x, int y, int cover, int
     m_rec_min_y = min_y;
     m_rec_max_y = max_y;
     m_record.data()[m_record_size++] = recorded{x, y, cover, area, kind};
+    return true;
 }
 
 // The record so far becomes cells in the blocks, exactly as if they had been made at once.
@@ -245,13 +246,8 @@ void rasterizer_cells_aa::move_to(int x, int y)
     x = hold(x);
     y = hold(y);
     if (m_sorted) reset();
-    if (m_recording) record(rec_move, x, y);
-    if (m_recording) {
-        m_cur_x = x;
-        m_cur_y = y;
-        return;
-    }
-    set_curr_cell<store::blocks>(x >> poly_subpixel_shift, y >> poly_subpixel_shift);
+    if (!(m_recording && record(rec_move, x, y)))
+        set_curr_cell<store::blocks>(x >> poly_subpixel_shift, y >> poly_subpixel_shift);
     m_cur_x = x;
     m_cur_y = y;
 }
@@ -261,13 +257,7 @@ void rasterizer_cells_aa::line_to(int x, int y)
     x = hold(x);
     y = hold(y);
     m_sorted = false;
-    if (m_recording) record(rec_line, x, y);
-    if (m_recording) {
-        m_cur_x = x;
-        m_cur_y = y;
-        return;
-    }
-    render_line<store::blocks>(m_cur_x, m_cur_y, x, y);
+    if (!(m_recording && record(rec_line, x, y))) render_line<store::blocks>(m_cur_x, m_cur_y, x, y);
     m_cur_x = x;
     m_cur_y = y;
 }
@@ -275,8 +265,7 @@ void rasterizer_cells_aa::line_to(int x, int y)
 void rasterizer_cells_aa::add_cell(int x, int y, int cover, int area)
 {
     if (m_sorted) reset();
-    if (m_recording) record(rec_cell, x, y, cover, area);
-    if (m_recording) return;
+    if (m_recording && record(rec_cell, x, y, cover, area)) return;
     set_curr_cell<store::blocks>(x, y);
     accumulate(m_curr_cell, cover, area);
 }

@@ -221,7 +221,9 @@ private:
     void render_line(int x1, int y1, int x2, int y2);
     template <store To>
     void replay_record();
-    void record(std::uint8_t kind, int x, int y, int cover = 0, int area = 0);
+    // Appends to the pass's record; false when the pass stopped recording instead (its cells are
+    // then made at once, this one by the caller).
+    bool record(std::uint8_t kind, int x, int y, int cover = 0, int area = 0);
     void stop_recording();
     void restart_cells();
 

@@ -419,13 +419,12 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
         const int rem = step.rem;
         mod -= dy;
         // Every whole row's piece is lift or lift + 1 wide and a row high: the divisions of its
-        // cells are set up once for both widths.
+        // cells are set up once for each width, when a piece of that width first crosses cells
+        // (most rows of a steep edge stay in one cell and need none; a short edge has few rows).
         const int row_dy = first + first - poly_subpixel_scale;
         cell_row_divider narrow, wide;
         const int w0 = lift < 0 ? -lift : lift;
-        const int w1 = lift + 1 < 0 ? -(lift + 1) : lift + 1;
-        if (w0 > 0) narrow.set(w0, row_dy);
-        if (w1 > 0) wide.set(w1, row_dy);
+        bool narrow_set = false, wide_set = false;
         while (ey1 != ey2) {
             int delta = lift;
             mod += rem;
@@ -441,8 +440,15 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
                 accumulate(m_curr_cell, dy_row,
                            ((x_from & poly_subpixel_mask) + (x_to & poly_subpixel_mask)) * dy_row);
             } else {
+                // A piece that crosses cells is never 0 wide, so its divisor is positive.
                 const int w = delta < 0 ? -delta : delta;
-                render_hline<To>(ey1, x_from, poly_subpixel_scale - first, x_to, first, w == w0 ? &narrow : &wide);
+                cell_row_divider& div = w == w0 ? narrow : wide;
+                bool& is_set = w == w0 ? narrow_set : wide_set;
+                if (!is_set) {
+                    div.set(w, row_dy);
+                    is_set = true;
+                }
+                render_hline<To>(ey1, x_from, poly_subpixel_scale - first, x_to, first, &div);
             }
             x_from = x_to;
             ey1 += incr;

@@ -150,11 +150,19 @@ public:
     template <class Out>
     bool sweep_solid(Out& out, const rect_i& box)
     {
-        const std::int64_t width = std::int64_t(m_cells.max_x()) - m_cells.min_x() + 2;
+        // A grid of one word a row is swept by column (sweep_narrow), its coverages indexed by
+        // the grid's 64 columns.
+        const bool narrow = m_cells.dense() && m_cells.dense_scanline(m_cells.min_y()).words == 1;
+        std::int64_t width = std::int64_t(m_cells.max_x()) - m_cells.min_x() + 2;
+        if (narrow) width = 64;
         if (width <= 0 || width > 0x7FFFFFF0 || !m_row_covers.capacity(unsigned(width))) return false;
         const int first = m_cur_y > box.y1 ? m_cur_y : box.y1;
         const int last = m_cells.max_y() < box.y2 ? m_cells.max_y() : box.y2;
         with_alpha_rule([&]<bool EvenOdd, bool Gamma>() {
+            if (narrow) {
+                sweep_narrow<EvenOdd, Gamma>(out, box, first, last);
+                return;
+            }
             for (int y = first; y <= last; ++y) {
                 solid_row<Out> row{out, m_row_covers.data(), y, box.x1, box.x2};
                 sweep_row<EvenOdd, Gamma>(row, y);
@@ -297,6 +305,61 @@ private:
                     if (alpha) t.add_cell(x, alpha);
                     ++from;
                 }
+            }
+        }
+    }
+
+    // sweep_solid for a dense pass at most 64 columns wide (a glyph, a small shape). A row with
+    // cells in at least a quarter of its columns has its coverage worked out for every column
+    // between its first and last cell without a branch, a column without a cell counting as an
+    // empty one, and the pixels of non-zero coverage are blended as runs of cells. The coverages
+    // are those of sweep_dense_row (a column's depends only on the sums up to it and its own
+    // area), and a pixel blends alike as a cell or in a run, so the picture is the same; but the
+    // many cells of a glyph's row cost no mispredicted branch each. Rows of few cells (the sides
+    // of a round shape, with a run between) are walked cell by cell as in wider grids.
+    template <bool EvenOdd, bool Gamma, class Out>
+    void sweep_narrow(Out& out, const rect_i& box, int first, int last)
+    {
+        std::uint8_t* const covers = m_row_covers.data();
+        const int x0 = m_cells.dense_scanline(m_cells.min_y()).x0;
+        // The columns inside the box, as a mask of the row's 64.
+        const std::int64_t lo_col = std::int64_t(box.x1) - x0, hi_col = std::int64_t(box.x2) - x0;
+        if (hi_col < 0 || lo_col > 63) return;
+        const unsigned from_col = lo_col < 0 ? 0 : unsigned(lo_col);
+        const unsigned to_col = hi_col > 63 ? 63 : unsigned(hi_col);
+        const std::uint64_t inside = (~std::uint64_t(0) >> (63 - to_col)) & (~std::uint64_t(0) << from_col);
+        for (int y = first; y <= last; ++y) {
+            const rasterizer_cells_aa::dense_row row = m_cells.dense_scanline(y);
+            const std::uint64_t word = row.bits[0];
+            if (!word) continue;
+            const unsigned lo = unsigned(__builtin_ctzll(word));
+            const unsigned hi = 63u - unsigned(__builtin_clzll(word));
+            if (unsigned(__builtin_popcountll(word)) * 4 < hi - lo + 1) {
+                solid_row<Out> sparse{out, covers, y, box.x1, box.x2};
+                sweep_dense_row<EvenOdd, Gamma>(sparse, row);
+                sparse.flush();
+            } else {
+                std::int64_t cover = 0;
+                std::uint64_t drawn = 0;  // columns of non-zero coverage
+                for (unsigned c = lo; c <= hi; ++c) {
+                    const std::int64_t keep = -std::int64_t((word >> c) & 1);
+                    cover += row.sums[2 * c] & keep;
+                    const unsigned alpha = alpha_of<EvenOdd, Gamma>(cover * 512 - (row.sums[2 * c + 1] & keep));
+                    covers[c] = std::uint8_t(alpha);
+                    drawn |= std::uint64_t(alpha != 0) << c;
+                }
+                drawn &= inside;
+                while (drawn) {
+                    const unsigned start = unsigned(__builtin_ctzll(drawn));
+                    const std::uint64_t rest = ~(drawn >> start);
+                    const unsigned len = rest ? unsigned(__builtin_ctzll(rest)) : 64u - start;
+                    out.cells(x0 + int(start), y, len, covers + start);
+                    drawn &= len + start >= 64 ? 0 : ~std::uint64_t(0) << (start + len);
+                }
+            }
+            if (y < last) {
+                out.prefetch(x0 + int(lo), y + 1);
+                out.prefetch(x0 + int(hi), y + 1);
             }
         }
     }

@@ -257,17 +257,37 @@ TEST(RasRasterizerCellsAa, RowDividerIsExactFloorDivision)
     }
 }
 
-// A solid fill blends the rasterizer's rows without a scanline when the pass lies inside the clip
-// box. Random shapes of every kind, both roads, both rules, a lifted gamma and a clip box smaller
-// than the rasterizer's (which keeps the scanline road) must give the pixels of the scanline road,
-// in a premultiplied and a plain format, over a background that shows any extra blend.
+// Small shapes of many edges, at most 60 pixels across (a grid of one word a row, swept by
+// column): a few random contours around one point, some of them straddling a side or a corner of
+// the clip box (60, 50)..(250, 260) that every fourth round sets.
+std::vector<op> random_small_shape(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double corners[][2] = {{60, 50}, {250, 260}, {60, 200}, {150, 50}, {150, 150}};
+    const auto& at = corners[rng() % 5];
+    const double size = 1.0 + unit(rng) * 59.0;
+    const double ox = at[0] - unit(rng) * size, oy = at[1] - unit(rng) * size;
+    std::vector<op> ops;
+    const int contours = 1 + int(rng() % 3);
+    for (int c = 0; c < contours; ++c) {
+        const int n = 3 + int(rng() % 40);
+        for (int i = 0; i < n; ++i) ops.push_back({i == 0 ? op::move : op::line, ox + unit(rng) * size, oy + unit(rng) * size});
+        if (rng() % 2) ops.push_back({op::close, 0, 0});
+    }
+    return ops;
+}
+
+// A solid fill blends the rasterizer's rows without a scanline. Random shapes of every kind, both
+// roads, both rules, a lifted gamma and a renderer clip box smaller than the rasterizer's must give
+// the pixels of the scanline road, in a premultiplied and a plain format, over a background that
+// shows any extra blend.
 template <class PixFmt>
-void expect_direct_fill_as_scanlines(unsigned seed)
+void expect_direct_fill_as_scanlines(unsigned seed, std::vector<op> (*make_shape)(std::mt19937&))
 {
     constexpr unsigned size = 420;
     std::mt19937 rng(seed);
     for (int round = 0; round < 120; ++round) {
-        const std::vector<op> ops = random_shape(rng);
+        const std::vector<op> ops = make_shape(rng);
         std::vector<std::uint8_t> direct(size * size * 4), swept(size * size * 4);
         for (std::size_t i = 0; i < direct.size(); ++i) direct[i] = swept[i] = std::uint8_t(i * 37 % 251);
         rendering_buffer rb_direct, rb_swept;
@@ -275,7 +295,7 @@ void expect_direct_fill_as_scanlines(unsigned seed)
         rb_swept.attach(swept.data(), size, size, int(size * 4));
         PixFmt pf_direct(rb_direct), pf_swept(rb_swept);
         renderer_base<PixFmt> ren_direct(pf_direct), ren_swept(pf_swept);
-        if (round % 4 == 3) {  // the pass reaches past this box: no direct road
+        if (round % 4 == 3) {
             ren_direct.clip_box(60, 50, 250, 260);
             ren_swept.clip_box(60, 50, 250, 260);
         }
@@ -289,6 +309,23 @@ void expect_direct_fill_as_scanlines(unsigned seed)
             replay(ras, ops);
         };
         rasterizer_scanline_aa ras_direct, ras_swept;
+        if (round % 3 == 1) {
+            // An earlier pass leaves its sums in the grid, which the next pass must not count.
+            const std::vector<op> before = make_shape(rng);
+            std::vector<std::uint8_t> scratch(size * size * 4);
+            rendering_buffer rb_scratch;
+            rb_scratch.attach(scratch.data(), size, size, int(size * 4));
+            PixFmt pf_scratch(rb_scratch);
+            renderer_base<PixFmt> ren_scratch(pf_scratch);
+            renderer_scanline_aa_solid<renderer_base<PixFmt>> scratch_fill(ren_scratch);
+            scratch_fill.color(rgba8::construct_rgba(10, 20, 30, 200));
+            scanline_p8 sl;
+            for (rasterizer_scanline_aa* ras : {&ras_direct, &ras_swept}) {
+                replay(*ras, before);
+                render_scanlines(*ras, sl, scratch_fill);
+                ras->reset();
+            }
+        }
         rasterize(ras_direct);
         rasterize(ras_swept);
 
@@ -305,8 +342,14 @@ void expect_direct_fill_as_scanlines(unsigned seed)
 
 TEST(RasRasterizerCellsAa, DirectSolidFillBlendsAsTheScanlineRoad)
 {
-    expect_direct_fill_as_scanlines<pixfmt_bgra32_pre_t>(7);
-    expect_direct_fill_as_scanlines<pixfmt_rgba32_t>(8);
+    expect_direct_fill_as_scanlines<pixfmt_bgra32_pre_t>(7, random_shape);
+    expect_direct_fill_as_scanlines<pixfmt_rgba32_t>(8, random_shape);
+}
+
+TEST(RasRasterizerCellsAa, SmallShapesSweptByColumnBlendAsTheScanlineRoad)
+{
+    expect_direct_fill_as_scanlines<pixfmt_bgra32_pre_t>(9, random_small_shape);
+    expect_direct_fill_as_scanlines<pixfmt_rgba32_t>(10, random_small_shape);
 }
 
 } // namespace

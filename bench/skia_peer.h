@@ -3,10 +3,12 @@
 // and the time of each draw comes back over a pipe, taken alternately with ours as for cairo. The
 // canvas records calls and rasterizes at the next pixel read, so Skia's time is that playback
 // alone; the time of the calls is reported apart. One line per scene:
-// "skia-ratio <scene> <ours/skia time> mad <mean absolute difference per channel> calls <ms>".
+// "skia-ratio <scene> <ours/skia time> mad <mean absolute difference per channel> calls <ms> ours <ms>
+// skia <ms>" (the best playback times of both).
 // scripts/bench installs the package into the build folder; without it the lines say why not.
 #pragma once
 
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -203,6 +205,23 @@ void print_skia_ratios(int size, const char* const* names, int count, const char
         SkiaRenderer skia(script);
         draw(skia, which);
     }
+    // This thread and the node process it starts share one processor, so that both sides are
+    // timed under the same conditions (on a shared machine the load differs between processors).
+    cpu_set_t before, one;
+    const bool pinned = sched_getaffinity(0, sizeof before, &before) == 0 && sched_getcpu() >= 0;
+    if (pinned) {
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    struct restore_affinity {
+        bool pinned;
+        cpu_set_t* mask;
+        ~restore_affinity()
+        {
+            if (pinned) sched_setaffinity(0, sizeof *mask, mask);
+        }
+    } restore{pinned, &before};
     skia_process skia(script.text());
     if (!skia.ok()) {
         std::printf("skia not available: %s\n", skia.why().c_str());
@@ -227,7 +246,7 @@ void print_skia_ratios(int size, const char* const* names, int count, const char
 
         Ours ours(a);
         double calls = 1e300;
-        const double ratio = interleaved_ratio([&] { draw(ours, which); },
+        const best_times t = interleaved_times([&] { draw(ours, which); },
                                                [&] {
                                                    double c = 0;
                                                    const double t = skia.draw(names[which], c);
@@ -238,7 +257,8 @@ void print_skia_ratios(int size, const char* const* names, int count, const char
             std::printf("skia-ratio %s failed: %s\n", names[which], skia.why().c_str());
             return;
         }
-        std::printf("skia-ratio %s %.3f mad %.3f calls %.3f ms\n", names[which], ratio, mad, calls * 1000);
+        std::printf("skia-ratio %s %.3f mad %.3f calls %.3f ms ours %.3f ms skia %.3f ms\n", names[which], t.ratio(), mad,
+                    calls * 1000, t.ours * 1000, t.theirs * 1000);
     }
 }
 

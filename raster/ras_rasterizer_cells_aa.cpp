@@ -273,7 +273,7 @@ void rasterizer_cells_aa::add_cell(int x, int y, int cover, int area)
 // One row's piece of an edge, from (x1, y1) to (x2, y2) where y1 and y2 are fractions 0..256
 // within row ey. On entry the current cell is the one of x1; on exit the one of x2.
 template <rasterizer_cells_aa::store To>
-void rasterizer_cells_aa::render_hline(int ey, int x1, int y1, int x2, int y2, const cell_row_divider* div)
+[[gnu::always_inline]] inline void rasterizer_cells_aa::render_hline(int ey, int x1, int y1, int x2, int y2, const cell_row_divider* div)
 {
     int ex1 = x1 >> poly_subpixel_shift;
     const int ex2 = x2 >> poly_subpixel_shift;
@@ -326,12 +326,11 @@ void rasterizer_cells_aa::render_hline(int ey, int x1, int y1, int x2, int y2, c
         }
         mod -= dx;
         while (ex1 != ex2) {
-            delta = lift;
+            // The carry of the DDA without a branch: it comes at no pattern the processor can learn.
             mod += rem;
-            if (mod >= 0) {
-                mod -= dx;
-                ++delta;
-            }
+            const int carry = -int(mod >= 0);
+            mod -= dx & carry;
+            delta = lift - carry;
             accumulate(m_curr_cell, delta, poly_subpixel_scale * delta);
             y1 += delta;
             ex1 += incr;
@@ -426,12 +425,10 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
         const int w0 = lift < 0 ? -lift : lift;
         bool narrow_set = false, wide_set = false;
         while (ey1 != ey2) {
-            int delta = lift;
             mod += rem;
-            if (mod >= 0) {
-                mod -= dy;
-                ++delta;
-            }
+            const int carry = -int(mod >= 0);
+            mod -= dy & carry;
+            const int delta = lift - carry;
             const int x_to = x_from + delta;
             if ((x_from >> poly_subpixel_shift) == (x_to >> poly_subpixel_shift)) {
                 // The row's piece stays in one cell, as for most rows of a steep edge: render_hline's

@@ -271,9 +271,10 @@ void rasterizer_cells_aa::add_cell(int x, int y, int cover, int area)
 }
 
 // One row's piece of an edge, from (x1, y1) to (x2, y2) where y1 and y2 are fractions 0..256
-// within row ey. On entry the current cell is the one of x1; on exit the one of x2.
+// within row ey. On entry the current cell cur is the one of x1; on exit the one of x2.
 template <rasterizer_cells_aa::store To>
-[[gnu::always_inline]] inline void rasterizer_cells_aa::render_hline(int ey, int x1, int y1, int x2, int y2, const cell_row_divider* div)
+[[gnu::always_inline]] inline void rasterizer_cells_aa::render_hline(cell_aa& cur, int ey, int x1, int y1, int x2, int y2,
+                                                                     const cell_row_divider* div)
 {
     int ex1 = x1 >> poly_subpixel_shift;
     const int ex2 = x2 >> poly_subpixel_shift;
@@ -281,12 +282,12 @@ template <rasterizer_cells_aa::store To>
     const int fx2 = x2 & poly_subpixel_mask;
 
     if (y1 == y2) {  // horizontal piece: no coverage, only the position moves
-        set_curr_cell<To>(ex2, ey);
+        set_cell<To>(cur, ex2, ey);
         return;
     }
     if (ex1 == ex2) {  // inside one cell
         const int delta = y2 - y1;
-        accumulate(m_curr_cell, delta, (fx1 + fx2) * delta);
+        accumulate(cur, delta, (fx1 + fx2) * delta);
         return;
     }
 
@@ -309,9 +310,9 @@ template <rasterizer_cells_aa::store To>
         delta = d.quot;
         mod = d.rem;
     }
-    accumulate(m_curr_cell, delta, (fx1 + first) * delta);
+    accumulate(cur, delta, (fx1 + first) * delta);
     ex1 += incr;
-    set_curr_cell<To>(ex1, ey);
+    set_cell<To>(cur, ex1, ey);
     y1 += delta;
 
     if (ex1 != ex2) {
@@ -331,14 +332,14 @@ template <rasterizer_cells_aa::store To>
             const int carry = -int(mod >= 0);
             mod -= dx & carry;
             delta = lift - carry;
-            accumulate(m_curr_cell, delta, poly_subpixel_scale * delta);
+            accumulate(cur, delta, poly_subpixel_scale * delta);
             y1 += delta;
             ex1 += incr;
-            set_curr_cell<To>(ex1, ey);
+            set_cell<To>(cur, ex1, ey);
         }
     }
     delta = y2 - y1;
-    accumulate(m_curr_cell, delta, (fx2 + poly_subpixel_scale - first) * delta);
+    accumulate(cur, delta, (fx2 + poly_subpixel_scale - first) * delta);
 }
 
 template <rasterizer_cells_aa::store To>
@@ -347,7 +348,7 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
     // Coordinates are within ±2^29, so dx and the sums below fit in 32 bits. Wide edges are
     // halved until dx stays under 2^22: the products (256 × dx) of the DDA then fit as well.
     constexpr int dx_limit = 16384 << poly_subpixel_shift;
-    int dx = x2 - x1;
+    const int dx = x2 - x1;
     if (dx >= dx_limit || dx <= -dx_limit) {
         const int cx = (x1 + x2) >> 1;
         const int cy = (y1 + y2) >> 1;
@@ -355,6 +356,18 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
         render_line<To>(cx, cy, x2, y2);
         return;
     }
+    // The current cell is walked in a local, which the compiler keeps in registers: as a member
+    // it would be written back to memory at every step.
+    cell_aa cur = m_curr_cell;
+    render_edge<To>(cur, x1, y1, x2, y2);
+    m_curr_cell = cur;
+}
+
+// An edge whose dx is under 2^22, from the current cell cur (see render_line).
+template <rasterizer_cells_aa::store To>
+[[gnu::always_inline]] inline void rasterizer_cells_aa::render_edge(cell_aa& cur, int x1, int y1, int x2, int y2)
+{
+    int dx = x2 - x1;
 
     int dy = y2 - y1;
     int ey1 = y1 >> poly_subpixel_shift;
@@ -363,7 +376,7 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
     const int fy2 = y2 & poly_subpixel_mask;
 
     if (ey1 == ey2) {
-        render_hline<To>(ey1, x1, fy1, x2, fy2);
+        render_hline<To>(cur, ey1, x1, fy1, x2, fy2);
         return;
     }
 
@@ -378,20 +391,20 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
             incr = -1;
         }
         int delta = first - fy1;
-        accumulate(m_curr_cell, delta, two_fx * delta);
+        accumulate(cur, delta, two_fx * delta);
         ey1 += incr;
-        set_curr_cell<To>(ex, ey1);
+        set_cell<To>(cur, ex, ey1);
 
         delta = first + first - poly_subpixel_scale;
         const int area = two_fx * delta;
         while (ey1 != ey2) {
-            m_curr_cell.cover = delta;
-            m_curr_cell.area = area;
+            cur.cover = delta;
+            cur.area = area;
             ey1 += incr;
-            set_curr_cell<To>(ex, ey1);
+            set_cell<To>(cur, ex, ey1);
         }
         delta = fy2 - poly_subpixel_scale + first;
-        accumulate(m_curr_cell, delta, two_fx * delta);
+        accumulate(cur, delta, two_fx * delta);
         return;
     }
 
@@ -408,9 +421,9 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
     floor_div d(p, dy);
     int mod = d.rem;
     int x_from = x1 + d.quot;
-    render_hline<To>(ey1, x1, fy1, x_from, first);
+    render_hline<To>(cur, ey1, x1, fy1, x_from, first);
     ey1 += incr;
-    set_curr_cell<To>(x_from >> poly_subpixel_shift, ey1);
+    set_cell<To>(cur, x_from >> poly_subpixel_shift, ey1);
 
     if (ey1 != ey2) {
         floor_div step(poly_subpixel_scale * dx, dy);
@@ -434,7 +447,7 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
                 // The row's piece stays in one cell, as for most rows of a steep edge: render_hline's
                 // one-cell step, without the call. It spans the whole row (from 256 - first to first).
                 const int dy_row = first + first - poly_subpixel_scale;
-                accumulate(m_curr_cell, dy_row,
+                accumulate(cur, dy_row,
                            ((x_from & poly_subpixel_mask) + (x_to & poly_subpixel_mask)) * dy_row);
             } else {
                 // A piece that crosses cells is never 0 wide, so its divisor is positive.
@@ -445,14 +458,14 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
                     div.set(w, row_dy);
                     is_set = true;
                 }
-                render_hline<To>(ey1, x_from, poly_subpixel_scale - first, x_to, first, &div);
+                render_hline<To>(cur, ey1, x_from, poly_subpixel_scale - first, x_to, first, &div);
             }
             x_from = x_to;
             ey1 += incr;
-            set_curr_cell<To>(x_from >> poly_subpixel_shift, ey1);
+            set_cell<To>(cur, x_from >> poly_subpixel_shift, ey1);
         }
     }
-    render_hline<To>(ey1, x_from, poly_subpixel_scale - first, x2, fy2);
+    render_hline<To>(cur, ey1, x_from, poly_subpixel_scale - first, x2, fy2);
 }
 
 template <class F>

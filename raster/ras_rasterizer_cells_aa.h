@@ -165,35 +165,40 @@ private:
     // Where the cells of the pass go: the blocks, or the grid of a recorded pass.
     enum class store : std::uint8_t { blocks, grid };
 
+    // Moves the current cell cur to column x, row y, storing it first unless it is there already.
     template <store To>
-    void set_curr_cell(int x, int y)
+    void set_cell(cell_aa& cur, int x, int y)
     {
-        if (m_curr_cell.x != x || m_curr_cell.y != y) {
-            add_curr_cell<To>();
-            m_curr_cell.x = x;
-            m_curr_cell.y = y;
-            m_curr_cell.cover = 0;
-            m_curr_cell.area = 0;
+        if (cur.x != x || cur.y != y) {
+            store_cell<To>(cur);
+            cur.x = x;
+            cur.y = y;
+            cur.cover = 0;
+            cur.area = 0;
         }
     }
-    // Stores the current cell unless it is empty. Inline: it runs for nearly every cell an edge
-    // crosses; only the start of a new block goes out of line.
     template <store To>
-    void add_curr_cell()
+    void set_curr_cell(int x, int y) { set_cell<To>(m_curr_cell, x, y); }
+    // Stores a cell unless it is empty. Inline: it runs for nearly every cell an edge crosses;
+    // only the start of a new block goes out of line.
+    template <store To>
+    void store_cell(const cell_aa& c)
     {
-        if ((m_curr_cell.area | m_curr_cell.cover) == 0) return;
+        if ((c.area | c.cover) == 0) return;
         if constexpr (To == store::blocks) {
             if ((m_num_cells & cell_block_mask) == 0 && !start_block()) return;
-            *m_curr_cell_ptr++ = m_curr_cell;
+            *m_curr_cell_ptr++ = c;
         } else {
-            add_to_grid(m_curr_cell);
+            add_to_grid(c);
         }
         ++m_num_cells;
-        if (m_curr_cell.x < m_min_x) m_min_x = m_curr_cell.x;
-        if (m_curr_cell.x > m_max_x) m_max_x = m_curr_cell.x;
-        if (m_curr_cell.y < m_min_y) m_min_y = m_curr_cell.y;
-        if (m_curr_cell.y > m_max_y) m_max_y = m_curr_cell.y;
+        if (c.x < m_min_x) m_min_x = c.x;
+        if (c.x > m_max_x) m_max_x = c.x;
+        if (c.y < m_min_y) m_min_y = c.y;
+        if (c.y > m_max_y) m_max_y = c.y;
     }
+    template <store To>
+    void add_curr_cell() { store_cell<To>(m_curr_cell); }
     // Adds a cell to the grid's entry of its column and row. Only the bits were cleared for the
     // pass: an entry whose bit is still clear is overwritten rather than added to, so what earlier
     // passes left there never counts.
@@ -216,9 +221,11 @@ private:
     bool grid_for_box(int min_x, int min_y, int max_x, int max_y);
     bool sum_into_grid();
     template <store To>
-    void render_hline(int ey, int x1, int y1, int x2, int y2, const cell_row_divider* div = nullptr);
+    void render_hline(cell_aa& cur, int ey, int x1, int y1, int x2, int y2, const cell_row_divider* div = nullptr);
     template <store To>
     void render_line(int x1, int y1, int x2, int y2);
+    template <store To>
+    void render_edge(cell_aa& cur, int x1, int y1, int x2, int y2);
     template <store To>
     void replay_record();
     // Appends to the pass's record; false when the pass stopped recording instead (its cells are

@@ -1,4 +1,4 @@
-// The SSE2 and AVX2 kernels of the 32-bit solid blends and the choice between them.
+// The SSE2, AVX2 and AVX-512 kernels of the 32-bit solid blends and the choice between them.
 #include "raster/ras_blend_simd.h"
 
 #include <cstring>
@@ -174,11 +174,112 @@ template <bool Pre>
     cover_scalar(p + 4 * i, len - i, s, covers + i);
 }
 
+// ---- AVX-512BW: sixteen pixels, the AVX2 kernels' lane order in each 128-bit quarter. ----
+
+#define RAS_AVX512 gnu::target("avx512f,avx512bw,avx2")
+
+// A 128-bit value in all four quarters. (The unmasked broadcast starts from an undefined register,
+// which GCC 12 reports as uninitialised; the zero-masked one does not.)
+[[RAS_AVX512]] inline __m512i quarters(__m128i v) { return _mm512_maskz_broadcast_i32x4(0xFFFF, v); }
+
+[[RAS_AVX512]] void lanes_avx512(uint8_t* p, int len, unsigned m, const uint16_t k[4])
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i vm = _mm512_set1_epi16(short(m));
+    const __m512i vk = quarters(lanes_pattern_128(k));
+    int i = 0;
+    for (; i + 16 <= len; i += 16, p += 64) {
+        const __m512i px = _mm512_loadu_si512(p);
+        __m512i lo = _mm512_unpacklo_epi8(px, zero);
+        __m512i hi = _mm512_unpackhi_epi8(px, zero);
+        lo = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(lo, vm), vk), 8);
+        hi = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(hi, vm), vk), 8);
+        _mm512_storeu_si512(p, _mm512_packus_epi16(lo, hi));
+    }
+    if (i < len) lanes_avx2(p, len - i, m, k);
+}
+
+struct cover_consts_512 {
+    __m512i col, opq, ca, opq16, spread_lo, spread_hi;
+    __mmask32 is_a;
+    bool opaque_colour;
+    [[RAS_AVX512]] explicit cover_consts_512(const cover_span_lanes& s)
+    {
+        const cover_consts_128 c(s);
+        col = quarters(c.col);
+        opq = quarters(c.opq);
+        ca = quarters(c.ca);
+        opq16 = quarters(c.opq4);
+        opaque_colour = c.opaque_colour;
+        // The alpha lane of every pixel.
+        is_a = 0;
+        for (unsigned lane = 0; lane < 32; ++lane)
+            if (lane % 4 == s.alpha_pos) is_a |= __mmask32(1) << lane;
+        // Byte shuffles of the sixteen covers (present in every quarter) into 16-bit lanes: quarter
+        // q takes pixels 4q, 4q + 1 into the low register and 4q + 2, 4q + 3 into the high one.
+        alignas(64) char lo_bytes[64], hi_bytes[64];
+        for (int q = 0; q < 4; ++q) {
+            for (int b = 0; b < 16; ++b) {
+                const int pixel = 4 * q + b / 8;
+                lo_bytes[16 * q + b] = b % 2 ? char(-1) : char(pixel);
+                hi_bytes[16 * q + b] = b % 2 ? char(-1) : char(pixel + 2);
+            }
+        }
+        spread_lo = _mm512_load_si512(lo_bytes);
+        spread_hi = _mm512_load_si512(hi_bytes);
+    }
+};
+
+template <bool Pre>
+[[RAS_AVX512]] inline __m512i cover_pixels_512(const cover_consts_512& c, __m512i px, __m512i cov)
+{
+    const __m512i cov1 = _mm512_add_epi16(cov, _mm512_set1_epi16(1));
+    const __m512i alpha = _mm512_srli_epi16(_mm512_mullo_epi16(c.ca, cov1), 8);
+    __m512i r;
+    if constexpr (Pre) {
+        const __m512i inv = _mm512_sub_epi16(_mm512_set1_epi16(255), alpha);
+        const __m512i f = _mm512_mask_add_epi16(cov1, c.is_a, alpha, _mm512_set1_epi16(2));
+        r = _mm512_add_epi16(_mm512_mullo_epi16(px, inv), _mm512_mullo_epi16(c.col, f));
+    } else {
+        const __m512i d = _mm512_sub_epi16(c.col, px);
+        r = _mm512_add_epi16(_mm512_slli_epi16(px, 8), _mm512_mullo_epi16(d, alpha));
+    }
+    r = _mm512_srli_epi16(r, 8);
+    return _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(alpha, _mm512_set1_epi16(255)), r, c.opq);
+}
+
+template <bool Pre>
+[[RAS_AVX512]] void cover_avx512(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t* covers)
+{
+    if (len < 16) {
+        cover_avx2<Pre>(p, len, s, covers);
+        return;
+    }
+    const cover_consts_512 c(s);
+    const __m512i zero = _mm512_setzero_si512();
+    int i = 0;
+    for (; i + 16 <= len; i += 16) {
+        uint8_t* q = p + 4 * i;
+        const __m128i c16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(covers + i));
+        if (c.opaque_colour && _mm_movemask_epi8(_mm_cmpeq_epi8(c16, _mm_set1_epi8(-1))) == 0xFFFF) {
+            _mm512_storeu_si512(q, c.opq16);
+            continue;
+        }
+        const __m512i cv = quarters(c16);
+        const __m512i px = _mm512_loadu_si512(q);
+        const __m512i lo = cover_pixels_512<Pre>(c, _mm512_unpacklo_epi8(px, zero), _mm512_shuffle_epi8(cv, c.spread_lo));
+        const __m512i hi = cover_pixels_512<Pre>(c, _mm512_unpackhi_epi8(px, zero), _mm512_shuffle_epi8(cv, c.spread_hi));
+        _mm512_storeu_si512(q, _mm512_packus_epi16(lo, hi));
+    }
+    if (i < len) cover_avx2<Pre>(p + 4 * i, len - i, s, covers + i);
+}
+
 int hardware_level()
 {
     // Run from a static initializer, which may come before the one that fills in the processor
     // features.
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw")) return 3;
     return __builtin_cpu_supports("avx2") ? 2 : 1;
 }
 
@@ -201,6 +302,7 @@ void blend_lanes_span(uint8_t* p, int len, unsigned m, const uint16_t k[4])
 {
 #if RAS_BLEND_X86
     switch (level()) {
+    case 3: lanes_avx512(p, len, m, k); return;
     case 2: lanes_avx2(p, len, m, k); return;
     case 1: lanes_sse2(p, len, m, k); return;
     default: break;
@@ -213,6 +315,10 @@ void blend_cover_span(uint8_t* p, int len, const cover_span_lanes& s, const uint
 {
 #if RAS_BLEND_X86
     switch (level()) {
+    case 3:
+        if (s.premultiplied) cover_avx512<true>(p, len, s, covers);
+        else cover_avx512<false>(p, len, s, covers);
+        return;
     case 2:
         if (s.premultiplied) cover_avx2<true>(p, len, s, covers);
         else cover_avx2<false>(p, len, s, covers);
@@ -230,6 +336,7 @@ void blend_cover_span(uint8_t* p, int len, const cover_span_lanes& s, const uint
 const char* blend_simd_kernel()
 {
     switch (level()) {
+    case 3: return "avx512";
     case 2: return "avx2";
     case 1: return "sse2";
     default: return "scalar";

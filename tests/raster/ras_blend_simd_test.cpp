@@ -18,7 +18,7 @@ namespace {
 // Restores the widest kernel whatever a test forced.
 struct forced_level {
     explicit forced_level(int level) { blend_simd_force(level); }
-    ~forced_level() { blend_simd_force(2); }
+    ~forced_level() { blend_simd_force(3); }
 };
 
 // Runs of every length 0..40 at every offset 0..3 in a row of 48 pixels, solid (one cover) and
@@ -30,7 +30,7 @@ void check_format(const char* name)
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> byte(0, 255);
     constexpr int width = 48;
-    for (int level = 2; level >= 0; --level) {
+    for (int level = 3; level >= 0; --level) {
         forced_level forced(level);
         const std::string where = std::string(name) + " " + blend_simd_kernel();
         for (int round = 0; round < 400; ++round) {
@@ -86,7 +86,7 @@ TEST(RasBlendSimd, ForcingALevelNamesTheKernelThatRuns)
         EXPECT_STREQ(blend_simd_kernel(), "scalar");
     }
     const std::string widest = blend_simd_kernel();
-    EXPECT_TRUE(widest == "avx2" || widest == "sse2" || widest == "scalar") << widest;
+    EXPECT_TRUE(widest == "avx512" || widest == "avx2" || widest == "sse2" || widest == "scalar") << widest;
 }
 
 } // namespace

@@ -368,7 +368,6 @@ template <rasterizer_cells_aa::store To>
 [[gnu::always_inline]] inline void rasterizer_cells_aa::render_edge(cell_aa& cur, int x1, int y1, int x2, int y2)
 {
     int dx = x2 - x1;
-
     int dy = y2 - y1;
     int ey1 = y1 >> poly_subpixel_shift;
     const int ey2 = y2 >> poly_subpixel_shift;

@@ -176,11 +176,20 @@ template <bool Pre>
 
 // ---- AVX-512BW: sixteen pixels, the AVX2 kernels' lane order in each 128-bit quarter. ----
 
-#define RAS_AVX512 gnu::target("avx512f,avx512bw,avx2")
+#define RAS_AVX512 gnu::target("avx512f,avx512bw,avx512vl,avx2")
 
 // A 128-bit value in all four quarters. (The unmasked broadcast starts from an undefined register,
 // which GCC 12 reports as uninitialised; the zero-masked one does not.)
 [[RAS_AVX512]] inline __m512i quarters(__m128i v) { return _mm512_maskz_broadcast_i32x4(0xFFFF, v); }
+
+[[RAS_AVX512]] inline __m512i lanes_x16(__m512i px, __m512i vm, __m512i vk, __m512i zero)
+{
+    __m512i lo = _mm512_unpacklo_epi8(px, zero);
+    __m512i hi = _mm512_unpackhi_epi8(px, zero);
+    lo = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(lo, vm), vk), 8);
+    hi = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(hi, vm), vk), 8);
+    return _mm512_packus_epi16(lo, hi);
+}
 
 [[RAS_AVX512]] void lanes_avx512(uint8_t* p, int len, unsigned m, const uint16_t k[4])
 {
@@ -188,15 +197,13 @@ template <bool Pre>
     const __m512i vm = _mm512_set1_epi16(short(m));
     const __m512i vk = quarters(lanes_pattern_128(k));
     int i = 0;
-    for (; i + 16 <= len; i += 16, p += 64) {
-        const __m512i px = _mm512_loadu_si512(p);
-        __m512i lo = _mm512_unpacklo_epi8(px, zero);
-        __m512i hi = _mm512_unpackhi_epi8(px, zero);
-        lo = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(lo, vm), vk), 8);
-        hi = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(hi, vm), vk), 8);
-        _mm512_storeu_si512(p, _mm512_packus_epi16(lo, hi));
+    for (; i + 16 <= len; i += 16, p += 64) _mm512_storeu_si512(p, lanes_x16(_mm512_loadu_si512(p), vm, vk, zero));
+    // The last one to fifteen pixels in one masked step: the masked-off pixels are neither read
+    // nor written.
+    if (i < len) {
+        const __mmask16 rest = __mmask16((1u << (len - i)) - 1);
+        _mm512_mask_storeu_epi32(p, rest, lanes_x16(_mm512_maskz_loadu_epi32(rest, p), vm, vk, zero));
     }
-    if (i < len) lanes_avx2(p, len - i, m, k);
 }
 
 struct cover_consts_512 {
@@ -249,6 +256,15 @@ template <bool Pre>
 }
 
 template <bool Pre>
+[[RAS_AVX512]] inline __m512i cover_x16(const cover_consts_512& c, __m512i px, __m128i c16, __m512i zero)
+{
+    const __m512i cv = quarters(c16);
+    const __m512i lo = cover_pixels_512<Pre>(c, _mm512_unpacklo_epi8(px, zero), _mm512_shuffle_epi8(cv, c.spread_lo));
+    const __m512i hi = cover_pixels_512<Pre>(c, _mm512_unpackhi_epi8(px, zero), _mm512_shuffle_epi8(cv, c.spread_hi));
+    return _mm512_packus_epi16(lo, hi);
+}
+
+template <bool Pre>
 [[RAS_AVX512]] void cover_avx512(uint8_t* p, int len, const cover_span_lanes& s, const uint8_t* covers)
 {
     if (len < 16) {
@@ -265,13 +281,15 @@ template <bool Pre>
             _mm512_storeu_si512(q, c.opq16);
             continue;
         }
-        const __m512i cv = quarters(c16);
-        const __m512i px = _mm512_loadu_si512(q);
-        const __m512i lo = cover_pixels_512<Pre>(c, _mm512_unpacklo_epi8(px, zero), _mm512_shuffle_epi8(cv, c.spread_lo));
-        const __m512i hi = cover_pixels_512<Pre>(c, _mm512_unpackhi_epi8(px, zero), _mm512_shuffle_epi8(cv, c.spread_hi));
-        _mm512_storeu_si512(q, _mm512_packus_epi16(lo, hi));
+        _mm512_storeu_si512(q, cover_x16<Pre>(c, _mm512_loadu_si512(q), c16, zero));
     }
-    if (i < len) cover_avx2<Pre>(p + 4 * i, len - i, s, covers + i);
+    // The last one to fifteen pixels in one masked step, their covers read under the same mask.
+    if (i < len) {
+        const __mmask16 rest = __mmask16((1u << (len - i)) - 1);
+        uint8_t* q = p + 4 * i;
+        const __m128i c16 = _mm_maskz_loadu_epi8(rest, covers + i);
+        _mm512_mask_storeu_epi32(q, rest, cover_x16<Pre>(c, _mm512_maskz_loadu_epi32(rest, q), c16, zero));
+    }
 }
 
 int hardware_level()

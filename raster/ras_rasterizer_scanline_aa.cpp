@@ -27,14 +27,14 @@ void rasterizer_scanline_aa::clip_box(double x1, double y1, double x2, double y2
     m_clipping = true;
 }
 
-void rasterizer_scanline_aa::add_vertex(double x, double y, unsigned cmd)
+void rasterizer_scanline_aa::add_any_vertex(double x, double y, unsigned cmd)
 {
     if (is_close(cmd)) {
         if (!m_pending_move) close_polygon();
     } else if (is_move_to(cmd)) {
         move_to_d(x, y);
     } else if (is_vertex(cmd)) {
-        line_to_d(x, y);
+        any_line_to_d(x, y);
     }
 }
 
@@ -48,7 +48,7 @@ void rasterizer_scanline_aa::move_to_d(double x, double y)
     move_to(upscale(x), upscale(y));
 }
 
-void rasterizer_scanline_aa::line_to_d(double x, double y)
+void rasterizer_scanline_aa::any_line_to_d(double x, double y)
 {
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     if (m_pending_move) {

@@ -3,6 +3,7 @@
 // drawing surface fills every shape through it; the glyph engine rasterizes glyph outlines with it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "raster/ras_array.h"
@@ -100,9 +101,16 @@ public:
 
     template <vertex_source VS>
     void add_path(VS& vs, unsigned path_id = 0) { add_path_to(*this, vs, path_id); }
-    void add_vertex(double x, double y, unsigned cmd);
+    // Inline for the edges of a contour inside the clip box, the vertices of nearly every path.
+    void add_vertex(double x, double y, unsigned cmd)
+    {
+        if (!(is_vertex(cmd) && !is_move_to(cmd) && line_inside(x, y))) add_any_vertex(x, y, cmd);
+    }
     void move_to_d(double x, double y);
-    void line_to_d(double x, double y);
+    void line_to_d(double x, double y)
+    {
+        if (!line_inside(x, y)) any_line_to_d(x, y);
+    }
 
     // Subpixel entry points (clipped when a clip box is set).
     void move_to(int x, int y);
@@ -211,6 +219,25 @@ private:
     enum status_e : std::uint8_t { status_initial = 0, status_line_to = 1, status_closed = 2 };
 
     void clip_segment(int x, int y);
+    void add_any_vertex(double x, double y, unsigned cmd);
+    void any_line_to_d(double x, double y);
+    // An edge from the pen to (x, y) when both lie inside the clip box and the contour has begun:
+    // what line_to_d does for it, without the steps of clip_segment. False (nothing done) for any
+    // other edge.
+    bool line_inside(double dx, double dy)
+    {
+        if (!m_clipping || m_prev_flags != 0 || m_status != status_line_to || m_pending_move || !std::isfinite(dx) ||
+            !std::isfinite(dy))
+            return false;
+        const int x = upscale(dx), y = upscale(dy);
+        if (clipping_flags(x, y, m_clip_box) != 0) return false;
+        // An edge along a side of the box is summed per row (along_side).
+        if (x == m_pen_x && (x == m_clip_box.x1 || x == m_clip_box.x2)) return false;
+        m_cells.line_to(x, y);
+        m_pen_x = m_prev_x = x;
+        m_pen_y = m_prev_y = y;
+        return true;
+    }
 
     // calculate_alpha with the rule and the gamma table fixed at compile time; Gamma false skips
     // the table, for the identity table every rasterizer starts with.

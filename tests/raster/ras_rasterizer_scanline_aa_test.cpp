@@ -574,5 +574,47 @@ TEST(RasRasterizerScanlineAa, OverlappingContoursInOnePixelSumTheirCoverage)
     }
 }
 
+// Edges between two points inside the clip box skip the clipping steps when given in pixels. The
+// same contours given in subpixels (which always clip) must make the same cells: vertices inside,
+// outside, and exactly on a side of the box (whose edges along it are summed per row), open and
+// closed, both rules.
+TEST(RasRasterizerScanlineAa, EdgesInsideTheClipBoxMakeTheCellsOfTheClippedRoad)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double box[4] = {20, 10, 100, 90};
+    for (int round = 0; round < 300; ++round) {
+        rasterizer_scanline_aa by_pixels, by_subpixels;
+        for (rasterizer_scanline_aa* ras : {&by_pixels, &by_subpixels}) {
+            ras->clip_box(box[0], box[1], box[2], box[3]);
+            ras->filling_rule(round % 2 ? fill_even_odd : fill_non_zero);
+        }
+        const int contours = 1 + int(rng() % 3);
+        for (int c = 0; c < contours; ++c) {
+            const int n = 3 + int(rng() % 12);
+            for (int i = 0; i < n; ++i) {
+                double x = 10 + unit(rng) * 100, y = unit(rng) * 100;
+                if (rng() % 4 == 0) x = box[rng() % 2 ? 0 : 2];  // on the left or right side
+                if (rng() % 6 == 0) y = box[rng() % 2 ? 1 : 3];
+                if (i == 0) {
+                    by_pixels.move_to_d(x, y);
+                    by_subpixels.move_to(rasterizer_scanline_aa::upscale(x), rasterizer_scanline_aa::upscale(y));
+                } else {
+                    by_pixels.line_to_d(x, y);
+                    by_subpixels.line_to(rasterizer_scanline_aa::upscale(x), rasterizer_scanline_aa::upscale(y));
+                }
+            }
+            if (rng() % 2) {
+                by_pixels.close_polygon();
+                by_subpixels.close_polygon();
+            }
+        }
+        const auto a = coverage_of(by_pixels, 128, 128);
+        const auto b = coverage_of(by_subpixels, 128, 128);
+        ASSERT_EQ(by_pixels.total_cells(), by_subpixels.total_cells()) << round;
+        ASSERT_EQ(a.cov, b.cov) << round;
+    }
+}
+
 } // namespace
 } // namespace ras

@@ -168,7 +168,7 @@ bool rasterizer_cells_aa::start_block()
 namespace {
 // Every entry point holds subpixel coordinates within ±2^29, also those that callers give as
 // integers directly: differences of two then fit in 32 bits.
-constexpr int coord_limit = 1 << 29;
+constexpr int coord_limit = rasterizer_cells_aa::coord_limit;
 inline int hold(int v) { return v > coord_limit ? coord_limit : (v < -coord_limit ? -coord_limit : v); }
 } // namespace
 
@@ -252,10 +252,9 @@ void rasterizer_cells_aa::move_to(int x, int y)
     m_cur_y = y;
 }
 
-void rasterizer_cells_aa::line_to(int x, int y)
+// line_to past the inline case; x and y are held.
+void rasterizer_cells_aa::line_to_any(int x, int y)
 {
-    x = hold(x);
-    y = hold(y);
     m_sorted = false;
     if (!(m_recording && record(rec_line, x, y))) render_line<store::blocks>(m_cur_x, m_cur_y, x, y);
     m_cur_x = x;

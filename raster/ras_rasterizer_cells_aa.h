@@ -92,6 +92,7 @@ public:
     // Passes whose bounding box holds at most this many pixels take the dense road: its grid is
     // 16 bytes a pixel (1 MiB at most), and only the entries of stored cells are ever touched.
     static constexpr unsigned dense_limit = 1u << 16;
+    static constexpr int coord_limit = 1 << 29;
 
     // Which road sort_cells takes; tests force one to compare them. A box above dense_limit is
     // sorted whatever is asked.
@@ -110,10 +111,16 @@ public:
     // Starts a new pass; blocks, the block table and the sort arrays are kept for reuse.
     void reset();
 
-    // Pen movements in subpixel units, held within ±2^29 so that the difference of two of them
-    // fits in 32 bits.
+    // Pen movements in subpixel units, held within ±2^29 (coord_limit) so that the difference of
+    // two of them fits in 32 bits.
     void move_to(int x, int y);
-    void line_to(int x, int y);
+    void line_to(int x, int y)
+    {
+        // Inline while the pass records and its record has room, as for the edges of most shapes.
+        x = x > coord_limit ? coord_limit : (x < -coord_limit ? -coord_limit : x);
+        y = y > coord_limit ? coord_limit : (y < -coord_limit ? -coord_limit : y);
+        if (!(m_recording && record_line_in_room(x, y))) line_to_any(x, y);
+    }
     // Adds cover and area to the cell of column x, row y, as an edge piece inside it would; the
     // pen stays where it is.
     void add_cell(int x, int y, int cover, int area);
@@ -231,6 +238,28 @@ private:
     // Appends to the pass's record; false when the pass stopped recording instead (its cells are
     // then made at once, this one by the caller).
     bool record(std::uint8_t kind, int x, int y, int cover = 0, int area = 0);
+    // record(rec_line, x, y) with the pen moved, when the record has room and its box stays within
+    // the grid; false (nothing done) otherwise.
+    bool record_line_in_room(int x, int y)
+    {
+        if (m_record_size == 0 || m_record_size >= m_record.size() || m_record_size >= record_limit) return false;
+        const std::int64_t px = x >> poly_subpixel_shift, py = y >> poly_subpixel_shift;
+        const std::int64_t min_x = px < m_rec_min_x ? px : m_rec_min_x;
+        const std::int64_t max_x = px > m_rec_max_x ? px : m_rec_max_x;
+        const std::int64_t min_y = py < m_rec_min_y ? py : m_rec_min_y;
+        const std::int64_t max_y = py > m_rec_max_y ? py : m_rec_max_y;
+        if ((max_x - min_x + 1) * (max_y - min_y + 1) > std::int64_t(dense_limit)) return false;
+        m_rec_min_x = min_x;
+        m_rec_max_x = max_x;
+        m_rec_min_y = min_y;
+        m_rec_max_y = max_y;
+        m_record.data()[m_record_size++] = recorded{x, y, 0, 0, rec_line};
+        m_sorted = false;
+        m_cur_x = x;
+        m_cur_y = y;
+        return true;
+    }
+    void line_to_any(int x, int y);
     void stop_recording();
     void restart_cells();
 

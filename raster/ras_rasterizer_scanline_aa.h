@@ -336,6 +336,16 @@ private:
         }
     }
 
+    // The set bits of v. (The builtin is a library call on the x86-64 baseline, which has no
+    // instruction for it.)
+    static unsigned bit_count(std::uint64_t v)
+    {
+        v = v - ((v >> 1) & 0x5555555555555555u);
+        v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        return unsigned((v * 0x0101010101010101u) >> 56);
+    }
+
     // sweep_solid for a dense pass at most 64 columns wide (a glyph, a small shape). A row with
     // cells in at least a quarter of its columns has its coverage worked out for every column
     // between its first and last cell without a branch, a column without a cell counting as an
@@ -361,7 +371,7 @@ private:
             if (!word) continue;
             const unsigned lo = unsigned(__builtin_ctzll(word));
             const unsigned hi = 63u - unsigned(__builtin_clzll(word));
-            if (unsigned(__builtin_popcountll(word)) * 4 < hi - lo + 1) {
+            if (bit_count(word) * 4 < hi - lo + 1) {
                 solid_row<Out> sparse{out, covers, y, box.x1, box.x2};
                 sweep_dense_row<EvenOdd, Gamma>(sparse, row);
                 sparse.flush();

@@ -188,7 +188,10 @@ inline void cover_x2(const cover_consts_128& c, uint8_t* p, unsigned c0, unsigne
 template <bool Pre>
 class solid_cover_blender {
 public:
-    explicit solid_cover_blender(const cover_span_lanes& s) : m_s(s), m_c(s) {}
+    explicit solid_cover_blender(const cover_span_lanes& s) : m_s(s), m_c(s)
+    {
+        m_full_blends = cover_lanes_at(m_s, 255, m_full_m, m_full_k);
+    }
 
     void cells(uint8_t* p, unsigned len, const uint8_t* covers) const
     {
@@ -208,12 +211,17 @@ public:
 
     void run(uint8_t* p, unsigned len, unsigned cover) const
     {
-        uint16_t k[4];
-        unsigned m;
-        if (!cover_lanes_at(m_s, cover, m, k)) {
+        // Most runs are a shape's inside, at full coverage: its lanes are made once.
+        uint16_t k_cover[4];
+        unsigned m_cover;
+        const bool full = cover == 255;
+        const bool blends = full ? m_full_blends : cover_lanes_at(m_s, cover, m_cover, k_cover);
+        if (!blends) {
             for (unsigned i = 0; i < len; ++i) std::memcpy(p + 4 * i, m_s.opq, 4);
             return;
         }
+        const unsigned m = full ? m_full_m : m_cover;
+        const uint16_t* const k = full ? m_full_k : k_cover;
         if (len >= 16) {
             blend_lanes_span(p, int(len), m, k);
             return;
@@ -232,6 +240,9 @@ public:
 private:
     cover_span_lanes m_s;
     blend_simd_detail::cover_consts_128 m_c;
+    uint16_t m_full_k[4];
+    unsigned m_full_m = 0;
+    bool m_full_blends = false;  // false: full coverage makes the colour's opaque pixel
 };
 #else
 template <bool Pre>

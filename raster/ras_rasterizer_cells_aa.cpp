@@ -165,13 +165,6 @@ bool rasterizer_cells_aa::start_block()
     return true;
 }
 
-namespace {
-// Every entry point holds subpixel coordinates within ±2^29, also those that callers give as
-// integers directly: differences of two then fit in 32 bits.
-constexpr int coord_limit = rasterizer_cells_aa::coord_limit;
-inline int hold(int v) { return v > coord_limit ? coord_limit : (v < -coord_limit ? -coord_limit : v); }
-} // namespace
-
 // Appends to the record of the pass, or stops recording when the pass outgrows the grid or the
 // record: the cells recorded so far are then made, and the pass goes on without a record.
 bool rasterizer_cells_aa::record(std::uint8_t kind, int x, int y, int cover, int area)

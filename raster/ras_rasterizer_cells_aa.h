@@ -117,10 +117,12 @@ public:
     void line_to(int x, int y)
     {
         // Inline while the pass records and its record has room, as for the edges of most shapes.
-        x = x > coord_limit ? coord_limit : (x < -coord_limit ? -coord_limit : x);
-        y = y > coord_limit ? coord_limit : (y < -coord_limit ? -coord_limit : y);
+        x = hold(x);
+        y = hold(y);
         if (!(m_recording && record_line_in_room(x, y))) line_to_any(x, y);
     }
+    // A subpixel coordinate held within ±coord_limit.
+    static int hold(int v) { return v > coord_limit ? coord_limit : (v < -coord_limit ? -coord_limit : v); }
     // Adds cover and area to the cell of column x, row y, as an edge piece inside it would; the
     // pen stays where it is.
     void add_cell(int x, int y, int cover, int area);

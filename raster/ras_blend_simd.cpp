@@ -206,6 +206,25 @@ template <bool Pre>
     }
 }
 
+// Byte shuffles of the sixteen covers (present in every quarter) into 16-bit lanes: quarter q
+// takes pixels 4q, 4q + 1 into the low register and 4q + 2, 4q + 3 into the high one. Made
+// once, not per span.
+struct spread_512 {
+    alignas(64) char lo[64];
+    alignas(64) char hi[64];
+    constexpr spread_512() : lo(), hi()
+    {
+        for (int q = 0; q < 4; ++q) {
+            for (int b = 0; b < 16; ++b) {
+                const int pixel = 4 * q + b / 8;
+                lo[16 * q + b] = b % 2 ? char(-1) : char(pixel);
+                hi[16 * q + b] = b % 2 ? char(-1) : char(pixel + 2);
+            }
+        }
+    }
+};
+constexpr spread_512 spread_tables{};
+
 struct cover_consts_512 {
     __m512i col, opq, ca, opq16, spread_lo, spread_hi;
     __mmask32 is_a;
@@ -218,22 +237,10 @@ struct cover_consts_512 {
         ca = quarters(c.ca);
         opq16 = quarters(c.opq4);
         opaque_colour = c.opaque_colour;
-        // The alpha lane of every pixel.
-        is_a = 0;
-        for (unsigned lane = 0; lane < 32; ++lane)
-            if (lane % 4 == s.alpha_pos) is_a |= __mmask32(1) << lane;
-        // Byte shuffles of the sixteen covers (present in every quarter) into 16-bit lanes: quarter
-        // q takes pixels 4q, 4q + 1 into the low register and 4q + 2, 4q + 3 into the high one.
-        alignas(64) char lo_bytes[64], hi_bytes[64];
-        for (int q = 0; q < 4; ++q) {
-            for (int b = 0; b < 16; ++b) {
-                const int pixel = 4 * q + b / 8;
-                lo_bytes[16 * q + b] = b % 2 ? char(-1) : char(pixel);
-                hi_bytes[16 * q + b] = b % 2 ? char(-1) : char(pixel + 2);
-            }
-        }
-        spread_lo = _mm512_load_si512(lo_bytes);
-        spread_hi = _mm512_load_si512(hi_bytes);
+        // The alpha lane of every pixel: one lane in four.
+        is_a = __mmask32(0x11111111u << s.alpha_pos);
+        spread_lo = _mm512_load_si512(spread_tables.lo);
+        spread_hi = _mm512_load_si512(spread_tables.hi);
     }
 };
 

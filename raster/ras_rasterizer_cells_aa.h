@@ -210,18 +210,24 @@ private:
     void add_curr_cell() { store_cell<To>(m_curr_cell); }
     // Adds a cell to the grid's entry of its column and row. Only the bits were cleared for the
     // pass: an entry whose bit is still clear is overwritten rather than added to, so what earlier
-    // passes left there never counts.
+    // passes left there never counts. Most cells are the first of their entry, which is then
+    // written without being read: the entry is seldom in the nearest cache, and a read would hold
+    // up the edge walk.
     void add_to_grid(const cell_aa& c)
     {
         const unsigned col = unsigned(c.x - m_grid_x0);
         const unsigned row = unsigned(c.y - m_grid_y0);
         std::int64_t* sums = m_dense_sums.data() + 2 * (std::size_t(row) * m_dense_width + col);
         std::uint64_t& word = m_dense_bits.data()[std::size_t(row) * m_dense_words + (col >> 6)];
-        // All ones when the column already holds a cell of this pass, else zero: without a branch.
-        const std::int64_t keep = -std::int64_t((word >> (col & 63)) & 1);
-        sums[0] = (sums[0] & keep) + c.cover;
-        sums[1] = (sums[1] & keep) + c.area;
-        word |= std::uint64_t(1) << (col & 63);
+        const std::uint64_t bit = std::uint64_t(1) << (col & 63);
+        if (word & bit) [[unlikely]] {
+            sums[0] += c.cover;
+            sums[1] += c.area;
+        } else {
+            sums[0] = c.cover;
+            sums[1] = c.area;
+            word |= bit;
+        }
     }
     bool start_block();
     bool allocate_block();

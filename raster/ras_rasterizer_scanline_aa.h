@@ -171,6 +171,10 @@ public:
                 sweep_narrow<EvenOdd, Gamma>(out, box, first, last);
                 return;
             }
+            if (m_cells.dense() && m_cells.min_x() >= box.x1 && m_cells.max_x() <= box.x2) {
+                sweep_clusters<EvenOdd, Gamma>(out, first, last);
+                return;
+            }
             for (int y = first; y <= last; ++y) {
                 solid_row<Out> row{out, m_row_covers.data(), y, box.x1, box.x2};
                 sweep_row<EvenOdd, Gamma>(row, y);
@@ -397,6 +401,96 @@ private:
             if (y < last) {
                 out.prefetch(x0 + int(lo), y + 1);
                 out.prefetch(x0 + int(hi), y + 1);
+            }
+        }
+    }
+
+    // sweep_solid for a dense pass wider than 64 columns whose cells all lie inside the box. A
+    // row's set bits are taken as clusters of neighbouring columns (the cells of one edge, or of
+    // two edges that meet): the coverage of every column of a cluster is worked out without a
+    // branch, and the cluster goes to out.cells as one piece, the run up to the next cluster to
+    // out.run. The coverages are those of sweep_dense_row, a column without area counting as a
+    // cell of its own coverage (which blends as the run would), and columns of coverage 0 are
+    // left out as there; but a row's cells cost no mispredicted branch each.
+    template <bool EvenOdd, bool Gamma, class Out>
+    void sweep_clusters(Out& out, int first, int last)
+    {
+        std::uint8_t* const covers = m_row_covers.data();
+        for (int y = first; y <= last; ++y) {
+            const rasterizer_cells_aa::dense_row row = m_cells.dense_scanline(y);
+            std::int64_t cover = 0;
+            int pend_x = 0;    // covers[0, n) are the pending cells from column pend_x
+            unsigned n = 0;
+            int from = 0;      // where the run after the previous cluster starts
+            int first_x = 0x7FFFFFFF;
+            bool any = false;
+            auto flush = [&] {
+                if (n) out.cells(pend_x, y, n, covers);
+                n = 0;
+            };
+            for (unsigned i = 0; i < row.words; ++i) {
+                std::uint64_t b = row.bits[i];
+                while (b) {
+                    const unsigned s = unsigned(__builtin_ctzll(b));
+                    const std::uint64_t rest = ~(b >> s);
+                    const unsigned len = rest ? unsigned(__builtin_ctzll(rest)) : 64u - s;
+                    const unsigned col = (i << 6) + s;
+                    const int x = row.x0 + int(col);
+                    if (any) {
+                        if (x > from) {
+                            const unsigned alpha = alpha_of<EvenOdd, Gamma>(cover * 512);
+                            const unsigned gap = unsigned(x - from);
+                            if (alpha) {
+                                if (gap < 4 && n && from == pend_x + int(n)) {
+                                    for (unsigned k = 0; k < gap; ++k) covers[n + k] = std::uint8_t(alpha);
+                                    n += gap;
+                                } else {
+                                    flush();
+                                    out.run(from, y, gap, alpha);
+                                }
+                            }
+                        }
+                    } else {
+                        first_x = x;
+                        any = true;
+                    }
+                    if (n && x != pend_x + int(n)) flush();
+                    if (!n) pend_x = x;
+                    std::uint8_t* const a = covers + n;
+                    unsigned zero = 0;
+                    const std::int64_t* const sums = row.sums + 2 * col;
+                    for (unsigned k = 0; k < len; ++k) {
+                        cover += sums[2 * k];
+                        const unsigned alpha = alpha_of<EvenOdd, Gamma>(cover * 512 - sums[2 * k + 1]);
+                        a[k] = std::uint8_t(alpha);
+                        zero |= unsigned(alpha == 0);
+                    }
+                    if (!zero) [[likely]] {
+                        n += len;
+                    } else {
+                        // Columns of coverage 0 split the cluster.
+                        std::uint8_t cluster[64];
+                        for (unsigned k = 0; k < len; ++k) cluster[k] = a[k];
+                        for (unsigned k = 0; k < len; ++k) {
+                            if (!cluster[k]) continue;
+                            if (n && x + int(k) == pend_x + int(n)) {
+                                covers[n++] = cluster[k];
+                                continue;
+                            }
+                            flush();
+                            pend_x = x + int(k);
+                            covers[0] = cluster[k];
+                            n = 1;
+                        }
+                    }
+                    from = x + int(len);
+                    b = s + len >= 64 ? 0 : b & (~std::uint64_t(0) << (s + len));
+                }
+            }
+            flush();
+            if (any && y < last) {
+                out.prefetch(first_x, y + 1);
+                out.prefetch(from - 1, y + 1);
             }
         }
     }

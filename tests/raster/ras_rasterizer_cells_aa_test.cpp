@@ -277,6 +277,24 @@ std::vector<op> random_small_shape(std::mt19937& rng)
     return ops;
 }
 
+// Wide shapes of many overlapping contours, 65 to 250 pixels across (a grid of several words a
+// row, swept by clusters of neighbouring cells): their overlaps make cells of coverage 0 inside
+// clusters and short runs between clusters, on both sides of a word's end.
+std::vector<op> random_wide_shape(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double w = 65.0 + unit(rng) * 185.0, h = 65536.0 / 260.0 * unit(rng) + 8.0;
+    const double ox = 30 + unit(rng) * 100, oy = 30 + unit(rng) * 100;
+    std::vector<op> ops;
+    const int contours = 2 + int(rng() % 8);
+    for (int c = 0; c < contours; ++c) {
+        const int n = 3 + int(rng() % 12);
+        for (int i = 0; i < n; ++i) ops.push_back({i == 0 ? op::move : op::line, ox + unit(rng) * w, oy + unit(rng) * h});
+        ops.push_back({op::close, 0, 0});
+    }
+    return ops;
+}
+
 // A solid fill blends the rasterizer's rows without a scanline. Random shapes of every kind, both
 // roads, both rules, a lifted gamma and a renderer clip box smaller than the rasterizer's must give
 // the pixels of the scanline road, in a premultiplied and a plain format, over a background that
@@ -350,6 +368,12 @@ TEST(RasRasterizerCellsAa, SmallShapesSweptByColumnBlendAsTheScanlineRoad)
 {
     expect_direct_fill_as_scanlines<pixfmt_bgra32_pre_t>(9, random_small_shape);
     expect_direct_fill_as_scanlines<pixfmt_rgba32_t>(10, random_small_shape);
+}
+
+TEST(RasRasterizerCellsAa, WideShapesSweptByClustersBlendAsTheScanlineRoad)
+{
+    expect_direct_fill_as_scanlines<pixfmt_bgra32_pre_t>(11, random_wide_shape);
+    expect_direct_fill_as_scanlines<pixfmt_rgba32_t>(12, random_wide_shape);
 }
 
 } // namespace

@@ -521,6 +521,40 @@ bool rasterizer_cells_aa::sum_into_grid()
     return true;
 }
 
+// The box of the cells a recorded pass made in the grid (at least one): the grid's box is that of
+// the recorded points, which is the cells' box but for a point with no cell of its own (a contour
+// of one point, or a vertex on a pixel's top side), so only its outer rows and word columns are
+// looked at, from the outside in.
+void rasterizer_cells_aa::bounds_from_grid()
+{
+    const std::uint64_t* const bits = m_dense_bits.data();
+    const unsigned words = m_dense_words;
+    const unsigned rows = unsigned(m_rec_max_y - m_rec_min_y) + 1;
+    auto row_empty = [&](unsigned r) {
+        const std::uint64_t* w = bits + std::size_t(r) * words;
+        for (unsigned i = 0; i < words; ++i)
+            if (w[i]) return false;
+        return true;
+    };
+    unsigned top = 0, bottom = rows - 1;
+    while (top < bottom && row_empty(top)) ++top;
+    while (bottom > top && row_empty(bottom)) --bottom;
+    auto column_bits = [&](unsigned i) {
+        std::uint64_t any = 0;
+        for (unsigned r = top; r <= bottom; ++r) any |= bits[std::size_t(r) * words + i];
+        return any;
+    };
+    unsigned lo = 0, hi = words - 1;
+    std::uint64_t lo_bits = column_bits(lo);
+    while (!lo_bits && lo < hi) lo_bits = column_bits(++lo);
+    std::uint64_t hi_bits = hi == lo ? lo_bits : column_bits(hi);
+    while (!hi_bits && hi > lo) hi_bits = column_bits(--hi);
+    m_min_x = m_grid_x0 + int(lo << 6) + __builtin_ctzll(lo_bits);
+    m_max_x = m_grid_x0 + int(hi << 6) + 63 - __builtin_clzll(hi_bits);
+    m_min_y = m_grid_y0 + int(top);
+    m_max_y = m_grid_y0 + int(bottom);
+}
+
 // Forgets the cells made so far in this pass (not the record), for the record to make them anew.
 void rasterizer_cells_aa::restart_cells()
 {
@@ -567,6 +601,7 @@ void rasterizer_cells_aa::sort_cells()
             m_curr_cell.cover = 0;
             m_curr_cell.area = 0;
             if (m_num_cells == 0) return;
+            bounds_from_grid();
             m_dense = true;
             m_sorted = true;
             return;

@@ -198,7 +198,10 @@ private:
             if ((m_num_cells & cell_block_mask) == 0 && !start_block()) return;
             *m_curr_cell_ptr++ = c;
         } else {
+            // The grid's cells lie in the record's box; the pass's box is made from its bits.
             add_to_grid(c);
+            ++m_num_cells;
+            return;
         }
         ++m_num_cells;
         if (c.x < m_min_x) m_min_x = c.x;
@@ -235,6 +238,7 @@ private:
     void for_each_cell(F&& f) const;
     bool grid_for_box(int min_x, int min_y, int max_x, int max_y);
     bool sum_into_grid();
+    void bounds_from_grid();
     template <store To>
     void render_hline(cell_aa& cur, int ey, int x1, int y1, int x2, int y2, const cell_row_divider* div = nullptr);
     template <store To>

@@ -184,6 +184,42 @@ TEST(RasRasterizerCellsAa, SmallPassTakesTheDenseRoadAndALargeOneIsSorted)
     EXPECT_FALSE(cells.dense());  // 1001 × 1001 pixels: past the grid's limit
 }
 
+// A dense pass's box is that of its cells, as on the sorted road, also where the recorded points
+// reach further: a contour of one point left, right, above or below the shape (more than a word
+// of 64 columns away, or less), and a rectangle on whole pixels, whose bottom and right sides lie
+// on pixels that get no cell.
+TEST(RasRasterizerCellsAa, DensePassBoxIsTheBoxOfItsCells)
+{
+    struct point { int x, y; };
+    const std::vector<std::vector<point>> cases = {
+        {{10, 10}, {0, 0}, {150, 100}, {160, 110}, {145, 120}},   // lone point above left, 140 columns away
+        {{250, 20}, {0, 0}, {30, 40}, {60, 44}, {41, 70}},        // lone point right, 190 columns away
+        {{40, 150}, {0, 0}, {30, 40}, {60, 44}, {41, 70}},        // lone point below
+        {{20, 50}, {0, 0}, {30, 40}, {60, 44}, {41, 70}},         // lone point a few columns left
+        {{0, 0}, {30, 40}, {90, 40}, {90, 80}, {30, 80}},          // rectangle on whole pixels
+        {{0, 0}, {90, 80}, {30, 80}, {30, 40}, {90, 40}},          // the same, wound the other way
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto bounds = [&](road r) {
+            rasterizer_cells_aa cells;
+            cells.choose_road(r);
+            const std::vector<point>& c = cases[i];
+            cells.move_to(c[0].x << 8, c[0].y << 8);
+            // {0, 0} separates a one-point contour from the shape's first point.
+            std::size_t k = c[1].x == 0 && c[1].y == 0 ? 2 : 1;
+            cells.move_to(c[k].x << 8, c[k].y << 8);
+            for (std::size_t j = k + 1; j < c.size(); ++j) cells.line_to(c[j].x << 8, c[j].y << 8);
+            cells.line_to(c[k].x << 8, c[k].y << 8);
+            cells.sort_cells();
+            return std::vector<int>{int(cells.dense()), cells.min_x(), cells.max_x(), cells.min_y(), cells.max_y()};
+        };
+        std::vector<int> dense = bounds(road::dense), sorted = bounds(road::sorted);
+        EXPECT_EQ(dense[0], 1) << "case " << i;
+        sorted[0] = 1;
+        EXPECT_EQ(dense, sorted) << "case " << i;
+    }
+}
+
 // A pass recorded for the grid that outgrows the record (here 7,200 edges, 9,000 entries, in a 40 × 40 box) makes
 // the cells of its record at once and goes on without one; so does a pass whose first edge comes
 // before any move. Both must sweep as the sorted road does.

@@ -40,14 +40,8 @@ struct cell_row_divider {
     {
         d = divisor;
         m = ((std::uint64_t(1) << 32) + unsigned(divisor) - 1) / unsigned(divisor);
-        // Exact floor division of a small multiple of 256 by the divisor, done once.
-        const int n = poly_subpixel_scale * row_dy;
-        step_quot = n / divisor;
-        step_rem = n % divisor;
-        if (step_rem < 0) {
-            --step_quot;
-            step_rem += divisor;
-        }
+        // A whole row's step, through the reciprocal too: one division per divisor, not two.
+        divide(poly_subpixel_scale * row_dy, step_quot, step_rem);
     }
     // n within ±2^24 (the numerators of render_hline: a fraction of 256 times a row's height).
     void divide(int n, int& quot, int& rem) const

@@ -411,7 +411,8 @@ private:
     // branch, and the cluster goes to out.cells as one piece, the run up to the next cluster to
     // out.run. The coverages are those of sweep_dense_row, a column without area counting as a
     // cell of its own coverage (which blends as the run would), and columns of coverage 0 are
-    // left out as there; but a row's cells cost no mispredicted branch each.
+    // left out as there; but the branches the processor cannot foresee come per cluster, not per
+    // cell.
     template <bool EvenOdd, bool Gamma, class Out>
     void sweep_clusters(Out& out, int first, int last)
     {

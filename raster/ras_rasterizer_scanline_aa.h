@@ -349,6 +349,16 @@ private:
         v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
         return unsigned((v * 0x0101010101010101u) >> 56);
     }
+    // The lowest run of set bits of b (not 0): returns where it starts, sets its length, and
+    // clears it from b.
+    static unsigned take_bit_run(std::uint64_t& b, unsigned& len)
+    {
+        const unsigned start = unsigned(__builtin_ctzll(b));
+        const std::uint64_t rest = ~(b >> start);
+        len = rest ? unsigned(__builtin_ctzll(rest)) : 64u - start;
+        b = start + len >= 64 ? 0 : b & (~std::uint64_t(0) << (start + len));
+        return start;
+    }
 
     // sweep_solid for a dense pass at most 64 columns wide (a glyph, a small shape). A row with
     // cells in at least a quarter of its columns has its coverage worked out for every column
@@ -391,11 +401,9 @@ private:
                 }
                 drawn &= inside;
                 while (drawn) {
-                    const unsigned start = unsigned(__builtin_ctzll(drawn));
-                    const std::uint64_t rest = ~(drawn >> start);
-                    const unsigned len = rest ? unsigned(__builtin_ctzll(rest)) : 64u - start;
+                    unsigned len;
+                    const unsigned start = take_bit_run(drawn, len);
                     out.cells(x0 + int(start), y, len, covers + start);
-                    drawn &= len + start >= 64 ? 0 : ~std::uint64_t(0) << (start + len);
                 }
             }
             if (y < last) {
@@ -430,12 +438,9 @@ private:
                 n = 0;
             };
             for (unsigned i = 0; i < row.words; ++i) {
-                std::uint64_t b = row.bits[i];
-                while (b) {
-                    const unsigned s = unsigned(__builtin_ctzll(b));
-                    const std::uint64_t rest = ~(b >> s);
-                    const unsigned len = rest ? unsigned(__builtin_ctzll(rest)) : 64u - s;
-                    const unsigned col = (i << 6) + s;
+                for (std::uint64_t b = row.bits[i]; b;) {
+                    unsigned len;
+                    const unsigned col = (i << 6) + take_bit_run(b, len);
                     const int x = row.x0 + int(col);
                     if (any) {
                         if (x > from) {
@@ -485,7 +490,6 @@ private:
                         }
                     }
                     from = x + int(len);
-                    b = s + len >= 64 ? 0 : b & (~std::uint64_t(0) << (s + len));
                 }
             }
             flush();

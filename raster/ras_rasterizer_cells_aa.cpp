@@ -425,9 +425,11 @@ template <rasterizer_cells_aa::store To>
         // cells are set up once for each width, when a piece of that width first crosses cells
         // (most rows of a steep edge stay in one cell and need none; a short edge has few rows).
         const int row_dy = first + first - poly_subpixel_scale;
-        cell_row_divider narrow, wide;
+        // Indexed, not chosen by a branch: which width a row gets follows the DDA's carry, which
+        // no predictor learns.
+        cell_row_divider divs[2];
+        bool divs_set[2] = {false, false};
         const int w0 = lift < 0 ? -lift : lift;
-        bool narrow_set = false, wide_set = false;
         while (ey1 != ey2) {
             mod += rem;
             const int carry = -int(mod >= 0);
@@ -443,13 +445,12 @@ template <rasterizer_cells_aa::store To>
             } else {
                 // A piece that crosses cells is never 0 wide, so its divisor is positive.
                 const int w = delta < 0 ? -delta : delta;
-                cell_row_divider& div = w == w0 ? narrow : wide;
-                bool& is_set = w == w0 ? narrow_set : wide_set;
-                if (!is_set) {
-                    div.set(w, row_dy);
-                    is_set = true;
+                const unsigned k = unsigned(w != w0);
+                if (!divs_set[k]) {
+                    divs[k].set(w, row_dy);
+                    divs_set[k] = true;
                 }
-                render_hline<To>(cur, ey1, x_from, poly_subpixel_scale - first, x_to, first, &div);
+                render_hline<To>(cur, ey1, x_from, poly_subpixel_scale - first, x_to, first, &divs[k]);
             }
             x_from = x_to;
             ey1 += incr;

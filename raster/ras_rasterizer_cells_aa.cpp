@@ -113,6 +113,7 @@ rasterizer_cells_aa::~rasterizer_cells_aa()
 void rasterizer_cells_aa::reset()
 {
     m_dense = false;
+    m_grid_overflow = false;
     m_num_cells = 0;
     m_dropped_cells = 0;
     m_curr_block = 0;
@@ -490,9 +491,9 @@ bool grid_capacity(pod_array<T>& a, std::size_t n, std::size_t step)
 }
 } // namespace
 
-// Makes the grid the box's size, with its bits cleared. The 64-bit sums are those the sorted road's
-// sweep forms for a column (it adds the 32-bit cells of one column in 64 bits too), and integer
-// addition does not depend on the order. False when the box is too large or the grid cannot be
+// Makes the grid the box's size, with its bits cleared. Its sums are those the sorted road's sweep
+// forms for a column, since integer addition does not depend on the order, as long as none leaves
+// 32 bits (m_grid_overflow then says so). False when the box is too large or the grid cannot be
 // had.
 bool rasterizer_cells_aa::grid_for_box(int min_x, int min_y, int max_x, int max_y)
 {
@@ -507,6 +508,7 @@ bool rasterizer_cells_aa::grid_for_box(int min_x, int min_y, int max_x, int max_
     if (!grid_capacity(m_dense_sums, 2 * entries, 2 * step) || !grid_capacity(m_dense_bits, bit_words, step / 64))
         return false;
     std::memset(m_dense_bits.data(), 0, bit_words * sizeof(std::uint64_t));
+    m_grid_overflow = false;
     m_grid_x0 = min_x;
     m_grid_y0 = min_y;
     m_dense_width = w;
@@ -514,12 +516,13 @@ bool rasterizer_cells_aa::grid_for_box(int min_x, int min_y, int max_x, int max_
     return true;
 }
 
-// The cells of a pass made at once, summed into the grid of their bounding box.
+// The cells of a pass made at once, summed into the grid of their bounding box; false when the
+// box does not fit or a sum left 32 bits.
 bool rasterizer_cells_aa::sum_into_grid()
 {
     if (!grid_for_box(m_min_x, m_min_y, m_max_x, m_max_y)) return false;
     for_each_cell([&](const cell_aa* c) { add_to_grid(*c); });
-    return true;
+    return !m_grid_overflow;
 }
 
 // The box of the cells a recorded pass made in the grid (at least one): the grid's box is that of
@@ -601,11 +604,14 @@ void rasterizer_cells_aa::sort_cells()
             add_curr_cell<store::grid>();
             m_curr_cell.cover = 0;
             m_curr_cell.area = 0;
-            if (m_num_cells == 0) return;
-            bounds_from_grid();
-            m_dense = true;
-            m_sorted = true;
-            return;
+            if (!m_grid_overflow) {
+                if (m_num_cells == 0) return;
+                bounds_from_grid();
+                m_dense = true;
+                m_sorted = true;
+                return;
+            }
+            // Made again into the blocks below, and sorted.
         }
         stop_recording();
     }
@@ -616,7 +622,7 @@ void rasterizer_cells_aa::sort_cells()
     m_curr_cell.area = 0;
     if (m_num_cells == 0) return;
 
-    if (m_road != road::sorted && sum_into_grid()) {
+    if (m_road != road::sorted && !m_grid_overflow && sum_into_grid()) {
         m_dense = true;
         m_sorted = true;
         return;

@@ -4,10 +4,12 @@
 //
 // Two roads lead from the cells to the sweep. A pass whose bounding box is small (at most
 // dense_limit pixels) is summed into a grid of that box instead of being sorted: cover and area
-// side by side in 64 bits (the sums the sweep would form), and a bit per column and row that says
-// a cell was stored there, whose set bits the sweep walks in order. Other passes are sorted: a
+// side by side in 32 bits each (the sums the sweep would form), and a bit per column and row that
+// says a cell was stored there, whose set bits the sweep walks in order. Other passes are sorted: a
 // counting sort by row, then each row by x. Both give the sweep the same columns with the same
-// sums, so the spans and pixels are the same whichever road a pass takes.
+// sums, so the spans and pixels are the same whichever road a pass takes: a pass with an entry
+// whose sum leaves 32 bits (tens of thousands of edges through one pixel) is sorted instead, as
+// the sorted road sums a column in 64 bits.
 //
 // A pass starts by recording its pen movements instead of making cells. While the box of the
 // recorded points stays within dense_limit pixels and the record short, the grid is sized from
@@ -84,7 +86,7 @@ public:
     static constexpr unsigned cell_block_pool = 256;   // growth of the block table
     static constexpr unsigned cell_block_limit = 1024; // 4,194,304 cells per pass at most
     // Passes whose bounding box holds at most this many pixels take the dense road: its grid is
-    // 16 bytes a pixel (1 MiB at most), and only the entries of stored cells are ever touched.
+    // 8 bytes a pixel (512 KiB at most), and only the entries of stored cells are ever touched.
     static constexpr unsigned dense_limit = 1u << 16;
     static constexpr int coord_limit = 1 << 29;
 
@@ -148,7 +150,7 @@ public:
         const std::uint64_t* bits;
         unsigned words;
         int x0;
-        const std::int64_t* sums;
+        const std::int32_t* sums;
     };
     dense_row dense_scanline(int y) const
     {
@@ -214,12 +216,13 @@ private:
     {
         const unsigned col = unsigned(c.x - m_grid_x0);
         const unsigned row = unsigned(c.y - m_grid_y0);
-        std::int64_t* sums = m_dense_sums.data() + 2 * (std::size_t(row) * m_dense_width + col);
+        std::int32_t* sums = m_dense_sums.data() + 2 * (std::size_t(row) * m_dense_width + col);
         std::uint64_t& word = m_dense_bits.data()[std::size_t(row) * m_dense_words + (col >> 6)];
         const std::uint64_t bit = std::uint64_t(1) << (col & 63);
         if (word & bit) [[unlikely]] {
-            sums[0] += c.cover;
-            sums[1] += c.area;
+            // A sum that leaves 32 bits sends the pass to the sorted road (see sort_cells).
+            m_grid_overflow |= __builtin_add_overflow(sums[0], c.cover, &sums[0]);
+            m_grid_overflow |= __builtin_add_overflow(sums[1], c.area, &sums[1]);
         } else {
             sums[0] = c.cover;
             sums[1] = c.area;
@@ -300,7 +303,8 @@ private:
     int m_grid_y0 = 0;
     unsigned m_dense_width = 0;  // columns of the grid, its row stride in entries
     unsigned m_dense_words = 0;  // 64-bit words of bits per row
-    pod_array<std::int64_t> m_dense_sums;  // cover and area of each entry
+    pod_array<std::int32_t> m_dense_sums;  // cover and area of each entry
+    bool m_grid_overflow = false;          // an entry's sum left 32 bits
     pod_array<std::uint64_t> m_dense_bits;
 
     // The record of a pass that may still take the grid (see the top of this file): its pen

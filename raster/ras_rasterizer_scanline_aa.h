@@ -464,7 +464,7 @@ private:
                     if (!n) pend_x = x;
                     std::uint8_t* const a = covers + n;
                     unsigned zero = 0;
-                    const std::int64_t* const sums = row.sums + 2 * col;
+                    const std::int32_t* const sums = row.sums + 2 * col;
                     for (unsigned k = 0; k < len; ++k) {
                         cover += sums[2 * k];
                         const unsigned alpha = alpha_of<EvenOdd, Gamma>(cover * 512 - sums[2 * k + 1]);

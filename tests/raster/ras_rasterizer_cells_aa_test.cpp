@@ -255,6 +255,49 @@ TEST(RasRasterizerCellsAa, PassesThatStopRecordingSweepAsTheSortedRoad)
     EXPECT_EQ(sweep_cells(road::dense), sweep_cells(road::sorted));
 }
 
+// A grid entry holds 32-bit sums. Where tens of thousands of edges cross one pixel, an entry's sum
+// leaves 32 bits: the pass must then sweep as the sorted road, which sums a column in 64 bits.
+// Here pixel (10, 10) gets 16,640 pieces coming down at the pixel's right side (area 130,560 each,
+// 2^31 + 25 million in all) and 32,833 going up its left side (area 0): the sums of 64 bits give a
+// doubled area of -2^32, full coverage, whereas 32-bit sums would wrap it to 0, no coverage.
+TEST(RasRasterizerCellsAa, PixelWhoseSumsLeave32BitsSweepsAsTheSortedRoad)
+{
+    std::vector<op> ops;
+    auto rectangle = [&](double x0, double x1, int copies) {
+        for (int i = 0; i < copies; ++i) {
+            ops.push_back({op::move, x0, 10});
+            ops.push_back({op::line, x0, 11});
+            ops.push_back({op::line, x1, 11});
+            ops.push_back({op::line, x1, 10});
+            ops.push_back({op::close, 0, 0});
+        }
+    };
+    rectangle(10 + 255 / 256.0, 20, 16640);  // down at the right side of pixel 10
+    rectangle(14, 10, 32833);                // up at its left side
+    const pass_summary d = run(road::dense, ops, false, true, false, false);
+    const pass_summary s = run(road::sorted, ops, false, true, false, false);
+    EXPECT_EQ(d.packed, s.packed);
+    EXPECT_EQ(d.unpacked, s.unpacked);
+    // Row 10: column 10 at full coverage.
+    ASSERT_GE(s.unpacked.size(), 4u);
+    EXPECT_EQ(s.unpacked[0], 10);
+    EXPECT_EQ(s.unpacked[1], 10);
+    EXPECT_EQ(s.unpacked[3], 255);
+
+    // Cells added to one entry in turn while the pass still records for the grid: the recorded
+    // pass goes to the sorted road too, with the two cells of column 10 apart.
+    rasterizer_cells_aa cells;
+    cells.choose_road(road::dense);
+    cells.move_to(10 << 8, 10 << 8);
+    cells.add_cell(10, 10, 0, 0x60000000);
+    cells.add_cell(11, 10, 0, -0x60000000);
+    cells.add_cell(10, 10, 0, 0x60000000);
+    cells.add_cell(11, 10, 0, -0x60000000);
+    cells.sort_cells();
+    EXPECT_FALSE(cells.dense());
+    EXPECT_EQ(cells.scanline_num_cells(10), 4u);
+}
+
 // The reciprocal division of an edge's rows gives floor division's quotient and remainder for every
 // numerator it meets (a fraction of 256 times a row's height, either sign) and divisors up to the
 // widest piece the edge walk makes (just under 2^22), including those where the estimate is off.

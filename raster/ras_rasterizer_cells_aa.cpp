@@ -543,6 +543,29 @@ void rasterizer_cells_aa::bounds_from_grid()
     unsigned top = 0, bottom = rows - 1;
     while (top < bottom && row_empty(top)) ++top;
     while (bottom > top && row_empty(bottom)) --bottom;
+    m_min_y = m_grid_y0 + int(top);
+    m_max_y = m_grid_y0 + int(bottom);
+    // The record's leftmost and rightmost points nearly always have a cell in their pixel, which
+    // settles that side at once; only failing that are the columns looked at.
+    const unsigned last_col = m_dense_width - 1;
+    auto cell_at = [&](unsigned col, std::int64_t y) {
+        if (y < m_min_y || y > m_max_y) return false;
+        return ((bits[std::size_t(y - m_grid_y0) * words + (col >> 6)] >> (col & 63)) & 1) != 0;
+    };
+    bool left = false, right = false;
+    for (unsigned i = 0; i < m_record_size && !(left && right); ++i) {
+        const recorded& r = m_record.data()[i];
+        const bool cell = r.kind == rec_cell;
+        const std::int64_t px = cell ? r.x : r.x >> poly_subpixel_shift;
+        const std::int64_t py = cell ? r.y : r.y >> poly_subpixel_shift;
+        if (px == m_rec_min_x && !left) left = cell_at(0, py);
+        if (px == m_rec_max_x && !right) right = cell_at(last_col, py);
+    }
+    if (left && right) {
+        m_min_x = m_grid_x0;
+        m_max_x = m_grid_x0 + int(last_col);
+        return;
+    }
     auto column_bits = [&](unsigned i) {
         std::uint64_t any = 0;
         for (unsigned r = top; r <= bottom; ++r) any |= bits[std::size_t(r) * words + i];
@@ -555,8 +578,6 @@ void rasterizer_cells_aa::bounds_from_grid()
     while (!hi_bits && hi > lo) hi_bits = column_bits(--hi);
     m_min_x = m_grid_x0 + int(lo << 6) + __builtin_ctzll(lo_bits);
     m_max_x = m_grid_x0 + int(hi << 6) + 63 - __builtin_clzll(hi_bits);
-    m_min_y = m_grid_y0 + int(top);
-    m_max_y = m_grid_y0 + int(bottom);
 }
 
 // Forgets the cells made so far in this pass (not the record), for the record to make them anew.

@@ -215,24 +215,38 @@ void rasterizer_cells_aa::stop_recording()
     m_record_size = 0;
 }
 
+// The edges are walked here rather than through render_line, with the current cell and the pen in
+// locals from one edge to the next: most edges of a small shape span a row or two, and the call
+// and the trip of the current cell through memory would cost more than their cells.
 template <rasterizer_cells_aa::store To>
 void rasterizer_cells_aa::replay_record()
 {
+    cell_aa cur = m_curr_cell;
+    int pen_x = m_cur_x, pen_y = m_cur_y;
     const recorded* r = m_record.data();
     for (unsigned i = 0; i < m_record_size; ++i, ++r) {
         if (r->kind == rec_move) {
-            set_curr_cell<To>(r->x >> poly_subpixel_shift, r->y >> poly_subpixel_shift);
-            m_cur_x = r->x;
-            m_cur_y = r->y;
+            set_cell<To>(cur, r->x >> poly_subpixel_shift, r->y >> poly_subpixel_shift);
         } else if (r->kind == rec_line) {
-            render_line<To>(m_cur_x, m_cur_y, r->x, r->y);
-            m_cur_x = r->x;
-            m_cur_y = r->y;
+            const int dx = r->x - pen_x;
+            if (dx < edge_dx_limit && dx > -edge_dx_limit) {
+                render_edge<To>(cur, pen_x, pen_y, r->x, r->y);
+            } else {
+                m_curr_cell = cur;
+                render_line<To>(pen_x, pen_y, r->x, r->y);
+                cur = m_curr_cell;
+            }
         } else {
-            set_curr_cell<To>(r->x, r->y);
-            accumulate(m_curr_cell, r->cover, r->area);
+            set_cell<To>(cur, r->x, r->y);
+            accumulate(cur, r->cover, r->area);
+            continue;
         }
+        pen_x = r->x;
+        pen_y = r->y;
     }
+    m_curr_cell = cur;
+    m_cur_x = pen_x;
+    m_cur_y = pen_y;
 }
 
 void rasterizer_cells_aa::move_to(int x, int y)
@@ -340,9 +354,8 @@ void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
 {
     // Coordinates are within ±2^29, so dx and the sums below fit in 32 bits. Wide edges are
     // halved until dx stays under 2^22: the products (256 × dx) of the DDA then fit as well.
-    constexpr int dx_limit = 16384 << poly_subpixel_shift;
     const int dx = x2 - x1;
-    if (dx >= dx_limit || dx <= -dx_limit) {
+    if (dx >= edge_dx_limit || dx <= -edge_dx_limit) {
         const int cx = (x1 + x2) >> 1;
         const int cy = (y1 + y2) >> 1;
         render_line<To>(x1, y1, cx, cy);

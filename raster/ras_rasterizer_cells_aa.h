@@ -240,6 +240,8 @@ private:
     void render_hline(cell_aa& cur, int ey, int x1, int y1, int x2, int y2, const cell_row_divider* div = nullptr);
     template <store To>
     void render_line(int x1, int y1, int x2, int y2);
+    // The widest edge render_edge takes; render_line halves wider ones.
+    static constexpr int edge_dx_limit = 16384 << poly_subpixel_shift;
     template <store To>
     void render_edge(cell_aa& cur, int x1, int y1, int x2, int y2);
     template <store To>

@@ -255,6 +255,24 @@ TEST(RasRasterizerCellsAa, PassesThatStopRecordingSweepAsTheSortedRoad)
     EXPECT_EQ(sweep_cells(road::dense), sweep_cells(road::sorted));
 }
 
+// Edges wider than 16,384 pixels are halved before their cells are made. A pass of such edges
+// whose box is still small enough for the grid (20,000 columns by 2 rows) makes them in the replay
+// of its record, and must sweep as the sorted road, which halves them as they come.
+TEST(RasRasterizerCellsAa, WideEdgesOfARecordedPassSweepAsTheSortedRoad)
+{
+    const std::vector<op> ops = {{op::move, 10.3, 5.2}, {op::line, 20010.7, 6.9}, {op::line, 15000.1, 5.6},
+                                 {op::close, 0, 0},     {op::move, 3.5, 6.1},    {op::line, 19000.2, 5.05},
+                                 {op::line, 20004.9, 6.8}, {op::close, 0, 0}};
+    for (bool even_odd : {false, true}) {
+        const pass_summary d = run(road::dense, ops, even_odd, false, false, false);
+        const pass_summary s = run(road::sorted, ops, even_odd, false, false, false);
+        EXPECT_EQ(d.packed, s.packed);
+        EXPECT_EQ(d.unpacked, s.unpacked);
+        EXPECT_EQ(d.cells, s.cells);
+        EXPECT_FALSE(d.packed.empty());
+    }
+}
+
 // A grid entry holds 32-bit sums. Where tens of thousands of edges cross one pixel, an entry's sum
 // leaves 32 bits: the pass must then sweep as the sorted road, which sums a column in 64 bits.
 // Here pixel (10, 10) gets 16,640 pieces coming down at the pixel's right side (area 130,560 each,

@@ -24,6 +24,10 @@ void rasterizer_scanline_aa::clip_box(double x1, double y1, double x2, double y2
     reset();
     m_clip_box = rect_i(upscale(x1), upscale(y1), upscale(x2), upscale(y2));
     m_clip_box.normalize();
+    m_clip_lo_x = m_clip_box.x1;
+    m_clip_hi_x = m_clip_box.x2;
+    m_clip_lo_y = m_clip_box.y1;
+    m_clip_hi_y = m_clip_box.y2;
     m_clipping = true;
 }
 

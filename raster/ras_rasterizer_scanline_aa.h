@@ -230,11 +230,13 @@ private:
     // other edge.
     bool line_inside(double dx, double dy)
     {
-        if (!m_clipping || m_prev_flags != 0 || m_status != status_line_to || m_pending_move || !std::isfinite(dx) ||
-            !std::isfinite(dy))
-            return false;
-        const int x = upscale(dx), y = upscale(dy);
-        if (clipping_flags(x, y, m_clip_box) != 0) return false;
+        if (!m_clipping || m_prev_flags != 0 || m_status != status_line_to || m_pending_move) return false;
+        // The box is tested on the scaled doubles: a point in [x1, x2) × [y1, y2) there is finite,
+        // and truncates to subpixels inside the box, as upscale would make them. Any other point
+        // (one on the box's far sides too) takes the full road.
+        const double sx = dx * poly_subpixel_scale, sy = dy * poly_subpixel_scale;
+        if (!(sx >= m_clip_lo_x && sx < m_clip_hi_x && sy >= m_clip_lo_y && sy < m_clip_hi_y)) return false;
+        const int x = static_cast<int>(sx), y = static_cast<int>(sy);
         // An edge along a side of the box is summed per row (along_side).
         if (x == m_pen_x && (x == m_clip_box.x1 || x == m_clip_box.x2)) return false;
         m_cells.line_to(x, y);
@@ -590,6 +592,7 @@ private:
     side_runs m_right_side;
     bool m_pending_move = false;  // a move_to was dropped: the next kept vertex starts the contour
     rect_i m_clip_box;
+    double m_clip_lo_x = 0, m_clip_hi_x = 0, m_clip_lo_y = 0, m_clip_hi_y = 0;  // the box as doubles
     bool m_clipping = false;
     int m_cur_y = 0;
 };

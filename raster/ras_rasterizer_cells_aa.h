@@ -117,6 +117,11 @@ public:
         y = hold(y);
         if (!(m_recording && record_line_in_room(x, y))) line_to_any(x, y);
     }
+    // line_to for a point already within ±coord_limit.
+    void line_to_held(int x, int y)
+    {
+        if (!(m_recording && record_line_in_room(x, y))) line_to_any(x, y);
+    }
     // A subpixel coordinate held within ±coord_limit.
     static int hold(int v) { return v > coord_limit ? coord_limit : (v < -coord_limit ? -coord_limit : v); }
     // Adds cover and area to the cell of column x, row y, as an edge piece inside it would; the

@@ -239,7 +239,7 @@ private:
         const int x = static_cast<int>(sx), y = static_cast<int>(sy);
         // An edge along a side of the box is summed per row (along_side).
         if (x == m_pen_x && (x == m_clip_box.x1 || x == m_clip_box.x2)) return false;
-        m_cells.line_to(x, y);
+        m_cells.line_to_held(x, y);  // inside the box, so within the coordinate limits
         m_pen_x = m_prev_x = x;
         m_pen_y = m_prev_y = y;
         return true;

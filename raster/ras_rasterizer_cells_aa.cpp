@@ -565,14 +565,17 @@ void rasterizer_cells_aa::bounds_from_grid()
         if (y < m_min_y || y > m_max_y) return false;
         return ((bits[std::size_t(y - m_grid_y0) * words + (col >> 6)] >> (col & 63)) & 1) != 0;
     };
+    // The record is read from both ends at once: a shape's outermost points on the two sides
+    // often lie far apart in it (a glyph's bowl and stem).
     bool left = false, right = false;
-    for (unsigned i = 0; i < m_record_size && !(left && right); ++i) {
-        const recorded& r = m_record.data()[i];
-        const bool cell = r.kind == rec_cell;
-        const std::int64_t px = cell ? r.x : r.x >> poly_subpixel_shift;
-        const std::int64_t py = cell ? r.y : r.y >> poly_subpixel_shift;
-        if (px == m_rec_min_x && !left) left = cell_at(0, py);
-        if (px == m_rec_max_x && !right) right = cell_at(last_col, py);
+    for (unsigned i = 0, j = m_record_size; i < m_record_size && !(left && right); ++i) {
+        for (const recorded* r : {&m_record.data()[i], &m_record.data()[--j]}) {
+            const bool cell = r->kind == rec_cell;
+            const std::int64_t px = cell ? r->x : r->x >> poly_subpixel_shift;
+            const std::int64_t py = cell ? r->y : r->y >> poly_subpixel_shift;
+            if (px == m_rec_min_x && !left) left = cell_at(0, py);
+            if (px == m_rec_max_x && !right) right = cell_at(last_col, py);
+        }
     }
     if (left && right) {
         m_min_x = m_grid_x0;

@@ -568,14 +568,16 @@ void rasterizer_cells_aa::bounds_from_grid()
     // The record is read from both ends at once: a shape's outermost points on the two sides
     // often lie far apart in it (a glyph's bowl and stem).
     bool left = false, right = false;
-    for (unsigned i = 0, j = m_record_size; i < m_record_size && !(left && right); ++i) {
-        for (const recorded* r : {&m_record.data()[i], &m_record.data()[--j]}) {
-            const bool cell = r->kind == rec_cell;
-            const std::int64_t px = cell ? r->x : r->x >> poly_subpixel_shift;
-            const std::int64_t py = cell ? r->y : r->y >> poly_subpixel_shift;
-            if (px == m_rec_min_x && !left) left = cell_at(0, py);
-            if (px == m_rec_max_x && !right) right = cell_at(last_col, py);
-        }
+    auto look = [&](const recorded& r) {
+        const bool cell = r.kind == rec_cell;
+        const std::int64_t px = cell ? r.x : r.x >> poly_subpixel_shift;
+        const std::int64_t py = cell ? r.y : r.y >> poly_subpixel_shift;
+        if (px == m_rec_min_x && !left) left = cell_at(0, py);
+        if (px == m_rec_max_x && !right) right = cell_at(last_col, py);
+    };
+    for (unsigned i = 0, j = m_record_size; i < j && !(left && right); ++i) {
+        look(m_record.data()[i]);
+        if (i < --j) look(m_record.data()[j]);
     }
     if (left && right) {
         m_min_x = m_grid_x0;

@@ -540,8 +540,9 @@ bool rasterizer_cells_aa::sum_into_grid()
 
 // The box of the cells a recorded pass made in the grid (at least one): the grid's box is that of
 // the recorded points, which is the cells' box but for a point with no cell of its own (a contour
-// of one point, or a vertex on a pixel's top side), so only its outer rows and word columns are
-// looked at, from the outside in.
+// of one point, or a vertex on a pixel's top side). So the outer rows are looked at from the
+// outside in; the sides are settled by the bits of the outermost recorded points, or failing that
+// by the outer word columns, from the outside in.
 void rasterizer_cells_aa::bounds_from_grid()
 {
     const std::uint64_t* const bits = m_dense_bits.data();

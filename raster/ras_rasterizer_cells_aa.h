@@ -113,9 +113,7 @@ public:
     void line_to(int x, int y)
     {
         // Inline while the pass records and its record has room, as for the edges of most shapes.
-        x = hold(x);
-        y = hold(y);
-        if (!(m_recording && record_line_in_room(x, y))) line_to_any(x, y);
+        line_to_held(hold(x), hold(y));
     }
     // line_to for a point already within ±coord_limit.
     void line_to_held(int x, int y)

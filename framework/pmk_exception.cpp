@@ -1,5 +1,6 @@
 #include "framework/pmk_exception.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace pmk {
@@ -80,6 +81,20 @@ __attribute__((noinline)) void exception_log(const std::exception* e, cBase* obj
   } else if (auto* log = dynamic_cast<cExceptionLog*>(object)) {
     exception_log_record(e, log, handler);
   }
+}
+
+namespace {
+std::atomic<uint64_t> gDroppedCount{0};
+std::atomic<int32_t> gDroppedLastCode{0};
+}  // namespace
+
+void note_dropped_failure(const std::exception& e) {
+  gDroppedLastCode.store(error_code_of(e), std::memory_order_relaxed);
+  gDroppedCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+rDroppedFailures dropped_failures() {
+  return {gDroppedCount.load(std::memory_order_relaxed), gDroppedLastCode.load(std::memory_order_relaxed)};
 }
 
 }  // namespace pmk

@@ -83,4 +83,57 @@ R guarded(cException* self, R failure, Body&& body) {
   }
 }
 
+// The other ways a caller may meet a failure, each written once so that no module hand-writes a try
+// block outside a C library's boundary. `object` receives the record as exception_log does (a
+// cException or a cExceptionLog; anything else is left alone).
+//
+// A warning: `raise` raises an exError with the code and phase text to record (a damaged ancillary
+// chunk, image data out of place); it is logged and the caller goes on as if nothing was raised.
+//   log_warning(this, [] { png_raise(errPNGNonConsecutiveIDAT, "[warning]"); });
+template <class Raise>
+void log_warning(cBase* object, Raise&& raise) {
+  try {
+    raise();
+  } catch (const std::exception& e) {
+    exception_log(&e, object);
+  }
+}
+
+// A failure below that the caller reports under its own code: what `body` raised is logged with its
+// own code first, so neither is lost, then `raise` raises the caller's error (it must not return).
+//   guarded_reraise(this, [&] { BuildBitmap(); }, [] { jng_raise(errJNGBuildBitmap, "{BuildBitmap}"); });
+template <class Body, class Raise>
+void guarded_reraise(cBase* object, Body&& body, Raise&& raise) {
+  try {
+    body();
+    return;
+  } catch (const std::exception& e) {
+    exception_log(&e, object);
+  }
+  raise();
+}
+
+// A failure the caller can go on without (one shape not drawn, a cache not filled): swallowed but
+// never unseen. It is logged to `object` and counted process-wide (dropped_failures), so a test or a
+// diagnostic can tell that something was dropped. Answers whether the body completed.
+void note_dropped_failure(const std::exception& e);
+template <class Body>
+bool guarded_dropped(cBase* object, Body&& body) {
+  try {
+    body();
+    return true;
+  } catch (const std::exception& e) {
+    exception_log(&e, object);
+    note_dropped_failure(e);
+    return false;
+  }
+}
+
+// What guarded_dropped swallowed since the process started: how many, and the code of the last one.
+struct rDroppedFailures {
+  uint64_t count;
+  int32_t last_code;
+};
+rDroppedFailures dropped_failures();
+
 }  // namespace pmk

@@ -160,3 +160,48 @@ TEST(ExceptionLog, CloneCopiesMessagesItOwns) {
   // Each owner frees its own texts when it goes; the sanitizer reports a double free otherwise.
 }
 }  // namespace
+
+// The three ways to meet a failure besides guarded(): each leaves its record in the log, and only the
+// re-raise lets an error through, under the caller's code.
+TEST(ExceptionLogHelpers, WarningIsLoggedAndTheCallerGoesOn) {
+  cDevice device;
+  bool went_on = false;
+  log_warning(&device, [] { error_raise(errPMKCall, "[warning]"); });
+  went_on = true;
+  EXPECT_TRUE(went_on);
+  ASSERT_NE(device.ExceptionLog(), nullptr);
+  ASSERT_EQ(device.ExceptionLog()->Count(), 1u);
+  EXPECT_STREQ(device.ExceptionLog()->Record(1)->message, "[warning]");
+}
+
+TEST(ExceptionLogHelpers, ReraiseLogsTheCauseThenRaisesTheCallersCode) {
+  cDevice device;
+  try {
+    guarded_reraise(&device, [] { throw std::bad_alloc(); }, [] { error_raise(errPMKCall, "{BuildBitmap}"); });
+    FAIL() << "guarded_reraise let the failure pass";
+  } catch (const exError& e) {
+    EXPECT_EQ(e.Code(), errPMKCall);
+  }
+  ASSERT_NE(device.ExceptionLog(), nullptr);
+  ASSERT_EQ(device.ExceptionLog()->Count(), 1u);
+  EXPECT_EQ(device.ExceptionLog()->Record(1)->code, errNEnoughMem);
+
+  int raised = 0;
+  guarded_reraise(&device, [] {}, [&] { ++raised; });
+  EXPECT_EQ(raised, 0) << "a body that completes raises nothing";
+}
+
+TEST(ExceptionLogHelpers, DroppedFailureIsLoggedAndCounted) {
+  cDevice device;
+  const rDroppedFailures before = dropped_failures();
+  EXPECT_TRUE(guarded_dropped(&device, [] {}));
+  EXPECT_EQ(dropped_failures().count, before.count);
+  EXPECT_FALSE(guarded_dropped(&device, [] { throw std::bad_alloc(); }));
+  EXPECT_EQ(dropped_failures().count, before.count + 1);
+  EXPECT_EQ(dropped_failures().last_code, errNEnoughMem);
+  ASSERT_NE(device.ExceptionLog(), nullptr);
+  EXPECT_EQ(device.ExceptionLog()->Count(), 1u);
+  // An object without a log still counts what was dropped.
+  EXPECT_FALSE(guarded_dropped(nullptr, [] { error_raise(errPMKCall, "{x}"); }));
+  EXPECT_EQ(dropped_failures().count, before.count + 2);
+}

@@ -144,18 +144,30 @@ double stop_at(double x, bool flip) {
 rnd::cGradient* new_renderer_gradient(const rGradient& g) {
   // Inner and outer distance start at 0 and 100 and are set from d1 and d2 afterwards.
   switch (g.kind) {
-    case gkindLinearX: return new rnd::cGradientLinearX(0.0, 100.0);
-    case gkindLinearY: return new rnd::cGradientLinearY(0.0, 100.0);
-    case gkindRadial: return new rnd::cGradientRadial(0.0, 100.0);
-    case gkindConic: return new rnd::cGradientConic(0.0, 100.0);
-    case gkindConicAngle: return new rnd::cGradientConicAngle(0.0, 100.0);
-    case gkindDiamond: return new rnd::cGradientDiamond(0.0, 100.0);
-    case gkindXY: return new rnd::cGradientXY(0.0, 100.0);
-    case gkindXYSqrt: return new rnd::cGradientSqrtXY(0.0, 100.0);
-    case gkindRadialFocus: return new rnd::cGradientRadialFocus(true, g.d2, g.fx, g.fy);
-    case gkindAutoContour: return new rnd::cGradientAutoContour(0.0, 100.0);
-    case gkindBitmap: return new rnd::cGradientBitmap();
-    default: return nullptr;
+    case gkindLinearX:
+      return new rnd::cGradientLinearX(0.0, 100.0);
+    case gkindLinearY:
+      return new rnd::cGradientLinearY(0.0, 100.0);
+    case gkindRadial:
+      return new rnd::cGradientRadial(0.0, 100.0);
+    case gkindConic:
+      return new rnd::cGradientConic(0.0, 100.0);
+    case gkindConicAngle:
+      return new rnd::cGradientConicAngle(0.0, 100.0);
+    case gkindDiamond:
+      return new rnd::cGradientDiamond(0.0, 100.0);
+    case gkindXY:
+      return new rnd::cGradientXY(0.0, 100.0);
+    case gkindXYSqrt:
+      return new rnd::cGradientSqrtXY(0.0, 100.0);
+    case gkindRadialFocus:
+      return new rnd::cGradientRadialFocus(true, g.d2, g.fx, g.fy);
+    case gkindAutoContour:
+      return new rnd::cGradientAutoContour(0.0, 100.0);
+    case gkindBitmap:
+      return new rnd::cGradientBitmap();
+    default:
+      return nullptr;
   }
 }
 
@@ -319,8 +331,12 @@ bool rGradient::ApplyAsPen(rnd::cRendererSurface& surface) {
 void rGradient::ApplyDistortion(rnd::cRendererSurface& surface) const {
   if (distortion_on == 0) return;
   switch (distortion) {
-    case gdistWave: surface.EnableWave(); break;
-    case gdistSwirl: surface.EnableSwirl(); break;
+    case gdistWave:
+      surface.EnableWave();
+      break;
+    case gdistSwirl:
+      surface.EnableSwirl();
+      break;
     case gdistWaveSwirl:
       surface.EnableWave();
       surface.EnableSwirl();
@@ -329,7 +345,8 @@ void rGradient::ApplyDistortion(rnd::cRendererSurface& surface) const {
       surface.EnableSwirl();
       surface.EnableWave();
       break;
-    default: break;
+    default:
+      break;
   }
   surface.SetDistortionCenter(distortion_cx, distortion_cy);
   surface.SetDistortionPeriod(period);

@@ -22,6 +22,7 @@ namespace dsn {
 
 // Gradient kinds: (code name, document name). The renderer class each builds is chosen in
 // BuildRendererGradient; CONTOUR and the two Gouraud kinds have none and paint nothing.
+// clang-format off
 #define DSN_GRADIENT_KINDS(X)                                                                          \
   X(gkindNone, "NONE") X(gkindLinearX, "LINEAR_X") X(gkindLinearY, "LINEAR_Y") X(gkindRadial, "RADIAL") \
   X(gkindConic, "CONIC") X(gkindConicAngle, "CONIC_ANGLE") X(gkindDiamond, "DIAMOND") X(gkindXY, "XY")  \
@@ -32,6 +33,7 @@ namespace dsn {
 // WAVE_SWIRL switches the wave on first, SWIRL_WAVE the swirl; the one switched on first acts first.
 #define DSN_GRADIENT_DISTORTIONS(X) \
   X(gdistWave, "WAVE") X(gdistSwirl, "SWIRL") X(gdistWaveSwirl, "WAVE_SWIRL") X(gdistSwirlWave, "SWIRL_WAVE")
+// clang-format on
 
 #define DSN_GRADIENT_ENUM_ENTRY(name, word) name,
 enum : uint8_t { DSN_GRADIENT_KINDS(DSN_GRADIENT_ENUM_ENTRY) };
@@ -151,7 +153,8 @@ struct rGradient {
   // " <", extra unchanged (the owner's own properties, ending in ";"), the 39 properties, ">]"), one
   // "~{color_stop" line per stop after two more blanks, and the end line "~]"; lines end in CR LF.
   // Raises 287 when the flow cannot take the text.
-  void Write(pmk::cWriteFlow& flow, std::string_view indent, std::string_view extra, std::string_view label) const;
+  void Write(pmk::cWriteFlow& flow, std::string_view indent, std::string_view extra,
+             std::string_view label) const;
   // Reads a definition whose "gradient" structure with that label (compared without letter case and
   // trailing blanks; an empty label matches only an unlabelled structure) begins at the cursor, and
   // leaves the cursor on the token that ends it (on the last token when the end is missing). Fields

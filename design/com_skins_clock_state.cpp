@@ -36,7 +36,8 @@ void read_corners(const mkp::rRMProperty& p, rClockPoint (&corners)[4]) {
   if (n < 2) return;
   const uint32_t wanted = (n / 2 < 4 ? n / 2 : 4) * 2;
   uint32_t filled = 0;
-  for (const mkp::rRMValue* e = p.value.data.list->FirstValue(); e != nullptr && filled < wanted; e = e->next) {
+  for (const mkp::rRMValue* e = p.value.data.list->FirstValue(); e != nullptr && filled < wanted;
+       e = e->next) {
     double v = 0.0;
     if (!mkp::rnmk_value_real(e, v)) continue;
     rClockPoint& c = corners[filled / 2];

@@ -17,9 +17,9 @@ struct rClockPoint {
 };
 
 struct rClockState {
-  int32_t x, y;    // window position in screen pixels; -1 = not set
-  int32_t dx, dy;  // window size in pixels; -1 = not set
-  double angle;    // rotation in degrees
+  int32_t x, y;            // window position in screen pixels; -1 = not set
+  int32_t dx, dy;          // window size in pixels; -1 = not set
+  double angle;            // rotation in degrees
   rClockPoint corners[4];  // the 3-D quadrilateral's corners in the clock control's order
   uint8_t use3d;
 

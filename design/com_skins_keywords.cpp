@@ -17,13 +17,13 @@ std::string_view keyword_write(const rKeywordTable& table, uint8_t code) {
 }
 
 #define DSN_KEYWORD_WORD(name, word) std::string_view(word),
-#define DSN_KEYWORD_DEFINE(Name, LIST, read_other, write_other)                                        \
-  namespace {                                                                                          \
-  constexpr std::string_view kWords##Name[] = {LIST(DSN_KEYWORD_WORD)};                                \
-  static_assert(read_other < std::size(kWords##Name) && write_other < std::size(kWords##Name));       \
-  }                                                                                                    \
+#define DSN_KEYWORD_DEFINE(Name, LIST, read_other, write_other)                                             \
+  namespace {                                                                                               \
+  constexpr std::string_view kWords##Name[] = {LIST(DSN_KEYWORD_WORD)};                                     \
+  static_assert(read_other < std::size(kWords##Name) && write_other < std::size(kWords##Name));             \
+  }                                                                                                         \
   const rKeywordTable kw##Name = {kWords##Name, uint8_t(std::size(kWords##Name)), read_other, write_other}; \
-  std::string_view Name##ToText(uint8_t code) { return keyword_write(kw##Name, code); }                \
+  std::string_view Name##ToText(uint8_t code) { return keyword_write(kw##Name, code); }                     \
   uint8_t TextTo##Name(std::string_view text) { return keyword_read(kw##Name, text); }
 DSN_KEYWORD_TABLES(DSN_KEYWORD_DEFINE)
 #undef DSN_KEYWORD_DEFINE

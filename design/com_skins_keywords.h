@@ -15,6 +15,7 @@ namespace dsn {
 
 // Each table is one X-list of (code name, keyword) in code order from 0; the enum, the reader and the
 // writer are made from it. Code 0's word is what the table writes for "nothing" where it has one.
+// clang-format off
 #define DSN_ROLES(X)                                                                                   \
   X(roleNone, "NONE") X(roleMHIT, "MHIT") X(roleXHIT, "XHIT") X(roleBIMG, "BIMG") X(roleH360, "H360") \
   X(roleN360, "N360") X(roleM360, "M360") X(roleHOUR, "HOUR") X(roleDATE, "DATE")                     \
@@ -110,10 +111,10 @@ namespace dsn {
   T(ArcKind, DSN_ARCS, 0, 0)                        \
   T(Compass, DSN_COMPASS, 7, 7)                     \
   T(DigitValue, DSN_DIGIT_VALUES, 0, 0)
+// clang-format on
 
 #define DSN_KEYWORD_ENUM_ENTRY(name, word) name,
-#define DSN_KEYWORD_ENUM(Name, LIST, read_other, write_other) \
-  enum : uint8_t { LIST(DSN_KEYWORD_ENUM_ENTRY) };
+#define DSN_KEYWORD_ENUM(Name, LIST, read_other, write_other) enum : uint8_t { LIST(DSN_KEYWORD_ENUM_ENTRY) };
 DSN_KEYWORD_TABLES(DSN_KEYWORD_ENUM)
 #undef DSN_KEYWORD_ENUM
 #undef DSN_KEYWORD_ENUM_ENTRY

@@ -93,10 +93,18 @@ std::unique_ptr<Block> read_payload(pmk::cFlow& stream, const rXEntry& e) {
 void release_object(rXEntry& e) {
   if (e.owned != 0 && e.object != nullptr) {
     switch (e.kind) {
-      case xkDocument: delete static_cast<pmk::cFlow*>(e.object); break;
-      case xkImage: static_cast<img::cBitmap*>(e.object)->Release(); break;
-      case xkData: pmk::mem_free(e.object); break;
-      default: delete static_cast<pmk::cBase*>(e.object); break;
+      case xkDocument:
+        delete static_cast<pmk::cFlow*>(e.object);
+        break;
+      case xkImage:
+        static_cast<img::cBitmap*>(e.object)->Release();
+        break;
+      case xkData:
+        pmk::mem_free(e.object);
+        break;
+      default:
+        delete static_cast<pmk::cBase*>(e.object);
+        break;
     }
   }
   e.object = nullptr;
@@ -186,14 +194,16 @@ bool cXFile::HasDocument() const { return mOpened != 0 && mEntries.Find(xkDocume
 int32_t cXFile::ImageCount() const {
   if (mOpened == 0) return 0;
   int32_t count = 0;
-  for (const rXEntry* e = mEntries.FirstEntry(); e != nullptr; e = e->next) count += e->kind == xkImage ? 1 : 0;
+  for (const rXEntry* e = mEntries.FirstEntry(); e != nullptr; e = e->next)
+    count += e->kind == xkImage ? 1 : 0;
   return count;
 }
 
 int32_t cXFile::DataCount() const {
   if (mOpened == 0) return 0;
   int32_t count = 0;
-  for (const rXEntry* e = mEntries.FirstEntry(); e != nullptr; e = e->next) count += e->kind == xkData ? 1 : 0;
+  for (const rXEntry* e = mEntries.FirstEntry(); e != nullptr; e = e->next)
+    count += e->kind == xkData ? 1 : 0;
   return count;
 }
 

@@ -15,9 +15,11 @@
 namespace dsn {
 
 // Chunk tags and the kind numbers the index stores. Preview chunks are indexed and never read.
-#define DSN_XFILE_CHUNKS(X)                                      \
+// clang-format off
+#define DSN_XFILE_CHUNKS(X)                                                \
   X(xkThumbnail, 1, "xTHM") X(xkDocument, 2, "xDOC") X(xkImage, 3, "xIMG") \
   X(xkData, 4, "xDAT") X(xkThumbnailLarge, 5, "xTHL") X(xkShotSmall, 6, "xSHM") X(xkShotLarge, 7, "xSHL")
+// clang-format on
 
 #define DSN_XFILE_KIND(name, kind, tag) name = kind,
 enum : uint8_t { DSN_XFILE_CHUNKS(DSN_XFILE_KIND) };
@@ -35,14 +37,14 @@ inline constexpr int32_t cnXFileMaxDocument = 64 << 20;
 struct rXEntry {
   rXEntry* next;
   uint8_t kind;
-  int64_t position;        // stream position of the chunk's length field
+  int64_t position;  // stream position of the chunk's length field
   char tag[4];
-  uint32_t length;         // payload length L
+  uint32_t length;           // payload length L
   uint32_t picture_head[3];  // xIMG: two values not interpreted, then the picture number
-  uint8_t compression;     // xDOC: the payload's first byte, once the document was read
-  uint32_t data_head[2];   // xDAT: data size S, then the data number (uid)
-  uint8_t owned;           // object is held and released by the entry
-  void* object;            // xDOC: pmk::cFlow; xIMG: img::cBitmap; xDAT: a mem_alloc block
+  uint8_t compression;       // xDOC: the payload's first byte, once the document was read
+  uint32_t data_head[2];     // xDAT: data size S, then the data number (uid)
+  uint8_t owned;             // object is held and released by the entry
+  void* object;              // xDOC: pmk::cFlow; xIMG: img::cBitmap; xDAT: a mem_alloc block
 };
 
 class cXEntries : public pmk::cArray {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -82,7 +82,8 @@ TEST(DesignGradient, KeysIgnoreCaseButNamesDoNot) {
 
 TEST(DesignGradient, MalformedValuesAndDeclarationsLeaveTheNewRecordsValues) {
   const auto g = read(
-      "~[gradient <#kind=RADIAL;steps=1.5;d1=\"x\";c2=[1,2];fitto=0;tieto=maybe;dxph=On;unknown=1;bmpfn=\"a\"\"b\">]~]");
+      "~[gradient "
+      "<#kind=RADIAL;steps=1.5;d1=\"x\";c2=[1,2];fitto=0;tieto=maybe;dxph=On;unknown=1;bmpfn=\"a\"\"b\">]~]");
   EXPECT_EQ(g->kind, gkindLinearX);  // a declaration is no value
   EXPECT_EQ(g->steps, 256);
   EXPECT_EQ(g->d1, 0.0);
@@ -162,17 +163,20 @@ TEST(DesignGradient, ReadingTwiceKeepsOnlyTheSecondStops) {
 }
 
 TEST(DesignGradient, StopsAreClampedAndFlipped) {
-  const char* stops = "~{color_stop <offs=1.7;color=[0,255,0]>}~{color_stop <offs=-0.2;color=[0,0,255]>}"
-                      "~{color_stop <offs=0.25;color=[9,9,9]>}~]";
+  const char* stops =
+      "~{color_stop <offs=1.7;color=[0,255,0]>}~{color_stop <offs=-0.2;color=[0,0,255]>}"
+      "~{color_stop <offs=0.25;color=[9,9,9]>}~]";
   const auto plain = read(std::string("~[gradient <c1=[255,0,0];c2=[255,255,255]>]") + stops);
   // Ramp order: by offset, equal offsets in the order they were added (colour 1, the stops, colour 2).
-  EXPECT_EQ(stops_of(plain->BuildRendererGradient()),
-            (std::vector<Stop>{{0.0, 0xFFFF0000}, {0.0, 0xFF0000FF}, {0.25, 0xFF090909}, {1.0, 0xFF00FF00},
-                               {1.0, 0xFFFFFFFF}}));
+  EXPECT_EQ(
+      stops_of(plain->BuildRendererGradient()),
+      (std::vector<Stop>{
+          {0.0, 0xFFFF0000}, {0.0, 0xFF0000FF}, {0.25, 0xFF090909}, {1.0, 0xFF00FF00}, {1.0, 0xFFFFFFFF}}));
   const auto flipped = read(std::string("~[gradient <flips=yes;c1=[255,0,0];c2=[255,255,255]>]") + stops);
-  EXPECT_EQ(stops_of(flipped->BuildRendererGradient()),
-            (std::vector<Stop>{{0.0, 0xFF00FF00}, {0.0, 0xFFFFFFFF}, {0.75, 0xFF090909}, {1.0, 0xFFFF0000},
-                               {1.0, 0xFF0000FF}}));
+  EXPECT_EQ(
+      stops_of(flipped->BuildRendererGradient()),
+      (std::vector<Stop>{
+          {0.0, 0xFF00FF00}, {0.0, 0xFFFFFFFF}, {0.75, 0xFF090909}, {1.0, 0xFFFF0000}, {1.0, 0xFF0000FF}}));
 }
 
 TEST(DesignGradient, BuildSetsThePlacementOnce) {
@@ -210,7 +214,8 @@ TEST(DesignGradient, KindsWithoutARendererLeaveTheSurfaceUntouched) {
   ASSERT_TRUE(target.Attach(bmp.get()));
   rnd::cRendererSurface surface;
   ASSERT_TRUE(surface.Attach(&target));
-  const uint8_t kinds[] = {gkindNone, gkindContour, gkindGouraudTriangles, gkindGouraudRectangles, 15, gkindBitmap};
+  const uint8_t kinds[] = {gkindNone, gkindContour, gkindGouraudTriangles, gkindGouraudRectangles,
+                           15,        gkindBitmap};
   for (uint8_t kind : kinds) {
     rGradient g;
     g.kind = kind;
@@ -368,8 +373,9 @@ struct Canvas {
         rows.insert(rows.end(), {uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]), uint8_t(c[3])});
       }
     }
-    test_support::write_png(test_support::test_output_dir() / name, unsigned(bmp->Width()), unsigned(bmp->Height()),
-                            rows.data(), bmp->Width() * 4, test_support::png_layout::rgba32);
+    test_support::write_png(test_support::test_output_dir() / name, unsigned(bmp->Width()),
+                            unsigned(bmp->Height()), rows.data(), bmp->Width() * 4,
+                            test_support::png_layout::rgba32);
   }
   std::unique_ptr<img::cBitmap> bmp;
   rnd::cSurfaceBitmap target;
@@ -387,7 +393,8 @@ std::unique_ptr<Canvas> paint(const std::string& text, const char* file) {
 }
 
 TEST(DesignGradientPainted, LinearXRunsFromColourOneToColourTwoAcrossTheBox) {
-  const auto cv = paint("~[gradient <kind=LINEAR_X;c1=[255,0,0];c2=[0,0,255]>]~]", "design_gradient_linear_x.png");
+  const auto cv =
+      paint("~[gradient <kind=LINEAR_X;c1=[255,0,0];c2=[0,0,255]>]~]", "design_gradient_linear_x.png");
   int previous_red = 256;
   for (int32_t x = 10; x < 110; ++x) {
     const auto c = cv->at(x, 40);
@@ -408,9 +415,10 @@ TEST(DesignGradientPainted, LinearXRunsFromColourOneToColourTwoAcrossTheBox) {
 }
 
 TEST(DesignGradientPainted, RadialIsColourOneAtTheCentreAndSymmetric) {
-  const auto cv = paint("~[gradient <kind=RADIAL;c1=[255,255,0];c2=[0,0,128]>]"
-                        "~{color_stop <offs=0.5;color=[0,255,0]>}~]",
-                        "design_gradient_radial.png");
+  const auto cv = paint(
+      "~[gradient <kind=RADIAL;c1=[255,255,0];c2=[0,0,128]>]"
+      "~{color_stop <offs=0.5;color=[0,255,0]>}~]",
+      "design_gradient_radial.png");
   const auto centre = cv->at(60, 40);
   EXPECT_GE(centre[0], 240);
   EXPECT_GE(centre[1], 250);
@@ -427,7 +435,8 @@ TEST(DesignGradientPainted, RadialIsColourOneAtTheCentreAndSymmetric) {
 TEST(DesignGradientPainted, ConicAndDiamondAndDistortedKindsPaintTheWholeBox) {
   const char* cases[][2] = {
       {"~[gradient <kind=CONIC;c1=[255,0,0];c2=[0,0,255]>]~]", "design_gradient_conic.png"},
-      {"~[gradient <kind=DIAMOND;patt=REFLECT;d2=300;c1=[255,255,255];c2=[0,90,0]>]~]", "design_gradient_diamond.png"},
+      {"~[gradient <kind=DIAMOND;patt=REFLECT;d2=300;c1=[255,255,255];c2=[0,90,0]>]~]",
+       "design_gradient_diamond.png"},
       {"~[gradient <kind=XY;c1=[255,255,255];c2=[90,0,90];duse=yes;dist=SWIRL;dscx=60;dscy=40;dsam=3>]~]",
        "design_gradient_swirl.png"},
   };
@@ -452,9 +461,11 @@ int row_spread(const Canvas& cv, int32_t y) {
 }
 
 TEST(DesignGradientPainted, WaveBendsTheBandsOfAVerticalRamp) {
-  const auto plain = paint("~[gradient <kind=LINEAR_Y;c1=[255,128,0];c2=[0,64,255]>]~]", "design_gradient_y.png");
-  const auto wave = paint("~[gradient <kind=LINEAR_Y;c1=[255,128,0];c2=[0,64,255];duse=yes;dist=WAVE;dspe=2;dsam=60>]~]",
-                          "design_gradient_wave.png");
+  const auto plain =
+      paint("~[gradient <kind=LINEAR_Y;c1=[255,128,0];c2=[0,64,255]>]~]", "design_gradient_y.png");
+  const auto wave =
+      paint("~[gradient <kind=LINEAR_Y;c1=[255,128,0];c2=[0,64,255];duse=yes;dist=WAVE;dspe=2;dsam=60>]~]",
+            "design_gradient_wave.png");
   for (int32_t y : {20, 40, 60}) {
     EXPECT_EQ(row_spread(*plain, y), 0) << y;  // a ramp down the box is one colour along a row
     EXPECT_GT(row_spread(*wave, y), 20) << y;  // the wave moves the bands up and down along it
@@ -481,7 +492,8 @@ TEST(DesignGradientPainted, BitmapGradientTakesItsPictureFromTheContainer) {
   cv.Save("design_gradient_bitmap.png");
   // A picture of one colour samples to that colour wherever the rectangle covers a whole pixel.
   for (int32_t y = 11; y < 69; y += 5) {
-    for (int32_t x = 11; x < 109; x += 5) EXPECT_EQ(cv.at(x, y), (std::array<int, 4>{30, 160, 90, 255})) << x << "," << y;
+    for (int32_t x = 11; x < 109; x += 5)
+      EXPECT_EQ(cv.at(x, y), (std::array<int, 4>{30, 160, 90, 255})) << x << "," << y;
   }
 }
 

@@ -75,10 +75,10 @@ TEST(DesignClockState, CornerListFillsHalfItsLengthInCornersAtMostFour) {
     const char* list;
     int corners_set;  // corners that took values 1, 2, 3 ... in order
   } const cases[] = {
-      {"[1,2,3,4,5]", 2},                        // 5 / 2 = 2 corners
-      {"[1,2,3,4,5,6,7,8,9,10,11,12]", 4},       // the first eight numbers
-      {"[1]", 0},                                // fewer than two elements
-      {"[1,x,2,3,4]", 2},                        // x is skipped and does not count
+      {"[1,2,3,4,5]", 2},                   // 5 / 2 = 2 corners
+      {"[1,2,3,4,5,6,7,8,9,10,11,12]", 4},  // the first eight numbers
+      {"[1]", 0},                           // fewer than two elements
+      {"[1,x,2,3,4]", 2},                   // x is skipped and does not count
   };
   for (const Case& c : cases) {
     rClockState start = fresh();
@@ -96,7 +96,7 @@ TEST(DesignClockState, IntegersOnlyForPositionAndSize) {
   rClockState s = read("~[ClockState@any]~<x=10.5>~<y=10>~<DX=\"12\">~<Angle=3>~<use3d=ON>~<other=1>~]");
   EXPECT_EQ(s.x, -1);  // a fraction is not read
   EXPECT_EQ(s.y, 10);
-  EXPECT_EQ(s.dx, -1);  // nor a text
+  EXPECT_EQ(s.dx, -1);      // nor a text
   EXPECT_EQ(s.angle, 3.0);  // an integer where a number is expected
   EXPECT_EQ(s.use3d, 1);
 }

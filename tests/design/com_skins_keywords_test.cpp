@@ -24,9 +24,9 @@ struct ReadCase {
 TEST(DesignKeywords, ReadersMatchExactlyAndFallBackToTheirOwnOther) {
   const ReadCase cases[] = {
       {"role", TextToRole, "ALARM", 18},
-      {"role", TextToRole, "alarm", 0},          // letter case counts
+      {"role", TextToRole, "alarm", 0},  // letter case counts
       {"role", TextToRole, "SKIPSECTION", 44},
-      {"role", TextToRole, "ALARM ", 0},         // the whole text, blanks included
+      {"role", TextToRole, "ALARM ", 0},  // the whole text, blanks included
       {"phase", TextToPhase, "HOURS_AFTER", 5},
       {"blend", TextToBlend, "ALPHA", 0},
       {"blend", TextToBlend, "INVERT_RGB", 28},
@@ -35,13 +35,13 @@ TEST(DesignKeywords, ReadersMatchExactlyAndFallBackToTheirOwnOther) {
       {"sound", TextToSound, "WELCOME", 0},
       {"align", TextToAlign, "WIDTH", 7},
       {"animation kind", TextToAnimKind, "LINEAR", 0},
-      {"animation kind", TextToAnimKind, "linear", 1},   // anything but LINEAR is PATH
+      {"animation kind", TextToAnimKind, "linear", 1},  // anything but LINEAR is PATH
       {"loop", TextToLoop, "", 1},
       {"fill rule", TextToFillRule, "EVENODD", 1},
-      {"fill rule", TextToFillRule, "evenodd", 0},       // anything but EVENODD is NONZERO
+      {"fill rule", TextToFillRule, "evenodd", 0},  // anything but EVENODD is NONZERO
       {"join", TextToJoin, "MITER", 0},
       {"join", TextToJoin, "ROUND", 1},
-      {"join", TextToJoin, "bevel", 2},                  // anything else is BEVEL
+      {"join", TextToJoin, "bevel", 2},  // anything else is BEVEL
       {"cap", TextToCap, "SQUARE", 1},
       {"cap", TextToCap, "butt", 2},
       {"shadow effect", TextToShadowEffect, "BLUR", 1},
@@ -69,16 +69,16 @@ struct WriteCase {
 TEST(DesignKeywords, WritersGiveTheirOtherWordForCodesBeyondTheTable) {
   const WriteCase cases[] = {
       {"role", RoleToText, 18, "ALARM"},
-      {"role", RoleToText, 45, "NONE"},   // "any role" is not a role
+      {"role", RoleToText, 45, "NONE"},  // "any role" is not a role
       {"role", RoleToText, 255, "NONE"},
       {"phase", PhaseToText, 7, "NONE"},
       {"blend", BlendToText, 28, "INVERT_RGB"},
       {"blend", BlendToText, 29, "ALPHA"},
       {"sound", SoundToText, 0, "None"},
-      {"head", HeadToText, 5, "BACK"},             // second word for any code but 0
+      {"head", HeadToText, 5, "BACK"},              // second word for any code but 0
       {"fill rule", FillRuleToText, 2, "NONZERO"},  // EVENODD only for 1
       {"shadow effect", ShadowEffectToText, 9, "SOLID"},
-      {"join", JoinToText, 7, "BEVEL"},            // third word above 1
+      {"join", JoinToText, 7, "BEVEL"},  // third word above 1
       {"cap", CapToText, 3, "ROUND"},
       {"origin kind", OriginKindToText, 3, "DEFAULT"},
       {"arc kind", ArcKindToText, 5, "ARC"},
@@ -90,7 +90,8 @@ TEST(DesignKeywords, WritersGiveTheirOtherWordForCodesBeyondTheTable) {
 }
 
 TEST(DesignKeywords, EveryWordOfATableReadsBackAsItsCode) {
-  const rKeywordTable* tables[] = {&kwRole, &kwPhase, &kwBlend, &kwSound, &kwAlign, &kwJoin, &kwCompass, &kwMergeKind};
+  const rKeywordTable* tables[] = {&kwRole,  &kwPhase, &kwBlend,   &kwSound,
+                                   &kwAlign, &kwJoin,  &kwCompass, &kwMergeKind};
   for (const rKeywordTable* t : tables) {
     for (uint8_t code = 0; code < t->count; ++code) {
       EXPECT_EQ(keyword_read(*t, keyword_write(*t, code)), code) << keyword_write(*t, code);

@@ -118,7 +118,7 @@ TEST(DesignContainer, OpenRefusesBadArgumentsWithoutReading) {
   Opened c(bytes, 0, "");
   EXPECT_FALSE(c.ok);
   EXPECT_EQ(c.flow.Curr(), 0);
-  EXPECT_TRUE(c.x.Open(&c.flow, cnXFileHeader));  // a later call may still open it
+  EXPECT_TRUE(c.x.Open(&c.flow, cnXFileHeader));   // a later call may still open it
   EXPECT_FALSE(c.x.Open(&c.flow, cnXFileHeader));  // but only once
   cXFile other;
   EXPECT_FALSE(other.Open(nullptr, cnXFileHeader));

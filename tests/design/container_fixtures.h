@@ -26,8 +26,9 @@ inline std::string six_pixel_png() {
   s.w = 3;
   s.h = 2;
   s.color_type = 6;
-  s.raw = png_test::bytes({255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,  // red, green, blue
-                           10, 20, 30, 40, 255, 255, 255, 0, 0, 0, 0, 255});  // translucent, clear, black
+  s.raw =
+      png_test::bytes({255, 0,  0,  255, 0,   255, 0,   255, 0, 0, 255, 255,    // red, green, blue
+                       10,  20, 30, 40,  255, 255, 255, 0,   0, 0, 0,   255});  // translucent, clear, black
   return png_test::libpng_write(s);
 }
 

@@ -17,6 +17,7 @@ class DesignEnvironment : public ::testing::Environment {
   void TearDown() override { pmk::framework_shutdown(); }
 };
 
-const ::testing::Environment* const kDesignEnvironment = ::testing::AddGlobalTestEnvironment(new DesignEnvironment);
+const ::testing::Environment* const kDesignEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DesignEnvironment);
 
 }  // namespace

@@ -26,13 +26,15 @@ std::string read_file(const std::string& name) {
 uint32_t number(const char* text) {
   char* end = nullptr;
   const unsigned long v = std::strtoul(text, &end, 10);
-  if (end == text || *end != '\0' || v > 0xFFFFFFFFul) throw std::runtime_error(std::string("not a number: ") + text);
+  if (end == text || *end != '\0' || v > 0xFFFFFFFFul)
+    throw std::runtime_error(std::string("not a number: ") + text);
   return uint32_t(v);
 }
 
 int usage() {
-  std::cerr << "usage: dlpack -o out.dl [--plain] design.rnmk [--image N picture.png]... [--data UID file]... "
-               "[--svg UID drawing.svg]...\n";
+  std::cerr
+      << "usage: dlpack -o out.dl [--plain] design.rnmk [--image N picture.png]... [--data UID file]... "
+         "[--svg UID drawing.svg]...\n";
   return 2;
 }
 

@@ -21,7 +21,8 @@ inline void put_u32(std::string& out, uint32_t v) {
 }
 
 inline uint32_t crc_of(std::string_view bytes) {
-  return uint32_t(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
+  return uint32_t(
+      crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
 }
 
 inline std::string deflate_bytes(std::string_view bytes, int level = Z_BEST_COMPRESSION) {

@@ -323,6 +323,42 @@ TEST(DesignContainer, FailedAllocationLeavesTheChunkToBeReadAgain) {
   EXPECT_EQ(std::string(static_cast<char*>(data), size_t(size)), "payload");
 }
 
+// A memory flow that counts the bytes read from it.
+class CountingFlow : public pmk::cMemoryFlow {
+ public:
+  explicit CountingFlow(const std::string& bytes) : cMemoryFlow(bytes.data(), 0, int64_t(bytes.size()), 0, 0) {}
+  bool Read(void* buffer, int32_t size) override {
+    read += size;
+    return cMemoryFlow::Read(buffer, size);
+  }
+  int64_t read = 0;
+};
+
+TEST(DesignContainer, OpenReadsHeadsOnlyAndEachChunkOnDemand) {
+  const std::string big(1 << 20, 'd');
+  const std::string bytes = Writer()
+                                .Document(std::string(200000, 'x'), false)
+                                .Data(1, big)
+                                .Image(1, solid_png(1, 1, 1, 1, 1))
+                                .Data(2, "small")
+                                .Finish();
+  CountingFlow flow(bytes);
+  ASSERT_TRUE(flow.Open());
+  cXFile x;
+  ASSERT_TRUE(x.Open(&flow, cnXFileHeader));
+  // Length byte and header, then per chunk its tag and length, 12 head bytes for a picture and 8 for
+  // data, and the end tag.
+  EXPECT_EQ(flow.read, int64_t(1 + cnXFileHeader.size() + 4 * (4 + 4) + 12 + 8 + 8 + 4));
+  flow.read = 0;
+  void* data = nullptr;
+  int32_t size = 0;
+  ASSERT_TRUE(x.GetData(2, false, data, size));
+  EXPECT_EQ(flow.read, 5 + 4);  // the data and its CRC
+  flow.read = 0;
+  ASSERT_TRUE(x.GetData(2, false, data, size));
+  EXPECT_EQ(flow.read, 0);  // kept, not read again
+}
+
 TEST(DesignContainer, NothingIsAnsweredBeforeOpen) {
   cXFile x;
   void* data = nullptr;

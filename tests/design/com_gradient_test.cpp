@@ -497,6 +497,17 @@ TEST(DesignGradientPainted, BitmapGradientTakesItsPictureFromTheContainer) {
   }
 }
 
+TEST(DesignGradientPainted, FlattenedOrSkewedGradientsPaintWithoutFault) {
+  for (const char* text :
+       {"~[gradient <kind=RADIAL;szdx=-2500;szdy=-2500>]~]",
+        "~[gradient <kind=LINEAR_X;szdx=-2500;skwx=90;skwy=-90;rang=123456789012.5>]~]",
+        "~[gradient <kind=RADIAL_FOCUS;d2=0;fx=123456789012.5;duse=yes;dspe=0;dsam=123456789012.5>]~]",
+        "~[gradient <kind=DIAMOND;d1=123456789012.5;d2=-123456789012.5;steps=-5;patt=REFLECT>]~]"}) {
+    const auto cv = paint(text, "design_gradient_degenerate.png");
+    EXPECT_EQ(cv->at(1, 1)[3], 0) << text;
+  }
+}
+
 TEST(DesignGradientPainted, BitmapGradientLoadsItsPictureByFileName) {
   static const std::string png = design_test::solid_png(3, 3, 200, 10, 20);
   ASSERT_NE(pmk::resource_register("..\\design_gradient_test.png", png.data(), int32_t(png.size())), nullptr);

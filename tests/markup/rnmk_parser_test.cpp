@@ -490,6 +490,43 @@ TEST(RunemarkDriver, WideCharactersFromAWideString) {
   EXPECT_EQ(text, "TEXT \"\\u{E9}t\\u{E9}\"\nSPACES 1\nTEXT \"\\u{2014}\"\nSPACES 1\nSPAN <t=\"\\u{2014}\">\n");
 }
 
+// Editors start UTF-8 files with a byte-order mark. Read in 8-bit units it is the characters EF BB
+// BF, read as code points U+FEFF; at the very start of a text it is skipped, anywhere else it is text.
+TEST(RunemarkDriver, LeadingByteOrderMarkIsSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string text = "~{text <alignx=left>}Hello ~<b>world~>~(p)";
+  const std::string plain = parse_string(text).tokens;
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(parse_string(bom + text).tokens, plain);
+  EXPECT_EQ(parse_stream(bom + text).tokens, plain);
+
+  pmk::cEncoding wide;
+  const std::u16string text16 = u"\ufeff~{text <alignx=left>}Hello ~<b>world~>~(p)";
+  wide.AttachWideString(text16, 0);
+  cParserRunemark parser;
+  ASSERT_TRUE(parser.OpenEncoding(&wide));
+  std::string tokens;
+  rnmk_tokens_to_text(parser.FirstToken(), tokens);
+  EXPECT_EQ(tokens, plain);
+
+  struct Case {
+    std::string text;
+    const char* tokens;
+  };
+  const Case kept[] = {
+      {bom, ""},                                                      // a mark alone is an empty text
+      {bom + bom, "TEXT \"\\u{EF}\\u{BB}\\u{BF}\"\n"},                  // only the first is a mark
+      {"a" + bom, "TEXT \"a\\u{EF}\\u{BB}\\u{BF}\"\n"},                 // after text
+      {" " + bom, "SPACES 1\nTEXT \"\\u{EF}\\u{BB}\\u{BF}\"\n"},        // after a blank
+      {"\xEF\xBB", "TEXT \"\\u{EF}\\u{BB}\"\n"},                          // cut short: text
+  };
+  for (const Case& c : kept) {
+    const auto p = parse_string(c.text);
+    EXPECT_TRUE(p.ok) << p.message;
+    EXPECT_EQ(p.tokens, c.tokens) << testing::PrintToString(c.text);
+  }
+}
+
 // Values nest to any depth; neither the parse nor freeing the tokens may run out of stack.
 TEST(RunemarkDepth, DeeplyNestedValuesParseAndFree) {
   const int n = 100000;

@@ -192,8 +192,9 @@ void cBoxString::Render(cComplexText& document, uint8_t flags, double px, double
   DrawLinkedString(document, mText, px + x, py + y, caTop, link, flags, hit_test);
 }
 
+// A failure is logged in the document with its own code; the caller then raises 287 for the box.
 bool cBoxComplex::Format(cComplexText& document, cHyperLinks* links) {
-  try {
+  return pmk::guarded(&document, [&] {
     cTextPainter& painter = document.Painter();
     pmk::rRectD space{};
     for (rTextBit& b : mBits.bits) {
@@ -211,10 +212,7 @@ bool cBoxComplex::Format(cComplexText& document, cHyperLinks* links) {
         properties_preview(document, b.props.get(), false);
       }
     }
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  });
 }
 
 // ---- the token walk ----

@@ -1,6 +1,7 @@
 #include "markup/rnmk_parser.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -450,16 +451,18 @@ void cRunemarkMachine::err() const {
 }
 
 void cRunemarkMachine::Run(const cParserRunemark::tProgress& progress, int32_t& count) {
-  try {
-    parse(progress, count);
-  } catch (...) {
-    // The tokens made before a failure stay, with their texts complete up to it.
-    try {
-      mBuilder.Flush();
-    } catch (const std::exception&) {
+  // The tokens made before a failure stay, with their texts complete up to it. The failure that ends
+  // the parse is what the caller reports; a text that cannot take its last code points then is
+  // logged and counted, not raised over it.
+  struct tFlushOnFailure {
+    cRunemarkMachine& machine;
+    const int uncaught = std::uncaught_exceptions();
+    ~tFlushOnFailure() {
+      if (std::uncaught_exceptions() > uncaught)
+        pmk::guarded_dropped(machine.mParser, [&] { machine.mBuilder.Flush(); });
     }
-    throw;
-  }
+  } flush{*this};
+  parse(progress, count);
 }
 
 int32_t cRunemarkMachine::read_next() {

@@ -241,6 +241,14 @@ TEST(RunemarkFailures, PhaseTextGivesPositionAndCount) {
   EXPECT_EQ(p.tokens, "SPAN <a>\n");
 }
 
+// A text token collects its characters before they go into its text; a failure right after it must
+// still leave the whole text there.
+TEST(RunemarkFailures, TextJustBeforeAFailureIsComplete) {
+  const auto p = parse_string("hello, world~<a b>");
+  EXPECT_EQ(p.code, 300);
+  EXPECT_EQ(p.tokens, "TEXT \"hello,\"\nSPACES 1\nTEXT \"world\"\nSPAN <a>\n");
+}
+
 TEST(RunemarkFailures, MessageFunctionNamesTheParserCodes) {
   EXPECT_EQ(error_message_runemark(299)->Name(), "errRunemarkParser");
   EXPECT_EQ(error_message_runemark(300)->Text(), "Unexpected syntax input.");

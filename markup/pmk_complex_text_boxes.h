@@ -91,6 +91,9 @@ class cBoxString final : public cLayoutBox {
 
 // Text bit kinds.
 enum : uint8_t { tbString = 1, tbWide = 2, tbSpaces = 4, tbNoBreak = 5, tbLineBreaks = 6, tbProperties = 7 };
+// String and wide bits hold text; the two differ only in how their characters are kept, and are
+// measured, broken and drawn alike.
+constexpr bool is_text_bit(uint8_t kind) { return kind == tbString || kind == tbWide; }
 
 struct rTextBit {
   int32_t word_end = -1;  // index of the last bit of the word this bit starts; itself alone; -1 inside
@@ -102,10 +105,16 @@ struct rTextBit {
   double spacing = 0.0;
   uint8_t alignx = 0, aligny = 0;
   rHyperLink* link = nullptr;
-  std::string ring;     // tbString
-  std::u32string text;  // tbWide: code points, kept but neither measured nor drawn
+  std::string ring;     // tbString: code points below 256, one byte each
+  std::u32string text;  // tbWide: code points, one of them 256 or more
+  // What the surface is given to measure and draw a text bit, set by Format: its characters written
+  // for the surface's 8-bit text, where "~(" opens a character expression. Empty for a string bit
+  // whose ring the surface reads as it is (no "~(" in it).
+  std::string drawn;
   int32_t count = 0;    // tbSpaces, tbNoBreak, tbLineBreaks
   tPropertyList props;  // tbProperties
+
+  const std::string& SurfaceText() const { return drawn.empty() ? ring : drawn; }
 };
 
 // One text run's bits and the builders of the token walk. Code points go in unchanged: the mapper

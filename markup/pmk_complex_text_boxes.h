@@ -105,16 +105,14 @@ struct rTextBit {
   double spacing = 0.0;
   uint8_t alignx = 0, aligny = 0;
   rHyperLink* link = nullptr;
-  std::string ring;     // tbString: code points below 256, one byte each
-  std::u32string text;  // tbWide: code points, one of them 256 or more
-  // What the surface is given to measure and draw a text bit, set by Format: its characters written
-  // for the surface's 8-bit text, where "~(" opens a character expression. Empty for a string bit
-  // whose ring the surface reads as it is (no "~(" in it).
-  std::string drawn;
+  // tbString: the code points (all below 256), one byte each. From Format on, the ring of either
+  // text bit is what the surface measures and draws: the characters written as the surface's 8-bit
+  // texts read them, where "~(" opens a character expression. Format writes it for a wide bit, and
+  // rewrites a string bit's ring only when it holds "~(" (its tildes then become expressions too).
+  std::string ring;
+  std::u32string text;  // tbWide: the code points, one of them 256 or more
   int32_t count = 0;    // tbSpaces, tbNoBreak, tbLineBreaks
   tPropertyList props;  // tbProperties
-
-  const std::string& SurfaceText() const { return drawn.empty() ? ring : drawn; }
 };
 
 // One text run's bits and the builders of the token walk. Code points go in unchanged: the mapper

@@ -249,7 +249,7 @@ void cBoxComplex::PlaceLine(int32_t first, int32_t last, double line_width, doub
 void cBoxComplex::Render(cComplexText& document, uint8_t flags, double px, double py, rnd::cHitTest* hit_test) {
   for (const rTextBit& b : mBits.bits) {
     if (is_text_bit(b.kind) && b.visible != 0) {
-      DrawLinkedString(document, b.SurfaceText(), px + x + b.x, py + y + b.y, b.aligny, b.link, flags, hit_test);
+      DrawLinkedString(document, b.ring, px + x + b.x, py + y + b.y, b.aligny, b.link, flags, hit_test);
     } else if (b.kind == tbProperties) {
       properties_apply(document, b.props.get());
     }

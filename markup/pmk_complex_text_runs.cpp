@@ -60,9 +60,9 @@ void append_surface_char(std::string& out, char32_t c) {
   }
 }
 
-// The surface's form of a text bit: a wide bit always needs one; a string bit only when it holds
-// "~(", otherwise its ring is given as it is (empty result).
-std::string drawn_form(const rTextBit& b) {
+// Gives a text bit its surface form (see rTextBit::ring). A string bit without "~(" is read by the
+// surface as it is and stays untouched, which is every Latin text in practice.
+void write_surface_form(rTextBit& b) {
   std::string out;
   if (b.kind == tbWide) {
     out.reserve(b.text.size() + 8);
@@ -70,8 +70,10 @@ std::string drawn_form(const rTextBit& b) {
   } else if (b.ring.find("~(") != std::string::npos) {
     out.reserve(b.ring.size() + 8);
     for (const char c : b.ring) append_surface_char(out, char32_t(static_cast<unsigned char>(c)));
+  } else {
+    return;
   }
-  return out;
+  b.ring = std::move(out);
 }
 
 }  // namespace
@@ -237,9 +239,9 @@ bool cBoxComplex::Format(cComplexText& document, cHyperLinks* links) {
     pmk::rRectD space{};
     for (rTextBit& b : mBits.bits) {
       if ((b.kind == tbString && !b.ring.empty()) || b.kind == tbWide) {
-        b.drawn = drawn_form(b);
+        write_surface_form(b);
         pmk::rRectD box;
-        painter.TextExtent(b.SurfaceText(), box);
+        painter.TextExtent(b.ring, box);
         b.width = box.right - box.left;
         b.height = box.bottom - box.top;
       } else if (b.kind == tbSpaces || b.kind == tbNoBreak) {

@@ -91,6 +91,9 @@ class cBoxString final : public cLayoutBox {
 
 // Text bit kinds.
 enum : uint8_t { tbString = 1, tbWide = 2, tbSpaces = 4, tbNoBreak = 5, tbLineBreaks = 6, tbProperties = 7 };
+// String and wide bits hold text; the two differ only in how their characters are kept, and are
+// measured, broken and drawn alike.
+constexpr bool is_text_bit(uint8_t kind) { return kind == tbString || kind == tbWide; }
 
 struct rTextBit {
   int32_t word_end = -1;  // index of the last bit of the word this bit starts; itself alone; -1 inside
@@ -102,8 +105,12 @@ struct rTextBit {
   double spacing = 0.0;
   uint8_t alignx = 0, aligny = 0;
   rHyperLink* link = nullptr;
-  std::string ring;     // tbString
-  std::u32string text;  // tbWide: code points, kept but neither measured nor drawn
+  // tbString: the code points (all below 256), one byte each. From Format on, the ring of either
+  // text bit is what the surface measures and draws: the characters written as the surface's 8-bit
+  // texts read them, where "~(" opens a character expression. Format writes it for a wide bit, and
+  // rewrites a string bit's ring only when it holds "~(" (its tildes then become expressions too).
+  std::string ring;
+  std::u32string text;  // tbWide: the code points, one of them 256 or more
   int32_t count = 0;    // tbSpaces, tbNoBreak, tbLineBreaks
   tPropertyList props;  // tbProperties
 };

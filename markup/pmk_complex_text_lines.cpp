@@ -17,7 +17,7 @@ double cBoxComplex::WordWidth(int32_t i) const {
   double w = 0.0;
   for (int32_t j = i, end = WordEnd(i); j <= end; ++j) {
     const rTextBit& b = mBits.bits[size_t(j)];
-    if (b.kind == tbString || b.kind == tbSpaces || b.kind == tbNoBreak) w += b.width;
+    if (is_text_bit(b.kind) || b.kind == tbSpaces || b.kind == tbNoBreak) w += b.width;
   }
   return w;
 }
@@ -40,7 +40,7 @@ int32_t cBoxComplex::SkipWord(cComplexText& document, cHyperLinks* links, int32_
   const int32_t end = WordEnd(first);
   for (int32_t j = first + 1; j <= end; ++j) {
     rTextBit& b = mBits.bits[size_t(j)];
-    if (b.kind == tbString || b.kind == tbSpaces || b.kind == tbNoBreak) {
+    if (is_text_bit(b.kind) || b.kind == tbSpaces || b.kind == tbNoBreak) {
       b.link = LinkFor(document.Style().href, links);
     } else if (b.kind == tbProperties) {
       b.visible = 0;
@@ -97,6 +97,7 @@ bool cBoxComplex::Layout(cComplexText& document, cHyperLinks* links, double w) {
     if (!open) {
       switch (b.kind) {
         case tbString:
+        case tbWide:
           b.link = LinkFor(document.Style().href, links);
           i = open_line(i);
           continue;
@@ -114,12 +115,13 @@ bool cBoxComplex::Layout(cComplexText& document, cHyperLinks* links, double w) {
     }
     switch (b.kind) {
       case tbString:
+      case tbWide:
       case tbSpaces:
         // One record per bit: a string that opens the next line keeps the record made here.
         b.link = LinkFor(document.Style().href, links);
         if (!no_wrap && line_width + WordWidth(i) > w) {
           EndLine(last, line_width);
-          if (b.kind == tbString) {
+          if (is_text_bit(b.kind)) {
             i = open_line(i);
             continue;
           }
@@ -165,7 +167,7 @@ bool cBoxComplex::Layout(cComplexText& document, cHyperLinks* links, double w) {
   for (int32_t i = 0; i < n;) {
     const rTextBit& b = bits[size_t(i)];
     if (!open) {
-      if (b.kind == tbString) {
+      if (is_text_bit(b.kind)) {
         i = open_line2(i);
         continue;
       }
@@ -173,10 +175,10 @@ bool cBoxComplex::Layout(cComplexText& document, cHyperLinks* links, double w) {
       ++i;
       continue;
     }
-    if (b.kind == tbString || b.kind == tbSpaces) {
+    if (is_text_bit(b.kind) || b.kind == tbSpaces) {
       if (!no_wrap && line_width + WordWidth(i) > w) {
         PlaceLine(first, last, line_width, line_height, spacing, line_top);
-        if (b.kind == tbString) {
+        if (is_text_bit(b.kind)) {
           i = open_line2(i);
           continue;
         }
@@ -246,7 +248,7 @@ void cBoxComplex::PlaceLine(int32_t first, int32_t last, double line_width, doub
 
 void cBoxComplex::Render(cComplexText& document, uint8_t flags, double px, double py, rnd::cHitTest* hit_test) {
   for (const rTextBit& b : mBits.bits) {
-    if (b.kind == tbString && b.visible != 0) {
+    if (is_text_bit(b.kind) && b.visible != 0) {
       DrawLinkedString(document, b.ring, px + x + b.x, py + y + b.y, b.aligny, b.link, flags, hit_test);
     } else if (b.kind == tbProperties) {
       properties_apply(document, b.props.get());

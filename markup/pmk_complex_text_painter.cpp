@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/pmk_encoding_feed.h"
 #include "framework/pmk_numeric.h"
 #include "images/pmk_platform_ui.h"
 #include "markup/pmk_complex_text.h"
@@ -67,26 +68,29 @@ void cSurfacePainter::End() {
 
 namespace {
 
-bool tall(unsigned char c) {
+bool tall(int32_t c) {
   if (c >= 'a' && c <= 'z') return c == 'b' || c == 'd' || c == 'f' || c == 'h' || c == 'i' || c == 'k' ||
                                     c == 'l' || c == 't';
   return c > 32 && c != 160;
 }
-bool descends(unsigned char c) { return c == 'g' || c == 'j' || c == 'p' || c == 'q' || c == 'y'; }
+bool descends(int32_t c) { return c == 'g' || c == 'j' || c == 'p' || c == 'q' || c == 'y'; }
 
 }  // namespace
 
 void cFixedPainter::TextExtent(const std::string& text, pmk::rRectD& box) {
   const double unit = mSize / 10.0;
   double advance = 0.0, top = 0.0, bottom = 0.0;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
+  // The text is read as the surface reads it, character expressions included, so that a code point
+  // written as "~($20AC)" measures as one character.
+  pmk::rDataFeed feed;
+  for (int32_t c = pmk::feed_open_charstring(text, &feed, true); c >= 0; c = pmk::feed_next(&feed)) {
     const bool blank = c == 32 || c == 160;
     advance += blank ? 5.0 : 10.0;
     if (blank) continue;
     top = std::max(top, tall(c) ? 10.0 : 7.0);
     if (descends(c)) bottom = 3.0;
   }
+  pmk::feed_close(&feed);
   box.left = 0.0;
   box.top = 0.0;
   box.right = advance * unit;

@@ -33,6 +33,7 @@ class cTextPainter {
   virtual uint8_t GetStyle() const = 0;
   virtual double GetTextHeight() const = 0;
   // The ink box of the text at the origin with left and top moved to 0 (a blank measures its advance).
+  // The text is read as the surface reads it: 8-bit, with character expressions ("~($20AC)").
   virtual void TextExtent(const std::string& text, pmk::rRectD& box) = 0;
   virtual void SetTextModeFull(uint8_t flag) = 0;
   // Pixels per inch of the screen the text is measured for.
@@ -82,9 +83,10 @@ class cSurfacePainter final : public cTextPainter {
 };
 
 // Glyph boxes in tenths of the size (size 10 gives whole pixels): every character advances 10, a
-// blank or a no-break space 5; ink rises 10 for capitals, digits and "bdfhiklt" and the rest of
-// ASCII punctuation, 7 for the other small letters, and "gjpqy" reach 3 below the baseline. The
-// text height is 13. Points are converted at 96 dpi.
+// blank or a no-break space 5; ink rises 10 for capitals, digits, "bdfhiklt", punctuation and every
+// code point above 160, 7 for the other small letters, and "gjpqy" reach 3 below the baseline. The
+// text height is 13. Texts are read as the surface reads them ("~($20AC)" is one character). Points
+// are converted at 96 dpi.
 class cFixedPainter final : public cTextPainter {
  public:
   void SetFace(std::string_view face) override { mFace = face; }

@@ -12,7 +12,7 @@ namespace mkp {
 
 namespace {
 
-bool is_word_bit(uint8_t kind) { return kind == tbString || kind == tbWide || kind == tbNoBreak; }
+bool is_word_bit(uint8_t kind) { return is_text_bit(kind) || kind == tbNoBreak; }
 
 std::u32string code_points(pmk::cEncoding* text) {
   std::u32string out;
@@ -35,6 +35,46 @@ std::u32string widen(const std::string& text) {
 }
 
 int32_t clamp_repeat(int64_t n) { return int32_t(std::clamp<int64_t>(n, 0, cnMaxRepeat)); }
+
+// A tilde and every code point of 256 or more become character expressions ("~($7E)", "~($20AC)"):
+// the surface's texts are 8-bit, and it reads "~(" as an expression, which text written as such
+// must not turn into.
+void append_expression(std::string& out, char32_t c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = kHex[c & 0xF];
+    c >>= 4;
+  } while (c != 0);
+  out += "~($";
+  while (n > 0) out += digits[--n];
+  out += ')';
+}
+
+void append_surface_char(std::string& out, char32_t c) {
+  if (c >= 256 || c == U'~') {
+    append_expression(out, c);
+  } else {
+    out += char(c);
+  }
+}
+
+// Gives a text bit its surface form (see rTextBit::ring). A string bit without "~(" is read by the
+// surface as it is and stays untouched, which is every Latin text in practice.
+void write_surface_form(rTextBit& b) {
+  std::string out;
+  if (b.kind == tbWide) {
+    out.reserve(b.text.size() + 8);
+    for (const char32_t c : b.text) append_surface_char(out, c);
+  } else if (b.ring.find("~(") != std::string::npos) {
+    out.reserve(b.ring.size() + 8);
+    for (const char c : b.ring) append_surface_char(out, char32_t(static_cast<unsigned char>(c)));
+  } else {
+    return;
+  }
+  b.ring = std::move(out);
+}
 
 }  // namespace
 
@@ -103,7 +143,7 @@ void cTextBits::AddSpaces(int32_t n) {
 }
 
 void cTextBits::AddSeparator() {
-  if (bits.empty() || (bits.back().kind != tbString && bits.back().kind != tbWide)) return;
+  if (bits.empty() || !is_text_bit(bits.back().kind)) return;
   rTextBit bit;
   bit.kind = tbSpaces;
   bit.count = 1;
@@ -192,12 +232,14 @@ void cBoxString::Render(cComplexText& document, uint8_t flags, double px, double
   DrawLinkedString(document, mText, px + x, py + y, caTop, link, flags, hit_test);
 }
 
+// A failure is logged in the document with its own code; the caller then raises 287 for the box.
 bool cBoxComplex::Format(cComplexText& document, cHyperLinks* links) {
-  try {
+  return pmk::guarded(&document, [&] {
     cTextPainter& painter = document.Painter();
     pmk::rRectD space{};
     for (rTextBit& b : mBits.bits) {
-      if (b.kind == tbString && !b.ring.empty()) {
+      if ((b.kind == tbString && !b.ring.empty()) || b.kind == tbWide) {
+        write_surface_form(b);
         pmk::rRectD box;
         painter.TextExtent(b.ring, box);
         b.width = box.right - box.left;
@@ -211,10 +253,7 @@ bool cBoxComplex::Format(cComplexText& document, cHyperLinks* links) {
         properties_preview(document, b.props.get(), false);
       }
     }
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  });
 }
 
 // ---- the token walk ----

@@ -273,8 +273,9 @@ void cBoxTags::LayoutLabels(cComplexText& document, cHyperLinks* links, double w
   }
 }
 
+// A failure is logged in the document with its own code; the caller then raises 287 for the box.
 bool cBoxTags::Layout(cComplexText& document, cHyperLinks* links, double w) {
-  try {
+  return pmk::guarded(&document, [&] {
     pmk::rRectD box;
     document.Painter().TextExtent(" ", box);
     const double sp = box.right - box.left;
@@ -341,10 +342,7 @@ bool cBoxTags::Layout(cComplexText& document, cHyperLinks* links, double w) {
     }
     width = widest;
     height = y;
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  });
 }
 
 void cBoxTags::ClearLayout(cComplexText& document) {

@@ -1,6 +1,7 @@
 #include "markup/rnmk_parser.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +19,8 @@ namespace mkp {
 using pmk::cEncoding;
 
 namespace {
+
+constexpr int32_t kByteOrderMark = 0xFEFF;
 
 // The machine's phases: number, name in error texts, name when the text ends inside it. A phase
 // with an empty end name ends normally (the text level) or by its own rule (ESCAPE, CONTROL).
@@ -278,6 +281,10 @@ class cRunemarkMachine {
 
  private:
   void parse(const cParserRunemark::tProgress& progress, int32_t& count);
+  // The next character of the feed, counted.
+  int32_t read_next();
+  // The first character of the text after a byte-order mark at its start.
+  int32_t skip_byte_order_mark(int32_t first);
   // Steps of the machine.
   void hand(int32_t c);
   void finish_text();
@@ -444,16 +451,35 @@ void cRunemarkMachine::err() const {
 }
 
 void cRunemarkMachine::Run(const cParserRunemark::tProgress& progress, int32_t& count) {
-  try {
-    parse(progress, count);
-  } catch (...) {
-    // The tokens made before a failure stay, with their texts complete up to it.
-    try {
-      mBuilder.Flush();
-    } catch (const std::exception&) {
+  // The tokens made before a failure stay, with their texts complete up to it. The failure that ends
+  // the parse is what the caller reports; a text that cannot take its last code points then is
+  // logged and counted, not raised over it.
+  struct tFlushOnFailure {
+    cRunemarkMachine& machine;
+    const int uncaught = std::uncaught_exceptions();
+    ~tFlushOnFailure() {
+      if (std::uncaught_exceptions() > uncaught)
+        pmk::guarded_dropped(machine.mParser, [&] { machine.mBuilder.Flush(); });
     }
-    throw;
-  }
+  } flush{*this};
+  parse(progress, count);
+}
+
+int32_t cRunemarkMachine::read_next() {
+  const int32_t c = mEn->DFNext();
+  if (c != pmk::errEncoding_NoDataAtThatPosition) ++mCount;
+  return c;
+}
+
+// Editors put a byte-order mark at the start of a UTF-8 file. Read in 8-bit units it is the three
+// characters EF BB BF, read as code points U+FEFF; either would become a stray text token. Only the
+// very start holds a mark: the same characters anywhere else are text.
+int32_t cRunemarkMachine::skip_byte_order_mark(int32_t first) {
+  if (first == kByteOrderMark) return read_next();
+  if (first != 0xEF || mEn->Length() < 3 || mEn->Get(2) != 0xBB || mEn->Get(3) != 0xBF) return first;
+  read_next();
+  read_next();
+  return read_next();
 }
 
 void cRunemarkMachine::parse(const cParserRunemark::tProgress& progress, int32_t& count) {
@@ -463,10 +489,12 @@ void cRunemarkMachine::parse(const cParserRunemark::tProgress& progress, int32_t
   mPhase = ph_NEXT;
   int32_t c = mEn->DFStart();
   if (c != pmk::errEncoding_NoDataAtThatPosition) mCount = 1;
-  bool fresh = true;
+  c = skip_byte_order_mark(c);
+  bool fresh = true, first = true;
   while (c != pmk::errEncoding_NoDataAtThatPosition) {
     count = mCount;
-    if (progress && fresh && (mCount == 1 || mCount == length || mCount % step == 0)) {
+    if (progress && fresh && (first || mCount == length || mCount % step == 0)) {
+      first = false;
       if (!progress(mParser, double(mCount) * 100.0 / double(length)))
         pmk::error_raise(pmk::errProgressBreak, "{cParserRunemark.Open}");
     }
@@ -477,10 +505,7 @@ void cRunemarkMachine::parse(const cParserRunemark::tProgress& progress, int32_t
     mAgain = false;
     hand(c);
     fresh = !mAgain;
-    if (fresh) {
-      c = mEn->DFNext();
-      if (c != pmk::errEncoding_NoDataAtThatPosition) ++mCount;
-    }
+    if (fresh) c = read_next();
   }
   count = mCount;
   finish_text();

@@ -1,9 +1,10 @@
 #include "markup/rnmk_reading.h"
 
-#include <exception>
+#include <utility>
 
 #include "framework/pmk_convert.h"
 #include "framework/pmk_encoding.h"
+#include "framework/pmk_errors.h"
 #include "images/pmk_colors.h"
 #include "images/pmk_colors_names.h"
 
@@ -22,11 +23,7 @@ bool same_key(std::string_view a, std::string_view b) {
 // Comparing names allocates; a failure there is a mismatch, never an exception to the reader.
 template <class F>
 bool quietly(F&& f) {
-  try {
-    return f();
-  } catch (const std::exception&) {
-    return false;
-  }
+  return pmk::guarded_answer(false, std::forward<F>(f));
 }
 
 void fill(rRMBlockMatch* match, uint8_t kind, const rRMToken* token, const void* end_id) {

@@ -1,10 +1,10 @@
 #include "markup/rnmk_token_list.h"
 
-#include <new>
 #include <utility>
 #include <vector>
 
 #include "framework/pmk_encoding.h"
+#include "framework/pmk_errors.h"
 #include "framework/pmk_write_flow.h"
 
 namespace mkp {
@@ -26,14 +26,14 @@ void dispose(T* object) {
   if (object == nullptr) return;
   rPending p{object, [](void* o) { delete static_cast<T*>(o); }};
   if (t_draining) {
-    try {
-      t_pending.push_back(p);
-      return;
-    } catch (const std::bad_alloc&) {
-      // No room to queue it: free it here, deeper on the stack, rather than leak it.
+    // No room to queue it: free it here, deeper on the stack, rather than leak it.
+    if (!pmk::guarded_answer(false, [&] {
+          t_pending.push_back(p);
+          return true;
+        })) {
       p.release(p.object);
-      return;
     }
+    return;
   }
   t_draining = true;
   p.release(p.object);

@@ -351,8 +351,8 @@ public:
     {
         for (font* f : m_fonts) delete f;
         if (m_library) FT_Done_FreeType(m_library);
-        // fontconfig keeps its configuration until told to let go.
-        if (m_fontconfig) FcFini();
+        // No FcFini: fontconfig is shared with every other user in the process (pango under GTK), and
+        // tearing its caches down while they still hold them aborts the process at exit.
     }
 
     font_handle create_font(const font_request& request) override

@@ -9,12 +9,53 @@ namespace {
 
 using namespace rt_test;
 
-// The x of every visible string bit of run 0, in order.
+// The x of every visible string or wide bit of run 0, in order.
 std::vector<double> xs(const Doc& d) {
   std::vector<double> out;
   for (const rTextBit& b : d.bits())
-    if (b.kind == tbString && b.visible) out.push_back(b.x);
+    if (is_text_bit(b.kind) && b.visible) out.push_back(b.x);
   return out;
+}
+
+// "a€ — “x” Ωλ": every code point 10 wide and each blank 5 in the fixed painter, so the line lays out
+// as the Latin "aa b ccc dd" does.
+const char* const kWideLine = "a~($20AC) ~($2014) ~($201C)x~($201D) ~($3A9)~($3BB)";
+
+TEST(RichTextLines, WideTextIsMeasuredAndPlacedLikeLatin) {
+  Doc wide(kWideLine, 0);
+  Doc latin("aa b ccc dd", 0);
+  ASSERT_TRUE(wide.ok && latin.ok);
+  EXPECT_EQ(xs(wide), (std::vector<double>{0.0, 25.0, 40.0, 75.0}));
+  EXPECT_EQ(xs(wide), xs(latin));
+  EXPECT_DOUBLE_EQ(wide->TextWidth(), 95.0);
+  EXPECT_DOUBLE_EQ(wide->Height(), latin->Height());
+  // Broken at 60 like the Latin line: "a€ —" (35), then "“x” Ωλ" (55).
+  ASSERT_TRUE(wide->Layout(60) && latin->Layout(60));
+  EXPECT_EQ(xs(wide), (std::vector<double>{0.0, 25.0, 0.0, 35.0}));
+  EXPECT_DOUBLE_EQ(wide->TextWidth(), 55.0);
+  EXPECT_DOUBLE_EQ(wide->Height(), latin->Height());
+}
+
+// Each text goes to the painter as the surface reads it: a code point of 256 or more is one
+// character, and characters that look like a character expression are drawn as written.
+TEST(RichTextLines, TextWidthCountsEveryCharacterOnce) {
+  struct Row {
+    const char* text;
+    double width;
+  } rows[] = {
+      {"x", 10.0},
+      {"~($201C)x~($201D)", 30.0},
+      {kWideLine, 95.0},
+      {"~($10000)", 10.0},           // beyond 16 bits
+      {"~(~)($48)", 60.0},           // the text "~($48)", not "H"
+      {"~($20AC)~(~)($48)", 70.0},   // the same in a wide bit
+      {"~~($48)", 70.0},             // "~~" stays two tildes in the text, so this is "~~($48)"
+  };
+  for (const Row& r : rows) {
+    Doc d(r.text, 0);
+    ASSERT_TRUE(d.ok) << r.text;
+    EXPECT_DOUBLE_EQ(d->TextWidth(), r.width) << r.text;
+  }
 }
 
 TEST(RichTextLines, WidthZeroBreaksOnlyAtLineBreaksAndAlignsRightInTheWidest) {

@@ -58,6 +58,54 @@ TEST(RichTextRender, StringsSitOnTheBottomOfTheirLine) {
   EXPECT_EQ(cv.Alpha(19, 16), 0);
 }
 
+// Code points of 256 and more take the same road as the rest: "€ —“H” Ωλ" with every glyph a box
+// 10 x 12 advancing 12 and the blank advancing 6. The bits "€" (10), " " (6), "—“H”" (3 x 12 + 10),
+// " " (6) and "Ωλ" (22) sit at x 0, 10, 16, 62 and 68; drawn from x 20 every glyph covers its own
+// 10 columns.
+TEST(RichTextRender, WideCodePointsAreMeasuredAndDrawn) {
+  BoxCanvas cv;
+  for (const uint32_t c : {0x20ACu, 0x2014u, 0x201Cu, 0x201Du, 0x3A9u, 0x3BBu}) {
+    cv.service.glyphs[c] = box_glyph(0, 10, 0, 12, 12);
+  }
+  cComplexText doc;
+  ASSERT_TRUE(cv.Make(doc, "~($20AC) ~($2014)~($201C)H~($201D) ~($3A9)~($3BB)", 0));
+  EXPECT_DOUBLE_EQ(doc.TextWidth(), 90.0);
+  EXPECT_DOUBLE_EQ(doc.Height(), 12.0);
+  ASSERT_TRUE(doc.Render(&cv.surface, 2, 20, 10, nullptr));
+  const struct {
+    int left;
+    const char* glyph;
+  } glyphs[] = {{20, "€"}, {36, "—"}, {48, "“"}, {60, "H"}, {72, "”"}, {88, "Ω"}, {100, "λ"}};
+  for (const auto& g : glyphs) {
+    // Inside, a pixel from its edges (the glyph coverage places an outline within 1/32 pixel, which
+    // may shave the corner pixels).
+    EXPECT_EQ(cv.Alpha(g.left + 1, 11), 255) << g.glyph;
+    EXPECT_EQ(cv.Alpha(g.left + 8, 20), 255) << g.glyph;
+    EXPECT_EQ(cv.Alpha(g.left - 1, 16), 0) << g.glyph;   // the gap before it
+    EXPECT_EQ(cv.Alpha(g.left + 10, 16), 0) << g.glyph;  // and after it
+    EXPECT_EQ(cv.Alpha(g.left + 5, 9), 0) << g.glyph;
+    EXPECT_EQ(cv.Alpha(g.left + 5, 22), 0) << g.glyph;
+  }
+}
+
+// A link over wide text glows and marks its area like any other.
+TEST(RichTextRender, WideTextInALinkAnswersTheMouse) {
+  BoxCanvas cv;
+  cv.service.glyphs[0x20AC] = box_glyph(0, 10, 0, 12, 12);
+  cComplexText doc;
+  ASSERT_TRUE(cv.Make(doc, "H ~<href=\"x\">~($20AC)~($20AC)~>", 100));
+  ASSERT_TRUE(doc.Render(&cv.surface, 4, 0, 0, nullptr));
+  rHyperLink* link = doc.FirstLink();
+  ASSERT_NE(link, nullptr);
+  // "€€" (advance 12 + ink 10) covers x 16..38, y 0..12; the plain "H" is not drawn with flags 4.
+  EXPECT_TRUE(link->hit_test->Test(20, 6));
+  EXPECT_TRUE(link->hit_test->Test(37, 11));
+  EXPECT_FALSE(link->hit_test->Test(10, 6));
+  EXPECT_EQ(cv.Alpha(21, 6), 255);
+  EXPECT_EQ(cv.Alpha(33, 6), 255);
+  EXPECT_EQ(cv.Alpha(5, 6), 0);
+}
+
 TEST(RichTextRender, FlagsChooseLinkedAndPlainText) {
   struct Row {
     uint8_t flags;
@@ -210,6 +258,57 @@ TEST(RichTextRender, ParagraphPicture) {
   size_t links = 0;
   for (rHyperLink* l = doc.FirstLink(); l != nullptr; l = doc.NextLink()) ++links;
   EXPECT_GE(links, 4u);
+}
+
+// "€ — “x” Ωλ" and words in Cyrillic and Greek in DejaVu Sans, for a person to look at: the line is
+// wider than the same line without its wide characters, and every word puts ink inside its own box.
+TEST(RichTextRender, WideTextPicture) {
+  render_test::Canvas cv(420, 90);
+  cv.surface.ClearARGB(0xFFFFFFFFu);
+  rnd::cFontWinTT font;
+  font.SetFont("DejaVu Sans", 0, 20);
+  cv.surface.SetFont(&font);
+  cv.surface.SetTextColorARGB(0xFF000000u);
+  const auto laid_out = [&](cComplexText& doc, const std::string& text) {
+    return doc.SetText(text) && doc.Format(&cv.surface, &font, caLeft, caBottom, 0, 1) && doc.Layout(0);
+  };
+  const std::string line = "~($20AC) ~($2014) ~($201C)x~($201D) ~($3A9)~($3BB)";
+  cComplexText line_alone, x_alone, with;
+  ASSERT_TRUE(laid_out(line_alone, line));
+  ASSERT_TRUE(laid_out(x_alone, "x"));
+  // Seven wide glyphs and three blanks, each at least a quarter of the 20-pixel size.
+  EXPECT_GT(line_alone.TextWidth(), x_alone.TextWidth() + 10 * 5.0);
+  ASSERT_TRUE(laid_out(with, line + "~)~($41F)~($440)~($438)~($432)~($435)~($442), ~($3BA)~($3CC)~($3C3)~($3BC)~($3B5)"));
+  ASSERT_TRUE(with.Render(&cv.surface, 2, 10, 10, nullptr));
+  cv.Save("rich_text_wide.png");
+
+  const auto ink = [&](double left, double top, double right, double bottom) {
+    int n = 0;
+    for (int y = int(top); y < int(bottom); ++y)
+      for (int x = int(left); x < int(right); ++x)
+        if (render_test::pixel(*cv.bmp, x, y)[cv.bmp->Order()->r] < 128) ++n;
+    return n;
+  };
+  int words = 0;
+  for (const rLayoutEntry& e : with.Entries()) {
+    const auto* run = dynamic_cast<const cBoxComplex*>(e.box.get());
+    if (run == nullptr) continue;
+    const rTextBit* previous = nullptr;
+    for (const rTextBit& b : run->Bits().bits) {
+      if (!is_text_bit(b.kind) || b.visible == 0) continue;
+      // The line's box: from the bit's top (its bottom anchor less the line height) to its bottom.
+      const double x = 10 + run->x + b.x, bottom = 10 + run->y + b.y;
+      EXPECT_GT(ink(x, bottom - b.line_height - 4, x + b.width, bottom + 6), 8) << words;  // "—" is thin
+      if (previous != nullptr && previous->y == b.y) {
+        // Nothing between two words of a line but the blank.
+        const double gap_left = 10 + run->x + previous->x + previous->width;
+        EXPECT_EQ(ink(gap_left + 1, bottom - b.line_height, x - 1, bottom), 0) << words;
+      }
+      previous = &b;
+      ++words;
+    }
+  }
+  EXPECT_EQ(words, 6);
 }
 
 }  // namespace

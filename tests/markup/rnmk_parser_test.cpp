@@ -241,6 +241,14 @@ TEST(RunemarkFailures, PhaseTextGivesPositionAndCount) {
   EXPECT_EQ(p.tokens, "SPAN <a>\n");
 }
 
+// A text token collects its characters before they go into its text; a failure right after it must
+// still leave the whole text there.
+TEST(RunemarkFailures, TextJustBeforeAFailureIsComplete) {
+  const auto p = parse_string("hello, world~<a b>");
+  EXPECT_EQ(p.code, 300);
+  EXPECT_EQ(p.tokens, "TEXT \"hello,\"\nSPACES 1\nTEXT \"world\"\nSPAN <a>\n");
+}
+
 TEST(RunemarkFailures, MessageFunctionNamesTheParserCodes) {
   EXPECT_EQ(error_message_runemark(299)->Name(), "errRunemarkParser");
   EXPECT_EQ(error_message_runemark(300)->Text(), "Unexpected syntax input.");
@@ -488,6 +496,43 @@ TEST(RunemarkDriver, WideCharactersFromAWideString) {
   std::string text;
   rnmk_tokens_to_text(parser.FirstToken(), text);
   EXPECT_EQ(text, "TEXT \"\\u{E9}t\\u{E9}\"\nSPACES 1\nTEXT \"\\u{2014}\"\nSPACES 1\nSPAN <t=\"\\u{2014}\">\n");
+}
+
+// Editors start UTF-8 files with a byte-order mark. Read in 8-bit units it is the characters EF BB
+// BF, read as code points U+FEFF; at the very start of a text it is skipped, anywhere else it is text.
+TEST(RunemarkDriver, LeadingByteOrderMarkIsSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string text = "~{text <alignx=left>}Hello ~<b>world~>~(p)";
+  const std::string plain = parse_string(text).tokens;
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(parse_string(bom + text).tokens, plain);
+  EXPECT_EQ(parse_stream(bom + text).tokens, plain);
+
+  pmk::cEncoding wide;
+  const std::u16string text16 = u"\ufeff~{text <alignx=left>}Hello ~<b>world~>~(p)";
+  wide.AttachWideString(text16, 0);
+  cParserRunemark parser;
+  ASSERT_TRUE(parser.OpenEncoding(&wide));
+  std::string tokens;
+  rnmk_tokens_to_text(parser.FirstToken(), tokens);
+  EXPECT_EQ(tokens, plain);
+
+  struct Case {
+    std::string text;
+    const char* tokens;
+  };
+  const Case kept[] = {
+      {bom, ""},                                                      // a mark alone is an empty text
+      {bom + bom, "TEXT \"\\u{EF}\\u{BB}\\u{BF}\"\n"},                  // only the first is a mark
+      {"a" + bom, "TEXT \"a\\u{EF}\\u{BB}\\u{BF}\"\n"},                 // after text
+      {" " + bom, "SPACES 1\nTEXT \"\\u{EF}\\u{BB}\\u{BF}\"\n"},        // after a blank
+      {"\xEF\xBB", "TEXT \"\\u{EF}\\u{BB}\"\n"},                          // cut short: text
+  };
+  for (const Case& c : kept) {
+    const auto p = parse_string(c.text);
+    EXPECT_TRUE(p.ok) << p.message;
+    EXPECT_EQ(p.tokens, c.tokens) << testing::PrintToString(c.text);
+  }
 }
 
 // Values nest to any depth; neither the parse nor freeing the tokens may run out of stack.

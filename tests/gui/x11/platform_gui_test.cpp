@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "gui/win_interfaces.h"
 #include "platform/gtk_window_system.h"
 #include "tests/gui/gui_test_png.h"
 #include "tests/gui/x11/x11_screen.h"
@@ -132,8 +133,14 @@ TEST(GtkWindows, LayeredWindowsBlendOverTheRootAsWorkedOut) {
   // An opaque white square shown with constant alpha 51 (a fifth).
   const std::vector<std::uint8_t> white = solid(n, 255, 255, 255, 255);
 
-  recorded_window a(window_kind::layered, {100, 100, 200, 200},
-                    [&](recorded_window& w) { g_ws->present(w.id, {disc.data(), n, n, n * 4}, 255); });
+  // The disc goes out the way the clock's paint sends its back buffer.
+  recorded_window a(window_kind::layered, {100, 100, 200, 200}, [&](recorded_window& w) {
+    const gui::rMemoryDC source{disc.data(), n, n, n * 4};
+    const gui::rWinSize size{n, n};
+    const gui::rWinPoint origin{0, 0};
+    const gui::rBlendFunction blend{gui::AC_SRC_OVER, 0, 255, gui::AC_SRC_ALPHA};
+    EXPECT_TRUE(gui::update_layered_window(w.id, nullptr, nullptr, &size, &source, &origin, 0, &blend, gui::ULW_ALPHA));
+  });
   recorded_window b(window_kind::layered, {250, 100, 350, 200},
                     [&](recorded_window& w) { g_ws->present(w.id, {white.data(), n, n, n * 4}, 51); });
   ASSERT_TRUE(a.show());
@@ -276,6 +283,71 @@ TEST(GtkWindows, ForcedForegroundWindowGetsTheKeys) {
   EXPECT_EQ(last_character, std::uint32_t('a'));
 }
 
+TEST(GtkWindows, ControlsPaintAndGetEventsInTheirOwnCoordinates) {
+  const std::vector<std::uint8_t> dark = solid(300, 30, 30, 30, 255);
+  const std::vector<std::uint8_t> green = solid(100, 0, 200, 0, 255);
+  recorded_window dialog(window_kind::framed, {600, 100, 900, 400},
+                         [&](recorded_window& w) { g_ws->present(w.id, {dark.data(), 300, 300, 300 * 4}, 255); });
+  window_options o;
+  o.kind = window_kind::control;
+  o.parent = dialog.id;
+  o.bounds = {50, 60, 150, 160};
+  std::vector<window_event> control_events;
+  int control_paints = 0;
+  platform::window_id control = 0;
+  control = g_ws->create_window(o, [&](const window_event& e) {
+    if (e.kind == event_kind::paint) {
+      ++control_paints;
+      g_ws->present(control, {green.data(), 100, 100, 100 * 4}, 255);
+    } else {
+      control_events.push_back(e);
+    }
+  });
+  ASSERT_NE(control, 0u);
+  g_ws->show_window(control, platform::show_mode::no_activate);
+  ASSERT_TRUE(dialog.show());
+  ASSERT_TRUE(run_until([&] { return control_paints > 0; }));
+  run_for(100);
+
+  xdotool("mousemove 660 170 click 1");  // 10, 10 inside the control
+  ASSERT_TRUE(run_until([&] {
+    for (const auto& e : control_events)
+      if (e.kind == event_kind::mouse_down) return true;
+    return false;
+  }));
+  for (const auto& e : control_events) {
+    if (e.kind == event_kind::mouse_down) {
+      EXPECT_EQ(std::make_pair(e.x, e.y), std::make_pair(10, 10));
+    }
+  }
+  EXPECT_EQ(dialog.find(event_kind::mouse_down), nullptr);
+
+  const std::vector<std::uint8_t> shot = x11_test::grab_screen(600, 100, 300, 300);
+  ASSERT_FALSE(shot.empty());
+  auto bgr = [&](int x, int y) {
+    const std::uint8_t* p = &shot[(std::size_t(y) * 300 + x) * 4];
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(bgr(100, 110), (std::vector<int>{0, 200, 0}));   // inside the control
+  EXPECT_EQ(bgr(20, 20), (std::vector<int>{30, 30, 30}));    // the dialog around it
+  g_ws->destroy_window(dialog.id);
+  dialog.id = 0;
+}
+
+TEST(GtkWindows, CloseRequestAndResizeAreToldAndTheWindowStays) {
+  recorded_window w(window_kind::framed, {100, 500, 200, 600});
+  ASSERT_TRUE(w.show());
+  ASSERT_TRUE(x11_test::send_close_request(platform::gtk_x11_window(*g_ws, w.id)));
+  ASSERT_TRUE(w.wait_for(event_kind::close_request));
+  EXPECT_TRUE(g_ws->is_visible(w.id));
+  ASSERT_TRUE(g_ws->resize_window(w.id, 150, 120));
+  const window_event* size = w.find(event_kind::size);
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(std::make_pair(size->width, size->height), std::make_pair(150, 120));
+  run_for(100);
+  EXPECT_EQ(g_ws->window_rect(w.id), (platform::rect{100, 500, 250, 620}));
+}
+
 TEST(GtkLoop, TimersOneShotsPostedWorkAndNestedLoopsRunOnTheGLibLoop) {
   window_system& ws = *g_ws;
   const std::thread::id main_thread = std::this_thread::get_id();
@@ -331,6 +403,23 @@ TEST(GtkDesktop, MonitorsDesktopShownAndCursors) {
   xdotool("mousemove 640 400");
   run_for(50);
   EXPECT_EQ(g_ws->pointer().position, (platform::point{640, 400}));
+}
+
+TEST(GtkDesktop, WorkAreaOfAPanelReachesTheMonitorsAndItsChangeIsTold) {
+  int changes = 0;
+  g_ws->set_desktop_handler([&](const window_event& e) { changes += e.kind == event_kind::monitors_changed; });
+  ASSERT_TRUE(x11_test::set_work_area(0, 0, 1280, 760));  // a 40-pixel panel at the bottom
+  ASSERT_TRUE(run_until([&] { return changes > 0 && g_ws->monitors()[0].work_area.bottom == 760; }))
+      << "work area " << g_ws->monitors()[0].work_area.bottom;
+  EXPECT_EQ(g_ws->monitors()[0].work_area, (platform::rect{0, 0, 1280, 760}));
+  gui::rWinRect panel;
+  std::uint8_t edge = 99;
+  ASSERT_TRUE(gui::taskbar_position(panel, edge));
+  EXPECT_EQ(panel, (gui::rWinRect{0, 760, 1280, 800}));
+  EXPECT_EQ(edge, 3);  // bottom
+  ASSERT_TRUE(x11_test::clear_work_area());
+  ASSERT_TRUE(run_until([&] { return g_ws->monitors()[0].work_area.bottom == 800; }));
+  g_ws->set_desktop_handler(nullptr);
 }
 
 }  // namespace

@@ -62,6 +62,55 @@ bool set_showing_desktop(bool on) {
   return true;
 }
 
+bool send_close_request(unsigned long window) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return false;
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(d, window, False, NoEventMask, &ev);
+  XCloseDisplay(d);
+  return sent != 0;
+}
+
+bool set_work_area(int x, int y, int w, int h) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return false;
+  const Window root = DefaultRootWindow(d);
+  // The check window must outlive this connection, as a window manager's would.
+  XSetCloseDownMode(d, RetainPermanent);
+  const Window check = XCreateSimpleWindow(d, root, -10, -10, 1, 1, 0, 0, 0);
+  const Atom check_atom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  for (const Window on : {root, check})
+    XChangeProperty(d, on, check_atom, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&check), 1);
+  const long supported[] = {long(XInternAtom(d, "_NET_WORKAREA", False)),
+                            long(XInternAtom(d, "_NET_CURRENT_DESKTOP", False))};
+  XChangeProperty(d, root, XInternAtom(d, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(supported), 2);
+  const long desktop = 0;
+  XChangeProperty(d, root, XInternAtom(d, "_NET_CURRENT_DESKTOP", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&desktop), 1);
+  const long area[] = {x, y, w, h};
+  XChangeProperty(d, root, XInternAtom(d, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(area), 4);
+  XCloseDisplay(d);
+  return true;
+}
+
+bool clear_work_area() {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return false;
+  const Window root = DefaultRootWindow(d);
+  for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_CURRENT_DESKTOP", "_NET_WORKAREA"})
+    XDeleteProperty(d, root, XInternAtom(d, name, False));
+  XCloseDisplay(d);
+  return true;
+}
+
 std::string run(const std::string& command, bool* ok) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");

@@ -26,6 +26,15 @@ bool set_root_colour(rgb colour);
 // Sets or clears _NET_SHOWING_DESKTOP on the root window, as a window manager does.
 bool set_showing_desktop(bool on);
 
+// Asks a window to close as a window manager does (WM_DELETE_WINDOW of WM_PROTOCOLS).
+bool send_close_request(unsigned long window);
+
+// Plays a window manager that reports one work area (_NET_SUPPORTING_WM_CHECK, _NET_SUPPORTED with
+// _NET_WORKAREA, and _NET_WORKAREA itself), as desktops with a panel do; clear_work_area takes all of
+// it away again.
+bool set_work_area(int x, int y, int w, int h);
+bool clear_work_area();
+
 // Runs a command line of fixed words (no user input reaches it) and answers its standard output;
 // `ok` tells whether it ran and exited with 0.
 std::string run(const std::string& command, bool* ok = nullptr);

@@ -676,6 +676,8 @@ class gtk_window_system final : public window_system {
   }
 
   static gboolean on_posted(gpointer) {
+    // Work posted while the system was being taken down finds nobody to run it.
+    if (g_system == nullptr) return G_SOURCE_REMOVE;
     gtk_window_system& self = *g_system;
     for (;;) {
       std::function<void()> work;

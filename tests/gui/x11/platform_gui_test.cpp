@@ -267,6 +267,7 @@ TEST(GtkWindows, ForcedForegroundWindowGetsTheKeys) {
   xdotool("mousemove 350 350");
   ASSERT_TRUE(g_ws->force_foreground(w.id));
   ASSERT_TRUE(run_until([&] { return g_ws->foreground_window() == w.id; }));
+  EXPECT_TRUE(w.wait_for(event_kind::focus_in));
   xdotool("key Escape KP_Add KP_Subtract Return Tab a");
   ASSERT_TRUE(run_until([&] {
     int keys = 0;
@@ -346,6 +347,24 @@ TEST(GtkWindows, CloseRequestAndResizeAreToldAndTheWindowStays) {
   EXPECT_EQ(std::make_pair(size->width, size->height), std::make_pair(150, 120));
   run_for(100);
   EXPECT_EQ(g_ws->window_rect(w.id), (platform::rect{100, 500, 250, 620}));
+}
+
+TEST(GtkWindows, MoveDragLetsThePointerCarryTheWindow) {
+  recorded_window w(window_kind::layered, {700, 500, 780, 580});
+  ASSERT_TRUE(w.show());
+  xdotool("mousemove 720 520 mousedown 1");
+  ASSERT_TRUE(w.wait_for(event_kind::mouse_down));
+  ASSERT_TRUE(g_ws->begin_move_drag(w.id, platform::mouse_button::left, {720, 520}));
+  run_for(50);
+  xdotool("mousemove 740 530");
+  run_for(50);
+  xdotool("mousemove 770 560");
+  run_for(50);
+  xdotool("mouseup 1");
+  // The window follows the pointer: 50 to the right, 40 down.
+  ASSERT_TRUE(run_until([&] { return g_ws->window_rect(w.id)->left == 750; }, 2000))
+      << g_ws->window_rect(w.id)->left << "," << g_ws->window_rect(w.id)->top;
+  EXPECT_EQ(g_ws->window_rect(w.id), (platform::rect{750, 540, 830, 620}));
 }
 
 TEST(GtkLoop, TimersOneShotsPostedWorkAndNestedLoopsRunOnTheGLibLoop) {

@@ -359,6 +359,11 @@ std::optional<rect> headless_window_system::window_rect(window_id id) const {
   return w->state.bounds;
 }
 
+std::optional<point> headless_window_system::client_origin(window_id id) const {
+  if (find(id) == nullptr) return std::nullopt;
+  return screen_origin(id);
+}
+
 bool headless_window_system::set_caption(window_id id, std::string_view caption) {
   window_entry* w = find(id);
   if (w == nullptr) return false;

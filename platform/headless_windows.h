@@ -111,6 +111,7 @@ class headless_window_system final : public window_system {
   bool move_window(window_id window, point position) override;
   bool resize_window(window_id window, std::int32_t width, std::int32_t height) override;
   std::optional<rect> window_rect(window_id window) const override;
+  std::optional<point> client_origin(window_id window) const override;
   bool set_caption(window_id window, std::string_view caption) override;
   bool set_owner(window_id window, window_id owner) override;
   bool set_stacking(window_id window, stacking layer) override;

@@ -32,6 +32,7 @@ class no_window_system final : public window_system {
   bool move_window(window_id, point) override { return false; }
   bool resize_window(window_id, std::int32_t, std::int32_t) override { return false; }
   std::optional<rect> window_rect(window_id) const override { return std::nullopt; }
+  std::optional<point> client_origin(window_id) const override { return std::nullopt; }
   bool set_caption(window_id, std::string_view) override { return false; }
   bool set_owner(window_id, window_id) override { return false; }
   bool set_stacking(window_id, stacking) override { return false; }

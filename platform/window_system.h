@@ -180,6 +180,9 @@ class window_system {
   virtual bool resize_window(window_id window, std::int32_t width, std::int32_t height) = 0;
   // A window's place on the screen (a control's in its parent); empty for an unknown window.
   virtual std::optional<rect> window_rect(window_id window) const = 0;
+  // Where the window's client point (0, 0) lies on the screen (below a frame's title bar; a control's
+  // through its parent), for turning pointer positions into client coordinates and back.
+  virtual std::optional<point> client_origin(window_id window) const = 0;
   virtual bool set_caption(window_id window, std::string_view caption) = 0;
   // The owner window stays below it and takes it along when minimised; 0 for none.
   virtual bool set_owner(window_id window, window_id owner) = 0;

@@ -313,6 +313,17 @@ class gtk_window_system final : public window_system {
     return e->bounds;
   }
 
+  std::optional<point> client_origin(window_id id) const override {
+    const entry* e = find(id);
+    if (e == nullptr) return std::nullopt;
+    GdkWindow* gw = gtk_widget_get_window(e->widget);
+    if (gw == nullptr) return std::nullopt;
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(gw, &x, &y);
+    return point{x, y};
+  }
+
   bool set_caption(window_id id, std::string_view caption) override {
     entry* e = top(id);
     if (e == nullptr) return false;

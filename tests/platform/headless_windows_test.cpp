@@ -205,7 +205,10 @@ TEST_F(HeadlessWindows, ControlsGetPointerEventsInTheirOwnCoordinatesAndDieWithT
   EXPECT_EQ(ws_.inject_pointer(event_kind::mouse_move, {110, 110}), dialog);
   EXPECT_EQ(events_, (std::vector<std::string>{"2 mouse_move 5 5", "1 mouse_move 10 10"}));
   EXPECT_EQ(ws_.pointer().position, (point{110, 110}));
+  EXPECT_EQ(ws_.client_origin(control), (point{120, 130}));
+  EXPECT_EQ(ws_.client_origin(dialog), (point{100, 100}));
   ws_.destroy_window(dialog);
+  EXPECT_FALSE(ws_.client_origin(dialog).has_value());
   EXPECT_EQ(ws_.window(control), nullptr);
 }
 

@@ -322,6 +322,7 @@ TEST(GtkWindows, ControlsPaintAndGetEventsInTheirOwnCoordinates) {
     }
   }
   EXPECT_EQ(dialog.find(event_kind::mouse_down), nullptr);
+  EXPECT_EQ(g_ws->client_origin(control), (platform::point{650, 160}));
 
   const std::vector<std::uint8_t> shot = x11_test::grab_screen(600, 100, 300, 300);
   ASSERT_FALSE(shot.empty());

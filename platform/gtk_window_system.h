@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/screen.h"
 #include "platform/window_system.h"
 
 namespace platform {
@@ -21,6 +22,11 @@ namespace platform {
 // does not grant an ordinary window. Empty, with a message in `error`, when no X display can be opened.
 // One per process; GTK cannot be started twice.
 std::unique_ptr<window_system> start_gtk_window_system(std::string& error);
+
+// The screen of the running GTK window system for the screen device context's callers: 96 dpi (the
+// resolution the layouts are made for) and the primary monitor's size. Install it with
+// install_screen / scoped_screen after start_gtk_window_system; main thread only.
+std::unique_ptr<screen_service> make_gtk_screen_service();
 
 // The X11 window behind a window of the GTK window system (0 when it has none yet or ws is another
 // kind), for tests that look at the window with X tools.

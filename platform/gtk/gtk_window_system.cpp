@@ -893,7 +893,32 @@ class gtk_window_system final : public window_system {
   window_handler desktop_handler_;
 };
 
+class gtk_screen final : public screen_service {
+ public:
+  screen_handle acquire() override {
+    std::lock_guard lock(mutex_);
+    return next_++;
+  }
+  void release(screen_handle) override {}
+  screen_metrics metrics(screen_handle handle) override {
+    if (handle == 0) return {};
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* m = gdk_display_get_primary_monitor(display);
+    if (m == nullptr && gdk_display_get_n_monitors(display) > 0) m = gdk_display_get_monitor(display, 0);
+    if (m == nullptr) return {};
+    GdkRectangle g{};
+    gdk_monitor_get_geometry(m, &g);
+    return {96, g.width, g.height};
+  }
+
+ private:
+  std::mutex mutex_;
+  screen_handle next_ = 1;
+};
+
 }  // namespace
+
+std::unique_ptr<screen_service> make_gtk_screen_service() { return std::make_unique<gtk_screen>(); }
 
 std::unique_ptr<window_system> start_gtk_window_system(std::string& error) {
   if (g_system != nullptr) {

@@ -420,6 +420,14 @@ TEST(GtkDesktop, MonitorsDesktopShownAndCursors) {
   ASSERT_TRUE(x11_test::set_showing_desktop(false));
   EXPECT_FALSE(g_ws->desktop_shown());
   EXPECT_TRUE(g_ws->cursor_available(platform::cursor_kind::arrow));
+  const std::unique_ptr<platform::screen_service> screen = platform::make_gtk_screen_service();
+  const platform::screen_handle dc = screen->acquire();
+  ASSERT_NE(dc, 0u);
+  const platform::screen_metrics metrics = screen->metrics(dc);
+  EXPECT_EQ(metrics.dpi_y, 96);
+  EXPECT_EQ(metrics.width, 1280);
+  EXPECT_EQ(metrics.height, 800);
+  screen->release(dc);
   xdotool("mousemove 640 400");
   run_for(50);
   EXPECT_EQ(g_ws->pointer().position, (platform::point{640, 400}));

@@ -233,14 +233,15 @@ const headless_window_system::window_state* headless_window_system::window(windo
   return w != nullptr ? &w->state : nullptr;
 }
 
-void headless_window_system::deliver(window_id id, const window_event& event) {
+bool headless_window_system::deliver(window_id id, const window_event& event) {
   window_entry* w = find(id);
-  if (w == nullptr || !w->handler) return;
+  if (w == nullptr || !w->handler) return false;
   window_event e = event;
   e.window = id;
   // A copy: the handler may destroy its own window.
   const window_handler handler = w->handler;
   handler(e);
+  return e.handled;
 }
 
 window_id headless_window_system::create_window(const window_options& options, window_handler handler) {
@@ -522,8 +523,31 @@ point headless_window_system::screen_origin(window_id id) const {
 }
 
 bool headless_window_system::inject(window_id id, window_event event) {
-  if (find(id) == nullptr) return false;
-  deliver(id, event);
+  return deliver(id, event);
+}
+
+window_id headless_window_system::inject_key(event_kind kind, key_code key, std::uint32_t character,
+                                             std::uint32_t modifiers) {
+  const window_id top = foreground_;
+  if (top == 0) return 0;
+  window_event e;
+  e.kind = kind;
+  e.key = key;
+  e.character = character;
+  e.modifiers = modifiers;
+  if (deliver(top, e)) return top;
+  const window_entry* w = find(top);
+  const window_id focus = w != nullptr ? w->state.focused_control : 0;
+  if (focus == 0 || find(focus) == nullptr) return top;
+  deliver(focus, e);
+  return focus;
+}
+
+bool headless_window_system::focus_control(window_id id) {
+  window_entry* c = find(id);
+  if (c == nullptr || c->state.kind != window_kind::control) return false;
+  find(c->state.parent)->state.focused_control = id;
+  note("focus " + id_text(id));
   return true;
 }
 

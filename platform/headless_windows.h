@@ -40,6 +40,7 @@ class headless_window_system final : public window_system {
     bool skip_pager = false;
     bool click_through = false;
     cursor_kind cursor = cursor_kind::arrow;
+    window_id focused_control = 0;  // top levels: the control that gets the keys
     // The last picture presented: tightly packed premultiplied B, G, R, A rows.
     std::vector<std::uint8_t> frame;
     std::int32_t frame_width = 0;
@@ -62,8 +63,13 @@ class headless_window_system final : public window_system {
   // (default one hour of virtual time), so a test whose modal loop is never quit ends.
   void set_loop_limit_milliseconds(std::int64_t ms) { loop_limit_ns_ = ms * 1'000'000; }
 
-  // --- Input. Delivers the event to the window as it is (window and coordinates as given).
+  // --- Input. Delivers the event to the window as it is (window and coordinates as given); answers
+  // whether the handler marked it handled.
   bool inject(window_id window, window_event event);
+  // A key as the desktop delivers it: to the foreground window first, then, unless its handler marked
+  // the key handled, to that window's focused control. Answers the window that took it last, 0 when
+  // no window of ours has the focus.
+  window_id inject_key(event_kind kind, key_code key, std::uint32_t character = 0, std::uint32_t modifiers = 0);
   // A pointer event at a screen point, routed as the desktop routes it: to the capturing window, else
   // to the topmost visible window under the point that is not click-through (to its control under the
   // point, if any), in that window's client coordinates. Moves the pointer and keeps the held buttons
@@ -122,6 +128,7 @@ class headless_window_system final : public window_system {
   bool present(window_id window, const pixel_view& picture, std::uint8_t constant_alpha) override;
   bool invalidate(window_id window) override;
   bool set_cursor(window_id window, cursor_kind cursor) override;
+  bool focus_control(window_id control) override;
   bool capture_mouse(window_id window) override;
   void release_mouse() override;
   window_id mouse_capture() const override { return capture_; }
@@ -153,7 +160,7 @@ class headless_window_system final : public window_system {
   window_entry* find(window_id id);
   const window_entry* find(window_id id) const;
   void note(std::string line) { log_.push_back(std::move(line)); }
-  void deliver(window_id id, const window_event& event);
+  bool deliver(window_id id, const window_event& event);
   void set_focus(window_id id);
   void raise_to_top(window_id id);
   point screen_origin(window_id id) const;

@@ -43,6 +43,7 @@ class no_window_system final : public window_system {
   bool present(window_id, const pixel_view&, std::uint8_t) override { return false; }
   bool invalidate(window_id) override { return false; }
   bool set_cursor(window_id, cursor_kind) override { return false; }
+  bool focus_control(window_id) override { return false; }
   bool capture_mouse(window_id) override { return false; }
   void release_mouse() override {}
   window_id mouse_capture() const override { return 0; }

@@ -93,6 +93,10 @@ struct window_event {
   std::uint32_t modifiers = 0;   // modifier bits held when the event happened
   key_code key = key_code::other;
   std::uint32_t character = 0;   // key events
+  // A key event reaches its top-level window before the control with the focus (key preview); the
+  // window's handler sets this to keep the key from the control and the window's standard widgets
+  // (Enter and Esc of a dialog, for instance).
+  mutable bool handled = false;
 };
 
 // Called on the loop's thread for each event of one window.
@@ -200,6 +204,9 @@ class window_system {
   // Asks for a paint event soon; several requests make one.
   virtual bool invalidate(window_id window) = 0;
   virtual bool set_cursor(window_id window, cursor_kind cursor) = 0;
+  // Gives a control the keyboard focus within its window (the keys reach it while the window has the
+  // focus, after the window's own handler).
+  virtual bool focus_control(window_id control) = 0;
   // Mouse events go to this window, wherever the pointer is, until release_mouse() or until another
   // window takes the capture; the window losing the capture gets capture_lost either way.
   virtual bool capture_mouse(window_id window) = 0;

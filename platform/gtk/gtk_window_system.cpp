@@ -428,6 +428,13 @@ class gtk_window_system final : public window_system {
     return true;
   }
 
+  bool focus_control(window_id id) override {
+    entry* e = find(id);
+    if (e == nullptr || e->kind != window_kind::control) return false;
+    gtk_widget_grab_focus(e->widget);
+    return true;
+  }
+
   bool capture_mouse(window_id id) override {
     entry* e = find(id);
     if (e == nullptr) return false;
@@ -629,13 +636,15 @@ class gtk_window_system final : public window_system {
     return from_data(g_object_get_data(G_OBJECT(widget), "dialora-window"));
   }
 
-  void deliver(window_id id, window_event ev) {
+  // Answers whether the handler marked the event handled.
+  bool deliver(window_id id, window_event ev) {
     entry* e = find(id);
-    if (e == nullptr || !e->handler) return;
+    if (e == nullptr || !e->handler) return false;
     ev.window = id;
     // A copy: the handler may destroy its own window.
     const window_handler handler = e->handler;
     handler(ev);
+    return ev.handled;
   }
 
   void lost_capture(window_id id) {
@@ -783,8 +792,8 @@ class gtk_window_system final : public window_system {
     ev.key = key_of(event->keyval);
     ev.character = gdk_keyval_to_unicode(event->keyval);
     ev.modifiers = modifiers_of(event->state);
-    g_system->deliver(id_of(widget), ev);
-    return FALSE;  // standard widgets inside a dialog still get their keys
+    // Not handled: the key goes on to the focused control and the standard widgets of a dialog.
+    return g_system->deliver(id_of(widget), ev) ? TRUE : FALSE;
   }
 
   static gboolean on_grab_broken(GtkWidget* widget, GdkEventGrabBroken* event, gpointer) {

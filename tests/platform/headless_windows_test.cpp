@@ -212,6 +212,30 @@ TEST_F(HeadlessWindows, ControlsGetPointerEventsInTheirOwnCoordinatesAndDieWithT
   EXPECT_EQ(ws_.window(control), nullptr);
 }
 
+TEST_F(HeadlessWindows, KeysReachTheWindowFirstAndItsFocusedControlUnlessHandled) {
+  std::vector<std::string> keys;
+  window_options o;
+  const window_id dialog = ws_.create_window(o, [&](const window_event& e) {
+    if (e.kind != event_kind::key_down) return;
+    keys.push_back("dialog " + std::to_string(e.character));
+    e.handled = e.key == platform::key_code::escape;  // a dialog keeps Esc from its controls
+  });
+  o.kind = window_kind::control;
+  o.parent = dialog;
+  o.bounds = {0, 0, 10, 10};
+  const window_id edit = ws_.create_window(o, [&](const window_event& e) {
+    if (e.kind == event_kind::key_down) keys.push_back("edit " + std::to_string(e.character));
+  });
+  EXPECT_EQ(ws_.inject_key(event_kind::key_down, platform::key_code::other, 'a'), 0u);  // nothing has the focus
+  ws_.show_window(dialog, platform::show_mode::activate);
+  EXPECT_EQ(ws_.inject_key(event_kind::key_down, platform::key_code::other, 'a'), dialog);  // no focused control
+  ASSERT_TRUE(ws_.focus_control(edit));
+  EXPECT_FALSE(ws_.focus_control(dialog));  // only controls take it this way
+  EXPECT_EQ(ws_.inject_key(event_kind::key_down, platform::key_code::other, 'b'), edit);
+  EXPECT_EQ(ws_.inject_key(event_kind::key_down, platform::key_code::escape, 27), dialog);
+  EXPECT_EQ(keys, (std::vector<std::string>{"dialog 97", "dialog 98", "edit 98", "dialog 27"}));
+}
+
 TEST_F(HeadlessWindows, PointerStateKeepsHeldButtonsAndKeys) {
   const window_id w = make_window(window_kind::framed, {0, 0, 100, 100});
   ws_.show_window(w, platform::show_mode::activate);

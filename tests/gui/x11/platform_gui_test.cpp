@@ -284,6 +284,33 @@ TEST(GtkWindows, ForcedForegroundWindowGetsTheKeys) {
   EXPECT_EQ(last_character, std::uint32_t('a'));
 }
 
+TEST(GtkWindows, AWindowSeesKeysBeforeItsFocusedControlAndCanKeepThem) {
+  std::vector<std::string> keys;
+  window_options o;
+  o.bounds = {300, 450, 400, 550};
+  const window_id dialog = g_ws->create_window(o, [&](const window_event& e) {
+    if (e.kind != event_kind::key_down) return;
+    keys.push_back("dialog " + std::to_string(e.character));
+    e.handled = e.key == platform::key_code::escape;
+  });
+  o.kind = window_kind::control;
+  o.parent = dialog;
+  o.bounds = {10, 10, 60, 60};
+  const window_id edit = g_ws->create_window(o, [&](const window_event& e) {
+    if (e.kind == event_kind::key_down) keys.push_back("edit " + std::to_string(e.character));
+  });
+  g_ws->show_window(edit, platform::show_mode::no_activate);
+  g_ws->show_window(dialog, platform::show_mode::activate);
+  run_for(100);
+  ASSERT_TRUE(g_ws->force_foreground(dialog));
+  ASSERT_TRUE(g_ws->focus_control(edit));
+  run_for(50);
+  xdotool("key Escape b");
+  ASSERT_TRUE(run_until([&] { return keys.size() == 3; })) << keys.size();
+  EXPECT_EQ(keys, (std::vector<std::string>{"dialog 27", "dialog 98", "edit 98"}));
+  g_ws->destroy_window(dialog);
+}
+
 TEST(GtkWindows, ControlsPaintAndGetEventsInTheirOwnCoordinates) {
   const std::vector<std::uint8_t> dark = solid(300, 30, 30, 30, 255);
   const std::vector<std::uint8_t> green = solid(100, 0, 200, 0, 255);

@@ -277,24 +277,24 @@ class gtk_window_system final : public window_system {
   bool move_window(window_id id, point p) override {
     entry* e = find(id);
     if (e == nullptr) return false;
+    e->bounds = {p.x, p.y, p.x + e->bounds.width(), p.y + e->bounds.height()};
     if (e->kind == window_kind::control)
       gtk_fixed_move(GTK_FIXED(find(e->parent)->fixed), e->widget, p.x, p.y);
     else
-      gtk_window_move(GTK_WINDOW(e->widget), p.x, p.y);
-    e->bounds = {p.x, p.y, p.x + e->bounds.width(), p.y + e->bounds.height()};
+      apply_geometry(*e);
     return true;
   }
 
   bool resize_window(window_id id, std::int32_t width, std::int32_t height) override {
     entry* e = find(id);
     if (e == nullptr || width < 0 || height < 0) return false;
-    if (e->kind == window_kind::control)
-      gtk_widget_set_size_request(e->widget, width, height);
-    else
-      gtk_window_resize(GTK_WINDOW(e->widget), std::max(width, 1), std::max(height, 1));
     const bool changed = width != e->bounds.width() || height != e->bounds.height();
     e->bounds.right = e->bounds.left + width;
     e->bounds.bottom = e->bounds.top + height;
+    if (e->kind == window_kind::control)
+      gtk_widget_set_size_request(e->widget, width, height);
+    else
+      apply_geometry(*e);
     // Told at once, as the callers expect of a window they size themselves; the desktop's own
     // configure notice that follows then finds the size unchanged.
     if (changed) {
@@ -616,6 +616,10 @@ class gtk_window_system final : public window_system {
     cursor_kind cursor = cursor_kind::arrow;
     bool minimized = false;
     bool focused = false;
+    // Places and sizes asked of the X server that it has not confirmed yet, oldest first. Until the
+    // last one is confirmed, bounds keeps what was asked: a caller that moves a window step by step
+    // with the pointer reads its own last step, not a stale notice of an earlier one.
+    std::deque<rect> requested;
   };
 
   entry* find(window_id id) {
@@ -645,6 +649,26 @@ class gtk_window_system final : public window_system {
     const window_handler handler = e->handler;
     handler(ev);
     return ev.handled;
+  }
+
+  // Asks for the place and size in bounds at once. GTK alone sends a move at once and the size at its
+  // next layout, so a window moved and sized step by step would pass through places and sizes nobody
+  // asked for; one request of both to the server, with GTK told the same, keeps the steps whole.
+  static void apply_geometry(entry& e) {
+    GtkWindow* window = GTK_WINDOW(e.widget);
+    const rect& b = e.bounds;
+    gtk_window_move(window, b.left, b.top);
+    gtk_window_resize(window, std::max(b.width(), 1), std::max(b.height(), 1));
+    GdkWindow* gw = gtk_widget_get_window(e.widget);
+    if (gw != nullptr && gtk_widget_get_mapped(e.widget))
+      gdk_window_move_resize(gw, b.left, b.top, std::max(b.width(), 1), std::max(b.height(), 1));
+    remember_request(e);
+  }
+
+  static void remember_request(entry& e) {
+    // A window that is never shown confirms nothing; its oldest requests are dropped.
+    if (e.requested.size() >= 64) e.requested.pop_front();
+    e.requested.push_back(e.bounds);
   }
 
   void lost_capture(window_id id) {
@@ -819,11 +843,23 @@ class gtk_window_system final : public window_system {
     const window_id id = id_of(widget);
     entry* e = self.find(id);
     if (e == nullptr) return FALSE;
-    const bool resized = event->width != e->bounds.width() || event->height != e->bounds.height();
+    // The first notice comes once the window exists on the server: the cursor can be set now.
+    self.apply_cursor(*e);
     gint x = 0;
     gint y = 0;
     gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
-    e->bounds = {x, y, x + event->width, y + event->height};
+    const rect now{x, y, x + event->width, y + event->height};
+    auto asked = std::find(e->requested.begin(), e->requested.end(), now);
+    if (asked != e->requested.end()) {
+      // The server confirms one of our own requests (already told to the handler); later ones follow.
+      e->requested.erase(e->requested.begin(), asked + 1);
+      if (e->requested.empty()) e->bounds = now;
+      return FALSE;
+    }
+    // Not ours: the window manager or the user placed or sized the window.
+    e->requested.clear();
+    const bool resized = now.width() != e->bounds.width() || now.height() != e->bounds.height();
+    e->bounds = now;
     if (resized) {
       window_event ev;
       ev.kind = event_kind::size;
@@ -831,7 +867,6 @@ class gtk_window_system final : public window_system {
       ev.height = event->height;
       self.deliver(id, ev);
     }
-    if (entry* again = self.find(id)) self.apply_cursor(*again);
     return FALSE;
   }
 

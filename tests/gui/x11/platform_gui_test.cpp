@@ -395,6 +395,26 @@ TEST(GtkWindows, MoveDragLetsThePointerCarryTheWindow) {
   EXPECT_EQ(g_ws->window_rect(w.id), (platform::rect{750, 540, 830, 620}));
 }
 
+TEST(GtkWindows, StepByStepMovesAndSizesAreNotUndoneByTheServersLateNotices) {
+  recorded_window w(window_kind::layered, {900, 600, 960, 660});
+  ASSERT_TRUE(w.show());
+  run_for(50);
+  w.events.clear();
+  // As a drag does: each step reads the place the last one asked for.
+  for (int i = 0; i < 10; ++i) {
+    const platform::rect r = *g_ws->window_rect(w.id);
+    g_ws->move_window(w.id, {r.left + 5, r.top + 3});
+    g_ws->resize_window(w.id, r.width() + 2, r.height() + 2);
+    run_for(5);  // some notices of earlier steps arrive in between
+  }
+  run_for(200);
+  EXPECT_EQ(g_ws->window_rect(w.id), (platform::rect{950, 630, 1030, 710}));
+  EXPECT_EQ(g_ws->client_origin(w.id), (platform::point{950, 630}));  // where the server has it
+  int sizes = 0;
+  for (const auto& e : w.events) sizes += e.kind == event_kind::size;
+  EXPECT_EQ(sizes, 10);  // one per step, none repeated from a late notice
+}
+
 TEST(GtkLoop, TimersOneShotsPostedWorkAndNestedLoopsRunOnTheGLibLoop) {
   window_system& ws = *g_ws;
   const std::thread::id main_thread = std::this_thread::get_id();

@@ -166,6 +166,20 @@ TEST_F(WinInterfaces, LayeredUpdatePresentsThePartFromTheSourcePointWithTheConst
   EXPECT_EQ(s->frames, 2);
 }
 
+TEST_F(WinInterfaces, BottomUpPictureIsReadTopRowFirst) {
+  // Rows stored bottom up, as bitmaps made bottom up keep them: bits points at the top row, which lies
+  // last in memory, and the stride is negative. Row y holds y + 1 in every byte.
+  std::vector<std::uint8_t> memory(3 * 8);
+  for (int y = 0; y < 3; ++y) std::fill_n(&memory[(2 - y) * 8], 8, std::uint8_t(y + 1));
+  const platform::window_id w = layered({0, 0, 2, 2});
+  const rMemoryDC source{&memory[2 * 8], 2, 3, -8};
+  const rWinSize size{2, 2};
+  const rWinPoint from{0, 1};  // rows 1 and 2
+  const rBlendFunction blend{gui::AC_SRC_OVER, 0, 255, gui::AC_SRC_ALPHA};
+  ASSERT_TRUE(gui::update_layered_window(w, nullptr, nullptr, &size, &source, &from, 0, &blend, gui::ULW_ALPHA));
+  EXPECT_EQ(ws_.window(w)->frame, (std::vector<std::uint8_t>{2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3}));
+}
+
 TEST_F(WinInterfaces, PresentedDiscIsKeptAsPixels) {
   // A 64 × 64 disc of radius 24, premultiplied blue at alpha 128, on transparent pixels: what the clock
   // control's back buffer looks like. Pixel centres inside the circle are the disc (no anti-aliasing

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "gui/win_interfaces.h"
@@ -26,9 +28,14 @@ using platform::window_system;
 
 window_system* g_ws = nullptr;
 
+// Set in the child process of GtkStart.WithoutAnXServerTheStartFailsWithAClearMessage, which starts
+// GTK itself without a display.
+bool no_display_probe() { return std::getenv("DIALORA_NO_DISPLAY_PROBE") != nullptr; }
+
 class GtkEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    if (no_display_probe()) return;
     std::string error;
     system_ = platform::start_gtk_window_system(error);
     ASSERT_NE(system_, nullptr) << error;
@@ -214,6 +221,16 @@ TEST(GtkWindows, StackingAndTaskbarHintsReachTheXWindow) {
       x11_test::run("xprop -id " + std::to_string(platform::gtk_x11_window(*g_ws, pinned.id)) + " _NET_WM_STATE");
   EXPECT_NE(below.find("_NET_WM_STATE_BELOW"), std::string::npos) << below;
   EXPECT_EQ(below.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << below;
+
+  // The owner: a dialog of the clock names the clock's window as the one it belongs to.
+  recorded_window dialog(window_kind::framed, {130, 10, 180, 60});
+  ASSERT_TRUE(g_ws->set_owner(dialog.id, clock.id));
+  ASSERT_TRUE(dialog.show());
+  const std::string owner =
+      x11_test::run("xprop -id " + std::to_string(platform::gtk_x11_window(*g_ws, dialog.id)) + " WM_TRANSIENT_FOR");
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "window id # 0x%llx", static_cast<unsigned long long>(xid));
+  EXPECT_NE(owner.find(expected), std::string::npos) << owner << " (" << expected << ")";
 }
 
 TEST(GtkWindows, PointerEventsCarryButtonsWheelAndModifiers) {
@@ -413,6 +430,26 @@ TEST(GtkWindows, StepByStepMovesAndSizesAreNotUndoneByTheServersLateNotices) {
   int sizes = 0;
   for (const auto& e : w.events) sizes += e.kind == event_kind::size;
   EXPECT_EQ(sizes, 10);  // one per step, none repeated from a late notice
+}
+
+TEST(GtkStart, DISABLED_ProbeWithoutDisplay) {
+  ASSERT_TRUE(no_display_probe());
+  std::string error;
+  EXPECT_EQ(platform::start_gtk_window_system(error), nullptr);
+  std::printf("start error: %s\n", error.c_str());
+}
+
+TEST(GtkStart, WithoutAnXServerTheStartFailsWithAClearMessage) {
+  // The same program again, in a process of its own without any display (GTK starts once a process).
+  bool ok = false;
+  const std::string out = x11_test::run(
+      "env -u DISPLAY -u WAYLAND_DISPLAY DIALORA_NO_DISPLAY_PROBE=1 /proc/" + std::to_string(getpid()) +
+          "/exe --gtest_also_run_disabled_tests --gtest_filter=GtkStart.DISABLED_ProbeWithoutDisplay 2>&1",
+      &ok);
+  EXPECT_TRUE(ok) << out;
+  EXPECT_NE(out.find("start error: cannot open the X display: Dialora needs an X server (on Wayland, XWayland)"),
+            std::string::npos)
+      << out;
 }
 
 TEST(GtkLoop, TimersOneShotsPostedWorkAndNestedLoopsRunOnTheGLibLoop) {

@@ -433,12 +433,13 @@ bool headless_window_system::present(window_id id, const pixel_view& picture, st
       (picture.pixels == nullptr && picture.width > 0 && picture.height > 0))
     return false;
   window_state& s = w->state;
-  const std::size_t row = static_cast<std::size_t>(picture.width) * 4;
+  const bool empty = picture.width == 0 || picture.height == 0;
+  const std::size_t row = empty ? 0 : static_cast<std::size_t>(picture.width) * 4;
   s.frame.resize(row * static_cast<std::size_t>(picture.height));
-  for (std::int32_t y = 0; y < picture.height; ++y)
+  for (std::int32_t y = 0; y < picture.height && !empty; ++y)
     std::memcpy(s.frame.data() + row * y, picture.pixels + picture.stride * y, row);
-  s.frame_width = picture.width;
-  s.frame_height = picture.height;
+  s.frame_width = empty ? 0 : picture.width;
+  s.frame_height = empty ? 0 : picture.height;
   s.frame_alpha = constant_alpha;
   ++s.frames;
   return true;

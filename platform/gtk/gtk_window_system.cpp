@@ -390,6 +390,12 @@ class gtk_window_system final : public window_system {
     if (e == nullptr || picture.width < 0 || picture.height < 0 ||
         (picture.pixels == nullptr && picture.width > 0 && picture.height > 0))
       return false;
+    if (picture.width == 0 || picture.height == 0) {
+      if (e->frame != nullptr) cairo_surface_destroy(e->frame);
+      e->frame = nullptr;
+      if (painting_ != id) gtk_widget_queue_draw(e->widget);
+      return true;
+    }
     if (e->frame == nullptr || cairo_image_surface_get_width(e->frame) != picture.width ||
         cairo_image_surface_get_height(e->frame) != picture.height) {
       if (e->frame != nullptr) cairo_surface_destroy(e->frame);
@@ -750,6 +756,12 @@ class gtk_window_system final : public window_system {
     self.painting_ = outer;
     entry* e = self.find(id);
     if (e == nullptr) return TRUE;
+    if (e->frame == nullptr && e->kind == window_kind::framed) {
+      // A dialog that shows no picture of its own has the theme's background behind its controls.
+      gtk_render_background(gtk_widget_get_style_context(widget), cr, 0, 0, gtk_widget_get_allocated_width(widget),
+                            gtk_widget_get_allocated_height(widget));
+      return FALSE;
+    }
     // Cleared first, so that the constant alpha scales the picture against nothing: transparent on an
     // RGBA visual, black elsewhere.
     cairo_save(cr);

@@ -165,6 +165,11 @@ TEST_F(HeadlessWindows, ShowAndInvalidateBringOnePaintAndPresentKeepsThePixels) 
   EXPECT_EQ(s->frame_alpha, 128);
   EXPECT_EQ(s->frames, 1);
   EXPECT_EQ(ws_.foreground_window(), 0u);  // shown without activation
+
+  ASSERT_TRUE(ws_.present(w, {nullptr, 0, 7, 0}, 255));  // empty: the picture is taken away
+  EXPECT_TRUE(s->frame.empty());
+  EXPECT_EQ(s->frame_height, 0);
+  EXPECT_FALSE(ws_.present(w, {nullptr, 1, 1, 4}, 255));  // pixels missing
 }
 
 TEST_F(HeadlessWindows, PointerGoesThroughClickThroughWindowsAndFollowsTheCapture) {

@@ -79,14 +79,17 @@ struct recorded_window {
   std::vector<window_event> events;
   int paints = 0;
 
-  recorded_window(window_kind kind, platform::rect bounds, std::function<void(recorded_window&)> on_paint = {}) {
+  std::function<void(recorded_window&)> paint_hook;
+
+  recorded_window(window_kind kind, platform::rect bounds, std::function<void(recorded_window&)> on_paint = {})
+      : paint_hook(std::move(on_paint)) {
     window_options o;
     o.kind = kind;
     o.bounds = bounds;
-    id = g_ws->create_window(o, [this, on_paint](const window_event& e) {
+    id = g_ws->create_window(o, [this](const window_event& e) {
       if (e.kind == event_kind::paint) {
         ++paints;
-        if (on_paint) on_paint(*this);
+        if (paint_hook) paint_hook(*this);
         return;
       }
       events.push_back(e);
@@ -376,6 +379,21 @@ TEST(GtkWindows, ControlsPaintAndGetEventsInTheirOwnCoordinates) {
   };
   EXPECT_EQ(bgr(100, 110), (std::vector<int>{0, 200, 0}));   // inside the control
   EXPECT_EQ(bgr(20, 20), (std::vector<int>{30, 30, 30}));    // the dialog around it
+
+  // A dialog that presents nothing shows the theme's background around its control: not black (what an
+  // unpainted window on this screen shows), and the same grey on every side.
+  dialog.paint_hook = nullptr;
+  g_ws->present(dialog.id, {nullptr, 0, 0, 0}, 255);
+  ASSERT_TRUE(g_ws->invalidate(dialog.id));
+  run_for(150);
+  const std::vector<std::uint8_t> themed = x11_test::grab_screen(600, 100, 300, 300);
+  ASSERT_TRUE(gui_test::write_picture_png(test_support::test_output_dir() / "gui_x11_dialog_with_control.png", 300,
+                                          300, themed.data(), 300 * 4));
+  const std::uint8_t* corner = &themed[(20 * 300 + 20) * 4];
+  EXPECT_GT(corner[0] + corner[1] + corner[2], 3 * 100) << int(corner[0]);
+  const std::uint8_t* far = &themed[(280 * 300 + 280) * 4];
+  EXPECT_EQ(std::vector<int>(corner, corner + 3), std::vector<int>(far, far + 3));
+  EXPECT_EQ(themed[(110 * 300 + 100) * 4 + 1], 200);  // the control keeps its picture
   g_ws->destroy_window(dialog.id);
   dialog.id = 0;
 }

@@ -197,10 +197,10 @@ class window_system {
   virtual bool begin_move_drag(window_id window, mouse_button button, point screen) = 0;
   // On: the mouse passes through the window to whatever lies below it (an empty input shape).
   virtual bool set_click_through(window_id window, bool on) = 0;
-  // Shows a picture in the window, stretched never: the window's top-left shows pixel (0, 0), and
+  // Shows a picture in the window, never stretched: the window's top-left shows pixel (0, 0), and
   // what the picture does not cover is transparent (layered) or black. constant_alpha scales the
-  // whole picture (255 unchanged). An empty picture (0 × 0) takes the window's picture away. Called
-  // inside a paint event or at any other time.
+  // whole picture (255 unchanged). An empty picture (0 × 0) takes the window's picture away; a framed
+  // window without one shows the theme's background. Called inside a paint event or at any other time.
   virtual bool present(window_id window, const pixel_view& picture, std::uint8_t constant_alpha) = 0;
   // Asks for a paint event soon; several requests make one.
   virtual bool invalidate(window_id window) = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -82,6 +83,20 @@ const char* cursor_name(cursor_kind cursor) {
 }
 
 rect rect_of(const GdkRectangle& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
+
+// Runs a handler, timer callback or posted work called from GLib. The callers' code follows the
+// framework's idiom and does not throw; should something still escape, it stops here, is logged through
+// GLib and the loop goes on, since an exception must not unwind through GLib's C frames.
+template <class Call>
+void call_from_glib(Call&& call) {
+  try {  // the GLib boundary: nothing may unwind through its C frames
+    call();
+  } catch (const std::exception& e) {
+    g_warning("Dialora: an exception left a window handler or timer: %s", e.what());
+  } catch (...) {
+    g_warning("Dialora: an exception left a window handler or timer");
+  }
+}
 
 class gtk_window_system final : public window_system {
  public:
@@ -653,7 +668,7 @@ class gtk_window_system final : public window_system {
     ev.window = id;
     // A copy: the handler may destroy its own window.
     const window_handler handler = e->handler;
-    handler(ev);
+    call_from_glib([&] { handler(ev); });
     return ev.handled;
   }
 
@@ -712,7 +727,7 @@ class gtk_window_system final : public window_system {
     const bool repeating = it->second.repeating;
     if (!repeating) self.timers_.erase(it);
     self.firing_ = id;
-    (*callback)();
+    call_from_glib(*callback);
     self.firing_ = 0;
     if (!repeating) return G_SOURCE_REMOVE;
     it = self.timers_.find(id);
@@ -740,7 +755,7 @@ class gtk_window_system final : public window_system {
         work = std::move(self.posted_.front());
         self.posted_.pop_front();
       }
-      work();
+      call_from_glib(work);
     }
   }
 
@@ -932,7 +947,7 @@ class gtk_window_system final : public window_system {
     window_event ev;
     ev.kind = event_kind::monitors_changed;
     const window_handler handler = desktop_handler_;
-    handler(ev);
+    call_from_glib([&] { handler(ev); });
   }
 
   std::map<timer_id, timer> timers_;

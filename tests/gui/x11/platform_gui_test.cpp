@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -495,6 +496,12 @@ TEST(GtkLoop, TimersOneShotsPostedWorkAndNestedLoopsRunOnTheGLibLoop) {
   EXPECT_GT(ticks_nested, 0);
   EXPECT_TRUE(posted_on_main);
   EXPECT_EQ(ws.loop_depth(), 0);
+
+  // An exception escaping a callback stops at the loop, which goes on.
+  bool after = false;
+  ws.call_once(1, [] { throw std::runtime_error("escaped"); });
+  ws.call_once(5, [&] { after = true; });
+  EXPECT_TRUE(run_until([&] { return after; }, 1000));
 
   // A slower interval takes over after the period already running: a 10 ms timer set to 10 s fires
   // once more at most within the next 200 ms.

@@ -602,6 +602,55 @@ std::vector<window_id> headless_window_system::stacking_order() const {
   return order;
 }
 
+std::vector<std::uint8_t> headless_window_system::compose_screen(rect area, std::uint32_t root_bgr) const {
+  const std::int32_t w = std::max(area.width(), 0);
+  const std::int32_t h = std::max(area.height(), 0);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);
+  for (std::size_t i = 0; i < out.size(); i += 4) {
+    out[i] = std::uint8_t(root_bgr);
+    out[i + 1] = std::uint8_t(root_bgr >> 8);
+    out[i + 2] = std::uint8_t(root_bgr >> 16);
+    out[i + 3] = 255;
+  }
+  // x × y / 255 rounded to the nearest, exact for bytes.
+  auto mul = [](unsigned x, unsigned y) {
+    const unsigned t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+  };
+  // Lays one window's picture (or, for a framed window, its background) over the screen.
+  auto lay = [&](const window_entry& win, point origin, bool opaque) {
+    const window_state& s = win.state;
+    const rect r{origin.x, origin.y, origin.x + s.bounds.width(), origin.y + s.bounds.height()};
+    for (std::int32_t y = std::max(r.top, area.top); y < std::min(r.bottom, area.bottom); ++y) {
+      for (std::int32_t x = std::max(r.left, area.left); x < std::min(r.right, area.right); ++x) {
+        std::uint8_t* d = &out[(static_cast<std::size_t>(y - area.top) * w + (x - area.left)) * 4];
+        const std::int32_t fx = x - r.left;
+        const std::int32_t fy = y - r.top;
+        const bool covered = fx < s.frame_width && fy < s.frame_height;
+        if (!covered) {
+          if (opaque) d[0] = 244, d[1] = 245, d[2] = 246;
+          continue;
+        }
+        const std::uint8_t* p = &s.frame[(static_cast<std::size_t>(fy) * s.frame_width + fx) * 4];
+        const unsigned a = mul(p[3], s.frame_alpha);
+        for (int c = 0; c < 3; ++c) {
+          const unsigned src = mul(p[c], s.frame_alpha);
+          d[c] = std::uint8_t(opaque ? src : std::min(255u, src + mul(d[c], 255 - a)));
+        }
+      }
+    }
+  };
+  const std::vector<window_id> order = stacking_order();
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    const window_entry* top = find(*it);
+    lay(*top, screen_origin(*it), top->state.kind == window_kind::framed);
+    // Controls share their window's visual: opaque in a framed window.
+    for (const auto& [child, c] : windows_)
+      if (c.state.parent == *it && c.state.visible) lay(c, screen_origin(child), top->state.kind == window_kind::framed);
+  }
+  return out;
+}
+
 // --- The desktop.
 
 void headless_window_system::set_monitors(std::vector<monitor_info> monitors) {

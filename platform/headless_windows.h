@@ -96,6 +96,13 @@ class headless_window_system final : public window_system {
   const window_state* window(window_id id) const;
   // Visible top-level windows from the top of the stack down.
   std::vector<window_id> stacking_order() const;
+  // What a screen with a compositing manager shows of `area`: the root colour (B, G, R bytes of
+  // root_bgr, 0xRRGGBB), then every visible window from the bottom of the stack up with its controls,
+  // each picture scaled by its constant alpha and laid over what is below (premultiplied "over",
+  // rounded to the nearest). A framed window and its controls are opaque: their pictures show over
+  // black, and where a framed window has none, the theme's light grey (246, 245, 244). Answers tightly
+  // packed B, G, R, A rows (A 255).
+  std::vector<std::uint8_t> compose_screen(rect area, std::uint32_t root_bgr) const;
   // One line per window operation, e.g. "show 1 no_activate", "stacking 1 keep_above".
   const std::vector<std::string>& log() const { return log_; }
   void clear_log() { log_.clear(); }

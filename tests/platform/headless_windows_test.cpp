@@ -172,6 +172,32 @@ TEST_F(HeadlessWindows, ShowAndInvalidateBringOnePaintAndPresentKeepsThePixels) 
   EXPECT_FALSE(ws_.present(w, {nullptr, 1, 1, 4}, 255));  // pixels missing
 }
 
+TEST_F(HeadlessWindows, ComposedScreenBlendsLayeredWindowsOverTheRootAsWorkedOut) {
+  // The numbers of the same scene on a real X screen with a compositing manager (tests/gui/x11).
+  const window_id disc = make_window(window_kind::layered, {0, 0, 2, 1});
+  const window_id white = make_window(window_kind::layered, {1, 0, 3, 1});
+  const window_id dialog = make_window(window_kind::framed, {0, 1, 3, 2});
+  for (const window_id w : {dialog, disc, white}) ws_.show_window(w, platform::show_mode::no_activate);
+  const std::uint8_t yellow_half[] = {0, 128, 128, 128, 0, 0, 0, 0};   // B, G, R, A premultiplied; then clear
+  const std::uint8_t white_full[] = {255, 255, 255, 255, 255, 255, 255, 255};
+  const std::uint8_t grey_half[] = {50, 50, 50, 128};
+  ws_.present(disc, {yellow_half, 2, 1, 8}, 255);
+  ws_.present(white, {white_full, 2, 1, 8}, 51);
+  ws_.present(dialog, {grey_half, 1, 1, 4}, 255);
+  const std::vector<std::uint8_t> screen = ws_.compose_screen({0, 0, 4, 2}, 0x2850A0);  // R 40, G 80, B 160
+  auto at = [&](int x, int y) { return std::vector<int>(&screen[(y * 4 + x) * 4], &screen[(y * 4 + x) * 4 + 4]); };
+  // Yellow at alpha 128 over the root: 128 + 40 × 127 / 255 = 148, 128 + 80 × 127 / 255 = 168,
+  // 160 × 127 / 255 = 80.
+  EXPECT_EQ(at(0, 0), (std::vector<int>{80, 168, 148, 255}));
+  // White at constant alpha 51 (over the clear half of the disc): 51 + 0.8 × root.
+  EXPECT_EQ(at(1, 0), (std::vector<int>{179, 115, 83, 255}));
+  EXPECT_EQ(at(2, 0), (std::vector<int>{179, 115, 83, 255}));
+  EXPECT_EQ(at(3, 0), (std::vector<int>{160, 80, 40, 255}));  // the root
+  // The framed window is opaque: its half-transparent grey shows as it is, the rest is the theme's grey.
+  EXPECT_EQ(at(0, 1), (std::vector<int>{50, 50, 50, 255}));
+  EXPECT_EQ(at(1, 1), (std::vector<int>{244, 245, 246, 255}));
+}
+
 TEST_F(HeadlessWindows, PointerGoesThroughClickThroughWindowsAndFollowsTheCapture) {
   const window_id below = make_window(window_kind::framed, {0, 0, 100, 100});
   const window_id above = make_window(window_kind::layered, {50, 50, 150, 150});

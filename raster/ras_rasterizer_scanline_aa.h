@@ -61,11 +61,6 @@ private:
 // renders incompletely, and cell_limit_reached() tells the caller so.
 class rasterizer_scanline_aa {
 public:
-    // Coordinates are clamped to ±2^29 subpixels (±2,097,152 pixels) when they are converted, so
-    // that the difference of any two fits the 32-bit cell arithmetic. upscale maps NaN to 0; the
-    // pixel entry points never hand it one.
-    static constexpr int coord_limit = 1 << 29;
-
     rasterizer_scanline_aa();
 
     void reset();
@@ -89,13 +84,15 @@ public:
     }
     unsigned apply_gamma(unsigned cover) const { return m_gamma[cover]; }
 
-    // Pixel coordinates to subpixel units, truncated toward zero (upscale(-0.3) = -76).
+    // Pixel coordinates to subpixel units, truncated toward zero (upscale(-0.3) = -76), held within
+    // ±subpixel_coord_limit so that the difference of any two fits the 32-bit cell arithmetic.
+    // upscale maps NaN to 0; the pixel entry points never hand it one.
     static int upscale(double v)
     {
         if (!(v == v)) return 0;
         const double s = v * poly_subpixel_scale;
-        if (s >= coord_limit) return coord_limit;
-        if (s <= -coord_limit) return -coord_limit;
+        if (s >= subpixel_coord_limit) return subpixel_coord_limit;
+        if (s <= -subpixel_coord_limit) return -subpixel_coord_limit;
         return static_cast<int>(s);
     }
 

@@ -84,7 +84,7 @@ void render_scanline_aa_solid(const Scanline& sl, BaseRenderer& ren, const rgba8
             ren.blend_solid_hspan(x, y, span->len, color, span->covers);
         } else {
             // A solid run: one coverage byte for all of its pixels.
-            ren.blend_hline(x, y, x - span->len - 1, color, *span->covers);
+            ren.blend_hline_to(x, y, x - span->len - 1, color, *span->covers);
         }
         if (--num_spans == 0) break;
         ++span;
@@ -99,7 +99,7 @@ void render_scanline_bin_solid(const Scanline& sl, BaseRenderer& ren, const rgba
     auto span = sl.begin();
     for (;;) {
         const int len = span->len < 0 ? -span->len : span->len;
-        ren.blend_hline(span->x, y, span->x + len - 1, color, 255);
+        ren.blend_hline_to(span->x, y, span->x + len - 1, color, 255);
         if (--num_spans == 0) break;
         ++span;
     }

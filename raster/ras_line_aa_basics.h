@@ -25,8 +25,8 @@ constexpr int line_mr(int x) { return shr_int32(x, line_subpixel_shift - line_mr
 constexpr int line_dbl_hr(int x) { return shl_int32(x, line_subpixel_shift); }
 
 // Pixels to 1/256 pixel, truncated toward zero (-0.9 gives -230, not -231); NaN gives 0 and the
-// result is held within ±subpixel_coord_limit, so that the difference of two line coordinates, and a
-// coordinate plus a difference, still fit in 32 bits.
+// result is held within ±subpixel_coord_limit, so that the difference of two line coordinates,
+// and a coordinate plus a difference, still fit in 32 bits.
 constexpr int line_coord(double x)
 {
     if (!(x == x)) return 0;

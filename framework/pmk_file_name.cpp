@@ -54,6 +54,288 @@ void fail(rFileNameScan& s, int32_t code, std::string_view before, size_t offset
   s.phase.assign("{").append(before).append(" at offs ").append(std::to_string(offset)).append("}");
 }
 
+// The scan of one path text, left to right: each character is taken in the state the ones before it
+// left (the prefix and root states, then the folders, names and extensions), and the end of the text
+// settles what a half-read part was. The record's positions are filled in as the parts show.
+class PathScanner {
+ public:
+  explicit PathScanner(rFileNameScan& s) : mScan(s) {}
+
+  // False when the character makes the text malformed; the record then holds code and phase.
+  bool step(size_t here, char ch) {
+    if (forbidden(ch, mState)) {
+      // Right after a drive letter ":" is allowed, so the phase text leaves it out of the list.
+      const bool after_drive = mState == State::drive_letter;
+      fail(mScan, errCharNotAllowed, after_drive ? "#0..#31,<>/\"|" : "#0..#31,<>/:\"|", here);
+      return false;
+    }
+    switch (mState) {
+      case State::begin:
+      case State::one_backslash:
+      case State::two_backslashes:
+      case State::question_mark:
+      case State::after_prefix:
+      case State::prefix_backslash:
+      case State::prefix_two_backslashes:
+        return step_prefix(here, ch);
+      case State::drive_letter:
+      case State::server_name:
+      case State::server_backslash:
+      case State::share_name:
+      case State::after_colon:
+        return step_root(here, ch);
+      case State::after_backslash:
+      case State::in_name:
+      case State::dot_run:
+      case State::in_extension:
+        return step_folders(here, ch);
+    }
+    return true;
+  }
+
+  // The end of the text at offset end: a part left half-read is settled, or the text was cut short.
+  void finish(size_t end) {
+    switch (mState) {
+      case State::one_backslash:  // a lone backslash: the root folder
+        mScan.prefix = mScan.root = npos;
+        ++mFolders;
+        break;
+      case State::two_backslashes:
+        fail(mScan, errSeqNotComplete, "\\\\", end);
+        return;
+      case State::question_mark:
+        fail(mScan, errSeqNotComplete, "\\\\?", end);
+        return;
+      case State::drive_letter:  // a single letter is a name
+        mScan.root = mScan.first_folder = npos;
+        break;
+      case State::server_name:
+      case State::server_backslash:
+        fail(mScan, errSeqNotComplete, "\\\\UNC", end);
+        return;
+      case State::dot_run:  // trailing dots belong to the name: no extension
+        if (mScan.name == npos) mScan.name = mScan.dot;
+        mScan.dot = npos;
+        break;
+      default:
+        break;
+    }
+    if (mFolders == 0) mScan.first_folder = npos;
+    mScan.folders = mFolders > INT32_MAX ? INT32_MAX : static_cast<int32_t>(mFolders);
+  }
+
+ private:
+  // The leading backslashes: the root folder, a network root or the long-path prefix "\\?\".
+  bool step_prefix(size_t here, char ch) {
+    switch (mState) {
+      case State::begin:
+        if (ch == '\\') {
+          mScan.prefix = mScan.root = mScan.first_folder = here;
+          mState = State::one_backslash;
+        } else {
+          path_start(here, ch);
+        }
+        return true;
+      case State::one_backslash:
+        if (ch == '\\') {
+          mState = State::two_backslashes;
+        } else {
+          // Not a network root: the backslash was the root folder, and no prefix can follow.
+          mScan.prefix = npos;
+          root_folder_ends(here, ch);
+        }
+        return true;
+      case State::two_backslashes:
+        if (ch == '?') {
+          mState = State::question_mark;
+        } else if (ch == '\\') {
+          fail(mScan, errCharNotExpected, "\\\\\\", here);
+          return false;
+        } else {
+          mScan.prefix = mScan.first_folder = npos;
+          mState = State::server_name;
+        }
+        return true;
+      case State::question_mark:
+        if (ch != '\\') {
+          fail(mScan, errCharNotExpected, std::string("\\\\?") + ch, here);
+          return false;
+        }
+        mScan.root = mScan.first_folder = npos;
+        mState = State::after_prefix;
+        return true;
+      case State::after_prefix:
+        if (ch == '\\') {
+          mScan.root = mScan.first_folder = here;
+          mState = State::prefix_backslash;
+        } else {
+          path_start(here, ch);
+        }
+        return true;
+      case State::prefix_backslash:
+        if (ch == '\\') {
+          mState = State::prefix_two_backslashes;
+        } else {
+          root_folder_ends(here, ch);
+        }
+        return true;
+      case State::prefix_two_backslashes:
+        if (ch == '?' || ch == '\\') {
+          fail(mScan, errCharNotExpected, std::string("\\\\") + ch, here);
+          return false;
+        }
+        mScan.first_folder = npos;
+        mState = State::server_name;
+        return true;
+      default:
+        return true;
+    }
+  }
+
+  // A drive letter and its colon, or a network root's server and share.
+  bool step_root(size_t here, char ch) {
+    switch (mState) {
+      case State::drive_letter:
+        if (ch == '.') {
+          mScan.root = npos;
+          dot_run(here);
+        } else if (ch == ':') {
+          mScan.first_folder = mScan.name = npos;
+          mState = State::after_colon;
+        } else if (ch == '\\') {
+          mScan.root = mScan.name = npos;
+          ++mFolders;
+          mState = State::after_backslash;
+        } else {
+          mScan.root = npos;
+          mState = State::in_name;
+        }
+        return true;
+      case State::server_name:
+        if (ch == '\\') mState = State::server_backslash;
+        return true;
+      case State::server_backslash:
+        if (ch == '\\') {
+          fail(mScan, errCharNotExpected, "\\\\", here);
+          return false;
+        }
+        mState = State::share_name;
+        return true;
+      case State::share_name:
+        if (ch == '\\') {
+          mScan.first_folder = here;
+          ++mFolders;
+          mState = State::after_backslash;
+        }
+        return true;
+      case State::after_colon:
+        if (ch == '.') {
+          mScan.first_folder = here;
+          dot_run(here);
+        } else if (ch == '\\') {
+          mScan.first_folder = here;
+          folder_ends();
+        } else {
+          mScan.first_folder = mScan.name = here;
+          mState = State::in_name;
+        }
+        return true;
+      default:
+        return true;
+    }
+  }
+
+  // Folders, the name and the extension, each ended by a backslash or the end of the text.
+  bool step_folders(size_t here, char ch) {
+    switch (mState) {
+      case State::after_backslash:
+        if (ch == '.') {
+          dot_run(here);
+        } else if (ch == '\\') {
+          fail(mScan, errCharNotExpected, "\\\\", here);
+          return false;
+        } else {
+          mScan.name = here;
+          mState = State::in_name;
+        }
+        return true;
+      case State::in_name:
+        if (ch == '.') {
+          dot_run(here);
+        } else if (ch == '\\') {
+          folder_ends();
+        }
+        return true;
+      case State::dot_run:
+        if (ch == '.') {
+          if (mScan.name == npos) mScan.name = mScan.dot;
+          mScan.dot = here;
+          ++mDots;
+        } else if (ch == '\\') {
+          // Only ".." may stand as a folder; ".", "name." and "..." may not.
+          if (mDots != 2) {
+            fail(mScan, errCharNotExpected, ".\\", here);
+            return false;
+          }
+          folder_ends();
+        } else {
+          mState = State::in_extension;
+        }
+        return true;
+      case State::in_extension:
+        if (ch == '.') {
+          if (mScan.name == npos) mScan.name = mScan.dot;
+          mScan.dot = here;
+        } else if (ch == '\\') {
+          folder_ends();
+        }
+        return true;
+      default:
+        return true;
+    }
+  }
+
+  void dot_run(size_t here) {
+    mScan.dot = here;
+    mDots = 1;
+    mState = State::dot_run;
+  }
+  // A "\" closes a folder: the name and extension seen so far were the folder's.
+  void folder_ends() {
+    mScan.name = mScan.dot = npos;
+    ++mFolders;
+    mState = State::after_backslash;
+  }
+  // The first character of a path, at its start or after the long-path prefix, when it is no "\".
+  void path_start(size_t here, char ch) {
+    if (ch == '.') {
+      mScan.first_folder = here;
+      dot_run(here);
+    } else if (is_letter(ch)) {
+      mScan.root = mScan.first_folder = mScan.name = here;
+      mState = State::drive_letter;
+    } else {
+      mScan.first_folder = mScan.name = here;
+      mState = State::in_name;
+    }
+  }
+  // The character after a single leading "\" that is no second "\": the "\" was folder 1.
+  void root_folder_ends(size_t here, char ch) {
+    mScan.root = npos;
+    ++mFolders;
+    if (ch == '.') {
+      dot_run(here);
+    } else {
+      mScan.name = here;
+      mState = State::in_name;
+    }
+  }
+
+  rFileNameScan& mScan;
+  State mState = State::begin;
+  int mDots = 0;         // dots in the current run
+  int64_t mFolders = 0;  // folders closed so far
+};
 }  // namespace
 
 size_t rFileNameScan::PrefixFreeStart() const {
@@ -64,229 +346,11 @@ size_t rFileNameScan::PrefixFreeStart() const {
 
 rFileNameScan file_name_scan(std::string_view text) {
   rFileNameScan s;
-  State state = State::begin;
-  int k = 0;  // dots in the current run
-  int64_t c = 0;
-  auto dot_run = [&](size_t here) {
-    s.dot = here;
-    k = 1;
-    state = State::dot_run;
-  };
-  // A "\" closes a folder: the name and extension seen so far were the folder's.
-  auto folder_ends = [&] {
-    s.name = s.dot = npos;
-    ++c;
-    state = State::after_backslash;
-  };
-  // The first character of a path, at its start or after the long-path prefix, when it is no "\".
-  auto path_start = [&](size_t here, char ch) {
-    if (ch == '.') {
-      s.first_folder = here;
-      dot_run(here);
-    } else if (is_letter(ch)) {
-      s.root = s.first_folder = s.name = here;
-      state = State::drive_letter;
-    } else {
-      s.first_folder = s.name = here;
-      state = State::in_name;
-    }
-  };
-  // The character after a single leading "\" that is no second "\": the "\" was folder 1.
-  auto root_folder_ends = [&](size_t here, char ch) {
-    s.root = npos;
-    ++c;
-    if (ch == '.') {
-      dot_run(here);
-    } else {
-      s.name = here;
-      state = State::in_name;
-    }
-  };
+  PathScanner scanner(s);
   for (size_t here = 0; here < text.size(); ++here) {
-    const char ch = text[here];
-    if (forbidden(ch, state)) {
-      fail(s, errCharNotAllowed,
-           state == State::drive_letter ? "#0..#31,<>/\"|" : "#0..#31,<>/:\"|", here);
-      return s;
-    }
-    switch (state) {
-      case State::begin:
-        if (ch == '\\') {
-          s.prefix = s.root = s.first_folder = here;
-          state = State::one_backslash;
-        } else {
-          path_start(here, ch);
-        }
-        break;
-      case State::one_backslash:
-        if (ch == '\\') {
-          state = State::two_backslashes;
-        } else {
-          // Not a network root: the backslash was the root folder, and no prefix can follow.
-          s.prefix = npos;
-          root_folder_ends(here, ch);
-        }
-        break;
-      case State::two_backslashes:
-        if (ch == '?') {
-          state = State::question_mark;
-        } else if (ch == '\\') {
-          fail(s, errCharNotExpected, "\\\\\\", here);
-          return s;
-        } else {
-          s.prefix = s.first_folder = npos;
-          state = State::server_name;
-        }
-        break;
-      case State::question_mark:
-        if (ch != '\\') {
-          fail(s, errCharNotExpected, std::string("\\\\?") + ch, here);
-          return s;
-        }
-        s.root = s.first_folder = npos;
-        state = State::after_prefix;
-        break;
-      case State::after_prefix:
-        if (ch == '\\') {
-          s.root = s.first_folder = here;
-          state = State::prefix_backslash;
-        } else {
-          path_start(here, ch);
-        }
-        break;
-      case State::prefix_backslash:
-        if (ch == '\\') {
-          state = State::prefix_two_backslashes;
-        } else {
-          root_folder_ends(here, ch);
-        }
-        break;
-      case State::prefix_two_backslashes:
-        if (ch == '?' || ch == '\\') {
-          fail(s, errCharNotExpected, std::string("\\\\") + ch, here);
-          return s;
-        }
-        s.first_folder = npos;
-        state = State::server_name;
-        break;
-      case State::drive_letter:
-        if (ch == '.') {
-          s.root = npos;
-          dot_run(here);
-        } else if (ch == ':') {
-          s.first_folder = s.name = npos;
-          state = State::after_colon;
-        } else if (ch == '\\') {
-          s.root = s.name = npos;
-          ++c;
-          state = State::after_backslash;
-        } else {
-          s.root = npos;
-          state = State::in_name;
-        }
-        break;
-      case State::server_name:
-        if (ch == '\\') state = State::server_backslash;
-        break;
-      case State::server_backslash:
-        if (ch == '\\') {
-          fail(s, errCharNotExpected, "\\\\", here);
-          return s;
-        }
-        state = State::share_name;
-        break;
-      case State::share_name:
-        if (ch == '\\') {
-          s.first_folder = here;
-          ++c;
-          state = State::after_backslash;
-        }
-        break;
-      case State::after_colon:
-        if (ch == '.') {
-          s.first_folder = here;
-          dot_run(here);
-        } else if (ch == '\\') {
-          s.first_folder = here;
-          folder_ends();
-        } else {
-          s.first_folder = s.name = here;
-          state = State::in_name;
-        }
-        break;
-      case State::after_backslash:
-        if (ch == '.') {
-          dot_run(here);
-        } else if (ch == '\\') {
-          fail(s, errCharNotExpected, "\\\\", here);
-          return s;
-        } else {
-          s.name = here;
-          state = State::in_name;
-        }
-        break;
-      case State::in_name:
-        if (ch == '.') {
-          dot_run(here);
-        } else if (ch == '\\') {
-          folder_ends();
-        }
-        break;
-      case State::dot_run:
-        if (ch == '.') {
-          if (s.name == npos) s.name = s.dot;
-          s.dot = here;
-          ++k;
-        } else if (ch == '\\') {
-          // Only ".." may stand as a folder; ".", "name." and "..." may not.
-          if (k != 2) {
-            fail(s, errCharNotExpected, ".\\", here);
-            return s;
-          }
-          folder_ends();
-        } else {
-          state = State::in_extension;
-        }
-        break;
-      case State::in_extension:
-        if (ch == '.') {
-          if (s.name == npos) s.name = s.dot;
-          s.dot = here;
-        } else if (ch == '\\') {
-          folder_ends();
-        }
-        break;
-    }
+    if (!scanner.step(here, text[here])) return s;
   }
-
-  const size_t end = text.size();
-  switch (state) {
-    case State::one_backslash:  // a lone backslash: the root folder
-      s.prefix = s.root = npos;
-      ++c;
-      break;
-    case State::two_backslashes:
-      fail(s, errSeqNotComplete, "\\\\", end);
-      return s;
-    case State::question_mark:
-      fail(s, errSeqNotComplete, "\\\\?", end);
-      return s;
-    case State::drive_letter:  // a single letter is a name
-      s.root = s.first_folder = npos;
-      break;
-    case State::server_name:
-    case State::server_backslash:
-      fail(s, errSeqNotComplete, "\\\\UNC", end);
-      return s;
-    case State::dot_run:  // trailing dots belong to the name: no extension
-      if (s.name == npos) s.name = s.dot;
-      s.dot = npos;
-      break;
-    default:
-      break;
-  }
-  if (c == 0) s.first_folder = npos;
-  s.folders = c > INT32_MAX ? INT32_MAX : static_cast<int32_t>(c);
+  scanner.finish(text.size());
   return s;
 }
 

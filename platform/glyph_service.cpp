@@ -43,6 +43,20 @@ struct font {
     }
 };
 
+// The service answers with failure values and never throws: the rasterizer's glyph engine above
+// it runs without exceptions, and the framework's guards lie above this layer. A block that our own
+// containers (the matched file name, packed outlines, bitmaps, kerning tables) cannot get becomes
+// the call's failure answer here, the one place in the service that catches.
+template <class Result, class Body>
+Result answer_or(Result failure, Body&& body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return failure;
+    }
+}
+
 std::uint16_t be16(const FT_Byte* p) { return std::uint16_t(p[0] << 8 | p[1]); }
 std::uint32_t be32(const FT_Byte* p) { return std::uint32_t(be16(p)) << 16 | be16(p + 2); }
 
@@ -359,7 +373,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         if (!m_library) return 0;
-        try {
+        return answer_or(font_handle(0), [&]() -> font_handle {
             std::string file;
             int index = 0;
             bool bold_face = false;
@@ -380,9 +394,7 @@ public:
             f->embolden_strength = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
             m_fonts.insert(f.get());
             return reinterpret_cast<font_handle>(f.release());
-        } catch (const std::bad_alloc&) {
-            return 0;
-        }
+        });
     }
 
     void delete_font(font_handle h) override
@@ -406,7 +418,7 @@ public:
         if (kind != glyph_format_metrics && kind != glyph_format_bitmap &&
             kind != glyph_format_native && kind != glyph_format_gray8)
             return glyph_error;
-        try {
+        return answer_or(glyph_error, [&]() -> std::int64_t {
             FT_Face face = f->face;
             FT_UInt index = (format & glyph_flag_index) ? code : char_index(*f, code);
             FT_Int32 flags = FT_LOAD_NO_BITMAP;
@@ -452,9 +464,7 @@ public:
             }
             return render_bitmap(outline, box, metrics, kind == glyph_format_gray8, buffer_size,
                                  buffer);
-        } catch (const std::bad_alloc&) {
-            return glyph_error;
-        }
+        });
     }
 
     std::uint32_t kerning_pairs(font_handle h, std::uint32_t max_pairs, kerning_pair* pairs) override
@@ -462,9 +472,12 @@ public:
         std::lock_guard lock(m_mutex);
         font* f = find(h);
         if (!f) return 0;
-        try {
-            if (!f->kerning_loaded) load_kerning(*f);
-        } catch (const std::bad_alloc&) {
+        const bool loaded = f->kerning_loaded || answer_or(false, [&] {
+            load_kerning(*f);
+            return true;
+        });
+        if (!loaded) {
+            // Asked again next time, with whatever memory there is then.
             f->kerning_loaded = false;
             f->kerning.clear();
             return 0;

@@ -192,6 +192,21 @@ constexpr std::int32_t shl_int32(std::int32_t v, unsigned n)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << (n & 31u));
 }
 
+// The coordinate limit of everything that works in 1/256 pixel (the anti-aliased rasterizer and
+// its cells, the outline renderers, the aliased primitives): coordinates are held within ±2^29
+// subpixels, ±2,097,152 pixels. Eight of the 32 bits go to the subpixel fraction; of the rest,
+// 2^29 leaves two bits of headroom, so that the difference of two coordinates (below 2^30) and a
+// coordinate plus such a difference (below 2^31) still fit in a 32-bit int, which every DDA and
+// cell step relies on.
+inline constexpr int subpixel_coord_limit = 1 << 29;
+
+// v held within ±subpixel_coord_limit.
+constexpr int hold_subpixel_coord(int v)
+{
+    if (v > subpixel_coord_limit) return subpixel_coord_limit;
+    return v < -subpixel_coord_limit ? -subpixel_coord_limit : v;
+}
+
 constexpr bool is_equal_eps(double a, double b, double epsilon)
 {
     double d = a - b;

@@ -19,23 +19,20 @@ inline constexpr int line_mr_subpixel_shift = 4;                      // 1/16 pi
 // and their cover runs 132 bytes.
 inline constexpr int max_half_width = 64;
 
-// Line coordinates are held within ±2^29 (2 million pixels): the difference of two of them, and a
-// coordinate plus a difference, then still fit in 32 bits.
-inline constexpr int line_coord_limit = 1 << 29;
-
 // Medium resolution (1/16 pixel), rounding toward minus infinity.
 constexpr int line_mr(int x) { return shr_int32(x, line_subpixel_shift - line_mr_subpixel_shift); }
 // Whole pixels to 1/65536 pixel units of the minor-axis interpolator.
 constexpr int line_dbl_hr(int x) { return shl_int32(x, line_subpixel_shift); }
 
 // Pixels to 1/256 pixel, truncated toward zero (-0.9 gives -230, not -231); NaN gives 0 and the
-// result is held within ±line_coord_limit.
+// result is held within ±subpixel_coord_limit, so that the difference of two line coordinates,
+// and a coordinate plus a difference, still fit in 32 bits.
 constexpr int line_coord(double x)
 {
     if (!(x == x)) return 0;
     const double s = x * line_subpixel_scale;
-    if (s >= line_coord_limit) return line_coord_limit;
-    if (s <= -line_coord_limit) return -line_coord_limit;
+    if (s >= subpixel_coord_limit) return subpixel_coord_limit;
+    if (s <= -subpixel_coord_limit) return -subpixel_coord_limit;
     return static_cast<int>(s);
 }
 

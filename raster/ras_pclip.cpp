@@ -228,6 +228,18 @@ public:
     void run(const pclip_polygon& subj, const pclip_polygon& clip, pclip_polygon& result);
 
 private:
+    // --- the steps of run --------------------------------------------------------------------
+    bool result_is_trivial(const pclip_polygon& subj, const pclip_polygon& clip) const;
+    void mark_skipped_contours(const pclip_polygon& subj, const pclip_polygon& clip);
+    void join_local_minima(lmt_node*& local_min, double yb);
+    void mark_bundles(double yb);
+    void grow_at_beam_bottom(double yb, int parity[2]);
+    void grow_at_bottom_vertex(edge_node* e, int vclass, double yb, double& px, polygon_node*& cf);
+    void retire_and_extend_edges(double yb, double yt, bool has_next);
+    void resolve_crossings(double yb, double dy);
+    void grow_at_crossing(edge_node* e0, edge_node* e1, int vclass, double ix, double iy);
+    void hand_over_at_beam_top(double yt);
+
     // --- contours and bounds -----------------------------------------------------------------
     void mark_non_overlapping(const pclip_polygon& subj, const pclip_polygon& clip);
     edge_node* build_lmt(const pclip_polygon& p, const bool* skip, int type, block<edge_node>& edges);
@@ -705,23 +717,99 @@ void clipper::make_result(pclip_polygon& result)
     result = std::move(out);
 }
 
-void clipper::run(const pclip_polygon& subj, const pclip_polygon& clip, pclip_polygon& result)
+// The corners of a vertex that lie inside the result (see vertex_class).
+struct corners {
+    bool tr = false, tl = false, br = false, bl = false;
+    int vertex_class() const { return tr + (tl << 1) + (br << 2) + (bl << 3); }
+};
+
+// Corners of an edge's bottom vertex from the parities (p), horizontal states (h), and the bundle
+// flags above (a) and below (b) of each operand, clip (c) and subject (s).
+corners bottom_corners(pclip_op op, bool pc, bool ps, bool hc, bool hs, bool ac, bool as, bool bc,
+                       bool bs)
+{
+    corners k;
+    switch (op) {
+    case pclip_diff:
+    case pclip_int:
+        k.br = pc && ps;
+        k.bl = (pc ^ ac) && (ps ^ as);
+        k.tr = (pc ^ hc) && (ps ^ hs);
+        k.tl = (pc ^ hc ^ bc) && (ps ^ hs ^ bs);
+        break;
+    case pclip_xor:
+        k.br = pc ^ ps;
+        k.bl = (pc ^ ac) ^ (ps ^ as);
+        k.tr = (pc ^ hc) ^ (ps ^ hs);
+        k.tl = (pc ^ hc ^ bc) ^ (ps ^ hs ^ bs);
+        break;
+    case pclip_union:
+        k.br = pc || ps;
+        k.bl = (pc ^ ac) || (ps ^ as);
+        k.tr = (pc ^ hc) || (ps ^ hs);
+        k.tl = (pc ^ hc ^ bc) || (ps ^ hs ^ bs);
+        break;
+    }
+    return k;
+}
+
+// Whether an edge that exists for the clip (ec) or the subject (es) at the beam's bottom bounds the
+// result there at all, with the parities and horizontal states as for bottom_corners.
+bool contributing(pclip_op op, bool ec, bool es, bool pc, bool ps, bool hc, bool hs)
+{
+    switch (op) {
+    case pclip_diff:
+    case pclip_int:
+        return (ec && (ps || hs)) || (es && (pc || hc)) || (ec && es && pc == ps);
+    case pclip_xor:
+        return ec || es;
+    case pclip_union:
+        return (ec && (!ps || hs)) || (es && (!pc || hc)) || (ec && es && pc == ps);
+    }
+    return false;
+}
+
+// Corners of a crossing of two edges from the sides inside each operand (ic, is) and the edges'
+// bundle flags above, for the clip and the subject.
+corners crossing_corners(pclip_op op, bool ic, bool is, const bool a0[2], const bool a1[2])
+{
+    corners k;
+    switch (op) {
+    case pclip_diff:
+    case pclip_int:
+        k.tr = ic && is;
+        k.tl = (ic ^ a1[CLIP]) && (is ^ a1[SUBJ]);
+        k.br = (ic ^ a0[CLIP]) && (is ^ a0[SUBJ]);
+        k.bl = (ic ^ a1[CLIP] ^ a0[CLIP]) && (is ^ a1[SUBJ] ^ a0[SUBJ]);
+        break;
+    case pclip_xor:
+        k.tr = ic ^ is;
+        k.tl = k.tr ^ a1[CLIP] ^ a1[SUBJ];
+        k.br = k.tr ^ a0[CLIP] ^ a0[SUBJ];
+        k.bl = k.tr ^ a1[CLIP] ^ a1[SUBJ] ^ a0[CLIP] ^ a0[SUBJ];
+        break;
+    case pclip_union:
+        k.tr = ic || is;
+        k.tl = (ic ^ a1[CLIP]) || (is ^ a1[SUBJ]);
+        k.br = (ic ^ a0[CLIP]) || (is ^ a0[SUBJ]);
+        k.bl = (ic ^ a1[CLIP] ^ a0[CLIP]) || (is ^ a1[SUBJ] ^ a0[SUBJ]);
+        break;
+    }
+    return k;
+}
+
+bool clipper::result_is_trivial(const pclip_polygon& subj, const pclip_polygon& clip) const
 {
     const bool subj_empty = contour_count(subj) == 0;
     const bool clip_empty = contour_count(clip) == 0;
-    pclip_polygon out;
-    auto finish = [&] {
-        pclip_free_polygon(result);
-        result = std::move(out);
-    };
-    if ((subj_empty && clip_empty) || (subj_empty && (m_op == pclip_int || m_op == pclip_diff)) ||
-        (clip_empty && m_op == pclip_int)) {
-        finish();
-        return;
-    }
+    return (subj_empty && clip_empty) ||
+           (subj_empty && (m_op == pclip_int || m_op == pclip_diff)) ||
+           (clip_empty && m_op == pclip_int);
+}
 
-    // Contours that cannot meet the other operand are skipped. The marks live here, beside the
-    // caller's polygons, which are never written to.
+void clipper::mark_skipped_contours(const pclip_polygon& subj, const pclip_polygon& clip)
+{
+    // The marks live here, beside the caller's polygons, which are never written to.
     m_skip_subj = block<bool>(std::size_t(contour_count(subj)), "overlap table creation");
     m_skip_clip = block<bool>(std::size_t(contour_count(clip)), "overlap table creation");
     // A contour with a coordinate that is not a finite number has no inside to speak of: it is
@@ -733,8 +821,345 @@ void clipper::run(const pclip_polygon& subj, const pclip_polygon& clip, pclip_po
     };
     for (int i = 0; i < contour_count(subj); ++i) m_skip_subj[i] = !finite(subj.contour[i]);
     for (int i = 0; i < contour_count(clip); ++i) m_skip_clip[i] = !finite(clip.contour[i]);
-    if ((m_op == pclip_int || m_op == pclip_diff) && !subj_empty && !clip_empty)
-        mark_non_overlapping(subj, clip);
+    // Contours that cannot meet the other operand are skipped too.
+    const bool both = contour_count(subj) != 0 && contour_count(clip) != 0;
+    if ((m_op == pclip_int || m_op == pclip_diff) && both) mark_non_overlapping(subj, clip);
+}
+
+// Bounds starting at height yb join the active edges. Minima that tolerance put below this height
+// (none in a consistent table) are taken too, rather than lost.
+void clipper::join_local_minima(lmt_node*& local_min, double yb)
+{
+    while (local_min && !gt(local_min->y, yb)) {
+        for (edge_node* e = local_min->first_bound; e;) {
+            edge_node* next_bound = e->next_bound;
+            add_edge_to_aet(e);
+            e = next_bound;
+        }
+        local_min = local_min->next;
+    }
+}
+
+// Bundles: edges that run together through the beam from yb act as one.
+void clipper::mark_bundles(double yb)
+{
+    for (edge_node* e = m_aet; e; e = e->next) {
+        e->bundle[ABOVE][e->type] = ne(e->top.y, yb);
+        e->bundle[ABOVE][!e->type] = false;
+        e->bstate[ABOVE] = UNBUNDLED;
+    }
+    if (!m_aet) return;
+    edge_node* e0 = m_aet;
+    for (edge_node* e = m_aet->next; e; e = e->next) {
+        const int t = e->type;
+        if (!e->bundle[ABOVE][t]) continue;
+        if (eq(e->xb, e0->xb) && eq(e->dx, e0->dx) && ne(e0->top.y, yb)) {
+            e->bundle[ABOVE][t] ^= e0->bundle[ABOVE][t];
+            e->bundle[ABOVE][!t] = e0->bundle[ABOVE][!t];
+            e->bstate[ABOVE] = BUNDLE_HEAD;
+            e0->bundle[ABOVE][CLIP] = false;
+            e0->bundle[ABOVE][SUBJ] = false;
+            e0->bstate[ABOVE] = BUNDLE_TAIL;
+        }
+        e0 = e;
+    }
+}
+
+// Classifies every active edge at the beam's bottom yb and grows the output contours; parity is
+// the side of each operand left of the edge, carried from beam to beam.
+void clipper::grow_at_beam_bottom(double yb, int parity[2])
+{
+    int horiz[2] = {NH, NH};
+    double px = -far_bound;  // the x of the last vertex added on this row
+    polygon_node* cf = nullptr;  // the contour the last edge left open to its right
+    for (edge_node* e = m_aet; e; e = e->next) {
+        int exists[2];
+        exists[CLIP] = e->bundle[ABOVE][CLIP] + 2 * e->bundle[BELOW][CLIP];
+        exists[SUBJ] = e->bundle[ABOVE][SUBJ] + 2 * e->bundle[BELOW][SUBJ];
+        if (!exists[CLIP] && !exists[SUBJ]) continue;
+
+        e->bside[CLIP] = parity[CLIP];
+        e->bside[SUBJ] = parity[SUBJ];
+
+        const bool pc = parity[CLIP], ps = parity[SUBJ];
+        const bool hc = horiz[CLIP] != NH, hs = horiz[SUBJ] != NH;
+        const bool ac = e->bundle[ABOVE][CLIP], as = e->bundle[ABOVE][SUBJ];
+        const bool bc = e->bundle[BELOW][CLIP], bs = e->bundle[BELOW][SUBJ];
+        const bool ec = exists[CLIP] != 0, es = exists[SUBJ] != 0;
+        const bool counts = contributing(m_op, ec, es, pc, ps, hc, hs);
+        const corners k = bottom_corners(m_op, pc, ps, hc, hs, ac, as, bc, bs);
+
+        parity[CLIP] ^= int(ac);
+        parity[SUBJ] ^= int(as);
+        for (int t = 0; t < 2; ++t)
+            if (exists[t]) horiz[t] = next_h_state[horiz[t]][((exists[t] - 1) << 1) + parity[t]];
+
+        if (counts) grow_at_bottom_vertex(e, k.vertex_class(), yb, px, cf);
+    }
+}
+
+// The output at the bottom vertex of edge e, of class vclass: px and cf as in grow_at_beam_bottom.
+void clipper::grow_at_bottom_vertex(edge_node* e, int vclass, double yb, double& px,
+                                    polygon_node*& cf)
+{
+    const double xb = e->xb;
+    switch (vclass) {
+    case EMN:
+    case IMN:
+        add_local_min(e, xb, yb);
+        px = xb;
+        cf = e->outp[ABOVE];
+        break;
+    case ERI:
+        if (ne(xb, px)) {
+            add_right(cf, xb, yb);
+            px = xb;
+        }
+        e->outp[ABOVE] = cf;
+        cf = nullptr;
+        break;
+    case ELI:
+        add_left(e->outp[BELOW], xb, yb);
+        px = xb;
+        cf = e->outp[BELOW];
+        break;
+    case EMX:
+        if (ne(xb, px)) {
+            add_left(cf, xb, yb);
+            px = xb;
+        }
+        merge_right(cf, e->outp[BELOW]);
+        cf = nullptr;
+        break;
+    case ILI:
+        if (ne(xb, px)) {
+            add_left(cf, xb, yb);
+            px = xb;
+        }
+        e->outp[ABOVE] = cf;
+        cf = nullptr;
+        break;
+    case IRI:
+        add_right(e->outp[BELOW], xb, yb);
+        px = xb;
+        cf = e->outp[BELOW];
+        e->outp[BELOW] = nullptr;
+        break;
+    case IMX:
+        if (ne(xb, px)) {
+            add_right(cf, xb, yb);
+            px = xb;
+        }
+        merge_left(cf, e->outp[BELOW]);
+        cf = nullptr;
+        e->outp[BELOW] = nullptr;
+        break;
+    case IMM:
+        if (ne(xb, px)) {
+            add_right(cf, xb, yb);
+            px = xb;
+        }
+        merge_left(cf, e->outp[BELOW]);
+        e->outp[BELOW] = nullptr;
+        add_local_min(e, xb, yb);
+        cf = e->outp[ABOVE];
+        break;
+    case EMM:
+        if (ne(xb, px)) {
+            add_left(cf, xb, yb);
+            px = xb;
+        }
+        merge_right(cf, e->outp[BELOW]);
+        e->outp[BELOW] = nullptr;
+        add_local_min(e, xb, yb);
+        cf = e->outp[ABOVE];
+        break;
+    case LED:
+        if (eq(e->bot.y, yb)) add_left(e->outp[BELOW], xb, yb);
+        e->outp[ABOVE] = e->outp[BELOW];
+        px = xb;
+        break;
+    case RED:
+        if (eq(e->bot.y, yb)) add_right(e->outp[BELOW], xb, yb);
+        e->outp[ABOVE] = e->outp[BELOW];
+        px = xb;
+        break;
+    default:
+        break;
+    }
+}
+
+// Edges ending at yb leave the active edges; when a beam follows (up to yt), the others get their x
+// at its top.
+void clipper::retire_and_extend_edges(double yb, double yt, bool has_next)
+{
+    for (edge_node* e = m_aet; e;) {
+        edge_node* next_edge = e->next;
+        if (eq(e->top.y, yb)) {
+            edge_node* prev_edge = e->prev;
+            if (e->bstate[BELOW] == BUNDLE_HEAD && prev_edge && prev_edge->bstate[BELOW] == BUNDLE_TAIL) {
+                prev_edge->outp[BELOW] = e->outp[BELOW];
+                prev_edge->bstate[BELOW] = UNBUNDLED;
+                if (prev_edge->prev && prev_edge->prev->bstate[BELOW] == BUNDLE_TAIL)
+                    prev_edge->bstate[BELOW] = BUNDLE_HEAD;
+            }
+            if (prev_edge) prev_edge->next = next_edge;
+            else m_aet = next_edge;
+            if (next_edge) next_edge->prev = prev_edge;
+        } else if (has_next) {
+            e->xt = eq(e->top.y, yt) ? e->top.x : e->bot.x + e->dx * (yt - e->bot.y);
+        }
+        e = next_edge;
+    }
+}
+
+// Crossings of edges inside the beam from yb (dy high), lowest first: each grows the output as
+// its class says, and the two edges change places.
+void clipper::resolve_crossings(double yb, double dy)
+{
+    build_intersection_table(dy);
+    for (it_node* in = m_it; in; in = in->next) {
+        ensure_adjacent(in);
+        edge_node* e0 = in->ie[0];
+        edge_node* e1 = in->ie[1];
+        const bool a0[2] = {e0->bundle[ABOVE][CLIP], e0->bundle[ABOVE][SUBJ]};
+        const bool a1[2] = {e1->bundle[ABOVE][CLIP], e1->bundle[ABOVE][SUBJ]};
+        if ((a0[CLIP] || a0[SUBJ]) && (a1[CLIP] || a1[SUBJ])) {
+            bool inside[2];
+            for (int t = 0; t < 2; ++t) {
+                inside[t] = (a0[t] && !e0->bside[t]) || (a1[t] && e1->bside[t]) ||
+                            (!a0[t] && !a1[t] && e0->bside[t] && e1->bside[t]);
+            }
+            const corners k = crossing_corners(m_op, inside[CLIP], inside[SUBJ], a0, a1);
+            grow_at_crossing(e0, e1, k.vertex_class(), in->p.x, in->p.y + yb);
+        }
+
+        // Each edge crosses to the other side of the other one.
+        if (e0->bundle[ABOVE][CLIP]) e1->bside[CLIP] = !e1->bside[CLIP];
+        if (e1->bundle[ABOVE][CLIP]) e0->bside[CLIP] = !e0->bside[CLIP];
+        if (e0->bundle[ABOVE][SUBJ]) e1->bside[SUBJ] = !e1->bside[SUBJ];
+        if (e1->bundle[ABOVE][SUBJ]) e0->bside[SUBJ] = !e0->bside[SUBJ];
+        swap_in_aet(e0, e1);
+    }
+}
+
+// The output at the crossing (ix, iy) of edges e0 and e1, of class vclass.
+void clipper::grow_at_crossing(edge_node* e0, edge_node* e1, int vclass, double ix, double iy)
+{
+    polygon_node* p = e0->outp[ABOVE];
+    polygon_node* q = e1->outp[ABOVE];
+    switch (vclass) {
+    case EMN:
+    case IMN:
+        add_local_min(e0, ix, iy);
+        e1->outp[ABOVE] = e0->outp[ABOVE];
+        break;
+    case ERI:
+        if (p) {
+            add_right(p, ix, iy);
+            e1->outp[ABOVE] = p;
+            e0->outp[ABOVE] = nullptr;
+        }
+        break;
+    case ELI:
+        if (q) {
+            add_left(q, ix, iy);
+            e0->outp[ABOVE] = q;
+            e1->outp[ABOVE] = nullptr;
+        }
+        break;
+    case EMX:
+        if (p && q) {
+            add_left(p, ix, iy);
+            merge_right(p, q);
+            e0->outp[ABOVE] = nullptr;
+            e1->outp[ABOVE] = nullptr;
+        }
+        break;
+    case ILI:
+        if (p) {
+            add_left(p, ix, iy);
+            e1->outp[ABOVE] = p;
+            e0->outp[ABOVE] = nullptr;
+        }
+        break;
+    case IRI:
+        if (q) {
+            add_right(q, ix, iy);
+            e0->outp[ABOVE] = q;
+            e1->outp[ABOVE] = nullptr;
+        }
+        break;
+    case IMX:
+        if (p && q) {
+            add_right(p, ix, iy);
+            merge_left(p, q);
+            e0->outp[ABOVE] = nullptr;
+            e1->outp[ABOVE] = nullptr;
+        }
+        break;
+    case IMM:
+        if (p && q) {
+            add_right(p, ix, iy);
+            merge_left(p, q);
+            add_local_min(e0, ix, iy);
+            e1->outp[ABOVE] = e0->outp[ABOVE];
+        }
+        break;
+    case EMM:
+        if (p && q) {
+            add_left(p, ix, iy);
+            merge_right(p, q);
+            add_local_min(e0, ix, iy);
+            e1->outp[ABOVE] = e0->outp[ABOVE];
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Edges reaching the beam's top yt hand over to their successors; the rest move up.
+void clipper::hand_over_at_beam_top(double yt)
+{
+    for (edge_node* e = m_aet; e;) {
+        edge_node* next_edge = e->next;
+        edge_node* succ = e->succ;
+        if (eq(e->top.y, yt) && succ) {
+            succ->outp[BELOW] = e->outp[ABOVE];
+            succ->bstate[BELOW] = e->bstate[ABOVE];
+            succ->bundle[BELOW][CLIP] = e->bundle[ABOVE][CLIP];
+            succ->bundle[BELOW][SUBJ] = e->bundle[ABOVE][SUBJ];
+            edge_node* prev_edge = e->prev;
+            if (prev_edge) prev_edge->next = succ;
+            else m_aet = succ;
+            if (next_edge) next_edge->prev = succ;
+            succ->prev = prev_edge;
+            succ->next = next_edge;
+        } else {
+            e->outp[BELOW] = e->outp[ABOVE];
+            e->bstate[BELOW] = e->bstate[ABOVE];
+            e->bundle[BELOW][CLIP] = e->bundle[ABOVE][CLIP];
+            e->bundle[BELOW][SUBJ] = e->bundle[ABOVE][SUBJ];
+            e->xb = e->xt;
+        }
+        e->outp[ABOVE] = nullptr;
+        e = next_edge;
+    }
+}
+
+void clipper::run(const pclip_polygon& subj, const pclip_polygon& clip, pclip_polygon& result)
+{
+    pclip_polygon out;
+    auto finish = [&] {
+        pclip_free_polygon(result);
+        result = std::move(out);
+    };
+    if (result_is_trivial(subj, clip)) {
+        finish();
+        return;
+    }
+    mark_skipped_contours(subj, clip);
 
     // Every vertex height goes into the scanbeam table first, so that the bounds can be built on
     // the scanlines' own heights.
@@ -756,347 +1181,13 @@ void clipper::run(const pclip_polygon& subj, const pclip_polygon& clip, pclip_po
         const double yb = m_sbt[scanbeam];
         const bool has_next = scanbeam + 1 < n_beams;
         const double yt = has_next ? m_sbt[scanbeam + 1] : yb;
-        const double dy = yt - yb;
-
-        // a. Bounds starting at this height join the active edges. Minima that tolerance put
-        // below this height (none in a consistent table) are taken too, rather than lost.
-        while (local_min && !gt(local_min->y, yb)) {
-            for (edge_node* e = local_min->first_bound; e;) {
-                edge_node* next_bound = e->next_bound;
-                add_edge_to_aet(e);
-                e = next_bound;
-            }
-            local_min = local_min->next;
-        }
-
-        // b. Bundles: edges that run together through the beam act as one.
-        double px = -far_bound;
-        for (edge_node* e = m_aet; e; e = e->next) {
-            e->bundle[ABOVE][e->type] = ne(e->top.y, yb);
-            e->bundle[ABOVE][!e->type] = false;
-            e->bstate[ABOVE] = UNBUNDLED;
-        }
-        if (m_aet) {
-            edge_node* e0 = m_aet;
-            for (edge_node* e = m_aet->next; e; e = e->next) {
-                const int t = e->type;
-                if (!e->bundle[ABOVE][t]) continue;
-                if (eq(e->xb, e0->xb) && eq(e->dx, e0->dx) && ne(e0->top.y, yb)) {
-                    e->bundle[ABOVE][t] ^= e0->bundle[ABOVE][t];
-                    e->bundle[ABOVE][!t] = e0->bundle[ABOVE][!t];
-                    e->bstate[ABOVE] = BUNDLE_HEAD;
-                    e0->bundle[ABOVE][CLIP] = false;
-                    e0->bundle[ABOVE][SUBJ] = false;
-                    e0->bstate[ABOVE] = BUNDLE_TAIL;
-                }
-                e0 = e;
-            }
-        }
-
-        // c. Classify every edge at the beam's bottom and grow the output.
-        int horiz[2] = {NH, NH};
-        polygon_node* cf = nullptr;
-        for (edge_node* e = m_aet; e; e = e->next) {
-            int exists[2];
-            exists[CLIP] = e->bundle[ABOVE][CLIP] + 2 * e->bundle[BELOW][CLIP];
-            exists[SUBJ] = e->bundle[ABOVE][SUBJ] + 2 * e->bundle[BELOW][SUBJ];
-            if (!exists[CLIP] && !exists[SUBJ]) continue;
-
-            e->bside[CLIP] = parity[CLIP];
-            e->bside[SUBJ] = parity[SUBJ];
-
-            const bool pc = parity[CLIP], ps = parity[SUBJ];
-            const bool hc = horiz[CLIP] != NH, hs = horiz[SUBJ] != NH;
-            const bool ac = e->bundle[ABOVE][CLIP], as = e->bundle[ABOVE][SUBJ];
-            const bool bc = e->bundle[BELOW][CLIP], bs = e->bundle[BELOW][SUBJ];
-            const bool ec = exists[CLIP] != 0, es = exists[SUBJ] != 0;
-            bool contributing = false;
-            bool br = false, bl = false, tr = false, tl = false;
-            switch (m_op) {
-            case pclip_diff:
-            case pclip_int:
-                contributing = (ec && (ps || hs)) || (es && (pc || hc)) || (ec && es && pc == ps);
-                br = pc && ps;
-                bl = (pc ^ ac) && (ps ^ as);
-                tr = (pc ^ hc) && (ps ^ hs);
-                tl = (pc ^ hc ^ bc) && (ps ^ hs ^ bs);
-                break;
-            case pclip_xor:
-                contributing = ec || es;
-                br = pc ^ ps;
-                bl = (pc ^ ac) ^ (ps ^ as);
-                tr = (pc ^ hc) ^ (ps ^ hs);
-                tl = (pc ^ hc ^ bc) ^ (ps ^ hs ^ bs);
-                break;
-            case pclip_union:
-                contributing = (ec && (!ps || hs)) || (es && (!pc || hc)) || (ec && es && pc == ps);
-                br = pc || ps;
-                bl = (pc ^ ac) || (ps ^ as);
-                tr = (pc ^ hc) || (ps ^ hs);
-                tl = (pc ^ hc ^ bc) || (ps ^ hs ^ bs);
-                break;
-            }
-
-            parity[CLIP] ^= int(ac);
-            parity[SUBJ] ^= int(as);
-            if (exists[CLIP]) horiz[CLIP] = next_h_state[horiz[CLIP]][((exists[CLIP] - 1) << 1) + parity[CLIP]];
-            if (exists[SUBJ]) horiz[SUBJ] = next_h_state[horiz[SUBJ]][((exists[SUBJ] - 1) << 1) + parity[SUBJ]];
-
-            if (!contributing) continue;
-            const double xb = e->xb;
-            switch (tr + (tl << 1) + (br << 2) + (bl << 3)) {
-            case EMN:
-            case IMN:
-                add_local_min(e, xb, yb);
-                px = xb;
-                cf = e->outp[ABOVE];
-                break;
-            case ERI:
-                if (ne(xb, px)) {
-                    add_right(cf, xb, yb);
-                    px = xb;
-                }
-                e->outp[ABOVE] = cf;
-                cf = nullptr;
-                break;
-            case ELI:
-                add_left(e->outp[BELOW], xb, yb);
-                px = xb;
-                cf = e->outp[BELOW];
-                break;
-            case EMX:
-                if (ne(xb, px)) {
-                    add_left(cf, xb, yb);
-                    px = xb;
-                }
-                merge_right(cf, e->outp[BELOW]);
-                cf = nullptr;
-                break;
-            case ILI:
-                if (ne(xb, px)) {
-                    add_left(cf, xb, yb);
-                    px = xb;
-                }
-                e->outp[ABOVE] = cf;
-                cf = nullptr;
-                break;
-            case IRI:
-                add_right(e->outp[BELOW], xb, yb);
-                px = xb;
-                cf = e->outp[BELOW];
-                e->outp[BELOW] = nullptr;
-                break;
-            case IMX:
-                if (ne(xb, px)) {
-                    add_right(cf, xb, yb);
-                    px = xb;
-                }
-                merge_left(cf, e->outp[BELOW]);
-                cf = nullptr;
-                e->outp[BELOW] = nullptr;
-                break;
-            case IMM:
-                if (ne(xb, px)) {
-                    add_right(cf, xb, yb);
-                    px = xb;
-                }
-                merge_left(cf, e->outp[BELOW]);
-                e->outp[BELOW] = nullptr;
-                add_local_min(e, xb, yb);
-                cf = e->outp[ABOVE];
-                break;
-            case EMM:
-                if (ne(xb, px)) {
-                    add_left(cf, xb, yb);
-                    px = xb;
-                }
-                merge_right(cf, e->outp[BELOW]);
-                e->outp[BELOW] = nullptr;
-                add_local_min(e, xb, yb);
-                cf = e->outp[ABOVE];
-                break;
-            case LED:
-                if (eq(e->bot.y, yb)) add_left(e->outp[BELOW], xb, yb);
-                e->outp[ABOVE] = e->outp[BELOW];
-                px = xb;
-                break;
-            case RED:
-                if (eq(e->bot.y, yb)) add_right(e->outp[BELOW], xb, yb);
-                e->outp[ABOVE] = e->outp[BELOW];
-                px = xb;
-                break;
-            default:
-                break;
-            }
-        }
-
-        // d. Edges ending here leave; the others get their x at the beam's top.
-        for (edge_node* e = m_aet; e;) {
-            edge_node* next_edge = e->next;
-            if (eq(e->top.y, yb)) {
-                edge_node* prev_edge = e->prev;
-                if (e->bstate[BELOW] == BUNDLE_HEAD && prev_edge && prev_edge->bstate[BELOW] == BUNDLE_TAIL) {
-                    prev_edge->outp[BELOW] = e->outp[BELOW];
-                    prev_edge->bstate[BELOW] = UNBUNDLED;
-                    if (prev_edge->prev && prev_edge->prev->bstate[BELOW] == BUNDLE_TAIL)
-                        prev_edge->bstate[BELOW] = BUNDLE_HEAD;
-                }
-                if (prev_edge) prev_edge->next = next_edge;
-                else m_aet = next_edge;
-                if (next_edge) next_edge->prev = prev_edge;
-            } else if (has_next) {
-                e->xt = eq(e->top.y, yt) ? e->top.x : e->bot.x + e->dx * (yt - e->bot.y);
-            }
-            e = next_edge;
-        }
-
+        join_local_minima(local_min, yb);
+        mark_bundles(yb);
+        grow_at_beam_bottom(yb, parity);
+        retire_and_extend_edges(yb, yt, has_next);
         if (!has_next) continue;
-
-        // e. Crossings inside the beam, lowest first.
-        build_intersection_table(dy);
-        for (it_node* in = m_it; in; in = in->next) {
-            ensure_adjacent(in);
-            edge_node* e0 = in->ie[0];
-            edge_node* e1 = in->ie[1];
-            const bool a0[2] = {e0->bundle[ABOVE][CLIP], e0->bundle[ABOVE][SUBJ]};
-            const bool a1[2] = {e1->bundle[ABOVE][CLIP], e1->bundle[ABOVE][SUBJ]};
-            if ((a0[CLIP] || a0[SUBJ]) && (a1[CLIP] || a1[SUBJ])) {
-                polygon_node* p = e0->outp[ABOVE];
-                polygon_node* q = e1->outp[ABOVE];
-                const double ix = in->p.x;
-                const double iy = in->p.y + yb;
-                bool inside[2];
-                for (int t = 0; t < 2; ++t) {
-                    inside[t] = (a0[t] && !e0->bside[t]) || (a1[t] && e1->bside[t]) ||
-                                (!a0[t] && !a1[t] && e0->bside[t] && e1->bside[t]);
-                }
-                const bool ic = inside[CLIP], is = inside[SUBJ];
-                bool tr = false, tl = false, br = false, bl = false;
-                switch (m_op) {
-                case pclip_diff:
-                case pclip_int:
-                    tr = ic && is;
-                    tl = (ic ^ a1[CLIP]) && (is ^ a1[SUBJ]);
-                    br = (ic ^ a0[CLIP]) && (is ^ a0[SUBJ]);
-                    bl = (ic ^ a1[CLIP] ^ a0[CLIP]) && (is ^ a1[SUBJ] ^ a0[SUBJ]);
-                    break;
-                case pclip_xor:
-                    tr = ic ^ is;
-                    tl = tr ^ a1[CLIP] ^ a1[SUBJ];
-                    br = tr ^ a0[CLIP] ^ a0[SUBJ];
-                    bl = tr ^ a1[CLIP] ^ a1[SUBJ] ^ a0[CLIP] ^ a0[SUBJ];
-                    break;
-                case pclip_union:
-                    tr = ic || is;
-                    tl = (ic ^ a1[CLIP]) || (is ^ a1[SUBJ]);
-                    br = (ic ^ a0[CLIP]) || (is ^ a0[SUBJ]);
-                    bl = (ic ^ a1[CLIP] ^ a0[CLIP]) || (is ^ a1[SUBJ] ^ a0[SUBJ]);
-                    break;
-                }
-                switch (tr + (tl << 1) + (br << 2) + (bl << 3)) {
-                case EMN:
-                case IMN:
-                    add_local_min(e0, ix, iy);
-                    e1->outp[ABOVE] = e0->outp[ABOVE];
-                    break;
-                case ERI:
-                    if (p) {
-                        add_right(p, ix, iy);
-                        e1->outp[ABOVE] = p;
-                        e0->outp[ABOVE] = nullptr;
-                    }
-                    break;
-                case ELI:
-                    if (q) {
-                        add_left(q, ix, iy);
-                        e0->outp[ABOVE] = q;
-                        e1->outp[ABOVE] = nullptr;
-                    }
-                    break;
-                case EMX:
-                    if (p && q) {
-                        add_left(p, ix, iy);
-                        merge_right(p, q);
-                        e0->outp[ABOVE] = nullptr;
-                        e1->outp[ABOVE] = nullptr;
-                    }
-                    break;
-                case ILI:
-                    if (p) {
-                        add_left(p, ix, iy);
-                        e1->outp[ABOVE] = p;
-                        e0->outp[ABOVE] = nullptr;
-                    }
-                    break;
-                case IRI:
-                    if (q) {
-                        add_right(q, ix, iy);
-                        e0->outp[ABOVE] = q;
-                        e1->outp[ABOVE] = nullptr;
-                    }
-                    break;
-                case IMX:
-                    if (p && q) {
-                        add_right(p, ix, iy);
-                        merge_left(p, q);
-                        e0->outp[ABOVE] = nullptr;
-                        e1->outp[ABOVE] = nullptr;
-                    }
-                    break;
-                case IMM:
-                    if (p && q) {
-                        add_right(p, ix, iy);
-                        merge_left(p, q);
-                        add_local_min(e0, ix, iy);
-                        e1->outp[ABOVE] = e0->outp[ABOVE];
-                    }
-                    break;
-                case EMM:
-                    if (p && q) {
-                        add_left(p, ix, iy);
-                        merge_right(p, q);
-                        add_local_min(e0, ix, iy);
-                        e1->outp[ABOVE] = e0->outp[ABOVE];
-                    }
-                    break;
-                default:
-                    break;
-                }
-            }
-
-            // Each edge crosses to the other side of the other one.
-            if (e0->bundle[ABOVE][CLIP]) e1->bside[CLIP] = !e1->bside[CLIP];
-            if (e1->bundle[ABOVE][CLIP]) e0->bside[CLIP] = !e0->bside[CLIP];
-            if (e0->bundle[ABOVE][SUBJ]) e1->bside[SUBJ] = !e1->bside[SUBJ];
-            if (e1->bundle[ABOVE][SUBJ]) e0->bside[SUBJ] = !e0->bside[SUBJ];
-            swap_in_aet(e0, e1);
-        }
-
-        // f. Edges reaching the beam's top hand over to their successors; the rest move up.
-        for (edge_node* e = m_aet; e;) {
-            edge_node* next_edge = e->next;
-            edge_node* succ = e->succ;
-            if (eq(e->top.y, yt) && succ) {
-                succ->outp[BELOW] = e->outp[ABOVE];
-                succ->bstate[BELOW] = e->bstate[ABOVE];
-                succ->bundle[BELOW][CLIP] = e->bundle[ABOVE][CLIP];
-                succ->bundle[BELOW][SUBJ] = e->bundle[ABOVE][SUBJ];
-                edge_node* prev_edge = e->prev;
-                if (prev_edge) prev_edge->next = succ;
-                else m_aet = succ;
-                if (next_edge) next_edge->prev = succ;
-                succ->prev = prev_edge;
-                succ->next = next_edge;
-            } else {
-                e->outp[BELOW] = e->outp[ABOVE];
-                e->bstate[BELOW] = e->bstate[ABOVE];
-                e->bundle[BELOW][CLIP] = e->bundle[ABOVE][CLIP];
-                e->bundle[BELOW][SUBJ] = e->bundle[ABOVE][SUBJ];
-                e->xb = e->xt;
-            }
-            e->outp[ABOVE] = nullptr;
-            e = next_edge;
-        }
+        resolve_crossings(yb, yt - yb);
+        hand_over_at_beam_top(yt);
     }
 
     make_result(out);

@@ -251,8 +251,8 @@ void rasterizer_cells_aa::replay_record()
 
 void rasterizer_cells_aa::move_to(int x, int y)
 {
-    x = hold(x);
-    y = hold(y);
+    x = hold_subpixel_coord(x);
+    y = hold_subpixel_coord(y);
     if (m_sorted) reset();
     if (!(m_recording && record(rec_move, x, y)))
         set_curr_cell<store::blocks>(x >> poly_subpixel_shift, y >> poly_subpixel_shift);
@@ -352,7 +352,7 @@ template <rasterizer_cells_aa::store To>
 template <rasterizer_cells_aa::store To>
 void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
 {
-    // Coordinates are within ±2^29, so dx and the sums below fit in 32 bits. Wide edges are
+    // Coordinates are within ±subpixel_coord_limit (2^29), so dx and the sums below fit in 32 bits. Wide edges are
     // halved until dx stays under 2^22: the products (256 × dx) of the DDA then fit as well.
     const int dx = x2 - x1;
     if (dx >= edge_dx_limit || dx <= -edge_dx_limit) {
@@ -668,7 +668,7 @@ void rasterizer_cells_aa::sort_cells()
         return;
     }
 
-    // Rows span at most 2^22 + 1 (coordinates are within ±2^29 subpixels).
+    // Rows span at most 2^22 + 1 (coordinates are within ±subpixel_coord_limit).
     const unsigned rows = static_cast<unsigned>(m_max_y - m_min_y) + 1;
     if (!m_sorted_cells.allocate(m_num_cells, 16) || !m_sorted_y.allocate(rows, 16)) {
         // Without the sort arrays the pass cannot be swept: it is treated as empty.

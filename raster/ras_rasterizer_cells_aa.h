@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "raster/ras_array.h"
+#include "raster/ras_basics.h"
 
 namespace ras {
 
@@ -88,7 +89,6 @@ public:
     // Passes whose bounding box holds at most this many pixels take the dense road: its grid is
     // 8 bytes a pixel (512 KiB at most), and only the entries of stored cells are ever touched.
     static constexpr unsigned dense_limit = 1u << 16;
-    static constexpr int coord_limit = 1 << 29;
 
     // Which road sort_cells takes; tests force one to compare them. A box above dense_limit is
     // sorted whatever is asked.
@@ -107,21 +107,19 @@ public:
     // Starts a new pass; blocks, the block table and the sort arrays are kept for reuse.
     void reset();
 
-    // Pen movements in subpixel units, held within ±2^29 (coord_limit) so that the difference of
+    // Pen movements in subpixel units, held within ±subpixel_coord_limit so that the difference of
     // two of them fits in 32 bits.
     void move_to(int x, int y);
     void line_to(int x, int y)
     {
         // Inline while the pass records and its record has room, as for the edges of most shapes.
-        line_to_held(hold(x), hold(y));
+        line_to_held(hold_subpixel_coord(x), hold_subpixel_coord(y));
     }
-    // line_to for a point already within ±coord_limit.
+    // line_to for a point already within ±subpixel_coord_limit.
     void line_to_held(int x, int y)
     {
         if (!(m_recording && record_line_in_room(x, y))) line_to_any(x, y);
     }
-    // A subpixel coordinate held within ±coord_limit.
-    static int hold(int v) { return v > coord_limit ? coord_limit : (v < -coord_limit ? -coord_limit : v); }
     // Adds cover and area to the cell of column x, row y, as an edge piece inside it would; the
     // pen stays where it is.
     void add_cell(int x, int y, int cover, int area);

@@ -123,19 +123,21 @@ public:
     }
     rgba8 pixel(int x, int y) const { return inbox(x, y) ? m_ren->pixel(x, y) : rgba8(); }
 
-    void copy_hline(int x1, int y, int x2, const rgba8& c)
+    // Lines from one end to the other, both inclusive and in either order: the _to names keep
+    // them apart from the formats' (x, y, len) lines of the same name.
+    void copy_hline_to(int x1, int y, int x2, const rgba8& c)
     {
         if (clip_hline(x1, y, x2)) m_ren->copy_hline(x1, y, x2 - x1 + 1, c);
     }
-    void copy_vline(int x, int y1, int y2, const rgba8& c)
+    void copy_vline_to(int x, int y1, int y2, const rgba8& c)
     {
         if (clip_vline(x, y1, y2)) m_ren->copy_vline(x, y1, y2 - y1 + 1, c);
     }
-    void blend_hline(int x1, int y, int x2, const rgba8& c, std::uint8_t cover)
+    void blend_hline_to(int x1, int y, int x2, const rgba8& c, std::uint8_t cover)
     {
         if (clip_hline(x1, y, x2)) m_ren->blend_hline(x1, y, x2 - x1 + 1, c, cover);
     }
-    void blend_vline(int x, int y1, int y2, const rgba8& c, std::uint8_t cover)
+    void blend_vline_to(int x, int y1, int y2, const rgba8& c, std::uint8_t cover)
     {
         if (clip_vline(x, y1, y2)) m_ren->blend_vline(x, y1, y2 - y1 + 1, c, cover);
     }

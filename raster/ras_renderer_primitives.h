@@ -14,20 +14,18 @@ class renderer_primitives {
 public:
     using base_ren_type = BaseRenderer;
 
-    // Subpixel coordinates are held within ±2^29 (as the anti-aliased rasterizer holds them), so
-    // the interpolator's differences fit in 32 bits.
-    static constexpr int coord_limit = 1 << 29;
-
     explicit renderer_primitives(BaseRenderer& ren) : m_ren(&ren) {}
     void attach(BaseRenderer& ren) { m_ren = &ren; }
 
-    // Pixels to 1/256 pixel, truncated toward zero; NaN becomes 0.
+    // Pixels to 1/256 pixel, truncated toward zero; NaN becomes 0. Held within
+    // ±subpixel_coord_limit, as the anti-aliased rasterizer holds them, so that the interpolator's
+    // differences fit in 32 bits.
     static int coord(double c)
     {
         if (!(c == c)) return 0;
         const double s = c * 256.0;
-        if (s >= coord_limit) return coord_limit;
-        if (s <= -coord_limit) return -coord_limit;
+        if (s >= subpixel_coord_limit) return subpixel_coord_limit;
+        if (s <= -subpixel_coord_limit) return -subpixel_coord_limit;
         return static_cast<int>(s);
     }
 
@@ -40,10 +38,10 @@ public:
     // true. Every pixel goes through the base renderer's clipping.
     void line(int x1, int y1, int x2, int y2, bool last = false)
     {
-        x1 = clamp(x1);
-        y1 = clamp(y1);
-        x2 = clamp(x2);
-        y2 = clamp(y2);
+        x1 = hold_subpixel_coord(x1);
+        y1 = hold_subpixel_coord(y1);
+        x2 = hold_subpixel_coord(x2);
+        y2 = hold_subpixel_coord(y2);
         line_bresenham_interpolator li(x1, y1, x2, y2);
         int len = li.len();
         if (len == 0) {
@@ -79,8 +77,6 @@ public:
     BaseRenderer& ren() { return *m_ren; }
 
 private:
-    static int clamp(int v) { return v > coord_limit ? coord_limit : (v < -coord_limit ? -coord_limit : v); }
-
     BaseRenderer* m_ren;
     rgba8 m_fill_color;
     rgba8 m_line_color;

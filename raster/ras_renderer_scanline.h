@@ -3,6 +3,7 @@
 // render_scanlines for every filled or stroked shape.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -68,6 +69,38 @@ template <class BaseRenderer>
     if (y < 0x7FFFFFFF) prefetch_row(ren, x, y + 1);
 }
 
+// The direct solid road of renderer_scanline_aa_solid::render_direct: the rasterizer sweeps its
+// rows straight into the base renderer's pixel format (sweep_solid), held to the base renderer's
+// clip box. It needs a rasterizer with sweep_solid (a scanline storage has none) and a base
+// renderer that hands out its format; any other pair takes the scanline road, for the same pixels
+// at more steps. The choice is named so that a wrapper around the base renderer that drops ren()
+// shows up in the test that pins the drawing surface's bases to this road, instead of silently
+// going slow.
+namespace detail {
+// Stands for the blend targets that render_direct hands sweep_solid.
+struct solid_sweep_probe {
+    void prefetch(int, int) {}
+    void cells(int, int, unsigned, const std::uint8_t*) {}
+    void run(int, int, unsigned, unsigned) {}
+};
+} // namespace detail
+
+template <class Rasterizer>
+concept solid_sweeper =
+    requires(Rasterizer& ras, detail::solid_sweep_probe& out, const rect_i& box) {
+        { ras.sweep_solid(out, box) } -> std::same_as<bool>;
+    };
+
+template <class BaseRenderer>
+concept direct_solid_base = requires(BaseRenderer& ren) {
+    typename BaseRenderer::pixfmt_type;
+    { ren.ren() } -> std::same_as<typename BaseRenderer::pixfmt_type&>;
+    { ren.clip_box() } -> std::convertible_to<rect_i>;
+};
+
+template <class Rasterizer, class BaseRenderer>
+concept direct_solid_road = solid_sweeper<Rasterizer> && direct_solid_base<BaseRenderer>;
+
 // Span walking is the same for plain scanlines (pointers to span records) and the embedded
 // scanlines of the serialized storages (an iterator that decodes the next span on ++): both give
 // x, len and covers through ->. A row handed to a renderer always has at least one span.
@@ -84,7 +117,7 @@ void render_scanline_aa_solid(const Scanline& sl, BaseRenderer& ren, const rgba8
             ren.blend_solid_hspan(x, y, span->len, color, span->covers);
         } else {
             // A solid run: one coverage byte for all of its pixels.
-            ren.blend_hline(x, y, x - span->len - 1, color, *span->covers);
+            ren.blend_hline_to(x, y, x - span->len - 1, color, *span->covers);
         }
         if (--num_spans == 0) break;
         ++span;
@@ -99,7 +132,7 @@ void render_scanline_bin_solid(const Scanline& sl, BaseRenderer& ren, const rgba
     auto span = sl.begin();
     for (;;) {
         const int len = span->len < 0 ? -span->len : span->len;
-        ren.blend_hline(span->x, y, span->x + len - 1, color, 255);
+        ren.blend_hline_to(span->x, y, span->x + len - 1, color, 255);
         if (--num_spans == 0) break;
         ++span;
     }
@@ -128,12 +161,12 @@ public:
 
     // The anti-aliased rasterizer's rows blended without a scanline between (render_scanlines
     // asks first), clipped to the base renderer's box as it would clip them: the same pixels at
-    // fewer steps per span. False leaves the pass to the scanline road.
+    // fewer steps per span. False leaves the pass to the scanline road, as does every pair of
+    // rasterizer and base renderer that is no direct_solid_road.
     template <class Rasterizer>
     bool render_direct(Rasterizer& ras)
     {
-        if constexpr (Aliased || !requires(direct_out& out, const rect_i& box) { ras.sweep_solid(out, box); } ||
-                      !requires { m_ren->ren(); }) {
+        if constexpr (Aliased || !direct_solid_road<Rasterizer, BaseRenderer>) {
             return false;
         } else {
             const rect_i& box = m_ren->clip_box();

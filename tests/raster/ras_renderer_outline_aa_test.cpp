@@ -36,8 +36,8 @@ TEST(RasLineAaBasics, LineCoordTruncatesTowardZero)
         {0.9, 230},
         {1.0, 256},
         {-1.0 / 512, 0},
-        {1e12, line_coord_limit},  // held so that differences of two coordinates fit 32 bits
-        {-1e12, -line_coord_limit},
+        {1e12, subpixel_coord_limit},  // held so that differences of two coordinates fit 32 bits
+        {-1e12, -subpixel_coord_limit},
         {std::numeric_limits<double>::quiet_NaN(), 0},
     };
     for (const row& r : rows) EXPECT_EQ(line_coord(r.v), r.expected) << r.v;

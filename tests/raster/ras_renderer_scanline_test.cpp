@@ -6,9 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "raster/ras_pixel_buffers.h"
+#include "raster/ras_pixfmt.h"
+#include "raster/ras_pixfmt_gray.h"
+#include "raster/ras_pixfmt_rgba.h"
 #include "raster/ras_rasterizer_scanline_aa.h"
+#include "raster/ras_renderer_base.h"
 #include "raster/ras_scanline_bin.h"
 #include "raster/ras_scanline_p.h"
+#include "raster/ras_scanline_storage_aa.h"
 #include "raster/ras_scanline_u.h"
 #include "tests/support/ras_test_fixtures.h"
 
@@ -199,6 +205,83 @@ TEST(RasRendererScanlineSolid, StarsUnderBothFillingRules)
     // A star arm outside the 20-gon: half red over white, r = ((255 × 127) >> 8) + 128.
     EXPECT_EQ(pic.pixel(64, 10)[2], 254);
     EXPECT_EQ(pic.pixel(64, 10)[1], 126);
+}
+
+// The drawing surface fills through renderer_base<pixfmt>, the run-time format record over its
+// layers and masks; tests, benchmarks and the fuzz target use the typed formats. All of them take
+// the direct solid road.
+static_assert(direct_solid_road<rasterizer_scanline_aa, renderer_base<pixfmt>>);
+static_assert(direct_solid_road<rasterizer_scanline_aa, renderer_base<pixfmt_bgra32_pre_t>>);
+static_assert(direct_solid_road<rasterizer_scanline_aa, renderer_base<pixfmt_rgba32_t>>);
+static_assert(direct_solid_road<rasterizer_scanline_aa, renderer_base<pixfmt_gray8_t>>);
+// A scanline storage replays rows but cannot sweep them into a format.
+static_assert(!solid_sweeper<scanline_storage_aa>);
+
+// Forwards all the scanline road asks of a base renderer, but hands out no format.
+struct base_without_format {
+    renderer_base<pixfmt>& base;
+    const rect_i& clip_box() const { return base.clip_box(); }
+    void blend_solid_hspan(int x, int y, int len, const rgba8& c, const std::uint8_t* covers)
+    {
+        base.blend_solid_hspan(x, y, len, c, covers);
+    }
+    void blend_hline_to(int x1, int y, int x2, const rgba8& c, std::uint8_t cover)
+    {
+        base.blend_hline_to(x1, y, x2, c, cover);
+    }
+};
+static_assert(!direct_solid_base<base_without_format>);
+
+TEST(RasRendererScanlineSolid, TheSurfaceBaseTakesTheDirectRoadForTheScanlineRoadsPixels)
+{
+    // Shapes for each of the direct road's sweeps: a square narrower than 64 columns, a bar wider
+    // than that inside the box, and a bar that runs out of the buffer on both sides.
+    const ras_test::polygon_source shapes[] = {
+        ras_test::rect_poly(4.25, 4, 19.75, 20),
+        ras_test::rect_poly(22.5, 6, 97.5, 12.25),
+        ras_test::rect_poly(-10, 26.5, 130, 30),
+    };
+    const rgba8 gray = rgba8::construct_gray(200, 255);
+    auto draw = [&](gray8_buffer& buf, bool direct) {
+        EXPECT_TRUE(buf.create(100, 40, true));
+        renderer_base<pixfmt> base(*buf.pixfmt());
+        base_without_format wrapped{base};
+        renderer_scanline_aa_solid<renderer_base<pixfmt>> fast(base);
+        renderer_scanline_aa_solid<base_without_format> slow(wrapped);
+        fast.color(gray);
+        slow.color(gray);
+        rasterizer_scanline_aa ras;
+        scanline_p8 sl;
+        for (ras_test::polygon_source shape : shapes) {
+            clip_to_renderer(ras, base);
+            ras.add_path(shape);
+            ASSERT_TRUE(ras.rewind_scanlines());
+            if (direct) {
+                EXPECT_TRUE(fast.render_direct(ras));
+            } else {
+                EXPECT_FALSE(slow.render_direct(ras));
+                render_scanlines(ras, sl, slow);
+            }
+        }
+    };
+    gray8_buffer direct, scanline;
+    draw(direct, true);
+    draw(scanline, false);
+    for (int y = 0; y < 40; ++y)
+        EXPECT_EQ(std::memcmp(direct.row(y), scanline.row(y), 100), 0) << "row " << y;
+    // Column 4 of the square is covered 3/4 (cover 192): alpha (255 × 193) >> 8 = 192 over 0 gives
+    // (200 × 192) >> 8 = 150; inside, full coverage copies 200.
+    EXPECT_EQ(direct.row(10)[4], 150);
+    EXPECT_EQ(direct.row(10)[12], 200);
+    EXPECT_EQ(direct.row(10)[20], 0);
+    // The wide bar ends half a pixel into columns 22 and 97 (cover 128: alpha 128, 100).
+    EXPECT_EQ(direct.row(8)[22], 100);
+    EXPECT_EQ(direct.row(8)[60], 200);
+    EXPECT_EQ(direct.row(8)[97], 100);
+    // The clipped bar covers its rows from the first column to the last, row 26 by half.
+    EXPECT_EQ(direct.row(26)[0], 100);
+    EXPECT_EQ(direct.row(28)[0], 200);
+    EXPECT_EQ(direct.row(28)[99], 200);
 }
 
 } // namespace

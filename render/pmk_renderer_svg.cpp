@@ -265,7 +265,17 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
     if (overridden) {
       RenderSolid(stage, is_fill, override_colour, a.mIndex);
     } else if (g != nullptr) {
-      RenderSVGGradient(*g, t, tail, stage, a.mIndex);
+      // A gradient in objectBoundingBox units spans the element's box, and paints nothing on an
+      // element whose box has no width or no height.
+      const pmk::rRectD& box = a.mBox;
+      const double bw = box.right - box.left, bh = box.bottom - box.top;
+      if (g->mUnits != 2) {
+        RenderSVGGradient(*g, t, tail, stage, a.mIndex);
+      } else if (bw > 0 && bh > 0) {
+        ras::trans_affine spanned(bw, 0, 0, bh, box.left, box.top);
+        spanned.multiply(t);
+        RenderSVGGradient(*g, spanned, tail, stage, a.mIndex);
+      }
     } else {
       RenderSolid(stage, is_fill, is_fill ? a.mFillColor : a.mStrokeColor, a.mIndex);
     }
@@ -286,10 +296,10 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
       mRasMain.filling_rule(a.mEvenOdd != 0 ? ras::fill_even_odd : ras::fill_non_zero);
       paint(fill_stage, true, a, t);
     }
-    if (a.mStrokeFlag != 0) {
+    if (a.mStrokeFlag != 0 && a.mStrokeWidth > 0) {
       stroke.width(a.mStrokeWidth);
-      stroke.line_join(unsigned(a.mLineJoin));
-      stroke.line_cap(unsigned(a.mLineCap));
+      stroke.line_join(a.mLineJoin);
+      stroke.line_cap(a.mLineCap);
       stroke.miter_limit(a.mMiterLimit);
       // Round joins and caps are flattened for the size they reach on the target, like the curves.
       stroke.approximation_scale(scale);
@@ -323,19 +333,22 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
   // The gradient's box in its own space: along the vector for a linear one (its length square,
   // turned about the start by the vector's direction), around the centre for a radial one.
   const bool radial = g.mKind == GR_RADIAL;
+  // The coordinates with their percentages resolved (user units, or fractions of the box).
+  const double x1 = g.mResolved[0], y1 = g.mResolved[1], cx = g.mResolved[4], cy = g.mResolved[5],
+               r = g.mResolved[6], fx = g.mResolved[7], fy = g.mResolved[8];
   double left, top, right, bottom, d2;
   if (radial) {
-    left = g.mCX - g.mR, right = g.mCX + g.mR, top = g.mCY - g.mR, bottom = g.mCY + g.mR;
-    d2 = g.mR;
+    left = cx - r, right = cx + r, top = cy - r, bottom = cy + r;
+    d2 = r;
   } else {
-    left = g.mX1, right = g.mX1 + g.mLength, top = g.mY1 - g.mLength / 2, bottom = g.mY1 + g.mLength / 2;
+    left = x1, right = x1 + g.mLength, top = y1 - g.mLength / 2, bottom = y1 + g.mLength / 2;
     d2 = g.mLength;
   }
   double c[8] = {left, top, right, top, right, bottom, left, bottom};
   if (!radial && std::abs(g.mAngle) >= 1e-14) {
-    ras::trans_affine turn = ras::trans_affine_translation(-g.mX1, -g.mY1);
+    ras::trans_affine turn = ras::trans_affine_translation(-x1, -y1);
     turn.multiply(ras::trans_affine_rotation(g.mAngle * ras::pi / 180.0));
-    turn.multiply(ras::trans_affine_translation(g.mX1, g.mY1));
+    turn.multiply(ras::trans_affine_translation(x1, y1));
     for (int i = 0; i < 8; i += 2) turn.transform(&c[i], &c[i + 1]);
   }
   const bool own = !g.mTransform.is_identity(1e-14), placed = !element.is_identity(1e-14);
@@ -361,18 +374,25 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
   for (double v : c) degenerate = degenerate || !finite(v);
 
   const ras::gradient_lut& table = static_cast<const ras::gradient_lut&>(*lut);  // what the ramp builds
-  const double x1 = radial ? -g.mR : 0.0, y1 = radial ? -g.mR : 0.0;
-  const double x2 = radial ? g.mR : right - left, y2 = radial ? g.mR : bottom - top;
+  // The span works in a space of its own where the ramp is kGradientSpan long, whatever the gradient's
+  // units: a gradient spanning an element's box is 1 unit long, and the span's 1/16 steps would
+  // leave it in a few bands. 64 gives 1024 steps for the 256 colours, and the radial shape, whose
+  // squares saturate at 2^32, reaches 64 radii out before it stops repeating.
+  constexpr double kGradientSpan = 64.0;
+  const double k = d2 > 1e-10 ? kGradientSpan / d2 : 1.0;
+  const double rx1 = radial ? -r * k : 0.0, ry1 = radial ? -r * k : 0.0;
+  const double rx2 = radial ? r * k : (right - left) * k, ry2 = radial ? r * k : (bottom - top) * k;
+  if (d2 > 1e-10) d2 = kGradientSpan;
   const ras::gradient_x along;
   const ras::gradient_radial circle;
-  const ras::gradient_radial_focus_clamped focal(g.mR, g.mFX - g.mCX, g.mFY - g.mCY);
+  const ras::gradient_radial_focus_clamped focal(r * k, (fx - cx) * k, (fy - cy) * k);
   // Without a focus of its own (within the focal shape's 1/16 pixel) the focal shape is the plain
   // circle, which costs one square root a pixel instead of solving for the ray's end.
   const bool centred = focal.focus_x() == 0 && focal.focus_y() == 0;
 
   if (!degenerate && tail.Affine()) {
     ras::trans_affine mtx;
-    mtx.parl_to_rect(c, x1, y1, x2, y2);
+    mtx.parl_to_rect(c, rx1, ry1, rx2, ry2);
     degenerate = !finite(mtx.sx) || !finite(mtx.shy) || !finite(mtx.shx) || !finite(mtx.sy) ||
                  std::abs(mtx.determinant()) < 1e-300;
     if (!degenerate) {
@@ -388,7 +408,7 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
     }
   } else if (!degenerate) {
     ras::trans_perspective mtx;
-    degenerate = !mtx.quad_to_rect(c, x1, y1, x2, y2);
+    degenerate = !mtx.quad_to_rect(c, rx1, ry1, rx2, ry2);
     if (!degenerate) {
       ras::span_interpolator_trans<ras::trans_perspective, 8> inter(mtx);
       const ras::gradient_function& shape =

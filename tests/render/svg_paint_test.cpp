@@ -3,8 +3,6 @@
 // picture as it was, and pictures compared with librsvg, an independent renderer of the same files.
 #include <gtest/gtest.h>
 
-#include <librsvg/rsvg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include "render/pmk_renderer_gradient.h"
 #include "render/pmk_svg.h"
 #include "tests/render/renderer_canvas.h"
+#include "tests/render/svg_peers.h"
 #include "tests/render/svg_test_support.h"
 
 namespace {
@@ -176,19 +175,43 @@ TEST(SvgPaint, PerspectiveEntriesMapThePictureAndItsGradients) {
   EXPECT_GT(at(cv, 107, 11).r, 239);
 }
 
-TEST(SvgPaint, GradientCoordinatesAreUserUnitsWhateverTheirUnitsOrPercentages) {
-  // No gradientUnits (so the bounding box of the element) and the default vector 0%..100%: the
-  // painter takes 0..100 as user units, so the ramp ends at x 100 of a 200 wide rectangle.
-  Painted p("<defs><linearGradient id='d'><stop offset='0' stop-color='#000000'/>"
-            "<stop offset='1' stop-color='#ffffff'/></linearGradient></defs>"
-            "<rect x='0' y='0' width='200' height='10' fill='url(#d)'/>",
-            200, 10);
+TEST(SvgPaint, GradientsSpanTheElementsBoxUnlessInUserSpace) {
+  // x2='1' in the default objectBoundingBox units: the ramp runs across the whole 160 px rectangle,
+  // not over its first pixel. The same ramp in user space with percentages of the 200-wide view runs
+  // from x 20 to 180.
+  struct Case {
+    const char* gradient;
+    double from, to;  // where the ramp begins and ends
+  };
+  const Case cases[] = {
+      {"<linearGradient id='d' x2='1'>", 20, 180},
+      {"<linearGradient id='d'>", 20, 180},
+      {"<linearGradient id='d' x1='25%' x2='75%'>", 60, 140},
+      {"<linearGradient id='d' gradientUnits='userSpaceOnUse' x1='10%' x2='90%'>", 20, 180},
+      {"<linearGradient id='d' gradientUnits='userSpaceOnUse' x1='60' x2='140'>", 60, 140},
+  };
+  for (const Case& c : cases) {
+    Painted p(std::string("<defs>") + c.gradient +
+                  "<stop offset='0' stop-color='#000000'/><stop offset='1' stop-color='#ffffff'/></linearGradient>"
+                  "</defs><rect x='20' y='0' width='160' height='10' fill='url(#d)'/>",
+              200, 10, 20, 0);
+    ASSERT_TRUE(p.opened) << c.gradient;
+    for (int x = 20; x < 180; x += 7) {
+      const double t = std::clamp((x + 0.5 - c.from) / (c.to - c.from), 0.0, 1.0);
+      // The 256-colour table read by truncation lags by up to two levels.
+      EXPECT_NEAR(at(p.cv, x, 5).r, 255 * t, 3.0) << c.gradient << " at " << x;
+    }
+  }
+}
+
+TEST(SvgPaint, ObjectBoundingBoxGradientOnALineWithoutHeightPaintsNothing) {
+  Painted p("<defs><linearGradient id='d'><stop offset='0' stop-color='#f00'/></linearGradient></defs>"
+            "<line x1='0' y1='5' x2='20' y2='5' stroke='url(#d)' stroke-width='4'/>"
+            "<line x1='0' y1='5' x2='20' y2='5' stroke='#00f' stroke-width='2'/>",
+            20, 10, 0, 5);
   ASSERT_TRUE(p.opened);
-  Canvas& cv = p.cv;
-  EXPECT_NEAR(at(cv, 50, 5).r, 128, 3);
-  // Past the end the table's last colour pads the rest (the table ends within two levels of white).
-  EXPECT_NEAR(at(cv, 100, 5).r, 255, 2);
-  EXPECT_EQ(at(cv, 199, 5), at(cv, 100, 5));
+  EXPECT_EQ(at(p.cv, 10, 3).a, 0) << "the gradient stroke, 3..7, is not painted";
+  EXPECT_EQ(at(p.cv, 10, 4), (Rgba{0, 0, 255, 255})) << "the blue one, 4..6, is";
 }
 
 TEST(SvgPaint, NilAndUnloadedPicturesPaintNothingAndHaveNoBox) {
@@ -408,41 +431,10 @@ TEST(SvgPaint, EffectLayerCollectsTheWholePictureOnce) {
 
 // ---- against librsvg ----
 
-struct Rendered {
-  int w, h;
-  std::vector<uint8_t> rgba;  // on opaque white
-};
-
-Rendered render_rsvg(const std::string& text, int w, int h) {
-  Rendered out{w, h, std::vector<uint8_t>(size_t(w) * h * 4, 255)};
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  GError* error = nullptr;
-  RsvgHandle* handle =
-      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), gsize(text.size()), &error);
-  EXPECT_NE(handle, nullptr);
-  if (handle != nullptr) {
-    const RsvgRectangle viewport{0, 0, double(w), double(h)};
-    EXPECT_TRUE(rsvg_handle_render_document(handle, cr, &viewport, &error));
-    g_object_unref(handle);
-  }
-  if (error != nullptr) g_error_free(error);
-  cairo_surface_flush(surface);
-  const uint8_t* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* p = data + y * stride + x * 4;  // B, G, R, A on this machine, opaque
-      uint8_t* q = &out.rgba[(size_t(y) * w + x) * 4];
-      q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = 255;
-    }
-  }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  return out;
-}
+using svg_peers::compare;
+using svg_peers::Difference;
+using svg_peers::Rendered;
+using svg_peers::render_rsvg;
 
 Rendered render_ours(cImageSVG& svg, int w, int h) {
   Canvas cv(w, h);
@@ -462,41 +454,14 @@ Rendered render_ours(cImageSVG& svg, int w, int h) {
   return out;
 }
 
-struct Difference {
-  double mean;       // mean absolute difference per colour channel
-  int mismatched;    // pixels with a channel more than 32 apart
-};
-
-Difference compare(const Rendered& a, const Rendered& b) {
-  double sum = 0;
-  int mismatched = 0;
-  for (size_t i = 0; i < a.rgba.size(); i += 4) {
-    int worst = 0;
-    for (int c = 0; c < 3; ++c) {
-      const int d = std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c]));
-      sum += d;
-      worst = std::max(worst, d);
-    }
-    if (worst > 32) ++mismatched;
-  }
-  return {sum / double(a.rgba.size() / 4 * 3), mismatched};
-}
-
 void save_side_by_side(const Rendered& ours, const Rendered& theirs, const std::string& name) {
-  const int w = ours.w * 2 + 4, h = ours.h;
-  std::vector<uint8_t> px(size_t(w) * h * 4, 128);
-  for (int y = 0; y < h; ++y) {
-    std::memcpy(&px[size_t(y) * w * 4], &ours.rgba[size_t(y) * ours.w * 4], size_t(ours.w) * 4);
-    std::memcpy(&px[(size_t(y) * w + ours.w + 4) * 4], &theirs.rgba[size_t(y) * ours.w * 4], size_t(ours.w) * 4);
-  }
-  test_support::write_png(test_support::test_output_dir() / ("svg_paint_" + name + ".png"), unsigned(w), unsigned(h),
-                          px.data(), w * 4, test_support::png_layout::rgba32);
+  svg_peers::save_side_by_side({&ours, &theirs}, "svg_paint_" + name);
 }
 
 struct Picture {
   const char* name;
   std::string body;
-  bool even_odd;  // paint with the record's even-odd flag set (no attribute sets it)
+  bool even_odd;  // paint with the record's even-odd flag set, whatever the attribute said
 };
 
 // Hand-written pictures in user units (no unit letters, gradients in user space) so that both
@@ -572,19 +537,19 @@ TEST(SvgPaint, PicturesMatchLibrsvg) {
   }
 }
 
-TEST(SvgPaint, FillRuleAttributeIsNotReadSoHolesOfOneWindingAreFilled) {
+TEST(SvgPaint, FillRuleChoosesWhetherDoublyWoundAreasAreFilled) {
   // The star's centre is wound twice: even-odd leaves it empty, non-zero fills it.
-  cImageSVG svg;
-  ASSERT_TRUE(svg_test::open_text(
-      svg, svg_doc("<path d='M100 10 L153 175 L13 73 L187 73 L47 175 Z' fill='#ff0080' fill-rule='evenodd'/>")));
-  Canvas cv(200, 200);
-  cv.surface.DrawSVG(&svg, nullptr, 13, 10, nullptr);
-  EXPECT_EQ(at(cv, 100, 110), (Rgba{255, 0, 128, 255}));
-  static_cast<rnd::rSVGAttr*>(svg.GetAttributes()->First())->mEvenOdd = 1;
-  Canvas eo(200, 200);
-  eo.surface.DrawSVG(&svg, nullptr, 13, 10, nullptr);
-  EXPECT_EQ(at(eo, 100, 110).a, 0);
-  EXPECT_EQ(at(eo, 100, 30), (Rgba{255, 0, 128, 255}));
+  for (const char* rule : {"evenodd", "nonzero", ""}) {
+    cImageSVG svg;
+    const std::string attr = *rule != 0 ? std::string(" fill-rule='") + rule + "'" : "";
+    ASSERT_TRUE(svg_test::open_text(
+        svg, svg_doc("<path d='M100 10 L153 175 L13 73 L187 73 L47 175 Z' fill='#ff0080'" + attr + "/>")));
+    Canvas cv(200, 200);
+    cv.surface.DrawSVG(&svg, nullptr, 13, 10, nullptr);
+    const bool even_odd = std::string(rule) == "evenodd";
+    EXPECT_EQ(at(cv, 100, 110), even_odd ? (Rgba{0, 0, 0, 0}) : (Rgba{255, 0, 128, 255})) << rule;
+    EXPECT_EQ(at(cv, 100, 30), (Rgba{255, 0, 128, 255})) << rule;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "render/pmk_renderer.h"
 #include "render/pmk_renderer_gradient.h"
 #include "render/pmk_svg.h"
+#include "render/pmk_svg_cull.h"
 
 namespace rnd {
 
@@ -249,11 +250,39 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
   }
 
   ras::path_storage& path = *svg->GetPath();
-  ras::conv_curve<ras::path_storage> curve(path);
-  ras::conv_stroke<ras::conv_curve<ras::path_storage>> stroke(curve);
+  tSVGCurveCull cull(path);
+  using tCurve = ras::conv_curve<tSVGCurveCull>;
+  tCurve curve(cull);
+  ras::conv_stroke<tCurve> stroke(curve);
   const tSVGTail tail(x - b.left, y - b.top, mState.mTransforms, mBaseMatrix);
-  tSVGStage<ras::conv_curve<ras::path_storage>> fill_stage(curve, tail);
-  tSVGStage<ras::conv_stroke<ras::conv_curve<ras::path_storage>>> stroke_stage(stroke, tail);
+  tSVGStage<tCurve> fill_stage(curve, tail);
+  tSVGStage<ras::conv_stroke<tCurve>> stroke_stage(stroke, tail);
+  // What can be seen: the clip box, and the effect layer, whose border an effect may pull pixels in
+  // from; a pixel more on each side.
+  double seen[4] = {double(mClipBox.left) - 1, double(mClipBox.top) - 1, double(mClipBox.right) + 2,
+                    double(mClipBox.bottom) + 2};
+  if (mEffectBitmap != nullptr) {
+    seen[0] = std::min(seen[0], mEffectRect.left - 1), seen[1] = std::min(seen[1], mEffectRect.top - 1);
+    seen[2] = std::max(seen[2], mEffectRect.right + 1), seen[3] = std::max(seen[3], mEffectRect.bottom + 1);
+  }
+  // The seen box in an element's user units, grown by reach (user units) on every side; no box when
+  // the way to the target is not affine or cannot be inverted.
+  auto cull_to = [&](const ras::trans_affine& t, double reach, double scale) {
+    ras::trans_affine back = t;
+    back.multiply(tail.Combined());
+    const double det = back.determinant();
+    if (!tail.Affine() || !std::isfinite(det) || std::abs(det) < 1e-300) return cull.no_cull_box(scale);
+    back.invert();
+    double c[8] = {seen[0], seen[1], seen[2], seen[1], seen[2], seen[3], seen[0], seen[3]};
+    double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+    for (int i = 0; i < 8; i += 2) {
+      back.transform(&c[i], &c[i + 1]);
+      x1 = std::min(x1, c[i]), x2 = std::max(x2, c[i]);
+      y1 = std::min(y1, c[i + 1]), y2 = std::max(y2, c[i + 1]);
+    }
+    if (!std::isfinite(x1 + y1 + x2 + y2)) return cull.no_cull_box(scale);
+    cull.cull_box(x1 - reach, y1 - reach, x2 + reach, y2 + reach, scale);
+  };
   const double f = tail.Scale();
   const ras::trans_affine user = matrix != nullptr ? matrix->ToAffine() : ras::trans_affine();
   const ras::rgba8 override_colour = mState.mSVGColor;
@@ -292,6 +321,7 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
     curve.approximation_scale(scale);
     curve.angle_tolerance(0.0);
     if (a.mFillFlag != 0) {
+      cull_to(t, 0, m * f);
       fill_stage.SetElement(t);
       mRasMain.filling_rule(a.mEvenOdd != 0 ? ras::fill_even_odd : ras::fill_non_zero);
       paint(fill_stage, true, a, t);
@@ -304,6 +334,9 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
       // Round joins and caps are flattened for the size they reach on the target, like the curves.
       stroke.approximation_scale(scale);
       if (a.mStrokeWidth * m * f > 1.0) curve.angle_tolerance(0.2);
+      // A curve replaced by its chord moves the joins at its ends: a miter reaches half the width
+      // times the limit out, a square cap half the width times the square root of 2.
+      cull_to(t, a.mStrokeWidth / 2 * std::max(a.mMiterLimit, 1.5), m * f);
       stroke_stage.SetElement(t);
       mRasMain.filling_rule(ras::fill_non_zero);
       paint(stroke_stage, false, a, t);

@@ -73,7 +73,7 @@ class cSVGParser : public pmk::cBase {
   // Always true: errors in the data or the attributes are logged and the rest is drawn.
   bool ParsePath(tSVGAttrList attrs);
   bool TokenizePathData(std::string_view text);
-  // Runs one command letter over the numbers in mArgs.
+  // Runs one command letter over the numbers of the path data read last.
   bool PathCommand(char letter);
   bool ParseRect(tSVGAttrList attrs);
   bool ParseEllipse(tSVGAttrList attrs);
@@ -167,8 +167,10 @@ class cSVGParser : public pmk::cBase {
   bool gradient_ref_or_raise(std::string_view text, rSVGGradient*& gradient);
   void transform_or_raise(std::string_view text, ras::trans_affine& transform);
   void path_data_or_raise(std::string_view text);
-  // complete_only: draws the complete runs of numbers and raises nothing (a path cut short).
-  void path_command_or_raise(char letter, bool complete_only = false);
+  void path_command_or_raise(char letter);
+  // One run of a command's numbers (none for Z); first: the command's first run (a move's first
+  // pair moves, the others draw lines).
+  void path_group(char letter, const double* p, bool first);
   void points_or_raise(std::string_view text);
   // The attributes of a shape other than its geometry: style to ParseStyle, others to ParseAttr,
   // with the shape readers' own phases on failure.
@@ -197,7 +199,10 @@ class cSVGParser : public pmk::cBase {
   void* mXML;
   cSVGAttributes* mAttrStack;
   ras::rgba8 mColor;
-  cDouble* mArgs;
+  cDouble* mArgs;  // the numbers of a point list
+  // The numbers of the current path command's run being read, and the runs drawn before it.
+  std::vector<double> mNumbers;
+  std::size_t mGroupsDone = 0;
   // Where the current sub-path of the path data began.
   double mSubpathX = 0, mSubpathY = 0;
   // The last control point of the previous segment when it was a cubic (C, S) or a quadratic (Q, T)

@@ -103,22 +103,39 @@ bool cSVGParser::TokenizePathData(std::string_view text) {
 
 void cSVGParser::path_data_or_raise(std::string_view text) {
   char command = 0;
-  mArgs->DeleteAll();
+  mNumbers.clear();
+  mGroupsDone = 0;
   mSubpathX = mSubpathY = 0;
   mPrevCurve = 0;
-  // An error inside the numbers of a command ends the path there: the complete segments of that
-  // command before it are still drawn, as SVG has it.
+  // Each run of numbers is drawn as soon as it is complete, so a path of millions of numbers never
+  // holds more than one run. An error ends the path there: the complete segments before it stay, as
+  // SVG has it.
   auto stop = [&](const char* what) {
-    path_command_or_raise(command, true);
     svg_error_raise(errSVGPath, std::string("{") + what + ",cmd=", std::string(1, command), "}");
   };
+  // The end of a command's numbers: none at all, or a run left incomplete, is an error.
+  auto finish = [&] {
+    if (command == 0 || char_upper(uint8_t(command)) == 'Z') return;
+    const unsigned group = group_size(command);
+    if (mGroupsDone == 0 && mNumbers.empty()) {
+      svg_error_raise(errSVGPath, "{mArgs.Count=0,cmd=", std::string(1, command), "}");
+    }
+    if (!mNumbers.empty()) {
+      svg_error_raise(errSVGPath, "{mArgs.Count mod " + std::to_string(group) + " <> 0,cmd=",
+                      std::string(1, command), "}");
+    }
+  };
   std::size_t pos = 0;
+  unsigned group = 1;
   while (pos < text.size()) {
     const char c = text[pos];
     if (is_command(c)) {
-      if (command != 0) path_command_or_raise(command);
+      finish();
       command = c;
-      mArgs->DeleteAll();
+      group = group_size(c);
+      mNumbers.clear();
+      mGroupsDone = 0;
+      if (char_upper(uint8_t(c)) == 'Z') path_group(c, nullptr, true);
       ++pos;
       continue;
     }
@@ -126,119 +143,115 @@ void cSVGParser::path_data_or_raise(std::string_view text) {
       ++pos;  // blanks, commas, and characters that belong to nothing, before and between numbers
       continue;
     }
-    // Arc flags are single digits 0 or 1 and need no separator: "a5 5 0 0110 10" has the flags 0
-    // and 1. Any other number there is an error.
-    const unsigned at = mArgs->Count() % 7;
-    if ((command == 'A' || command == 'a') && (at == 3 || at == 4)) {
-      if (c != '0' && c != '1') stop("arc flag not 0 or 1");
-      if (!mArgs->Add(c - '0')) error_raise(errNEnoughMem, "{mArgs.Add}");
-      ++pos;
+    if (char_upper(uint8_t(command)) == 'Z') {
+      // Numbers after Z are passed over.
+      pos += std::max<std::size_t>(1, svg_number_at(text, pos).length);
       continue;
     }
-    const rSVGNumber n = svg_number_at(text, pos);
-    if (!n.in_range) stop("number out of range");
-    if (!mArgs->Add(n.value)) error_raise(errNEnoughMem, "{mArgs.Add}");
-    pos += n.length;
+    // Arc flags are single digits 0 or 1 and need no separator: "a5 5 0 0110 10" has the flags 0
+    // and 1. Any other number there is an error.
+    const std::size_t at = mNumbers.size();
+    if ((command == 'A' || command == 'a') && (at == 3 || at == 4)) {
+      if (c != '0' && c != '1') stop("arc flag not 0 or 1");
+      mNumbers.push_back(c - '0');
+      ++pos;
+    } else {
+      const rSVGNumber n = svg_number_at(text, pos);
+      if (!n.in_range) stop("number out of range");
+      mNumbers.push_back(n.value);
+      pos += n.length;
+    }
+    if (mNumbers.size() == group) {
+      path_group(command, mNumbers.data(), mGroupsDone == 0);
+      ++mGroupsDone;
+      mNumbers.clear();
+    }
   }
-  if (command != 0) path_command_or_raise(command);
+  finish();
 }
 
 bool cSVGParser::PathCommand(char letter) {
   return guarded(mSVG, [&] { path_command_or_raise(letter); });
 }
 
-void cSVGParser::path_command_or_raise(char letter, bool complete_only) {
+void cSVGParser::path_command_or_raise(char letter) {
+  const char upper = char(char_upper(uint8_t(letter)));
+  if (upper == 'Z') return path_group(letter, nullptr, true);
   const std::string cmd(1, letter);
-  const unsigned count = mArgs->Count();
+  const std::size_t count = mNumbers.size();
+  if (count == 0) svg_error_raise(errSVGPath, "{mArgs.Count=0,cmd=", cmd, "}");
+  const unsigned group = group_size(letter);
+  // The complete runs are drawn first: a count that does not fit ends the path after them.
+  const std::size_t n = count - count % group;
+  for (std::size_t i = 0; i < n; i += group) path_group(letter, &mNumbers[i], i == 0);
+  if (n != count) svg_error_raise(errSVGPath, "{mArgs.Count mod " + std::to_string(group) + " <> 0,cmd=", cmd, "}");
+}
+
+void cSVGParser::path_group(char letter, const double* p, bool first) {
+  ras::path_storage& path = mSVG->mPath;
   const char upper = char(char_upper(uint8_t(letter)));
   if (upper == 'Z') {
-    mSVG->mPath.close_polygon();
+    path.close_polygon();
     mPrevCurve = 0;
     return;
   }
-  if (count == 0 && !complete_only) svg_error_raise(errSVGPath, "{mArgs.Count=0,cmd=", cmd, "}");
-  const unsigned group = group_size(letter);
-  // The complete runs are drawn first: a count that does not fit ends the path after them.
-  const unsigned n = count - count % group;
-  if (n != count && !complete_only) {
-    path_command_or_raise(letter, true);
-    svg_error_raise(errSVGPath, "{mArgs.Count mod " + std::to_string(group) + " <> 0,cmd=", cmd, "}");
-  }
-  if (n == 0) return;
-
-  std::vector<double> a;
-  a.reserve(n);
-  for (void* e = mArgs->First(); e != nullptr && a.size() < n; e = mArgs->Next(e)) {
-    a.push_back(cDouble::ValueOf(e));
-  }
-
-  ras::path_storage& path = mSVG->mPath;
   // After a closed sub-path the next command other than a move starts from that sub-path's first
   // point, so it gets a move there.
   if (upper != 'M' && ras::is_end_poly(path.last_command())) path.move_to(mSubpathX, mSubpathY);
-
-  const bool rel = letter != upper;
+  // Relative coordinates count from the current point, once per run of the command.
   double bx = 0, by = 0;
-  for (unsigned i = 0; i < n; i += group) {
-    // Relative coordinates count from the current point, once per run of the command.
-    if (rel) relative_base(bx, by);
-    const double* p = &a[i];
-    // The smooth forms reflect the previous segment's last control point about the current point
-    // only when that segment was a curve of their own kind; otherwise the current point is the
-    // control point.
-    double cx = 0, cy = 0;
-    relative_base(cx, cy);
-    const char previous = mPrevCurve;
-    mPrevCurve = 0;
-    switch (upper) {
-      case 'M':
-        if (i == 0) {
-          path.move_to(bx + p[0], by + p[1]);
-          mSubpathX = bx + p[0];
-          mSubpathY = by + p[1];
-        } else {
-          path.line_to(bx + p[0], by + p[1]);
-        }
-        break;
-      case 'L':
+  if (letter != upper) relative_base(bx, by);
+  // The smooth forms reflect the previous segment's last control point about the current point
+  // only when that segment was a curve of their own kind; otherwise the current point is the
+  // control point.
+  double cx = 0, cy = 0;
+  relative_base(cx, cy);
+  const char previous = mPrevCurve;
+  mPrevCurve = 0;
+  switch (upper) {
+    case 'M':
+      if (first) {
+        path.move_to(bx + p[0], by + p[1]);
+        mSubpathX = bx + p[0];
+        mSubpathY = by + p[1];
+      } else {
         path.line_to(bx + p[0], by + p[1]);
-        break;
-      case 'H': {
-        double x, y;
-        relative_base(x, y);
-        path.line_to(bx + p[0], y);
-        break;
       }
-      case 'V': {
-        double x, y;
-        relative_base(x, y);
-        path.line_to(x, by + p[0]);
-        break;
-      }
-      case 'C':
-        path.curve4(bx + p[0], by + p[1], bx + p[2], by + p[3], bx + p[4], by + p[5]);
-        mPrevCurve = 'C', mCtrlX = bx + p[2], mCtrlY = by + p[3];
-        break;
-      case 'S': {
-        const double x1 = previous == 'C' ? 2 * cx - mCtrlX : cx, y1 = previous == 'C' ? 2 * cy - mCtrlY : cy;
-        path.curve4(x1, y1, bx + p[0], by + p[1], bx + p[2], by + p[3]);
-        mPrevCurve = 'C', mCtrlX = bx + p[0], mCtrlY = by + p[1];
-        break;
-      }
-      case 'Q':
-        path.curve3(bx + p[0], by + p[1], bx + p[2], by + p[3]);
-        mPrevCurve = 'Q', mCtrlX = bx + p[0], mCtrlY = by + p[1];
-        break;
-      case 'T': {
-        const double x1 = previous == 'Q' ? 2 * cx - mCtrlX : cx, y1 = previous == 'Q' ? 2 * cy - mCtrlY : cy;
-        path.curve3(x1, y1, bx + p[0], by + p[1]);
-        mPrevCurve = 'Q', mCtrlX = x1, mCtrlY = y1;
-        break;
-      }
-      case 'A':
-        svg_arc_to(path, p[0], p[1], ras::deg2rad(p[2]), p[3] != 0, p[4] != 0, bx + p[5], by + p[6]);
-        break;
+      break;
+    case 'L':
+      path.line_to(bx + p[0], by + p[1]);
+      break;
+    case 'H':
+      path.line_to(bx + p[0], cy);
+      break;
+    case 'V':
+      path.line_to(cx, by + p[0]);
+      break;
+    case 'C':
+      path.curve4(bx + p[0], by + p[1], bx + p[2], by + p[3], bx + p[4], by + p[5]);
+      mPrevCurve = 'C', mCtrlX = bx + p[2], mCtrlY = by + p[3];
+      break;
+    case 'S': {
+      const double x1 = previous == 'C' ? 2 * cx - mCtrlX : cx, y1 = previous == 'C' ? 2 * cy - mCtrlY : cy;
+      path.curve4(x1, y1, bx + p[0], by + p[1], bx + p[2], by + p[3]);
+      mPrevCurve = 'C', mCtrlX = bx + p[0], mCtrlY = by + p[1];
+      break;
     }
+    case 'Q':
+      path.curve3(bx + p[0], by + p[1], bx + p[2], by + p[3]);
+      mPrevCurve = 'Q', mCtrlX = bx + p[0], mCtrlY = by + p[1];
+      break;
+    case 'T': {
+      const double x1 = previous == 'Q' ? 2 * cx - mCtrlX : cx, y1 = previous == 'Q' ? 2 * cy - mCtrlY : cy;
+      path.curve3(x1, y1, bx + p[0], by + p[1]);
+      mPrevCurve = 'Q', mCtrlX = x1, mCtrlY = y1;
+      break;
+    }
+    case 'A':
+      svg_arc_to(path, p[0], p[1], ras::deg2rad(p[2]), p[3] != 0, p[4] != 0, bx + p[5], by + p[6]);
+      break;
+    default:
+      break;
   }
 }
 

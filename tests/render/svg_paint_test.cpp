@@ -13,6 +13,8 @@
 #include "render/pmk_renderer.h"
 #include "render/pmk_renderer_gradient.h"
 #include "render/pmk_svg.h"
+#include "render/pmk_svg_cull.h"
+#include "raster/ras_conv_curve.h"
 #include "tests/render/renderer_canvas.h"
 #include "tests/render/svg_peers.h"
 #include "tests/render/svg_test_support.h"
@@ -427,6 +429,76 @@ TEST(SvgPaint, EffectLayerCollectsTheWholePictureOnce) {
   int worst = 0;
   for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
   EXPECT_LE(worst, 1);
+}
+
+// ---- hostile outlines ----
+
+// 20 arcs of radius 1e15 in a few hundred bytes: each large arc sweeps a circle far larger than any
+// target.
+std::string huge_arcs() {
+  std::string d = "M1 1";
+  for (int i = 0; i < 20; ++i) d += " A1e15 1e15 0 1 1 " + std::to_string(2 + i) + " " + std::to_string(1 + i % 3);
+  return svg_doc("<path d='" + d + "' fill='#345' stroke='#000' stroke-width='2'/>");
+}
+
+TEST(SvgPaint, HugeCurvesAreFlattenedOnlyWhereTheyReachTheTarget) {
+  cImageSVG svg;
+  ASSERT_TRUE(svg_test::open_text(svg, huge_arcs()));
+  pmk::rRectD b;
+  svg.GetBounds(b);
+  EXPECT_TRUE(std::isfinite(b.left) && std::isfinite(b.right) && std::isfinite(b.top) && std::isfinite(b.bottom));
+  // The points the flattener gives for the path with a 64-pixel target, and with no target at all:
+  // the budget alone.
+  auto points = [&](bool culled) {
+    rnd::tSVGCurveCull cull(*svg.GetPath());
+    if (culled) {
+      cull.cull_box(-1, -1, 65, 65, 1.0);
+    } else {
+      cull.no_cull_box(1.0);
+    }
+    ras::conv_curve<rnd::tSVGCurveCull> curve(cull);
+    curve.rewind(static_cast<rnd::rSVGAttr*>(svg.GetAttributes()->First())->mIndex);
+    unsigned n = 0;
+    double x, y;
+    while (!ras::is_stop(curve.vertex(&x, &y))) ++n;
+    return n;
+  };
+  EXPECT_LT(points(true), 20000u);
+  EXPECT_LT(points(false), unsigned(rnd::tSVGCurveCull::kPathPoints) + 200u) << "one budget for the whole path";
+  Canvas cv(64, 64);
+  cv.surface.DrawSVG(&svg, nullptr, b.left, b.top, nullptr);
+}
+
+TEST(SvgPaint, CullingLeavesTheVisiblePixelsAsTheyWere) {
+  // A circle of radius 1000, filled and stroked, seen through a 100 x 100 target and through one
+  // that holds it whole: the common corner must agree. Both flatten to a quarter pixel of the
+  // outline, in pieces that differ, so an edge may move by up to that: 64 levels at most, a few on
+  // average.
+  const std::string text =
+      svg_doc("<circle cx='1040' cy='50' r='1000' fill='#2a6' stroke='#024' stroke-width='12'/>"
+              "<path d='M0 60 C 900 -800 -800 900 60 0' fill='none' stroke='#a20' stroke-width='3'/>");
+  cImageSVG svg;
+  ASSERT_TRUE(svg_test::open_text(svg, text));
+  pmk::rRectD b;
+  svg.GetBounds(b);
+  Canvas small(100, 100), whole(2100, 2100);
+  small.surface.DrawSVG(&svg, nullptr, b.left, b.top, nullptr);
+  whole.surface.DrawSVG(&svg, nullptr, b.left, b.top, nullptr);
+  int worst = 0, painted = 0;
+  double sum = 0;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const Rgba p = at(small, x, y), q = at(whole, x, y);
+      const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
+      worst = std::max(worst, d);
+      sum += d;
+      painted += p.a != 0;
+    }
+  }
+  EXPECT_LE(worst, 64);
+  EXPECT_LT(sum / 10000, 0.5);
+  EXPECT_GT(painted, 5000) << "the corner holds the circle's rim and inside and the curve";
+  small.Save("svg_paint_culled_corner.png");
 }
 
 // ---- against librsvg ----

@@ -298,12 +298,13 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
       // element whose box has no width or no height.
       const pmk::rRectD& box = a.mBox;
       const double bw = box.right - box.left, bh = box.bottom - box.top;
+      const double opacity = is_fill ? a.mFillOpacity : a.mStrokeOpacity;
       if (g->mUnits != 2) {
-        RenderSVGGradient(*g, t, tail, stage, a.mIndex);
+        RenderSVGGradient(*g, t, tail, stage, a.mIndex, opacity);
       } else if (bw > 0 && bh > 0) {
         ras::trans_affine spanned(bw, 0, 0, bh, box.left, box.top);
         spanned.multiply(t);
-        RenderSVGGradient(*g, spanned, tail, stage, a.mIndex);
+        RenderSVGGradient(*g, spanned, tail, stage, a.mIndex, opacity);
       }
     } else {
       RenderSolid(stage, is_fill, is_fill ? a.mFillColor : a.mStrokeColor, a.mIndex);
@@ -347,7 +348,7 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
 }
 
 bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affine& element, const tSVGTail& tail,
-                                         tVertexSource& source, unsigned path_id) {
+                                         tVertexSource& source, unsigned path_id, double opacity) {
   // The colour table, built on first use and kept with the gradient. A gradient without stops has
   // none and paints nothing.
   if (g.mStops == nullptr || g.mStops->Count() == 0) return false;
@@ -406,7 +407,20 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
   bool degenerate = !(d2 > 1e-10);
   for (double v : c) degenerate = degenerate || !finite(v);
 
-  const ras::gradient_lut& table = static_cast<const ras::gradient_lut&>(*lut);  // what the ramp builds
+  const ras::gradient_lut& ramp_table = static_cast<const ras::gradient_lut&>(*lut);  // what the ramp builds
+  // The element's opacity fades the ramp's colours in a table of its own: the ramp is the gradient's,
+  // shared by every element painted with it. Its entries as stops rebuild them exactly.
+  ras::gradient_lut faded(opacity < 1.0 ? ramp_table.size() : 1);
+  if (opacity < 1.0) {
+    const unsigned n = ramp_table.size();
+    for (unsigned i = 0; i < n; ++i) {
+      ras::rgba8 c = ramp_table[i];
+      c.a = uint8_t(std::lround(c.a * std::clamp(opacity, 0.0, 1.0)));
+      faded.add_color(n > 1 ? double(i) / (n - 1) : 0.0, c);
+    }
+    faded.build_lut();
+  }
+  const ras::gradient_lut& table = opacity < 1.0 ? faded : ramp_table;
   // The span works in a space of its own where the ramp is kGradientSpan long, whatever the gradient's
   // units: a gradient spanning an element's box is 1 unit long, and the span's 1/16 steps would
   // leave it in a few bands. 64 gives 1024 steps for the 256 colours, and the radial shape, whose
@@ -451,7 +465,7 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
   }
   if (degenerate) {
     tRenSolid ren(*base);
-    ren.color(lut->at(lut->size() - 1));
+    ren.color(table[table.size() - 1]);
     ras::render_scanlines(mRasMain, mScanU8, ren);
   }
   if (layer) mLayerPending = true;

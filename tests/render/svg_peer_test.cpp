@@ -87,6 +87,12 @@ const Case kCases[] = {
          "<rect x='0' y='115' width='200' height='25' fill='url(#u)'/>"
          "<rect x='10' y='145' width='90' height='50' fill='url(#t)'/>"
          "<circle cx='150' cy='170' r='28' fill='url(#f)'/>")},
+    {"gradient_opacity",
+     doc("<defs><linearGradient id='g'>" + kRamp + "</linearGradient></defs>"
+         "<rect x='0' y='0' width='200' height='200' fill='#c33'/>"
+         "<g fill-opacity='0.5'><rect x='20' y='20' width='160' height='70' fill='url(#g)'/></g>"
+         "<rect x='20' y='110' width='160' height='70' fill='none' stroke='url(#g)' stroke-width='20' "
+         "stroke-opacity='30%'/>")},
     // 3. An element without outline paints nothing, not its successor's outline.
     {"empty_elements",
      doc("<g transform='scale(10)'><rect width='0' height='5' transform='translate(4,0)' fill='red'/>"

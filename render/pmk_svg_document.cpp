@@ -27,6 +27,9 @@ namespace {
 // would cost the square of its longest attribute.
 constexpr int32_t kBlock = 64 * 1024;
 
+// The errors of one document kept in its picture's exception log.
+constexpr uint32_t kMaxLogged = 1000;
+
 XML_Parser xml_of(void* handle) { return static_cast<XML_Parser>(handle); }
 
 // The reader behind the XML parser's user data. An exception must not cross expat's C frames, so the
@@ -88,6 +91,11 @@ void cSVGParser::StartElement(const char* name, tSVGAttrList attrs) {
   }
   // Any error of the element, a dropped attribute too, is the document's first error line.
   if (raised || failed || logged() != errors) NoteErrorLine();
+  // A document goes on after its errors, so one made of them would grow the log with its size: the
+  // first kMaxLogged are kept, enough to tell what is wrong.
+  if (cExceptionLog* log = mSVG->ExceptionLog(); log != nullptr) {
+    while (log->Count() > kMaxLogged) log->DeleteLast();
+  }
 }
 
 void cSVGParser::read_view(tSVGAttrList attrs) {

@@ -147,6 +147,16 @@ TEST(SvgDocument, ElementErrorsAreLoggedAndTheRestIsDrawn) {
   }
 }
 
+TEST(SvgDocument, ADocumentOfErrorsKeepsOnlyItsFirstThousandInTheLog) {
+  std::string body;
+  for (int i = 0; i < 3000; ++i) body += "<rect width='1' height='1' fill='nocolour' x='" + std::to_string(i) + "'/>";
+  cImageSVG svg;
+  ASSERT_TRUE(open_text(svg, doc(body)));
+  EXPECT_EQ(svg_test::log_count(svg), 1000);
+  EXPECT_EQ(svg_test::first_failure(svg), "301 {not color_find_by_name(\"nocolour\")}");
+  EXPECT_EQ(svg.GetAttributes()->Count(), 3000u);
+}
+
 TEST(SvgDocument, OpenFailsOnlyWhereNoPictureCanBeRead) {
   struct Case {
     std::string text;

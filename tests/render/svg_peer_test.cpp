@@ -71,8 +71,10 @@ const Case kCases[] = {
          "<rect x='150' y='50' width='50' height='50' fill='url(#missing)' stroke='#800' stroke-width='2'/>"
          "<rect x='0' y='100' width='100' height='50' fill='hsl(200, 60%, 40%)'/>"
          "<rect x='100' y='100' width='100' height='50' style='fill:#11223380'/>"
-         "<rect x='0' y='150' width='200' height='50' fill='yellowgreen' stroke='currentColor' "
-         "stroke-width='6' color='rgb(10 20 200)'/>")},
+         "<rect x='0' y='150' width='100' height='50' fill='yellowgreen' stroke='currentColor' "
+         "stroke-width='6' color='rgb(10 20 200)'/>"
+         "<rect x='100' y='150' width='50' height='50' fill='rgb(10,20,30)'/>"
+         "<rect x='150' y='150' width='50' height='50' fill='url(#g) red'/>")},
     // 2. Gradient units and percentages.
     {"gradient_units",
      doc("<defs><linearGradient id='a' x2='1'>" + kRamp + "</linearGradient>"
@@ -94,6 +96,9 @@ const Case kCases[] = {
          "<rect x='20' y='110' width='160' height='70' fill='none' stroke='url(#g)' stroke-width='20' "
          "stroke-opacity='30%'/>")},
     // 3. An element without outline paints nothing, not its successor's outline.
+    {"empty_rect",
+     doc("<rect width=\"0\" height=\"5\" transform=\"translate(40,0)\" fill=\"red\"/>"
+         "<rect width=\"10\" height=\"10\" fill=\"blue\"/>")},
     {"empty_elements",
      doc("<g transform='scale(10)'><rect width='0' height='5' transform='translate(4,0)' fill='red'/>"
          "<rect width='10' height='10' fill='blue'/></g>"
@@ -114,7 +119,7 @@ const Case kCases[] = {
          "<line x1='0' y1='190' x2='100%' y2='190' stroke='#880' stroke-width='1mm'/>")},
     // 6. Inherited opacity, stroke none over a width, fill-rule.
     {"inheritance",
-     doc("<g fill-opacity='.5'><rect x='10' y='10' width='80' height='80' fill='green'/></g>"
+     doc("<g fill-opacity=\".5\"><rect x='10' y='10' width='80' height='80' fill=\"green\"/></g>"
          "<rect x='110' y='10' width='80' height='80' style='fill:#48c;stroke:none;stroke-width:3'/>"
          "<g stroke-width='6'><rect x='120' y='20' width='60' height='60' fill='none'/></g>"
          "<path d='M100 105 L135 195 L45 140 L155 140 L65 195 Z' fill='#c04' fill-rule='evenodd'/>"

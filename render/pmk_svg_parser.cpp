@@ -230,12 +230,13 @@ void cSVGParser::read_line_cap(rSVGAttr& a, std::string_view v) {
 }
 
 void cSVGParser::read_line_join(rSVGAttr& a, std::string_view v) {
-  // SVG's miter turns into a bevel past the miter limit; miter-clip cuts it off at the limit instead.
-  // arcs, which the rasterizer has no join for, falls back to miter as SVG asks.
+  // SVG's miter turns into a bevel past the miter limit. miter-clip and arcs fall back to miter, as
+  // SVG asks of a renderer without them: the rasterizer's clipped miter cuts along the two segments,
+  // not across the corner's bisector as SVG's miter-clip does.
   static constexpr struct {
     std::string_view key;
     ras::line_join_e join;
-  } kJoins[] = {{"MITER", ras::miter_join_revert}, {"MITER-CLIP", ras::miter_join}, {"ARCS", ras::miter_join_revert},
+  } kJoins[] = {{"MITER", ras::miter_join_revert}, {"MITER-CLIP", ras::miter_join_revert}, {"ARCS", ras::miter_join_revert},
                 {"ROUND", ras::round_join},         {"BEVEL", ras::bevel_join}};
   const std::string k = svg_key(svg_trim(v));
   if (k == "INHERIT") return;

@@ -431,6 +431,36 @@ TEST(SvgPaint, EffectLayerCollectsTheWholePictureOnce) {
   EXPECT_LE(worst, 1);
 }
 
+TEST(SvgPaint, LineJoinsAreDrawnAsSvgDrawsThem) {
+  // A right-angled corner 10 wide turning at (30, 25): its outer corner square is (30, 20)-(35, 25),
+  // seen at two pixels: (34, 20), which only a miter reaches, and (33, 22), inside a round join but
+  // cut off by a bevel. A miter longer than the limit (sqrt 2 here) is a bevel.
+  struct Case {
+    const char* join;
+    bool tip, inside;
+  };
+  const Case cases[] = {{"stroke-linejoin='miter'", true, true},
+                        {"", true, true},
+                        {"stroke-linejoin='round'", false, true},
+                        {"stroke-linejoin='bevel'", false, false},
+                        {"stroke-linejoin='miter' stroke-miterlimit='1.2'", false, false},
+                        {"stroke-linejoin='miter-clip' stroke-miterlimit='1.2'", false, false},  // as miter
+                        {"stroke-linejoin='arcs'", true, true}};
+  for (const Case& c : cases) {
+    cImageSVG svg;
+    ASSERT_TRUE(svg_test::open_text(
+        svg, svg_doc(std::string("<path d='M10 25 L30 25 L30 45' fill='none' stroke='#000' stroke-width='10' ") +
+                     c.join + "/>")));
+    Canvas cv(50, 50);
+    pmk::rRectD b;
+    svg.GetBounds(b);
+    cv.surface.DrawSVG(&svg, nullptr, b.left, b.top, nullptr);
+    EXPECT_EQ(at(cv, 34, 20).a != 0, c.tip) << c.join;
+    EXPECT_EQ(at(cv, 33, 22).a != 0, c.inside) << c.join;
+    EXPECT_EQ(at(cv, 20, 25).a, 255) << c.join;
+  }
+}
+
 // ---- hostile outlines ----
 
 // 20 arcs of radius 1e15 in a few hundred bytes: each large arc sweeps a circle far larger than any

@@ -2,8 +2,9 @@
 // a design container arrive. No input may crash, hang, leak, or grow memory beyond a multiple of
 // its size (entity expansion included); a picture, opened or not, must stay consistent enough to
 // walk every outline from every record's path id, and a loaded one has ordered bounds. A loaded
-// picture is then painted onto a small surface as it comes and fitted into the surface's width,
-// with a hit test and through an effect layer, so the painter meets whatever the reader accepts.
+// picture is then painted onto a small surface as it comes, through its view box, and fitted into
+// the surface's width with a hit test and through an effect layer, so the painter meets whatever the
+// reader accepts.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rnd::cRendererSurface surface;
     if (bitmap.Create(48, 48) && target.Attach(&bitmap) && surface.Attach(&target)) {
       surface.DrawSVG(&svg, nullptr, 0.0, 0.0, nullptr);
+      // Through the root's view box as a caller maps it.
+      ras::trans_affine view;
+      if (svg.ViewMatrix(view)) {
+        const rnd::rAffineMatrix m = rnd::rAffineMatrix::From(view);
+        surface.DrawSVG(&svg, &m, b.left, b.top, nullptr);
+      }
       rnd::cHitTest hit;
       surface.SetBitmapEffect([](img::cBitmap*, bool&, void*) {}, 2, nullptr);
       surface.DrawSVGBox(&svg, &hit, 1.0, 1.0, 46.0, 0.0);

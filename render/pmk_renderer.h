@@ -735,9 +735,11 @@ class cRendererSurface : public pmk::cException {
   // which is (tx, ty)).
   bool GlyphBlendable(double& tx, double& ty);
 
-  // SVG painting: one element part in its gradient; false when the gradient gives no colours.
+  // SVG painting: one element part in its gradient, its colours' alpha times opacity; false when the
+  // gradient gives no colours.
   bool RenderSVGGradient(rSVGGradient& gradient, const ras::trans_affine& element, const tSVGTail& tail,
-                         tVertexSource& source, unsigned path_id);
+                         tVertexSource& source, unsigned path_id,
+                         double opacity = 1.0);
 
   cPathGroup* mGroup = nullptr;
   bool mGroupRecordOnly = false;

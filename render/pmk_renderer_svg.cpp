@@ -14,6 +14,7 @@
 #include "render/pmk_renderer.h"
 #include "render/pmk_renderer_gradient.h"
 #include "render/pmk_svg.h"
+#include "render/pmk_svg_cull.h"
 
 namespace rnd {
 
@@ -249,11 +250,39 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
   }
 
   ras::path_storage& path = *svg->GetPath();
-  ras::conv_curve<ras::path_storage> curve(path);
-  ras::conv_stroke<ras::conv_curve<ras::path_storage>> stroke(curve);
+  tSVGCurveCull cull(path);
+  using tCurve = ras::conv_curve<tSVGCurveCull>;
+  tCurve curve(cull);
+  ras::conv_stroke<tCurve> stroke(curve);
   const tSVGTail tail(x - b.left, y - b.top, mState.mTransforms, mBaseMatrix);
-  tSVGStage<ras::conv_curve<ras::path_storage>> fill_stage(curve, tail);
-  tSVGStage<ras::conv_stroke<ras::conv_curve<ras::path_storage>>> stroke_stage(stroke, tail);
+  tSVGStage<tCurve> fill_stage(curve, tail);
+  tSVGStage<ras::conv_stroke<tCurve>> stroke_stage(stroke, tail);
+  // What can be seen: the clip box, and the effect layer, whose border an effect may pull pixels in
+  // from; a pixel more on each side.
+  double seen[4] = {double(mClipBox.left) - 1, double(mClipBox.top) - 1, double(mClipBox.right) + 2,
+                    double(mClipBox.bottom) + 2};
+  if (mEffectBitmap != nullptr) {
+    seen[0] = std::min(seen[0], mEffectRect.left - 1), seen[1] = std::min(seen[1], mEffectRect.top - 1);
+    seen[2] = std::max(seen[2], mEffectRect.right + 1), seen[3] = std::max(seen[3], mEffectRect.bottom + 1);
+  }
+  // The seen box in an element's user units, grown by reach (user units) on every side; no box when
+  // the way to the target is not affine or cannot be inverted.
+  auto cull_to = [&](const ras::trans_affine& t, double reach, double scale) {
+    ras::trans_affine back = t;
+    back.multiply(tail.Combined());
+    const double det = back.determinant();
+    if (!tail.Affine() || !std::isfinite(det) || std::abs(det) < 1e-300) return cull.no_cull_box(scale);
+    back.invert();
+    double c[8] = {seen[0], seen[1], seen[2], seen[1], seen[2], seen[3], seen[0], seen[3]};
+    double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+    for (int i = 0; i < 8; i += 2) {
+      back.transform(&c[i], &c[i + 1]);
+      x1 = std::min(x1, c[i]), x2 = std::max(x2, c[i]);
+      y1 = std::min(y1, c[i + 1]), y2 = std::max(y2, c[i + 1]);
+    }
+    if (!std::isfinite(x1 + y1 + x2 + y2)) return cull.no_cull_box(scale);
+    cull.cull_box(x1 - reach, y1 - reach, x2 + reach, y2 + reach, scale);
+  };
   const double f = tail.Scale();
   const ras::trans_affine user = matrix != nullptr ? matrix->ToAffine() : ras::trans_affine();
   const ras::rgba8 override_colour = mState.mSVGColor;
@@ -265,7 +294,18 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
     if (overridden) {
       RenderSolid(stage, is_fill, override_colour, a.mIndex);
     } else if (g != nullptr) {
-      RenderSVGGradient(*g, t, tail, stage, a.mIndex);
+      // A gradient in objectBoundingBox units spans the element's box, and paints nothing on an
+      // element whose box has no width or no height.
+      const pmk::rRectD& box = a.mBox;
+      const double bw = box.right - box.left, bh = box.bottom - box.top;
+      const double opacity = is_fill ? a.mFillOpacity : a.mStrokeOpacity;
+      if (g->mUnits != 2) {
+        RenderSVGGradient(*g, t, tail, stage, a.mIndex, opacity);
+      } else if (bw > 0 && bh > 0) {
+        ras::trans_affine spanned(bw, 0, 0, bh, box.left, box.top);
+        spanned.multiply(t);
+        RenderSVGGradient(*g, spanned, tail, stage, a.mIndex, opacity);
+      }
     } else {
       RenderSolid(stage, is_fill, is_fill ? a.mFillColor : a.mStrokeColor, a.mIndex);
     }
@@ -282,18 +322,22 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
     curve.approximation_scale(scale);
     curve.angle_tolerance(0.0);
     if (a.mFillFlag != 0) {
+      cull_to(t, 0, m * f);
       fill_stage.SetElement(t);
       mRasMain.filling_rule(a.mEvenOdd != 0 ? ras::fill_even_odd : ras::fill_non_zero);
       paint(fill_stage, true, a, t);
     }
-    if (a.mStrokeFlag != 0) {
+    if (a.mStrokeFlag != 0 && a.mStrokeWidth > 0) {
       stroke.width(a.mStrokeWidth);
-      stroke.line_join(unsigned(a.mLineJoin));
-      stroke.line_cap(unsigned(a.mLineCap));
+      stroke.line_join(a.mLineJoin);
+      stroke.line_cap(a.mLineCap);
       stroke.miter_limit(a.mMiterLimit);
       // Round joins and caps are flattened for the size they reach on the target, like the curves.
       stroke.approximation_scale(scale);
       if (a.mStrokeWidth * m * f > 1.0) curve.angle_tolerance(0.2);
+      // A curve replaced by its chord moves the joins at its ends: a miter reaches half the width
+      // times the limit out, a square cap half the width times the square root of 2.
+      cull_to(t, a.mStrokeWidth / 2 * std::max(a.mMiterLimit, 1.5), m * f);
       stroke_stage.SetElement(t);
       mRasMain.filling_rule(ras::fill_non_zero);
       paint(stroke_stage, false, a, t);
@@ -304,7 +348,7 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
 }
 
 bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affine& element, const tSVGTail& tail,
-                                         tVertexSource& source, unsigned path_id) {
+                                         tVertexSource& source, unsigned path_id, double opacity) {
   // The colour table, built on first use and kept with the gradient. A gradient without stops has
   // none and paints nothing.
   if (g.mStops == nullptr || g.mStops->Count() == 0) return false;
@@ -323,19 +367,22 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
   // The gradient's box in its own space: along the vector for a linear one (its length square,
   // turned about the start by the vector's direction), around the centre for a radial one.
   const bool radial = g.mKind == GR_RADIAL;
+  // The coordinates with their percentages resolved (user units, or fractions of the box).
+  const double x1 = g.mResolved[0], y1 = g.mResolved[1], cx = g.mResolved[4], cy = g.mResolved[5],
+               r = g.mResolved[6], fx = g.mResolved[7], fy = g.mResolved[8];
   double left, top, right, bottom, d2;
   if (radial) {
-    left = g.mCX - g.mR, right = g.mCX + g.mR, top = g.mCY - g.mR, bottom = g.mCY + g.mR;
-    d2 = g.mR;
+    left = cx - r, right = cx + r, top = cy - r, bottom = cy + r;
+    d2 = r;
   } else {
-    left = g.mX1, right = g.mX1 + g.mLength, top = g.mY1 - g.mLength / 2, bottom = g.mY1 + g.mLength / 2;
+    left = x1, right = x1 + g.mLength, top = y1 - g.mLength / 2, bottom = y1 + g.mLength / 2;
     d2 = g.mLength;
   }
   double c[8] = {left, top, right, top, right, bottom, left, bottom};
   if (!radial && std::abs(g.mAngle) >= 1e-14) {
-    ras::trans_affine turn = ras::trans_affine_translation(-g.mX1, -g.mY1);
+    ras::trans_affine turn = ras::trans_affine_translation(-x1, -y1);
     turn.multiply(ras::trans_affine_rotation(g.mAngle * ras::pi / 180.0));
-    turn.multiply(ras::trans_affine_translation(g.mX1, g.mY1));
+    turn.multiply(ras::trans_affine_translation(x1, y1));
     for (int i = 0; i < 8; i += 2) turn.transform(&c[i], &c[i + 1]);
   }
   const bool own = !g.mTransform.is_identity(1e-14), placed = !element.is_identity(1e-14);
@@ -360,19 +407,39 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
   bool degenerate = !(d2 > 1e-10);
   for (double v : c) degenerate = degenerate || !finite(v);
 
-  const ras::gradient_lut& table = static_cast<const ras::gradient_lut&>(*lut);  // what the ramp builds
-  const double x1 = radial ? -g.mR : 0.0, y1 = radial ? -g.mR : 0.0;
-  const double x2 = radial ? g.mR : right - left, y2 = radial ? g.mR : bottom - top;
+  const ras::gradient_lut& ramp_table = static_cast<const ras::gradient_lut&>(*lut);  // what the ramp builds
+  // The element's opacity fades the ramp's colours in a table of its own: the ramp is the gradient's,
+  // shared by every element painted with it. Its entries as stops rebuild them exactly.
+  ras::gradient_lut faded(opacity < 1.0 ? ramp_table.size() : 1);
+  if (opacity < 1.0) {
+    const unsigned n = ramp_table.size();
+    for (unsigned i = 0; i < n; ++i) {
+      ras::rgba8 c = ramp_table[i];
+      c.a = uint8_t(std::lround(c.a * std::clamp(opacity, 0.0, 1.0)));
+      faded.add_color(n > 1 ? double(i) / (n - 1) : 0.0, c);
+    }
+    faded.build_lut();
+  }
+  const ras::gradient_lut& table = opacity < 1.0 ? faded : ramp_table;
+  // The span works in a space of its own where the ramp is kGradientSpan long, whatever the gradient's
+  // units: a gradient spanning an element's box is 1 unit long, and the span's 1/16 steps would
+  // leave it in a few bands. 64 gives 1024 steps for the 256 colours, and the radial shape, whose
+  // squares saturate at 2^32, reaches 64 radii out before it stops repeating.
+  constexpr double kGradientSpan = 64.0;
+  const double k = d2 > 1e-10 ? kGradientSpan / d2 : 1.0;
+  const double rx1 = radial ? -r * k : 0.0, ry1 = radial ? -r * k : 0.0;
+  const double rx2 = radial ? r * k : (right - left) * k, ry2 = radial ? r * k : (bottom - top) * k;
+  if (d2 > 1e-10) d2 = kGradientSpan;
   const ras::gradient_x along;
   const ras::gradient_radial circle;
-  const ras::gradient_radial_focus_clamped focal(g.mR, g.mFX - g.mCX, g.mFY - g.mCY);
+  const ras::gradient_radial_focus_clamped focal(r * k, (fx - cx) * k, (fy - cy) * k);
   // Without a focus of its own (within the focal shape's 1/16 pixel) the focal shape is the plain
   // circle, which costs one square root a pixel instead of solving for the ray's end.
   const bool centred = focal.focus_x() == 0 && focal.focus_y() == 0;
 
   if (!degenerate && tail.Affine()) {
     ras::trans_affine mtx;
-    mtx.parl_to_rect(c, x1, y1, x2, y2);
+    mtx.parl_to_rect(c, rx1, ry1, rx2, ry2);
     degenerate = !finite(mtx.sx) || !finite(mtx.shy) || !finite(mtx.shx) || !finite(mtx.sy) ||
                  std::abs(mtx.determinant()) < 1e-300;
     if (!degenerate) {
@@ -388,7 +455,7 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
     }
   } else if (!degenerate) {
     ras::trans_perspective mtx;
-    degenerate = !mtx.quad_to_rect(c, x1, y1, x2, y2);
+    degenerate = !mtx.quad_to_rect(c, rx1, ry1, rx2, ry2);
     if (!degenerate) {
       ras::span_interpolator_trans<ras::trans_perspective, 8> inter(mtx);
       const ras::gradient_function& shape =
@@ -398,7 +465,7 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
   }
   if (degenerate) {
     tRenSolid ren(*base);
-    ren.color(lut->at(lut->size() - 1));
+    ren.color(table[table.size() - 1]);
     ras::render_scanlines(mRasMain, mScanU8, ren);
   }
   if (layer) mLayerPending = true;

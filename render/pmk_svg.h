@@ -15,15 +15,21 @@
 #include "framework/pmk_rect.h"
 #include "raster/ras_color_rgba.h"
 #include "raster/ras_path_storage.h"
+#include "raster/ras_stroke_math.h"
 #include "raster/ras_trans_affine.h"
 
 namespace rnd {
 
-// The module's codes, read with svg_error_message.
-inline constexpr int32_t errSVG = 299;
-inline constexpr int32_t errSVGCorrupt = 300;
-inline constexpr int32_t errSVGColor = 301;
-inline constexpr int32_t errSVGPath = 302;
+// The module's codes, read with svg_error_message: code, constant name, message text.
+#define RND_SVG_ERRORS(X)                                        \
+  X(299, errSVG, "SVG parser failure.")                          \
+  X(300, errSVGCorrupt, "SVG internal structure is corrupted.") \
+  X(301, errSVGColor, "Unknown color definition.")               \
+  X(302, errSVGPath, "SVG Path parsing syntax error.")
+
+#define RND_SVG_CONSTANT(code, name, text) inline constexpr int32_t name = code;
+RND_SVG_ERRORS(RND_SVG_CONSTANT)
+#undef RND_SVG_CONSTANT
 
 // Names 299..302 (texts through the translation hook); every other code as error_message_base.
 std::unique_ptr<pmk::cExceptionString> svg_error_message(int32_t code);
@@ -67,14 +73,25 @@ struct rSVGAttr {
   rSVGGradient* mStrokeGradient;  // when set, painters use it instead of mStrokeColor
   uint8_t mFillFlag;       // 1 by default
   uint8_t mStrokeFlag;     // 0 by default
-  uint8_t mEvenOdd;        // no attribute sets it
-  int32_t mLineJoin;       // 0 miter, 2 round, 3 bevel
-  int32_t mLineCap;        // 0 butt, 1 square, 2 round
+  uint8_t mEvenOdd;        // fill-rule evenodd
+  ras::line_join_e mLineJoin;  // SVG's miter is the rasterizer's miter_join_revert: a bevel past the limit
+  ras::line_cap_e mLineCap;
   double mMiterLimit;      // 4
   double mStrokeWidth;     // 1, in the element's user units
   // The element's complete transform: its own transform acts first, then those of its groups,
   // the outermost last.
   ras::trans_affine mTransform;
+  // fill-opacity and stroke-opacity (1 by default). They are inherited apart from the colours, so
+  // that a child's own colour keeps its group's opacity; the picture's records carry them multiplied
+  // into mFillColor and mStrokeColor already, and a painter multiplies a gradient's colours by them.
+  double mFillOpacity;
+  double mStrokeOpacity;
+  ras::rgba8 mColor;       // the color property, which currentColor names; opaque black by default
+  uint8_t mFillCurrent;    // the fill is currentColor, resolved when the element ends
+  uint8_t mStrokeCurrent;
+  // The outline's box in the element's own user space (before mTransform): the box that
+  // objectBoundingBox gradients span. All 0 for an element without vertices.
+  pmk::rRectD mBox;
 };
 
 // One gradient definition. Strings are blocks of mem_alloc owned by the record.
@@ -97,6 +114,11 @@ struct rSVGGradient {
   double mLength;           // of the vector (x1, y1)-(x2, y2)
   double mAngle;            // its direction in degrees, 0..360
   double mCX, mCY, mR, mFX, mFY;
+  // The nine coordinates (x1, y1, x2, y2, cx, cy, r, fx, fy) as the painter takes them, the
+  // percentages resolved: fractions of the element's box when mUnits is 2 (objectBoundingBox), user
+  // units otherwise (percentages of the picture's view box). mLength and mAngle are those of the
+  // resolved vector. Set when the gradient element ends.
+  double mResolved[9];
 };
 
 // One colour stop of a gradient.
@@ -196,6 +218,23 @@ class cDouble : public pmk::cArray {
 // nil; nil list gives nil.
 rSVGGradient* gradient_find_by_ref(const cSVGGradients* list, std::string_view id);
 
+// The root element's viewport: its width and height in user units (0 when not given or given as a
+// percentage) and its viewBox with the preserveAspectRatio that fits the box into them.
+struct rSVGView {
+  double width = 0, height = 0;
+  bool has_view_box = false;
+  double box_x = 0, box_y = 0, box_width = 0, box_height = 0;
+  // preserveAspectRatio: align 0 none, else 1 + 3 * y + x with x, y 0 min, 1 mid, 2 max; slice or meet.
+  uint8_t align = 5;  // xMidYMid
+  bool slice = false;
+};
+
+// Widens box by the outline that starts at path_id (up to the next stop), each point taken through
+// transform; first says that box holds nothing yet and turns false with the first point. Curves
+// count by their extremes, found from their control points without flattening them.
+void svg_outline_box(const ras::path_storage& path, unsigned path_id, const ras::trans_affine& transform,
+                     pmk::rRectD& box, bool& first);
+
 // The progress routine of a reader: (object, percent) -> false stops the reading.
 using tSVGProgress = bool (*)(pmk::cBase* object, double percent);
 
@@ -225,9 +264,12 @@ class cImageSVG : public cSVG {
   ~cImageSVG() override;
   bool Identify(int32_t id) const override;
 
-  // Reads the document from the flow's position to its end (XML through expat, in blocks of 512
-  // bytes), then computes the bounds. True on a picture already loaded, without reading. On failure
-  // the error is in the exception log and the picture stays unloaded with what was read so far.
+  // Reads the document from the flow's position to its end (XML through expat, the whole document
+  // handed over at once after reading it in blocks of 64 KiB), then computes the bounds. True on a
+  // picture already loaded, without reading. Invalid attribute values, elements and path data are
+  // logged and left out (see the README); Open fails only for malformed XML, a root that is no svg
+  // element, or a document whose errors left nothing to draw. On failure the error is in the
+  // exception log and the picture stays unloaded with what was read so far.
   bool Open(pmk::cFlow* flow, tSVGProgress progress) override;
   bool IsOpened() const override { return mLoaded != 0; }
   ras::path_storage* GetPath() override { return &mPath; }
@@ -245,11 +287,23 @@ class cImageSVG : public cSVG {
 
   const std::string& Title() const { return mTitle; }
   cSVGGradients* Gradients() const { return mGradients; }
+  // The root element's width, height and viewBox.
+  const rSVGView& View() const { return mView; }
+  // The size that percentages of lengths are taken of: the viewBox, else width and height, each 100
+  // when unknown.
+  double ViewWidth() const;
+  double ViewHeight() const;
+  // The matrix that maps the view box onto (0, 0)-(width, height) as preserveAspectRatio asks (width
+  // and height default to the box's own size); false, and the identity, without a usable viewBox.
+  // Painting keeps user units: a caller that wants the document's frame passes this matrix to
+  // DrawSVG at (0, 0) after moving by the picture's bounds.
+  bool ViewMatrix(ras::trans_affine& matrix) const;
 
  private:
   friend class cSVGParser;
 
   std::string mTitle;
+  rSVGView mView;
   cSVGAttributes* mAttributes;
   cSVGGradients* mGradients = nullptr;  // nil until the first gradient is read
   ras::path_storage mPath;

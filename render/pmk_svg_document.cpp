@@ -1,4 +1,4 @@
-// Reading an SVG document into a picture: expat parses the XML in blocks of 512 bytes, the reader's
+// Reading an SVG document into a picture: expat parses the XML handed over whole, the reader's
 // handlers send each element of the subset read to its reader, and the bounds of all outlines are
 // taken at the end. Nothing outside the document is ever loaded: no external DTD, no external
 // entity; expat's guard against entity amplification stays on.
@@ -9,9 +9,10 @@
 #include <string>
 
 #include "framework/pmk_errors.h"
+#include <climits>
+
+#include "framework/pmk_exception.h"
 #include "raster/ras_basics.h"
-#include "raster/ras_conv_curve.h"
-#include "raster/ras_conv_transform.h"
 #include "render/pmk_svg_grammar.h"
 #include "render/pmk_svg_parser.h"
 
@@ -21,12 +22,18 @@ using namespace pmk;
 
 namespace {
 
-constexpr int32_t kBlock = 512;
+// The flow is read in blocks of this size straight into expat's buffer, and parsed once whole: expat
+// scans an unfinished token again with every block it is given, so a document handed over in blocks
+// would cost the square of its longest attribute.
+constexpr int32_t kBlock = 64 * 1024;
+
+// The errors of one document kept in its picture's exception log.
+constexpr uint32_t kMaxLogged = 1000;
 
 XML_Parser xml_of(void* handle) { return static_cast<XML_Parser>(handle); }
 
-// The reader behind the XML parser's user data. An exception must not cross expat's C frames: the
-// handlers keep one that is no framework error here and Open throws it again after XML_Parse.
+// The reader behind the XML parser's user data. An exception must not cross expat's C frames, so the
+// handlers catch by hand (the one try block of the reader) and Open throws it again after XML_Parse.
 struct rHandlerContext {
   cSVGParser* reader;
   std::exception_ptr escaped;
@@ -75,21 +82,86 @@ void cSVGParser::StartElement(const char* name, tSVGAttrList attrs) {
   const uint32_t depth = mAttrStack->Count();
   bool failed = false;
   mElementDepth.push_back(depth);
+  auto logged = [&] { return mSVG->ExceptionLog() != nullptr ? mSVG->ExceptionLog()->Count() : 0u; };
+  const auto errors = logged();
   const bool raised = !guarded(mSVG, [&] { start_element_or_raise(key, attrs, failed); });
   if (raised || failed) {
     // A failed element leaves nothing on the stack for the elements after it to inherit.
     while (mAttrStack->Count() > depth) mAttrStack->DeleteLast();
-    NoteErrorLine();
+  }
+  // Any error of the element, a dropped attribute too, is the document's first error line.
+  if (raised || failed || logged() != errors) NoteErrorLine();
+  // A document goes on after its errors, so one made of them would grow the log with its size: the
+  // first kMaxLogged are kept, enough to tell what is wrong.
+  if (cExceptionLog* log = mSVG->ExceptionLog(); log != nullptr) {
+    while (log->Count() > kMaxLogged) log->DeleteLast();
   }
 }
 
+void cSVGParser::read_view(tSVGAttrList attrs) {
+  rSVGView& view = mSVG->mView;
+  const rSVGMeasure none;
+  svg_each_attribute(attrs, [&](const char* name, const char* value) {
+    const std::string key = svg_key(name);
+    const std::string_view v = svg_trim(value);
+    if (key == "WIDTH" || key == "HEIGHT") {
+      // A percentage of a window the picture does not know leaves the size to the view box.
+      double size = 0;
+      if (!v.empty() && v.back() != '%' && svg_length_in(v, none, eSVGAxis::other, size) && size > 0) {
+        (key == "WIDTH" ? view.width : view.height) = size;
+      }
+    } else if (key == "VIEWBOX") {
+      double n[4];
+      int count = 0;
+      bool fits = true;
+      svg_each_number(v, [&](const rSVGNumber& num) {
+        if (count < 4 && num.in_range) n[count] = num.value;
+        fits = fits && num.in_range;
+        ++count;
+      });
+      if (count == 4 && fits && n[2] > 0 && n[3] > 0) {
+        view.has_view_box = true;
+        view.box_x = n[0], view.box_y = n[1], view.box_width = n[2], view.box_height = n[3];
+      } else {
+        log_warning(mSVG, [&] { svg_error_raise(errSVG, "{viewBox=\"", v, "\"}"); });
+      }
+    } else if (key == "PRESERVEASPECTRATIO") {
+      static constexpr std::string_view kAlign[10] = {"NONE",     "XMINYMIN", "XMIDYMIN", "XMAXYMIN", "XMINYMID",
+                                                      "XMIDYMID", "XMAXYMID", "XMINYMAX", "XMIDYMAX", "XMAXYMAX"};
+      const std::string words = svg_key(v);
+      for (uint8_t i = 0; i < 10; ++i) {
+        if (words.compare(0, kAlign[i].size(), kAlign[i]) == 0) view.align = i;
+      }
+      view.slice = words.find("SLICE") != std::string::npos;
+    }
+    return true;
+  });
+  mMeasure.width = mSVG->ViewWidth();
+  mMeasure.height = mSVG->ViewHeight();
+}
+
 void cSVGParser::start_element_or_raise(const std::string& key, tSVGAttrList attrs, bool& failed) {
+  if (mRoot == 0) {
+    mRoot = key == "SVG" ? 1 : 2;
+    if (mRoot == 1) read_view(attrs);
+  }
   if (key == "TITLE") mInTitle = 1;
   if (mInDefs == 0) {
-    // A drawable element: its record, its own attributes and outline, its record completed.
-    auto shape = [&](auto read) { failed = !(BeginPath() && (this->*read)(attrs) && PathClose()); };
-    if (key == "G") {
-      failed = !(PushAttributes() && ParseAttributes(attrs));
+    // A drawable element: its record, its own attributes and outline, its record completed. One
+    // that failed, or that added no outline, paints nothing: its record goes (an empty one would
+    // share the next element's path id and paint that outline twice).
+    auto shape = [&](auto read) {
+      const uint32_t records = mSVG->mAttributes->Count();
+      failed = !(BeginPath() && (this->*read)(attrs) && PathClose());
+      const rSVGAttr* own = mSVG->mAttributes->Count() > records ? mSVG->top_attributes() : nullptr;
+      if (failed || (own != nullptr && mSVG->mPath.total_vertices() <= own->mIndex)) {
+        while (mSVG->mAttributes->Count() > records) mSVG->mAttributes->DeleteLast();
+      }
+    };
+    // svg elements (the root too) are groups for the presentation attributes they carry.
+    if (key == "G" || key == "SVG") {
+      failed = !PushAttributes();
+      if (!failed) ParseAttributes(attrs);
       return;
     }
     if (key == "PATH") {
@@ -102,14 +174,8 @@ void cSVGParser::start_element_or_raise(const std::string& key, tSVGAttrList att
     if (key == "ELLIPSE") return shape(&cSVGParser::ParseEllipse);
     if (key == "CIRCLE") return shape(&cSVGParser::ParseCircle);
     if (key == "LINE") return shape(&cSVGParser::ParseLine);
-    if (key == "POLYLINE") {
-      failed = !(BeginPath() && ParsePoly(attrs, false) && PathClose());
-      return;
-    }
-    if (key == "POLYGON") {
-      failed = !(BeginPath() && ParsePoly(attrs, true) && PathClose());
-      return;
-    }
+    if (key == "POLYLINE") return shape(&cSVGParser::ParsePolyline);
+    if (key == "POLYGON") return shape(&cSVGParser::ParsePolygon);
   }
   if (key == "DEFS") {
     ++mInDefs;
@@ -191,54 +257,39 @@ bool cImageSVG::Open(cFlow* flow, tSVGProgress progress) {
       svg_error_raise(errSVG, "{flow.Size-flow.Curr<0}");
     }
     const int64_t total = size - position;
-    int64_t remaining = total;
-    char buffer[kBlock];
+    if (total > int64_t(INT32_MAX)) svg_error_raise(errSVG, "{document larger than 2 GiB}");
+    char* buffer = static_cast<char*>(XML_GetBuffer(xml.get(), int(total > 0 ? total : 1)));
+    if (buffer == nullptr) error_raise(errNEnoughMem, "{XML_GetBuffer}");
+    int64_t done = 0;
     do {
       if (progress != nullptr &&
-          !progress(this, total > 0 ? double(remaining) * 100.0 / double(total) : 100.0)) {
+          !progress(this, total > 0 ? double(total - done) * 100.0 / double(total) : 100.0)) {
         error_raise(errProgressBreak, "{cImageSVG.Open}");
       }
-      const int32_t load = int32_t(remaining < kBlock ? remaining : kBlock);
-      if (load > 0 && !flow->Read(buffer, load)) svg_error_raise(errSVG, "{flow.Read(buff ,load )<>load}");
-      const bool final = load == remaining;
-      const XML_Status status = XML_Parse(xml.get(), buffer, load, final ? XML_TRUE : XML_FALSE);
-      if (context.escaped) std::rethrow_exception(context.escaped);
-      if (status != XML_STATUS_OK) {
-        svg_error_raise(errSVG, "{XML_Parse=\"", XML_ErrorString(XML_GetErrorCode(xml.get())),
-                        "\" at line " + std::to_string(XML_GetCurrentLineNumber(xml.get())) + "}");
-      }
-      // Checked after every block, the last one too: an element error fails the reading wherever
-      // it stands in the document.
-      if (reader.GetErrorLine() > 0) {
-        svg_error_raise(errSVGCorrupt, "{at line " + std::to_string(reader.GetErrorLine()) + "}");
-      }
-      remaining -= load;
-    } while (remaining > 0);
+      const int32_t load = int32_t(total - done < kBlock ? total - done : kBlock);
+      if (load > 0 && !flow->Read(buffer + done, load)) svg_error_raise(errSVG, "{flow.Read(buff ,load )<>load}");
+      done += load;
+    } while (done < total);
+    const XML_Status status = XML_ParseBuffer(xml.get(), int(total), XML_TRUE);
+    if (context.escaped) std::rethrow_exception(context.escaped);
+    if (status != XML_STATUS_OK) {
+      svg_error_raise(errSVG, "{XML_Parse=\"", XML_ErrorString(XML_GetErrorCode(xml.get())),
+                      "\" at line " + std::to_string(XML_GetCurrentLineNumber(xml.get())) + "}");
+    }
+    if (!reader.RootIsSVG()) svg_error_raise(errSVG, "{root element is not svg}");
+    // Element errors were logged and left their elements out; the picture fails only when they left
+    // nothing to draw.
+    if (reader.GetErrorLine() > 0 && mAttributes->Count() == 0) {
+      svg_error_raise(errSVGCorrupt, "{at line " + std::to_string(reader.GetErrorLine()) + "}");
+    }
 
     mBounds = rRectD{};
-    ras::conv_curve<ras::path_storage> curve(mPath);
-    ras::trans_affine transform;
-    ras::conv_transform<ras::conv_curve<ras::path_storage>> shape(curve, transform);
     bool first = true;
     for (void* e = mAttributes->First(); e != nullptr; e = mAttributes->Next(e)) {
       const auto* a = static_cast<const rSVGAttr*>(e);
-      transform = a->mTransform;
-      shape.rewind(a->mIndex);
-      double x = 0, y = 0;
-      for (unsigned cmd = shape.vertex(&x, &y); !ras::is_stop(cmd); cmd = shape.vertex(&x, &y)) {
-        if (!ras::is_vertex(cmd)) continue;
-        if (first) {
-          mBounds.left = mBounds.right = x;
-          mBounds.top = mBounds.bottom = y;
-          first = false;
-          continue;
-        }
-        if (x < mBounds.left) mBounds.left = x;
-        if (y < mBounds.top) mBounds.top = y;
-        if (x > mBounds.right) mBounds.right = x;
-        if (y > mBounds.bottom) mBounds.bottom = y;
-      }
+      svg_outline_box(mPath, a->mIndex, a->mTransform, mBounds, first);
     }
+    if (first) mBounds = rRectD{};
     mLoaded = 1;
   });
 }

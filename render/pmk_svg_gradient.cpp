@@ -34,11 +34,16 @@ void text_set(char*& field, std::string_view value) {
   if (!pchar_duplicate_to(copy.c_str(), field)) error_raise(errNEnoughMem, "{mem_alloc}");
 }
 
-// A number, or a percentage when the value ends in "%".
+// A number, or a percentage when the value ends in "%" (then the number before it); raises on other
+// text.
 double number_or_percent(std::string_view value, bool& percent) {
   const std::string_view v = svg_trim(value);
   percent = !v.empty() && v.back() == '%';
-  return svg_length_or_zero(percent ? v.substr(0, v.size() - 1) : v);
+  double n = 0;
+  if (!svg_length(percent ? v.substr(0, v.size() - 1) : v, n)) {
+    svg_error_raise(errSVG, "{cSVGParser.ParseGradientAttr,number=\"", value, "\"}");
+  }
+  return n;
 }
 
 bool is_identity(const ras::trans_affine& t) { return t.is_identity(1e-14); }
@@ -50,9 +55,10 @@ bool cSVGParser::ParseGradient(tSVGAttrList attrs) {
     mGrad = mSVG->new_gradient(mInGrad);
     if (mGrad == nullptr) error_raise(errNEnoughMem, "{mSVG.new_gradient=NIL}");
     rSVGGradient& g = *mGrad;
-    // A style attribute is one of the pairs the reader takes: it reads the list itself.
+    // A style attribute is one of the pairs the reader takes: it reads the list itself. An attribute
+    // that cannot be read is logged and dropped.
     svg_each_attribute(attrs, [&](const char* name, const char* value) {
-      gradient_attr_or_raise(name, value);
+      ParseGradientAttr(name, value);
       return true;
     });
     if (g.mUnits == 0) g.mUnits = 2;
@@ -63,12 +69,34 @@ bool cSVGParser::ParseGradient(tSVGAttrList attrs) {
     for (int i = 0; i < 9; ++i) {
       const uint16_t bit = uint16_t(1u << i);
       if ((bits & bit) == 0 || (g.mGiven & bit) != 0) continue;
-      *coordinate(g, i) = linear ? kLinearDefault[i] : 50;
+      if (bit == cnGradFX || bit == cnGradFY) {
+        // The focus defaults to the centre, wherever that is.
+        const int centre = bit == cnGradFX ? 4 : 5;
+        *coordinate(g, i) = *coordinate(g, centre);
+        g.mPercent |= (g.mPercent & (1u << centre)) != 0 ? bit : 0;
+      } else {
+        *coordinate(g, i) = linear ? kLinearDefault[i] : 50;
+        g.mPercent |= bit;
+      }
       g.mGiven |= bit;
-      g.mPercent |= bit;
+    }
+    // The coordinates the painter takes: in the element's box a fraction (a percentage over 100), in
+    // user space a number of user units (a percentage of the view box's width, height or normalised
+    // diagonal).
+    const double w = mSVG->ViewWidth(), h = mSVG->ViewHeight(), diagonal = std::sqrt((w * w + h * h) / 2);
+    static constexpr int kAxis[9] = {0, 1, 0, 1, 0, 1, 2, 0, 1};  // x, y, other
+    for (int i = 0; i < 9; ++i) {
+      const double v = *coordinate(g, i);
+      if ((g.mPercent & (1u << i)) == 0) {
+        g.mResolved[i] = v;
+      } else if (g.mUnits == 2) {
+        g.mResolved[i] = v / 100;
+      } else {
+        g.mResolved[i] = v / 100 * (kAxis[i] == 0 ? w : kAxis[i] == 1 ? h : diagonal);
+      }
     }
     if (linear) {
-      const double dx = g.mX2 - g.mX1, dy = g.mY2 - g.mY1;
+      const double dx = g.mResolved[2] - g.mResolved[0], dy = g.mResolved[3] - g.mResolved[1];
       g.mLength = std::fabs(std::sqrt(dx * dx + dy * dy));
       // The direction of the vector whatever its quadrant: one pointing up (dy < 0) is 270, not 90.
       double angle = std::atan2(dy, dx) * 180.0 / ras::pi;
@@ -174,11 +202,17 @@ bool cSVGParser::ParseStop(tSVGAttrList attrs) {
     }
     mStop = g.mStops->AppendStop();
     if (mStop == nullptr) error_raise(errNEnoughMem, "{mStops.AppendStop=NIL}");
-    // A style attribute is one of the pairs the reader takes: it reads the list itself.
+    // A style attribute is one of the pairs the reader takes: it reads the list itself. An attribute
+    // that cannot be read is logged and dropped; currentColor takes the stop's color property.
+    mStopCurrent = false;
+    mStopOpacity = 1;
+    mStopColorProperty = ras::rgba8::construct_rgba(0, 0, 0, 255);
     svg_each_attribute(attrs, [&](const char* name, const char* value) {
-      stop_attr_or_raise(name, value);
+      ParseStopAttr(name, value);
       return true;
     });
+    if (mStopCurrent) mStop->mColor = mStopColorProperty;
+    mStop->mColor.a = uint8_t(std::lround(mStop->mColor.a * mStopOpacity));
   });
   mStop = nullptr;
   return read;
@@ -197,16 +231,23 @@ void cSVGParser::stop_attr_or_raise(std::string_view name, std::string_view valu
   } else if (key == "ID") {
     text_set(s.mId, value);
   } else if (key == "OFFSET") {
-    bool percent = false;
-    double v = number_or_percent(value, percent);
-    const double top = percent ? 100 : 1;
-    if (v < 0) v = 0;
-    if (v > top) v = top;
-    s.mOffset = percent ? v / 100 : v;
+    double v = 0;
+    if (!svg_number_or_percent(value, v)) svg_error_raise(errSVG, "{cSVGParser.ParseStopAttr,offset=\"", value, "\"}");
+    s.mOffset = std::clamp(v, 0.0, 1.0);
   } else if (key == "STOP-COLOR") {
-    s.mColor = color_or_raise(value);
+    const std::string k = svg_key(svg_trim(value));
+    if (k == "CURRENTCOLOR") {
+      mStopCurrent = true;
+    } else if (k != "INHERIT") {
+      s.mColor = color_or_raise(value);
+      mStopCurrent = false;
+    }
   } else if (key == "STOP-OPACITY") {
-    s.mColor.set_opacity(svg_length_or_zero(value));
+    double v = 0;
+    if (!svg_number_or_percent(value, v)) svg_error_raise(errSVG, "{cSVGParser.ParseStopAttr,stop-opacity=\"", value, "\"}");
+    mStopOpacity = std::clamp(v, 0.0, 1.0);
+  } else if (key == "COLOR") {
+    mStopColorProperty = color_or_raise(value);
   }
 }
 

@@ -112,6 +112,75 @@ bool svg_length(std::string_view text, double& value) {
   return true;
 }
 
+namespace {
+
+// The number at the start of text after blanks, and where it ends; false when none starts there.
+bool leading_number(std::string_view text, double& value, std::size_t& end) {
+  const std::size_t pos = svg_skip_space(text, 0);
+  const rSVGNumber n = svg_number_at(text, pos);
+  if (n.length == 0 || !n.in_range) return false;
+  value = n.value;
+  end = pos + n.length;
+  return true;
+}
+
+bool unit_is(std::string_view unit, const char* name) {
+  if (unit.size() != 2) return false;
+  return (unit[0] | 0x20) == name[0] && (unit[1] | 0x20) == name[1];
+}
+
+}  // namespace
+
+bool svg_length_in(std::string_view text, const rSVGMeasure& measure, eSVGAxis axis, double& value) {
+  value = 0;
+  double v = 0;
+  std::size_t pos = 0;
+  if (!leading_number(text, v, pos)) return false;
+  const std::string_view rest = svg_trim(text.substr(pos));
+  if (pos < text.size() && svg_is_space(text[pos]) && !rest.empty()) return false;  // "2 px"
+  double factor = 1;
+  if (rest.empty() || unit_is(rest, "px")) {
+    factor = 1;
+  } else if (rest == "%") {
+    const double w = measure.width, h = measure.height;
+    factor = (axis == eSVGAxis::x ? w : axis == eSVGAxis::y ? h : std::sqrt((w * w + h * h) / 2)) / 100;
+  } else if (unit_is(rest, "in")) {
+    factor = 96;
+  } else if (unit_is(rest, "cm")) {
+    factor = 96 / 2.54;
+  } else if (unit_is(rest, "mm")) {
+    factor = 96 / 25.4;
+  } else if (unit_is(rest, "pt")) {
+    factor = 96.0 / 72;
+  } else if (unit_is(rest, "pc")) {
+    factor = 16;
+  } else if (unit_is(rest, "em")) {
+    factor = measure.font_size;
+  } else if (unit_is(rest, "ex")) {
+    factor = measure.font_size / 2;
+  } else {
+    return false;
+  }
+  v *= factor;
+  if (!std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+bool svg_number_or_percent(std::string_view text, double& value, bool* percent) {
+  value = 0;
+  if (percent != nullptr) *percent = false;
+  double v = 0;
+  std::size_t pos = 0;
+  if (!leading_number(text, v, pos)) return false;
+  const bool is_percent = pos < text.size() && text[pos] == '%';
+  if (is_percent) ++pos;
+  if (svg_skip_space(text, pos) != text.size()) return false;
+  value = is_percent ? v / 100 : v;
+  if (percent != nullptr) *percent = is_percent;
+  return true;
+}
+
 double svg_length_or_zero(std::string_view text) {
   double v = 0;
   svg_length(text, v);

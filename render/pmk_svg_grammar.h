@@ -42,6 +42,24 @@ bool svg_length(std::string_view text, double& value);
 // The same, 0 for text that is no such number: a unit the reader does not know reads as 0.
 double svg_length_or_zero(std::string_view text);
 
+// What a length with a unit or a percentage is measured against: the picture's view box, whose width
+// takes horizontal percentages, its height vertical ones and the rest (radii, stroke widths) its
+// normalised diagonal, sqrt((w^2 + h^2) / 2); and the font size of em (ex is half of it).
+enum class eSVGAxis : unsigned char { x, y, other };
+struct rSVGMeasure {
+  double width = 100, height = 100;
+  double font_size = 16;
+};
+
+// A length attribute as SVG writes it: a number with an optional unit (px, in, cm, mm, pt, pc, em,
+// ex; letters in any case, 96 per inch) or a percentage, blanks around it. False, and value 0, for
+// any other text.
+bool svg_length_in(std::string_view text, const rSVGMeasure& measure, eSVGAxis axis, double& value);
+
+// A number, or a percentage when it ends in "%" (answered as a fraction: "50%" is 0.5); blanks
+// around it. False, and value 0, for any other text. percent, when given, tells which it was.
+bool svg_number_or_percent(std::string_view text, double& value, bool* percent = nullptr);
+
 // Every number of a text in order, to take(const rSVGNumber&); characters that start no number
 // (separators, and stray characters, which the reader passes over) are skipped.
 template <class Take>

@@ -1,5 +1,6 @@
 #include "render/pmk_svg_parser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -80,6 +81,15 @@ bool cSVGParser::PathClose() {
     rSVGAttr copy = *own;
     copy.next = target->next;
     copy.mIndex = target->mIndex;
+    // The element's colours as painters take them: currentColor is the element's own color
+    // property, and the opacities multiply the colours' own alpha.
+    if (copy.mFillCurrent != 0) copy.mFillColor = copy.mColor;
+    if (copy.mStrokeCurrent != 0) copy.mStrokeColor = copy.mColor;
+    copy.mFillColor.a = uint8_t(std::lround(copy.mFillColor.a * copy.mFillOpacity));
+    copy.mStrokeColor.a = uint8_t(std::lround(copy.mStrokeColor.a * copy.mStrokeOpacity));
+    copy.mBox = pmk::rRectD{};
+    bool first = true;
+    svg_outline_box(mSVG->mPath, copy.mIndex, ras::trans_affine(), copy.mBox, first);
     *target = copy;
   });
   return copied && PopAttributes();
@@ -88,35 +98,186 @@ bool cSVGParser::PathClose() {
 // Presentation attributes ----------------------------------------------------------------------
 
 bool cSVGParser::ParseAttributes(tSVGAttrList attrs) {
-  return svg_each_attribute(attrs, [&](const char* name, const char* value) {
-    return svg_key(name) == "STYLE" ? ParseStyle(value, &cSVGParser::ParseAttr) : ParseAttr(name, value);
+  // Each attribute stands alone: one that cannot be read is logged and dropped, the others still count.
+  bool all = true;
+  svg_each_attribute(attrs, [&](const char* name, const char* value) {
+    const bool read = svg_key(name) == "STYLE" ? ParseStyle(value, &cSVGParser::ParseAttr) : ParseAttr(name, value);
+    all = all && read;
+    return true;
   });
+  return all;
 }
 
 bool cSVGParser::ParseAttr(std::string_view name, std::string_view value) {
   return guarded(mSVG, [&] { attr_or_raise(name, value); });
 }
 
-void cSVGParser::paint_or_raise(std::string_view value, uint8_t& flag, rSVGGradient*& gradient,
-                                ras::rgba8& color) {
+namespace {
+
+// "url(#id)" at the start of text: the id and what follows the ")" (a paint's fallback); false for
+// text of another form.
+bool url_reference(std::string_view text, std::string_view& id, std::string_view& rest) {
+  std::size_t i = 0;
+  while (i < text.size() && is_letter(text[i])) ++i;
+  if (i >= text.size() || text[i] != '(' || svg_key(text.substr(0, i)) != "URL") return false;
+  i = svg_skip_space(text, i + 1);
+  if (i >= text.size() || text[i] != '#') return false;
+  const std::size_t id_start = ++i;
+  while (i < text.size() && !svg_is_space(text[i]) && text[i] != ')') ++i;
+  id = text.substr(id_start, i - id_start);
+  i = svg_skip_space(text, i);
+  if (i >= text.size() || text[i] != ')') return false;
+  rest = svg_trim(text.substr(i + 1));
+  return true;
+}
+
+[[noreturn]] void invalid_value(std::string_view name, std::string_view value) {
+  svg_error_raise(errSVG, "{cSVGParser.ParseAttr," + std::string(name) + "=\"", value, "\"}");
+}
+
+}  // namespace
+
+void cSVGParser::paint_or_raise(std::string_view value, rPaint paint) {
   // An explicit paint replaces the inherited one whole: a colour or none on an element inside a
   // group filled with a gradient must not keep painting that gradient.
-  const std::string_view v = svg_trim(value);
-  if (svg_key(v) == "NONE") {
-    flag = 0;
-    gradient = nullptr;
+  std::string_view v = svg_trim(value);
+  std::string key = svg_key(v);
+  if (key == "INHERIT") return;
+  std::string_view id, fallback;
+  if (url_reference(v, id, fallback)) {
+    if (rSVGGradient* found = gradient_find_by_ref(mSVG->mGradients, id)) {
+      *paint.gradient = found;
+      *paint.flag = 1;
+      *paint.current = 0;
+      return;
+    }
+    // A reference to nothing paints with its fallback, or not at all, as SVG renderers do.
+    log_warning(mSVG, [&] { svg_error_raise(errSVGColor, "{not gradient_find_by_ref(\"", id, "\")}"); });
+    v = fallback.empty() ? std::string_view("none") : fallback;
+    key = svg_key(v);
+  }
+  if (key == "NONE") {
+    *paint.flag = 0;
+    *paint.gradient = nullptr;
+    *paint.current = 0;
     return;
   }
-  rSVGGradient* found = nullptr;
-  if (ParseGradientRef(v, found)) {
-    gradient = found;
-    flag = 1;
+  if (key == "CURRENTCOLOR") {
+    *paint.flag = 1;
+    *paint.gradient = nullptr;
+    *paint.current = 1;
     return;
   }
-  color = color_or_raise(v);
-  gradient = nullptr;
-  flag = 1;
+  *paint.color = color_or_raise(v);
+  *paint.gradient = nullptr;
+  *paint.flag = 1;
+  *paint.current = 0;
 }
+
+void cSVGParser::read_fill(rSVGAttr& a, std::string_view v) {
+  paint_or_raise(v, {&a.mFillFlag, &a.mFillGradient, &a.mFillColor, &a.mFillCurrent});
+}
+
+void cSVGParser::read_stroke(rSVGAttr& a, std::string_view v) {
+  paint_or_raise(v, {&a.mStrokeFlag, &a.mStrokeGradient, &a.mStrokeColor, &a.mStrokeCurrent});
+}
+
+void cSVGParser::opacity_or_raise(std::string_view name, std::string_view value, double& target) {
+  if (svg_key(svg_trim(value)) == "INHERIT") return;
+  double v = 0;
+  if (!svg_number_or_percent(value, v)) invalid_value(name, value);
+  target = std::clamp(v, 0.0, 1.0);
+}
+
+void cSVGParser::read_fill_opacity(rSVGAttr& a, std::string_view v) { opacity_or_raise("fill-opacity", v, a.mFillOpacity); }
+
+void cSVGParser::read_stroke_opacity(rSVGAttr& a, std::string_view v) {
+  opacity_or_raise("stroke-opacity", v, a.mStrokeOpacity);
+}
+
+void cSVGParser::read_fill_rule(rSVGAttr& a, std::string_view v) {
+  const std::string k = svg_key(svg_trim(v));
+  if (k == "NONZERO") {
+    a.mEvenOdd = 0;
+  } else if (k == "EVENODD") {
+    a.mEvenOdd = 1;
+  } else if (k != "INHERIT") {
+    invalid_value("fill-rule", v);
+  }
+}
+
+void cSVGParser::read_stroke_width(rSVGAttr& a, std::string_view v) {
+  if (svg_key(svg_trim(v)) == "INHERIT") return;
+  double w = 0;
+  if (!svg_length_in(v, mMeasure, eSVGAxis::other, w) || w < 0) invalid_value("stroke-width", v);
+  a.mStrokeWidth = w;
+}
+
+void cSVGParser::read_line_cap(rSVGAttr& a, std::string_view v) {
+  static constexpr struct {
+    std::string_view key;
+    ras::line_cap_e cap;
+  } kCaps[] = {{"BUTT", ras::butt_cap}, {"ROUND", ras::round_cap}, {"SQUARE", ras::square_cap}};
+  const std::string k = svg_key(svg_trim(v));
+  if (k == "INHERIT") return;
+  for (const auto& c : kCaps) {
+    if (k == c.key) {
+      a.mLineCap = c.cap;
+      return;
+    }
+  }
+  invalid_value("stroke-linecap", v);
+}
+
+void cSVGParser::read_line_join(rSVGAttr& a, std::string_view v) {
+  // SVG's miter turns into a bevel past the miter limit. miter-clip and arcs fall back to miter, as
+  // SVG asks of a renderer without them: the rasterizer's clipped miter cuts along the two segments,
+  // not across the corner's bisector as SVG's miter-clip does.
+  static constexpr struct {
+    std::string_view key;
+    ras::line_join_e join;
+  } kJoins[] = {{"MITER", ras::miter_join_revert}, {"MITER-CLIP", ras::miter_join_revert}, {"ARCS", ras::miter_join_revert},
+                {"ROUND", ras::round_join},         {"BEVEL", ras::bevel_join}};
+  const std::string k = svg_key(svg_trim(v));
+  if (k == "INHERIT") return;
+  for (const auto& j : kJoins) {
+    if (k == j.key) {
+      a.mLineJoin = j.join;
+      return;
+    }
+  }
+  invalid_value("stroke-linejoin", v);
+}
+
+void cSVGParser::read_miter_limit(rSVGAttr& a, std::string_view v) {
+  if (svg_key(svg_trim(v)) == "INHERIT") return;
+  double m = 0;
+  if (!svg_length(v, m) || m < 1) invalid_value("stroke-miterlimit", v);
+  a.mMiterLimit = m;
+}
+
+void cSVGParser::read_transform(rSVGAttr& a, std::string_view v) { transform_or_raise(v, a.mTransform); }
+
+void cSVGParser::read_color(rSVGAttr& a, std::string_view v) {
+  const std::string k = svg_key(svg_trim(v));
+  if (k == "INHERIT" || k == "CURRENTCOLOR") return;
+  a.mColor = color_or_raise(v);
+}
+
+// The presentation attributes read, each with its reader; any other name is passed over.
+const cSVGParser::rAttrReader cSVGParser::kAttrReaders[] = {
+    {"FILL", &cSVGParser::read_fill},
+    {"FILL-OPACITY", &cSVGParser::read_fill_opacity},
+    {"FILL-RULE", &cSVGParser::read_fill_rule},
+    {"STROKE", &cSVGParser::read_stroke},
+    {"STROKE-WIDTH", &cSVGParser::read_stroke_width},
+    {"STROKE-LINECAP", &cSVGParser::read_line_cap},
+    {"STROKE-LINEJOIN", &cSVGParser::read_line_join},
+    {"STROKE-MITERLIMIT", &cSVGParser::read_miter_limit},
+    {"STROKE-OPACITY", &cSVGParser::read_stroke_opacity},
+    {"TRANSFORM", &cSVGParser::read_transform},
+    {"COLOR", &cSVGParser::read_color},
+};
 
 void cSVGParser::attr_or_raise(std::string_view name, std::string_view value) {
   const std::string key = svg_key(name);
@@ -124,41 +285,11 @@ void cSVGParser::attr_or_raise(std::string_view name, std::string_view value) {
     style_or_raise(value, &cSVGParser::ParseAttr);
     return;
   }
-  // Names the reader does not paint with (fill-rule, opacity, display, id, class, ...) are passed
-  // over without touching the record.
-  static constexpr std::string_view kRead[] = {"FILL",           "FILL-OPACITY",    "STROKE",
-                                                "STROKE-WIDTH",   "STROKE-LINECAP",  "STROKE-LINEJOIN",
-                                                "STROKE-MITERLIMIT", "STROKE-OPACITY", "TRANSFORM"};
-  bool known = false;
-  for (std::string_view k : kRead) known = known || key == k;
-  if (!known) return;
-
-  rSVGAttr* a = current_or_raise();
-  if (key == "FILL") {
-    paint_or_raise(value, a->mFillFlag, a->mFillGradient, a->mFillColor);
-  } else if (key == "FILL-OPACITY") {
-    a->mFillColor.set_opacity(svg_length_or_zero(value));
-  } else if (key == "STROKE") {
-    paint_or_raise(value, a->mStrokeFlag, a->mStrokeGradient, a->mStrokeColor);
-  } else if (key == "STROKE-WIDTH") {
-    a->mStrokeWidth = svg_length_or_zero(value);
-    a->mStrokeFlag = 1;
-  } else if (key == "STROKE-LINECAP") {
-    const std::string v = svg_key(svg_trim(value));
-    if (v == "BUTT") a->mLineCap = 0;
-    if (v == "ROUND") a->mLineCap = 2;
-    if (v == "SQUARE") a->mLineCap = 1;
-  } else if (key == "STROKE-LINEJOIN") {
-    const std::string v = svg_key(svg_trim(value));
-    if (v == "MITER") a->mLineJoin = 0;
-    if (v == "ROUND") a->mLineJoin = 2;
-    if (v == "BEVEL") a->mLineJoin = 3;
-  } else if (key == "STROKE-MITERLIMIT") {
-    a->mMiterLimit = svg_length_or_zero(value);
-  } else if (key == "STROKE-OPACITY") {
-    a->mStrokeColor.set_opacity(svg_length_or_zero(value));
-  } else {  // TRANSFORM
-    transform_or_raise(value, a->mTransform);
+  for (const rAttrReader& r : kAttrReaders) {
+    if (key == r.key) {
+      (this->*r.read)(*current_or_raise(), value);
+      return;
+    }
   }
 }
 
@@ -172,7 +303,8 @@ void cSVGParser::style_or_raise(std::string_view text, tPairReader reader) {
   std::string name, value;
   std::size_t pending = 0;  // blanks held back inside a value
   auto pass = [&] {
-    if (!(this->*reader)(name, value)) svg_error_raise(errSVG, "{cSVGParser.paircall}");
+    // A declaration that cannot be read is dropped, as CSS drops it; its reader logged why.
+    (this->*reader)(name, value);
     name.clear();
     value.clear();
     pending = 0;
@@ -245,42 +377,104 @@ const ras::rgba8* cSVGParser::ParseColor(std::string_view text) {
   return guarded(mSVG, static_cast<const ras::rgba8*>(nullptr), [&] { return &color_or_raise(text); });
 }
 
-const ras::rgba8& cSVGParser::color_or_raise(std::string_view text) {
-  enum State { seeking, hex, name };
-  State state = seeking;
-  std::string cv;
-  for (const char c : text) {
-    if (state == seeking) {
-      if (c == '#') {
-        state = hex;
-        cv.clear();
-      } else if (is_letter(c)) {
-        state = name;
-        cv.assign(1, c);
-      }
-      continue;
-    }
-    if (state == hex ? hex_value(c) < 0 : !is_letter(c)) break;
-    cv += c;
+namespace {
+
+uint8_t channel(double v) { return uint8_t(std::lround(std::clamp(v, 0.0, 255.0))); }
+
+// The numbers of a functional colour, "rgb(10, 20 30 / 50%)": numbers or percentages between
+// commas, blanks or a slash. Answers the count read, at most four; -1 for text of another form.
+int colour_arguments(std::string_view text, double value[4], bool percent[4]) {
+  const std::size_t open = text.find('(');
+  if (open == std::string_view::npos || text.back() != ')') return -1;
+  std::string_view inner = text.substr(open + 1, text.size() - open - 2);
+  int n = 0;
+  std::size_t pos = 0;
+  while (true) {
+    pos = svg_skip_space(inner, pos);
+    if (pos >= inner.size()) break;
+    if (n == 4) return -1;
+    const rSVGNumber num = svg_number_at(inner, pos);
+    if (num.length == 0 || !num.in_range) return -1;
+    pos += num.length;
+    value[n] = num.value;
+    percent[n] = pos < inner.size() && inner[pos] == '%';
+    if (percent[n]) ++pos;
+    ++n;
+    pos = svg_skip_space(inner, pos);
+    if (pos < inner.size() && (inner[pos] == ',' || inner[pos] == '/')) ++pos;
   }
-  if (state == seeking) svg_error_raise(errSVGColor, "{case ph of else}");
-  if (state == hex) {
-    // Only the six-digit form: "#abc" and "#aabbccdd" are refused, as the colour reader always did.
-    if (cv.size() != 6) svg_error_raise(errSVGColor, "{Length(cv)<>6}");
-    auto pair = [&](int i) { return unsigned(hex_value(cv[i]) * 16 + hex_value(cv[i + 1])); };
-    mColor = ras::rgba8::construct_rgba(pair(0), pair(2), pair(4), 255);
+  return n;
+}
+
+// hue in degrees, saturation and lightness as fractions; channels 0..255.
+void hsl_to_rgb(double h, double s, double l, double rgb[3]) {
+  h = std::fmod(h, 360.0);
+  if (h < 0) h += 360;
+  s = std::clamp(s, 0.0, 1.0);
+  l = std::clamp(l, 0.0, 1.0);
+  const double c = (1 - std::fabs(2 * l - 1)) * s;
+  const double x = c * (1 - std::fabs(std::fmod(h / 60, 2.0) - 1));
+  const double m = l - c / 2;
+  const int sector = int(h / 60) % 6;
+  static constexpr int kOrder[6][3] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}, {1, 2, 0}, {0, 2, 1}};
+  const double parts[3] = {c, x, 0};
+  for (int i = 0; i < 3; ++i) rgb[i] = (parts[kOrder[sector][i]] + m) * 255;
+}
+
+}  // namespace
+
+const ras::rgba8& cSVGParser::color_or_raise(std::string_view text) {
+  const std::string_view v = svg_trim(text);
+  if (v.empty()) svg_error_raise(errSVGColor, "{empty}");
+  if (v.front() == '#') {
+    // #rgb, #rgba, #rrggbb, #rrggbbaa.
+    const std::string_view digits = v.substr(1);
+    for (const char c : digits) {
+      if (hex_value(c) < 0) svg_error_raise(errSVGColor, "{not hex \"", v, "\"}");
+    }
+    const std::size_t n = digits.size();
+    if (n != 3 && n != 4 && n != 6 && n != 8) svg_error_raise(errSVGColor, "{hex length \"", v, "\"}");
+    const bool shorthand = n <= 4;
+    auto part = [&](std::size_t i) {
+      return shorthand ? unsigned(hex_value(digits[i]) * 17)
+                       : unsigned(hex_value(digits[2 * i]) * 16 + hex_value(digits[2 * i + 1]));
+    };
+    const bool alpha = n == 4 || n == 8;
+    mColor = ras::rgba8::construct_rgba(part(0), part(1), part(2), alpha ? part(3) : 255);
     return mColor;
   }
+  std::size_t name_end = 0;
+  while (name_end < v.size() && (is_letter(v[name_end]) || v[name_end] == '-')) ++name_end;
+  const std::string name = svg_key(v.substr(0, name_end));
+  const std::string_view rest = svg_trim(v.substr(name_end));
+  if (!rest.empty() && rest.front() == '(') {
+    double a[4] = {};
+    bool pc[4] = {};
+    const int n = colour_arguments(rest, a, pc);
+    const bool rgb = name == "RGB" || name == "RGBA", hsl = name == "HSL" || name == "HSLA";
+    if ((!rgb && !hsl) || (n != 3 && n != 4)) svg_error_raise(errSVGColor, "{function \"", v, "\"}");
+    double ch[3];
+    if (rgb) {
+      for (int i = 0; i < 3; ++i) ch[i] = pc[i] ? a[i] * 2.55 : a[i];
+    } else {
+      hsl_to_rgb(a[0], a[1] / 100, a[2] / 100, ch);
+    }
+    const double alpha = n == 4 ? (pc[3] ? a[3] / 100 : a[3]) : 1.0;
+    mColor = ras::rgba8::construct_rgba(channel(ch[0]), channel(ch[1]), channel(ch[2]), channel(alpha * 255));
+    return mColor;
+  }
+  if (name.empty() || !rest.empty()) svg_error_raise(errSVGColor, "{case ph of else}");
   // Eleven z: the transparent colour of the design tools, taken without a lookup.
-  if (svg_key(cv) == "ZZZZZZZZZZZ") {
+  if (name == "TRANSPARENT" || name == "ZZZZZZZZZZZ") {
     mColor = ras::rgba8::construct_rgba(0, 0, 0, 0);
     return mColor;
   }
+  const std::string_view written = v.substr(0, name_end);
   img::rColorFind found{};
   // A name longer than any colour name is not looked up: the colour list would log the refusal in
   // its own exception log, which lives as long as the program.
-  if (cv.size() > std::size_t(img::cnColorNameMax) || !img::color_find_by_name(&found, cv, "svg")) {
-    svg_error_raise(errSVGColor, "{not color_find_by_name(\"", cv, "\")}");
+  if (written.size() > std::size_t(img::cnColorNameMax) || !img::color_find_by_name(&found, written, "svg")) {
+    svg_error_raise(errSVGColor, "{not color_find_by_name(\"", written, "\")}");
   }
   mColor = ras::rgba8::construct_rgba((found.color >> 16) & 0xFF, (found.color >> 8) & 0xFF, found.color & 0xFF, 255);
   return mColor;
@@ -292,16 +486,8 @@ bool cSVGParser::ParseGradientRef(std::string_view text, rSVGGradient*& gradient
 }
 
 bool cSVGParser::gradient_ref_or_raise(std::string_view text, rSVGGradient*& gradient) {
-  std::size_t i = 0;
-  while (i < text.size() && is_letter(text[i])) ++i;
-  if (i >= text.size() || text[i] != '(' || svg_key(text.substr(0, i)) != "URL") return false;
-  i = svg_skip_space(text, i + 1);
-  if (i >= text.size() || text[i] != '#') return false;
-  const std::size_t id_start = ++i;
-  while (i < text.size() && !svg_is_space(text[i]) && text[i] != ')') ++i;
-  const std::string_view id = text.substr(id_start, i - id_start);
-  i = svg_skip_space(text, i);
-  if (i >= text.size() || text[i] != ')') return false;
+  std::string_view id, rest;
+  if (!url_reference(text, id, rest)) return false;
   gradient = gradient_find_by_ref(mSVG->mGradients, id);
   if (gradient == nullptr) svg_error_raise(errSVGColor, "{not gradient_find_by_ref(\"", id, "\")}");
   return true;

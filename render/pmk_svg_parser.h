@@ -13,6 +13,7 @@
 #include "raster/ras_color_rgba.h"
 #include "raster/ras_trans_affine.h"
 #include "render/pmk_svg.h"
+#include "render/pmk_svg_grammar.h"
 
 namespace rnd {
 
@@ -57,7 +58,9 @@ class cSVGParser : public pmk::cBase {
   bool ParseAttributes(tSVGAttrList attrs);
   bool ParseAttr(std::string_view name, std::string_view value);
   bool ParseStyle(std::string_view text, tPairReader reader);
-  // The colour in mColor, or nil.
+  // The colour in mColor, or nil: #rgb, #rgba, #rrggbb, #rrggbbaa, rgb()/rgba()/hsl()/hsla() with
+  // numbers or percentages, transparent and the SVG colour names (currentColor is the paint
+  // readers' and stop reader's business).
   const ras::rgba8* ParseColor(std::string_view text);
   // True with the gradient when text is "url(#id)" naming a known gradient. A reference to an
   // unknown id is recorded (errSVGColor); text that is no reference answers false silently.
@@ -67,15 +70,18 @@ class cSVGParser : public pmk::cBase {
   bool ParseTransform(std::string_view text, ras::trans_affine& transform);
 
   // Path data and shapes -------------------------------------------------------------------
+  // Always true: errors in the data or the attributes are logged and the rest is drawn.
   bool ParsePath(tSVGAttrList attrs);
   bool TokenizePathData(std::string_view text);
-  // Runs one command letter over the numbers in mArgs.
+  // Runs one command letter over the numbers of the path data read last.
   bool PathCommand(char letter);
   bool ParseRect(tSVGAttrList attrs);
   bool ParseEllipse(tSVGAttrList attrs);
   bool ParseCircle(tSVGAttrList attrs);
   bool ParseLine(tSVGAttrList attrs);
   bool ParsePoly(tSVGAttrList attrs, bool close);
+  bool ParsePolyline(tSVGAttrList attrs) { return ParsePoly(attrs, false); }
+  bool ParsePolygon(tSVGAttrList attrs) { return ParsePoly(attrs, true); }
   bool ParsePoints(std::string_view text);
 
   // Gradients and stops ---------------------------------------------------------------------
@@ -89,7 +95,8 @@ class cSVGParser : public pmk::cBase {
 
   // Document events -------------------------------------------------------------------------
   // The XML parser's handlers (the document reader installs them). Element failures are recorded
-  // and noted as the error line; they never stop the XML parser.
+  // and noted as the error line; they never stop the XML parser. A failed drawable element, and
+  // one that adds no outline, leave no record in the picture.
   void StartElement(const char* name, tSVGAttrList attrs);
   void EndElement(const char* name);
   void CharacterData(const char* text, int length);
@@ -97,6 +104,10 @@ class cSVGParser : public pmk::cBase {
   // an XML parser).
   void NoteErrorLine();
   int32_t GetErrorLine() const { return mErrorLine; }
+  // Whether the document's first element was an svg element.
+  bool RootIsSVG() const { return mRoot == 1; }
+  // What lengths with units and percentages are measured against (set from the root element).
+  const rSVGMeasure& Measure() const { return mMeasure; }
 
   // Reading state, for the document reader and tests.
   cImageSVG* Picture() const { return mSVG; }
@@ -116,6 +127,37 @@ class cSVGParser : public pmk::cBase {
   int32_t mErrorLine = 0;
 
  private:
+  // Where a paint reader writes: the flag, gradient, colour and currentColor flag of fill or stroke.
+  struct rPaint {
+    uint8_t* flag;
+    rSVGGradient** gradient;
+    ras::rgba8* color;
+    uint8_t* current;
+  };
+  // One presentation attribute: its name in key form and the reader that writes its value into a
+  // record. A reader raises on a value it cannot take and leaves the record as it was.
+  struct rAttrReader {
+    std::string_view key;
+    void (cSVGParser::*read)(rSVGAttr& record, std::string_view value);
+  };
+  static const rAttrReader kAttrReaders[];
+  void read_fill(rSVGAttr& a, std::string_view v);
+  void read_stroke(rSVGAttr& a, std::string_view v);
+  void read_fill_opacity(rSVGAttr& a, std::string_view v);
+  void read_stroke_opacity(rSVGAttr& a, std::string_view v);
+  void read_fill_rule(rSVGAttr& a, std::string_view v);
+  void read_stroke_width(rSVGAttr& a, std::string_view v);
+  void read_line_cap(rSVGAttr& a, std::string_view v);
+  void read_line_join(rSVGAttr& a, std::string_view v);
+  void read_miter_limit(rSVGAttr& a, std::string_view v);
+  void read_transform(rSVGAttr& a, std::string_view v);
+  void read_color(rSVGAttr& a, std::string_view v);
+  void opacity_or_raise(std::string_view name, std::string_view value, double& target);
+  // The root element's width, height, viewBox and preserveAspectRatio.
+  void read_view(tSVGAttrList attrs);
+  // A geometry length of a shape: invalid text is logged, leaves target as it was and answers false.
+  bool shape_length(std::string_view name, std::string_view value, eSVGAxis axis, double& target);
+
   // The raising forms: each raises instead of recording, so that a reader calling another does
   // not record the same failure twice.
   rSVGAttr* current_or_raise();
@@ -126,6 +168,9 @@ class cSVGParser : public pmk::cBase {
   void transform_or_raise(std::string_view text, ras::trans_affine& transform);
   void path_data_or_raise(std::string_view text);
   void path_command_or_raise(char letter);
+  // One run of a command's numbers (none for Z); first: the command's first run (a move's first
+  // pair moves, the others draw lines).
+  void path_group(char letter, const double* p, bool first);
   void points_or_raise(std::string_view text);
   // The attributes of a shape other than its geometry: style to ParseStyle, others to ParseAttr,
   // with the shape readers' own phases on failure.
@@ -134,8 +179,9 @@ class cSVGParser : public pmk::cBase {
   // to shape_attr_or_raise.
   template <class Geometry>
   void shape_attrs_or_raise(tSVGAttrList attrs, Geometry&& geometry);
-  // The paint of fill or stroke (see ParseAttr).
-  void paint_or_raise(std::string_view value, uint8_t& flag, rSVGGradient*& gradient, ras::rgba8& color);
+  // The paint of fill or stroke: none, currentColor, inherit, a colour, or url(#id) with an optional
+  // fallback that paints when the id names no gradient (without one, nothing is painted).
+  void paint_or_raise(std::string_view value, rPaint paint);
 
   void gradient_attr_or_raise(std::string_view name, std::string_view value);
   void stop_attr_or_raise(std::string_view name, std::string_view value);
@@ -153,9 +199,24 @@ class cSVGParser : public pmk::cBase {
   void* mXML;
   cSVGAttributes* mAttrStack;
   ras::rgba8 mColor;
-  cDouble* mArgs;
+  cDouble* mArgs;  // the numbers of a point list
+  // The numbers of the current path command's run being read, and the runs drawn before it.
+  std::vector<double> mNumbers;
+  std::size_t mGroupsDone = 0;
   // Where the current sub-path of the path data began.
   double mSubpathX = 0, mSubpathY = 0;
+  // The last control point of the previous segment when it was a cubic (C, S) or a quadratic (Q, T)
+  // curve, which the smooth forms reflect; 0 after any other segment.
+  char mPrevCurve = 0;
+  double mCtrlX = 0, mCtrlY = 0;
+  // 0 before the first element, 1 when it was svg, 2 otherwise.
+  uint8_t mRoot = 0;
+  rSVGMeasure mMeasure;
+  // The stop being read: currentColor as its colour, its opacity and its color property, which
+  // apply when all its attributes are read.
+  bool mStopCurrent = false;
+  double mStopOpacity = 1;
+  ras::rgba8 mStopColorProperty;
   // The attribute stack's depth when each open element began: its end tag brings the stack back
   // there, so nothing an element pushed outlives it.
   std::vector<uint32_t> mElementDepth;

@@ -1,5 +1,6 @@
 // Path data and the basic shapes of the SVG reader: outlines go into the picture's one path store,
 // each at the path id of its element's attribute record.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -38,9 +39,6 @@ unsigned group_size(char c) {
     default: return 1;
   }
 }
-
-// The arc flags are set when the number is not 0; 1e-14 absorbs what a writer's rounding leaves.
-bool arc_flag(double v) { return std::fabs(v) >= 1e-14; }
 
 // The SVG elliptic arc from the last vertex to (x, y). Like path_storage.arc_to, except that radii
 // too small to reach are enlarged however far it takes, as SVG asks: the path store's own arc gives
@@ -83,19 +81,20 @@ void cSVGParser::relative_base(double& x, double& y) const {
 }
 
 bool cSVGParser::ParsePath(tSVGAttrList attrs) {
-  return guarded(mSVG, [&] {
-    svg_each_attribute(attrs, [&](const char* name, const char* value) {
-      const std::string key = svg_key(name);
-      if (key == "D") {
-        path_data_or_raise(value);
-      } else if (key == "STYLE") {
-        style_or_raise(value, &cSVGParser::ParseAttr);
-      } else {
-        attr_or_raise(name, value);
-      }
-      return true;
-    });
+  // A path-data error keeps the segments before it, and an attribute that cannot be read is
+  // dropped: each is logged, and the path is read on and drawn.
+  svg_each_attribute(attrs, [&](const char* name, const char* value) {
+    const std::string key = svg_key(name);
+    if (key == "D") {
+      TokenizePathData(value);
+    } else if (key == "STYLE") {
+      ParseStyle(value, &cSVGParser::ParseAttr);
+    } else {
+      ParseAttr(name, value);
+    }
+    return true;
   });
+  return true;
 }
 
 bool cSVGParser::TokenizePathData(std::string_view text) {
@@ -104,15 +103,39 @@ bool cSVGParser::TokenizePathData(std::string_view text) {
 
 void cSVGParser::path_data_or_raise(std::string_view text) {
   char command = 0;
-  mArgs->DeleteAll();
+  mNumbers.clear();
+  mGroupsDone = 0;
   mSubpathX = mSubpathY = 0;
+  mPrevCurve = 0;
+  // Each run of numbers is drawn as soon as it is complete, so a path of millions of numbers never
+  // holds more than one run. An error ends the path there: the complete segments before it stay, as
+  // SVG has it.
+  auto stop = [&](const char* what) {
+    svg_error_raise(errSVGPath, std::string("{") + what + ",cmd=", std::string(1, command), "}");
+  };
+  // The end of a command's numbers: none at all, or a run left incomplete, is an error.
+  auto finish = [&] {
+    if (command == 0 || char_upper(uint8_t(command)) == 'Z') return;
+    const unsigned group = group_size(command);
+    if (mGroupsDone == 0 && mNumbers.empty()) {
+      svg_error_raise(errSVGPath, "{mArgs.Count=0,cmd=", std::string(1, command), "}");
+    }
+    if (!mNumbers.empty()) {
+      svg_error_raise(errSVGPath, "{mArgs.Count mod " + std::to_string(group) + " <> 0,cmd=",
+                      std::string(1, command), "}");
+    }
+  };
   std::size_t pos = 0;
+  unsigned group = 1;
   while (pos < text.size()) {
     const char c = text[pos];
     if (is_command(c)) {
-      if (command != 0) path_command_or_raise(command);
+      finish();
       command = c;
-      mArgs->DeleteAll();
+      group = group_size(c);
+      mNumbers.clear();
+      mGroupsDone = 0;
+      if (char_upper(uint8_t(c)) == 'Z') path_group(c, nullptr, true);
       ++pos;
       continue;
     }
@@ -120,19 +143,31 @@ void cSVGParser::path_data_or_raise(std::string_view text) {
       ++pos;  // blanks, commas, and characters that belong to nothing, before and between numbers
       continue;
     }
-    // Arc flags are single digits and need no separator: "a5 5 0 0110 10" has the flags 0 and 1.
-    const unsigned at = mArgs->Count() % 7;
-    if ((command == 'A' || command == 'a') && (at == 3 || at == 4) && (c == '0' || c == '1')) {
-      if (!mArgs->Add(c - '0')) error_raise(errNEnoughMem, "{mArgs.Add}");
-      ++pos;
+    if (char_upper(uint8_t(command)) == 'Z') {
+      // Numbers after Z are passed over.
+      pos += std::max<std::size_t>(1, svg_number_at(text, pos).length);
       continue;
     }
-    const rSVGNumber n = svg_number_at(text, pos);
-    if (!n.in_range) svg_error_raise(errSVGPath, "{number out of range,cmd=", std::string(1, command), "}");
-    if (!mArgs->Add(n.value)) error_raise(errNEnoughMem, "{mArgs.Add}");
-    pos += n.length;
+    // Arc flags are single digits 0 or 1 and need no separator: "a5 5 0 0110 10" has the flags 0
+    // and 1. Any other number there is an error.
+    const std::size_t at = mNumbers.size();
+    if ((command == 'A' || command == 'a') && (at == 3 || at == 4)) {
+      if (c != '0' && c != '1') stop("arc flag not 0 or 1");
+      mNumbers.push_back(c - '0');
+      ++pos;
+    } else {
+      const rSVGNumber n = svg_number_at(text, pos);
+      if (!n.in_range) stop("number out of range");
+      mNumbers.push_back(n.value);
+      pos += n.length;
+    }
+    if (mNumbers.size() == group) {
+      path_group(command, mNumbers.data(), mGroupsDone == 0);
+      ++mGroupsDone;
+      mNumbers.clear();
+    }
   }
-  if (command != 0) path_command_or_raise(command);
+  finish();
 }
 
 bool cSVGParser::PathCommand(char letter) {
@@ -140,87 +175,94 @@ bool cSVGParser::PathCommand(char letter) {
 }
 
 void cSVGParser::path_command_or_raise(char letter) {
+  const char upper = char(char_upper(uint8_t(letter)));
+  if (upper == 'Z') return path_group(letter, nullptr, true);
   const std::string cmd(1, letter);
-  const unsigned n = mArgs->Count();
+  const std::size_t count = mNumbers.size();
+  if (count == 0) svg_error_raise(errSVGPath, "{mArgs.Count=0,cmd=", cmd, "}");
+  const unsigned group = group_size(letter);
+  // The complete runs are drawn first: a count that does not fit ends the path after them.
+  const std::size_t n = count - count % group;
+  for (std::size_t i = 0; i < n; i += group) path_group(letter, &mNumbers[i], i == 0);
+  if (n != count) svg_error_raise(errSVGPath, "{mArgs.Count mod " + std::to_string(group) + " <> 0,cmd=", cmd, "}");
+}
+
+void cSVGParser::path_group(char letter, const double* p, bool first) {
+  ras::path_storage& path = mSVG->mPath;
   const char upper = char(char_upper(uint8_t(letter)));
   if (upper == 'Z') {
-    mSVG->mPath.close_polygon();
+    path.close_polygon();
+    mPrevCurve = 0;
     return;
   }
-  if (n == 0) svg_error_raise(errSVGPath, "{mArgs.Count=0,cmd=", cmd, "}");
-  const unsigned group = group_size(letter);
-  if (n % group != 0) {
-    svg_error_raise(errSVGPath, "{mArgs.Count mod " + std::to_string(group) + " <> 0,cmd=", cmd, "}");
-  }
-
-  std::vector<double> a;
-  a.reserve(n);
-  for (void* e = mArgs->First(); e != nullptr; e = mArgs->Next(e)) {
-    a.push_back(cDouble::ValueOf(e));
-  }
-
-  ras::path_storage& path = mSVG->mPath;
   // After a closed sub-path the next command other than a move starts from that sub-path's first
   // point, so it gets a move there.
   if (upper != 'M' && ras::is_end_poly(path.last_command())) path.move_to(mSubpathX, mSubpathY);
-
-  const bool rel = letter != upper;
+  // Relative coordinates count from the current point, once per run of the command.
   double bx = 0, by = 0;
-  for (unsigned i = 0; i < n; i += group) {
-    // Relative coordinates count from the current point, once per run of the command.
-    if (rel) relative_base(bx, by);
-    const double* p = &a[i];
-    switch (upper) {
-      case 'M':
-        if (i == 0) {
-          path.move_to(bx + p[0], by + p[1]);
-          mSubpathX = bx + p[0];
-          mSubpathY = by + p[1];
-        } else {
-          path.line_to(bx + p[0], by + p[1]);
-        }
-        break;
-      case 'L':
+  if (letter != upper) relative_base(bx, by);
+  // The smooth forms reflect the previous segment's last control point about the current point
+  // only when that segment was a curve of their own kind; otherwise the current point is the
+  // control point.
+  double cx = 0, cy = 0;
+  relative_base(cx, cy);
+  const char previous = mPrevCurve;
+  mPrevCurve = 0;
+  switch (upper) {
+    case 'M':
+      if (first) {
+        path.move_to(bx + p[0], by + p[1]);
+        mSubpathX = bx + p[0];
+        mSubpathY = by + p[1];
+      } else {
         path.line_to(bx + p[0], by + p[1]);
-        break;
-      case 'H': {
-        double x, y;
-        relative_base(x, y);
-        path.line_to(bx + p[0], y);
-        break;
       }
-      case 'V': {
-        double x, y;
-        relative_base(x, y);
-        path.line_to(x, by + p[0]);
-        break;
-      }
-      case 'C':
-        path.curve4(bx + p[0], by + p[1], bx + p[2], by + p[3], bx + p[4], by + p[5]);
-        break;
-      case 'S':
-        path.curve4_smooth(bx + p[0], by + p[1], bx + p[2], by + p[3]);
-        break;
-      case 'Q':
-        path.curve3(bx + p[0], by + p[1], bx + p[2], by + p[3]);
-        break;
-      case 'T':
-        path.curve3_smooth(bx + p[0], by + p[1]);
-        break;
-      case 'A':
-        svg_arc_to(path, p[0], p[1], ras::deg2rad(p[2]), arc_flag(p[3]), arc_flag(p[4]), bx + p[5], by + p[6]);
-        break;
+      break;
+    case 'L':
+      path.line_to(bx + p[0], by + p[1]);
+      break;
+    case 'H':
+      path.line_to(bx + p[0], cy);
+      break;
+    case 'V':
+      path.line_to(cx, by + p[0]);
+      break;
+    case 'C':
+      path.curve4(bx + p[0], by + p[1], bx + p[2], by + p[3], bx + p[4], by + p[5]);
+      mPrevCurve = 'C', mCtrlX = bx + p[2], mCtrlY = by + p[3];
+      break;
+    case 'S': {
+      const double x1 = previous == 'C' ? 2 * cx - mCtrlX : cx, y1 = previous == 'C' ? 2 * cy - mCtrlY : cy;
+      path.curve4(x1, y1, bx + p[0], by + p[1], bx + p[2], by + p[3]);
+      mPrevCurve = 'C', mCtrlX = bx + p[0], mCtrlY = by + p[1];
+      break;
     }
+    case 'Q':
+      path.curve3(bx + p[0], by + p[1], bx + p[2], by + p[3]);
+      mPrevCurve = 'Q', mCtrlX = bx + p[0], mCtrlY = by + p[1];
+      break;
+    case 'T': {
+      const double x1 = previous == 'Q' ? 2 * cx - mCtrlX : cx, y1 = previous == 'Q' ? 2 * cy - mCtrlY : cy;
+      path.curve3(x1, y1, bx + p[0], by + p[1]);
+      mPrevCurve = 'Q', mCtrlX = x1, mCtrlY = y1;
+      break;
+    }
+    case 'A':
+      svg_arc_to(path, p[0], p[1], ras::deg2rad(p[2]), p[3] != 0, p[4] != 0, bx + p[5], by + p[6]);
+      break;
+    default:
+      break;
   }
 }
 
 // Shapes ---------------------------------------------------------------------------------------
 
 void cSVGParser::shape_attr_or_raise(std::string_view name, std::string_view value) {
+  // Logged and dropped on failure; the shape is read on.
   if (svg_key(name) == "STYLE") {
-    if (!ParseStyle(value, &cSVGParser::ParseAttr)) svg_error_raise(errSVG, "{not ParseStyle}");
-  } else if (!ParseAttr(name, value)) {
-    svg_error_raise(errSVG, "{not ParseAttr}");
+    ParseStyle(value, &cSVGParser::ParseAttr);
+  } else {
+    ParseAttr(name, value);
   }
 }
 
@@ -232,13 +274,23 @@ void cSVGParser::shape_attrs_or_raise(tSVGAttrList attrs, Geometry&& geometry) {
   });
 }
 
+bool cSVGParser::shape_length(std::string_view name, std::string_view value, eSVGAxis axis, double& target) {
+  double v = 0;
+  if (svg_length_in(value, mMeasure, axis, v)) {
+    target = v;
+    return true;
+  }
+  log_warning(mSVG, [&] { svg_error_raise(errSVG, "{cSVGParser.length," + std::string(name) + "=\"", value, "\"}"); });
+  return false;
+}
+
 namespace {
 
-// A size that must not be negative, refused with the shape's phase when the attribute is read.
-double size_or_raise(const char* value, const char* phase) {
-  const double v = svg_length_or_zero(value);
+constexpr eSVGAxis kX = eSVGAxis::x, kY = eSVGAxis::y, kOther = eSVGAxis::other;
+
+// A size that must not be negative: a negative one makes the element an error, and it is not drawn.
+void not_negative(double v, const char* phase) {
   if (v < 0) svg_error_raise(errSVG, phase);
-  return v;
 }
 
 void add_ellipse(ras::path_storage& path, double cx, double cy, double rx, double ry) {
@@ -251,29 +303,37 @@ void add_ellipse(ras::path_storage& path, double cx, double cy, double rx, doubl
 
 bool cSVGParser::ParseRect(tSVGAttrList attrs) {
   return guarded(mSVG, [&] {
-    double x = 0, y = 0, w = 0, h = 0, rx = 0, ry = 0;
+    double x = 0, y = 0, w = 0, h = 0, rx = -1, ry = -1;  // a radius below 0 is not given (auto)
     shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
       if (key == "X") {
-        x = svg_length_or_zero(v);
+        shape_length("x", v, kX, x);
       } else if (key == "Y") {
-        y = svg_length_or_zero(v);
+        shape_length("y", v, kY, y);
       } else if (key == "WIDTH") {
-        w = size_or_raise(v, "{cSVGParser.ParseRect,Rect.width<0}");
+        shape_length("width", v, kX, w);
+        not_negative(w, "{cSVGParser.ParseRect,Rect.width<0}");
       } else if (key == "HEIGHT") {
-        h = size_or_raise(v, "{cSVGParser.ParseRect,Rect.height<0}");
-      } else if (key == "RX") {
-        rx = size_or_raise(v, "{cSVGParser.ParseRect,Rect.rx<0}");
-      } else if (key == "RY") {
-        ry = size_or_raise(v, "{cSVGParser.ParseRect,Rect.ry<0}");
+        shape_length("height", v, kY, h);
+        not_negative(h, "{cSVGParser.ParseRect,Rect.height<0}");
+      } else if (key == "RX" || key == "RY") {
+        // A negative radius is an error read as not given, as SVG 2 has it.
+        double r = -1;
+        if (shape_length(key == "RX" ? "rx" : "ry", v, key == "RX" ? kX : kY, r) && r < 0) {
+          log_warning(mSVG, [&] { svg_error_raise(errSVG, "{cSVGParser.ParseRect,Rect." + std::string(key == "RX" ? "rx" : "ry") + "<0}"); });
+        }
+        (key == "RX" ? rx : ry) = r < 0 ? -1 : r;
       } else {
         return false;
       }
       return true;
     });
     if (!(w > 0 && h > 0)) return;
-    // Curved corners need both radii.
-    if (std::fabs(rx) < 1e-14) ry = 0;
-    if (std::fabs(ry) < 1e-14) rx = 0;
+    // One radius given stands for both; each is held to half its side.
+    if (rx < 0) rx = ry;
+    if (ry < 0) ry = rx;
+    rx = std::clamp(rx, 0.0, w / 2);
+    ry = std::clamp(ry, 0.0, h / 2);
+    if (rx < 1e-14 || ry < 1e-14) rx = ry = 0;
     ras::path_storage& path = mSVG->mPath;
     path.move_to(x + rx, y);
     path.hline_to(x + w - rx);
@@ -293,13 +353,15 @@ bool cSVGParser::ParseEllipse(tSVGAttrList attrs) {
     double cx = 0, cy = 0, rx = 0, ry = 0;
     shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
       if (key == "CX") {
-        cx = svg_length_or_zero(v);
+        shape_length("cx", v, kX, cx);
       } else if (key == "CY") {
-        cy = svg_length_or_zero(v);
+        shape_length("cy", v, kY, cy);
       } else if (key == "RX") {
-        rx = size_or_raise(v, "{cSVGParser.ParseEllipse,Ellipse.rx<0}");
+        shape_length("rx", v, kX, rx);
+        not_negative(rx, "{cSVGParser.ParseEllipse,Ellipse.rx<0}");
       } else if (key == "RY") {
-        ry = size_or_raise(v, "{cSVGParser.ParseEllipse,Ellipse.ry<0}");
+        shape_length("ry", v, kY, ry);
+        not_negative(ry, "{cSVGParser.ParseEllipse,Ellipse.ry<0}");
       } else {
         return false;
       }
@@ -314,11 +376,12 @@ bool cSVGParser::ParseCircle(tSVGAttrList attrs) {
     double cx = 0, cy = 0, r = 0;
     shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
       if (key == "CX") {
-        cx = svg_length_or_zero(v);
+        shape_length("cx", v, kX, cx);
       } else if (key == "CY") {
-        cy = svg_length_or_zero(v);
+        shape_length("cy", v, kY, cy);
       } else if (key == "R") {
-        r = size_or_raise(v, "{cSVGParser.ParseCircle,Circle.r<0}");
+        shape_length("r", v, kOther, r);
+        not_negative(r, "{cSVGParser.ParseCircle,Circle.r<0}");
       } else {
         return false;
       }
@@ -332,10 +395,11 @@ bool cSVGParser::ParseLine(tSVGAttrList attrs) {
   return guarded(mSVG, [&] {
     double p[4] = {};
     static constexpr std::string_view kNames[4] = {"X1", "Y1", "X2", "Y2"};
+    static constexpr const char* kWritten[4] = {"x1", "y1", "x2", "y2"};
     shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
       for (int i = 0; i < 4; ++i) {
         if (key == kNames[i]) {
-          p[i] = svg_length_or_zero(v);
+          shape_length(kWritten[i], v, i % 2 == 0 ? kX : kY, p[i]);
           return true;
         }
       }
@@ -349,18 +413,24 @@ bool cSVGParser::ParseLine(tSVGAttrList attrs) {
 bool cSVGParser::ParsePoly(tSVGAttrList attrs, bool close) {
   return guarded(mSVG, [&] {
     mArgs->DeleteAll();
+    bool points_read = true;
     shape_attrs_or_raise(attrs, [&](const std::string& key, const char* v) {
       if (key != "POINTS") return false;
-      if (!ParsePoints(v)) svg_error_raise(errSVG, "{not ParsePoints}");
+      points_read = ParsePoints(v);
       return true;
     });
-    const unsigned n = mArgs->Count();
-    if (n == 0) return;
-    if (n % 2 != 0) svg_error_raise(errSVG, "{cSVGParser.ParsePoly,mArgs.Count mod 2 <> 0}");
+    // A list with an odd count, or one cut short by a number out of range, is drawn up to its last
+    // complete point, as SVG draws it; the error is logged.
+    const unsigned n = mArgs->Count() - mArgs->Count() % 2;
+    if (n != mArgs->Count()) {
+      log_warning(mSVG, [] { svg_error_raise(errSVG, "{cSVGParser.ParsePoly,mArgs.Count mod 2 <> 0}"); });
+    }
+    (void)points_read;
+    if (n < 2) return;
     ras::path_storage& path = mSVG->mPath;
     unsigned i = 0;
     double x = 0;
-    for (void* e = mArgs->First(); e != nullptr; e = mArgs->Next(e), ++i) {
+    for (void* e = mArgs->First(); e != nullptr && i < n; e = mArgs->Next(e), ++i) {
       const double v = cDouble::ValueOf(e);
       if (i % 2 == 0) {
         x = v;

@@ -128,40 +128,135 @@ TEST(SvgDocument, MalformedXmlFailsWithTheParsersTextAndLine) {
   }
 }
 
-TEST(SvgDocument, ElementErrorFailsOpenWhereverItStands) {
-  // The bad colour in the first element, then enough elements to push the document past one block
-  // of 512 bytes; and the same error in a short document and in the last block of a long one.
+TEST(SvgDocument, ElementErrorsAreLoggedAndTheRestIsDrawn) {
+  // A bad colour drops the attribute, a negative radius the element: each is logged, and the picture
+  // loads with the rest, wherever the error stands.
   std::string filler;
   for (int i = 0; i < 12; ++i) filler += "<rect width='10' height='10' x='" + std::to_string(i) + "'/>\n";
-  const std::string bad = "<rect width='1' height='1' fill='nocolour'/>\n";
-  const std::string cases[] = {doc("\n" + bad + filler), doc("\n" + bad), doc("\n" + filler + bad)};
-  const int lines[] = {2, 2, 14};
-  for (int i = 0; i < 3; ++i) {
+  const std::string bad = "<rect width='1' height='1' fill='nocolour'/><circle r='-2'/>\n";
+  const std::string cases[] = {doc("\n" + bad + filler), doc("\n" + filler + bad)};
+  const size_t records[] = {13, 13};
+  for (int i = 0; i < 2; ++i) {
     cImageSVG svg;
-    EXPECT_FALSE(open_text(svg, cases[i])) << i;
-    EXPECT_EQ(last_failure(svg), "300 {at line " + std::to_string(lines[i]) + "}") << i;
-    EXPECT_FALSE(svg.IsOpened());
+    EXPECT_TRUE(open_text(svg, cases[i])) << i;
+    EXPECT_EQ(svg_test::log_count(svg), 2) << i;
+    EXPECT_EQ(svg_test::first_failure(svg), "301 {not color_find_by_name(\"nocolour\")}") << i;
+    EXPECT_EQ(last_failure(svg), "299 {cSVGParser.ParseCircle,Circle.r<0}") << i;
+    EXPECT_EQ(svg.GetAttributes()->Count(), records[i]) << i;
+    EXPECT_TRUE(svg.IsOpened());
   }
-  EXPECT_GT(cases[0].size(), 512u);
-  EXPECT_LT(cases[1].size(), 512u);
+}
+
+TEST(SvgDocument, ADocumentOfErrorsKeepsOnlyItsFirstThousandInTheLog) {
+  std::string body;
+  for (int i = 0; i < 3000; ++i) body += "<rect width='1' height='1' fill='nocolour' x='" + std::to_string(i) + "'/>";
+  cImageSVG svg;
+  ASSERT_TRUE(open_text(svg, doc(body)));
+  EXPECT_EQ(svg_test::log_count(svg), 1000);
+  EXPECT_EQ(svg_test::first_failure(svg), "301 {not color_find_by_name(\"nocolour\")}");
+  EXPECT_EQ(svg.GetAttributes()->Count(), 3000u);
+}
+
+TEST(SvgDocument, OpenFailsOnlyWhereNoPictureCanBeRead) {
+  struct Case {
+    std::string text;
+    const char* failure;  // nil: opens
+  };
+  const Case cases[] = {
+      {"<g><rect width='1' height='1'/></g>", "299 {root element is not svg}"},
+      {doc("<circle r='-1'/><rect width='-1' height='3'/>"), "300 {at line 1}"},  // errors left nothing
+      {doc(""), nullptr},                                                      // nothing, but no error
+      {doc("<linearGradient id='g'/>"), nullptr},
+      {doc("<rect width='0' height='5' fill='nocolour'/><rect width='1' height='1'/>"), nullptr},
+  };
+  for (const Case& c : cases) {
+    cImageSVG svg;
+    EXPECT_EQ(open_text(svg, c.text), c.failure == nullptr) << c.text;
+    if (c.failure != nullptr) {
+      EXPECT_EQ(last_failure(svg), c.failure) << c.text;
+    }
+  }
+}
+
+TEST(SvgDocument, ElementWithoutOutlinePaintsNothingAndKeepsOutOfTheBounds) {
+  // The empty red rectangle must not take the blue one's path id: it would paint a red copy of it
+  // at x 40..50 and stretch the bounds to 50.
+  cImageSVG svg;
+  ASSERT_TRUE(open_text(svg, doc("<rect width='0' height='5' transform='translate(40,0)' fill='red'/>"
+                                 "<circle r='0' fill='red'/><ellipse rx='3' fill='red'/><path d='' fill='red'/>"
+                                 "<polygon points='' fill='red'/><rect width='10' height='10' fill='blue'/>")))
+      << last_failure(svg);
+  ASSERT_EQ(svg.GetAttributes()->Count(), 1u);
+  EXPECT_EQ(svg.GetAttributes()->Record(1)->mFillColor, ras::rgba8::construct_rgba(0, 0, 255, 255));
+  const pmk::rRectD b = bounds(svg);
+  EXPECT_EQ(b.left, 0);
+  EXPECT_EQ(b.right, 10);
+  EXPECT_EQ(b.bottom, 10);
+}
+
+TEST(SvgDocument, RootViewBoxWidthAndHeightAreKept) {
+  struct Case {
+    const char* root;
+    double width, height;
+    bool has_box;
+    double box[4];
+    double view_w, view_h;       // what percentages are taken of
+    double map[4];               // where ViewMatrix sends (box_x, box_y) and (box_x + w, box_y + h)
+  };
+  const Case cases[] = {
+      {"width='200' height='100' viewBox='10 20 20 10'", 200, 100, true, {10, 20, 20, 10}, 20, 10, {0, 0, 200, 100}},
+      {"width='2in' height='1in' viewBox='0,0,20,20'", 192, 96, true, {0, 0, 20, 20}, 20, 20, {48, 0, 144, 96}},
+      {"width='200' height='100' viewBox='0 0 20 20' preserveAspectRatio='xMinYMax slice'", 200, 100, true,
+       {0, 0, 20, 20}, 20, 20, {0, -100, 200, 100}},
+      {"width='200' height='100' viewBox='0 0 20 20' preserveAspectRatio='none'", 200, 100, true, {0, 0, 20, 20}, 20,
+       20, {0, 0, 200, 100}},
+      {"viewBox='0 0 30 40'", 0, 0, true, {0, 0, 30, 40}, 30, 40, {0, 0, 30, 40}},
+      {"width='100%' height='50'", 0, 50, false, {}, 100, 50, {}},
+      {"viewBox='0 0 -1 5'", 0, 0, false, {}, 100, 100, {}},
+  };
+  for (const Case& c : cases) {
+    cImageSVG svg;
+    ASSERT_TRUE(open_text(svg, std::string("<svg ") + c.root + "><rect width='1' height='1'/></svg>")) << c.root;
+    const rSVGView& v = svg.View();
+    EXPECT_EQ(v.width, c.width) << c.root;
+    EXPECT_EQ(v.height, c.height) << c.root;
+    EXPECT_EQ(v.has_view_box, c.has_box) << c.root;
+    EXPECT_EQ(svg.ViewWidth(), c.view_w) << c.root;
+    EXPECT_EQ(svg.ViewHeight(), c.view_h) << c.root;
+    ras::trans_affine m;
+    EXPECT_EQ(svg.ViewMatrix(m), c.has_box) << c.root;
+    if (!c.has_box) continue;
+    EXPECT_EQ(v.box_x, c.box[0]);
+    EXPECT_EQ(v.box_width, c.box[2]);
+    double x0 = c.box[0], y0 = c.box[1], x1 = c.box[0] + c.box[2], y1 = c.box[1] + c.box[3];
+    m.transform(&x0, &y0);
+    m.transform(&x1, &y1);
+    EXPECT_NEAR(x0, c.map[0], 1e-9) << c.root;
+    EXPECT_NEAR(y0, c.map[1], 1e-9) << c.root;
+    EXPECT_NEAR(x1, c.map[2], 1e-9) << c.root;
+    EXPECT_NEAR(y1, c.map[3], 1e-9) << c.root;
+  }
 }
 
 TEST(SvgDocument, FailedElementLeavesNothingForItsSiblingsToInherit) {
   svg_test::Reader r;
   const char* group[] = {"fill", "#00ff00", nullptr};
-  const char* failing[] = {"width", "4", "height", "4", "stroke-width", "3", "fill", "nocolour", nullptr};
+  const char* failing[] = {"width", "4", "height", "-4", "stroke-width", "3", "fill", "#00ff00", nullptr};
   const char* sibling[] = {"width", "5", "height", "5", nullptr};
+  r.parser.StartElement("svg", nullptr);
   r.parser.StartElement("g", group);
   r.parser.StartElement("rect", failing);
   EXPECT_EQ(r.parser.GetErrorLine(), 1) << "without an XML parser the error still counts";
   r.parser.EndElement("rect");
   r.parser.StartElement("rect", sibling);
   r.parser.EndElement("rect");
-  EXPECT_EQ(r.parser.AttrStack()->Count(), 1u);
+  EXPECT_EQ(r.parser.AttrStack()->Count(), 2u);
   r.parser.EndElement("g");
+  EXPECT_EQ(r.parser.AttrStack()->Count(), 1u);
+  r.parser.EndElement("svg");
   EXPECT_EQ(r.parser.AttrStack()->Count(), 0u);
-  ASSERT_EQ(r.svg.GetAttributes()->Count(), 2u);
-  const rSVGAttr* s = r.svg.GetAttributes()->Record(2);
+  ASSERT_EQ(r.svg.GetAttributes()->Count(), 1u) << "the failed element leaves no record";
+  const rSVGAttr* s = r.svg.GetAttributes()->Record(1);
   EXPECT_EQ(s->mStrokeWidth, 1);
   EXPECT_EQ(s->mStrokeFlag, 0);
   EXPECT_EQ(s->mFillColor, ras::rgba8::construct_rgba(0, 255, 0, 255)) << "the group's fill";
@@ -203,9 +298,15 @@ TEST(SvgDocument, NestingErrorsOfStructuralElements) {
   };
   for (const Case& c : cases) {
     cImageSVG svg;
-    EXPECT_FALSE(open_text(svg, doc(c.body))) << c.body;
+    open_text(svg, doc(c.body));
     EXPECT_EQ(svg_test::first_failure(svg), c.logged) << c.body;
   }
+  // The nested path is left out, the outer one drawn; the masks leave nothing and fail the picture.
+  cImageSVG paths;
+  EXPECT_TRUE(open_text(paths, doc(cases[0].body)));
+  EXPECT_EQ(paths.GetAttributes()->Count(), 1u);
+  cImageSVG masks;
+  EXPECT_FALSE(open_text(masks, doc(cases[1].body)));
 }
 
 TEST(SvgDocument, ProgressFallsFromHundredAndCanStopTheReading) {
@@ -216,12 +317,12 @@ TEST(SvgDocument, ProgressFallsFromHundredAndCanStopTheReading) {
     return answer;
   };
   std::string filler;
-  for (int i = 0; i < 40; ++i) filler += "<rect width='10' height='10'/>";
+  for (int i = 0; i < 5000; ++i) filler += "<rect width='10' height='10'/>";
   const std::string text = doc(filler);
-  ASSERT_GT(text.size(), 1024u);
+  ASSERT_GT(text.size(), 2u * 65536);
   cImageSVG svg;
   ASSERT_TRUE(open_text(svg, text, progress));
-  ASSERT_EQ(seen.size(), (text.size() + 511) / 512);
+  ASSERT_EQ(seen.size(), (text.size() + 65535) / 65536) << "one call per block of 64 KiB";
   EXPECT_EQ(seen.front(), 100);
   for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i], seen[i - 1]);
 

@@ -19,7 +19,8 @@ std::string doc(const std::string& body) {
 
 // The one gradient of a document, read with Open (which must succeed).
 rSVGGradient one_gradient(cImageSVG& svg, const std::string& element) {
-  EXPECT_TRUE(open_text(svg, doc(element))) << svg_test::last_failure(svg);
+  // A shape beside it keeps a picture whose gradient logged an error loadable.
+  EXPECT_TRUE(open_text(svg, doc(element + "<rect width='1' height='1'/>"))) << svg_test::last_failure(svg);
   const auto list = gradients(svg);
   EXPECT_EQ(list.size(), 1u);
   return list.empty() ? rSVGGradient{} : *list[0];
@@ -35,7 +36,8 @@ TEST(SvgGradients, LinearWithoutCoordinatesRunsAcrossTheBoxInPercent) {
   EXPECT_EQ(g.mY2, 0);
   EXPECT_EQ(g.mGiven, cnGradX1 | cnGradY1 | cnGradX2 | cnGradY2);
   EXPECT_EQ(g.mPercent, cnGradX1 | cnGradY1 | cnGradX2 | cnGradY2);
-  EXPECT_EQ(g.mLength, 100);
+  EXPECT_EQ(g.mResolved[2], 1) << "100% of the box";
+  EXPECT_EQ(g.mLength, 1) << "of the resolved vector";
   EXPECT_EQ(g.mAngle, 0);
   EXPECT_EQ(g.mUnits, 2) << "objectBoundingBox";
   EXPECT_EQ(g.mSpread, 1) << "pad";
@@ -87,6 +89,10 @@ TEST(SvgGradients, RadialDefaultsAreFiftyPercent) {
   EXPECT_EQ(g.mFX, 50);
   EXPECT_EQ(g.mFY, 20);
   EXPECT_EQ(g.mPercent, cnGradCX | cnGradCY | cnGradR | cnGradFX);
+  // In user space percentages are of the 100 x 100 view (its normalised diagonal for r).
+  EXPECT_EQ(g.mResolved[4], 50);
+  EXPECT_EQ(g.mResolved[6], 50);
+  EXPECT_EQ(g.mResolved[8], 20);
   EXPECT_EQ(g.mX1, 0);
   EXPECT_EQ(g.mUnits, 1);
   EXPECT_EQ(g.mSpread, 2);
@@ -115,7 +121,12 @@ TEST(SvgGradients, StopsReadOffsetColourAndOpacity) {
       {"offset='50%'", "0.5:0,0,0,255"},
       {"offset='0.25' stop-color='lime'", "0.25:0,255,0,255"},
       {"style='stop-color:#ff0000;stop-opacity:0.5'", "0:255,0,0,128"},
-      {"style='stop-opacity:0.5;stop-color:#ff0000'", "0:255,0,0,255"},  // the colour sets alpha again
+      {"style='stop-opacity:0.5;stop-color:#ff0000'", "0:255,0,0,128"},  // in either order
+      {"stop-color='rgba(255,0,0,0.5)' stop-opacity='50%'", "0:255,0,0,64"},
+      {"stop-color='transparent'", "0:0,0,0,0"},
+      {"color='#00f' stop-color='currentColor'", "0:0,0,255,255"},
+      {"stop-color='currentColor'", "0:0,0,0,255"},
+      {"offset='x' stop-color='#fff'", "0:255,255,255,255"},  // an unreadable offset is dropped
   };
   for (const Case& c : cases) {
     cImageSVG svg;
@@ -230,7 +241,7 @@ TEST(SvgGradients, FillAndStrokeReferToGradientsInDefs) {
   EXPECT_EQ(a->mStrokeFlag, 1);
 }
 
-TEST(SvgGradients, FailuresAreElementErrors) {
+TEST(SvgGradients, FailuresAreLoggedAndAPictureOfNothingButThemFails) {
   struct Case {
     const char* body;
     const char* logged;  // the reader's own record, before the document's

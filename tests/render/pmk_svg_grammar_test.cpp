@@ -103,6 +103,54 @@ TEST(SvgGrammar, SingleNumberAttributesTakeUserUnitsOnly) {
   }
 }
 
+TEST(SvgGrammar, LengthsTakeUnitsAndPercentagesOfTheView) {
+  // A view of 300 x 400: its normalised diagonal is sqrt((300^2 + 400^2) / 2) = 353.55...
+  const rSVGMeasure view{300, 400, 10};
+  struct Case {
+    const char* text;
+    eSVGAxis axis;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"10%", eSVGAxis::x, true, 30},         {"10%", eSVGAxis::y, true, 40},
+      {"10%", eSVGAxis::other, true, 35.35533905932738},
+      {"1in", eSVGAxis::x, true, 96},         {"2.54CM", eSVGAxis::x, true, 96},
+      {"25.4mm", eSVGAxis::x, true, 96},      {"72pt", eSVGAxis::x, true, 96},
+      {"1pc", eSVGAxis::x, true, 16},         {"2em", eSVGAxis::x, true, 20},
+      {"2ex", eSVGAxis::x, true, 10},         {" -3px ", eSVGAxis::x, true, -3},
+      {"7", eSVGAxis::x, true, 7},            {"2 px", eSVGAxis::x, false, 0},
+      {"2 %", eSVGAxis::x, false, 0},         {"2q", eSVGAxis::x, false, 0},
+      {"2pxx", eSVGAxis::x, false, 0},        {"", eSVGAxis::x, false, 0},
+      {"1e308in", eSVGAxis::x, false, 0},     {"%", eSVGAxis::x, false, 0},
+  };
+  for (const Case& c : cases) {
+    double v = -1;
+    EXPECT_EQ(svg_length_in(c.text, view, c.axis, v), c.ok) << c.text;
+    EXPECT_NEAR(v, c.value, 1e-9) << c.text;
+  }
+}
+
+TEST(SvgGrammar, NumbersOrPercentagesAnswerFractions) {
+  struct Case {
+    const char* text;
+    bool ok, percent;
+    double value;
+  };
+  const Case cases[] = {{"0.5", true, false, 0.5}, {"50%", true, true, 0.5}, {" 150% ", true, true, 1.5},
+                        {"-2", true, false, -2},   {"5 %", false, false, 0}, {"half", false, false, 0},
+                        {"1px", false, false, 0},  {"", false, false, 0}};
+  for (const Case& c : cases) {
+    double v = -1;
+    bool percent = !c.percent;
+    EXPECT_EQ(svg_number_or_percent(c.text, v, &percent), c.ok) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(percent, c.percent) << c.text;
+    }
+  }
+}
+
 TEST(SvgGrammar, ListSeparatorIsBlanksWithAtMostOneComma) {
   EXPECT_EQ(svg_skip_comma_space(" , 5", 0), 3u);
   EXPECT_EQ(svg_skip_comma_space(",,5", 0), 1u);

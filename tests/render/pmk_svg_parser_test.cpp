@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "framework/pmk_convert.h"
@@ -80,49 +81,115 @@ TEST(SvgAttributes, NamesAndKeywordsMatchInAnyLetterCase) {
   ASSERT_TRUE(e.parser.ParseAttr("Stroke-Width", "3"));
   EXPECT_EQ(e.attr()->mStrokeWidth, 3);
   ASSERT_TRUE(e.parser.ParseAttr("stroke-linecap", "Round"));
-  EXPECT_EQ(e.attr()->mLineCap, 2);
+  EXPECT_EQ(e.attr()->mLineCap, ras::round_cap);
   ASSERT_TRUE(e.parser.ParseAttr("stroke-linecap", "square"));
-  EXPECT_EQ(e.attr()->mLineCap, 1);
-  ASSERT_TRUE(e.parser.ParseAttr("stroke-linecap", "wobbly"));
-  EXPECT_EQ(e.attr()->mLineCap, 1) << "an unknown cap leaves it";
+  EXPECT_EQ(e.attr()->mLineCap, ras::square_cap);
+  EXPECT_FALSE(e.parser.ParseAttr("stroke-linecap", "wobbly"));
+  EXPECT_EQ(last_failure(e.svg), "299 {cSVGParser.ParseAttr,stroke-linecap=\"wobbly\"}");
+  EXPECT_EQ(e.attr()->mLineCap, ras::square_cap) << "an unknown cap is dropped";
   ASSERT_TRUE(e.parser.ParseAttr("stroke-linejoin", "bevel"));
-  EXPECT_EQ(e.attr()->mLineJoin, 3);
+  EXPECT_EQ(e.attr()->mLineJoin, ras::bevel_join);
   ASSERT_TRUE(e.parser.ParseAttr("stroke-linejoin", "ROUND"));
-  EXPECT_EQ(e.attr()->mLineJoin, 2);
+  EXPECT_EQ(e.attr()->mLineJoin, ras::round_join);
   ASSERT_TRUE(e.parser.ParseAttr("stroke-miterlimit", "10"));
   EXPECT_EQ(e.attr()->mMiterLimit, 10);
-  for (const char* ignored : {"fill-rule", "opacity", "display", "id", "class", "x"}) {
+  ASSERT_TRUE(e.parser.ParseAttr("fill-rule", "EvenOdd"));
+  EXPECT_EQ(e.attr()->mEvenOdd, 1);
+  ASSERT_TRUE(e.parser.ParseAttr("fill-rule", "nonzero"));
+  EXPECT_EQ(e.attr()->mEvenOdd, 0);
+  for (const char* ignored : {"opacity", "display", "id", "class", "x"}) {
     ASSERT_TRUE(e.parser.ParseAttr(ignored, "evenodd"));
   }
   EXPECT_EQ(e.attr()->mEvenOdd, 0);
-  EXPECT_EQ(log_count(e.svg), 0);
+  EXPECT_EQ(log_count(e.svg), 1);
 }
 
-TEST(SvgAttributes, StrokeWidthSwitchesTheStrokeOnAndReadsSvgNumbers) {
+TEST(SvgAttributes, InvalidValuesAreDroppedAndLogged) {
+  struct Case {
+    const char* name;
+    const char* value;
+  };
+  const Case cases[] = {{"stroke-width", "-1"},        {"stroke-width", "3 4"}, {"stroke-width", "2qq"},
+                        {"stroke-miterlimit", "0.5"},  {"fill-rule", "odd"},   {"fill-opacity", "half"},
+                        {"stroke-linejoin", "sharp"},  {"fill", "#12"},        {"stroke", "rgb(1,2)"},
+                        {"color", "nocolour"}};
+  for (const Case& c : cases) {
+    Element e;
+    const rSVGAttr before = *e.attr();
+    EXPECT_FALSE(e.parser.ParseAttr(c.name, c.value)) << c.name << "=" << c.value;
+    EXPECT_EQ(log_count(e.svg), 1) << c.name << "=" << c.value;
+    const rSVGAttr after = *e.attr();
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << c.name << "=" << c.value << " left the record";
+  }
+}
+
+TEST(SvgAttributes, StrokeWidthReadsLengthsAndLeavesTheStrokeAlone) {
   struct Case {
     const char* value;
     double width;
   };
-  const Case cases[] = {{"2", 2}, {"2px", 2}, {".5", 0.5}, {"1e1", 10}, {"2em", 0}, {"10%", 0}};
+  // Percentages are of the normalised diagonal of the 100 x 100 view: sqrt((100^2 + 100^2) / 2) = 100.
+  const Case cases[] = {{"2", 2},     {"2px", 2},      {".5", 0.5},  {"1e1", 10},    {"2em", 32}, {"2ex", 16},
+                        {"10%", 10},  {"1in", 96},     {"2.54cm", 96}, {"25.4mm", 96}, {"72pt", 96}, {"6pc", 96},
+                        {" 3PX ", 3}, {"0", 0}};
   for (const Case& c : cases) {
     Element e;
     ASSERT_TRUE(e.parser.ParseAttr("stroke", "none"));
-    ASSERT_TRUE(e.parser.ParseAttr("stroke-width", c.value));
-    EXPECT_EQ(e.attr()->mStrokeWidth, c.width) << c.value;
-    EXPECT_EQ(e.attr()->mStrokeFlag, 1) << c.value;
+    ASSERT_TRUE(e.parser.ParseAttr("stroke-width", c.value)) << c.value;
+    EXPECT_NEAR(e.attr()->mStrokeWidth, c.width, 1e-9) << c.value;
+    EXPECT_EQ(e.attr()->mStrokeFlag, 0) << c.value << ": stroke:none wins over a width";
   }
 }
 
-TEST(SvgAttributes, OpacityAppliesToTheColourAlreadySet) {
-  Element e;
-  ASSERT_TRUE(e.parser.ParseAttr("style", "fill-opacity:0.5;fill:#ff0000"));
-  EXPECT_EQ(e.attr()->mFillColor, rgba(255, 0, 0, 255)) << "the colour after it sets alpha 255 again";
-  ASSERT_TRUE(e.parser.ParseAttr("style", "fill:#ff0000;fill-opacity:0.5"));
-  EXPECT_EQ(e.attr()->mFillColor, rgba(255, 0, 0, 128));
-  ASSERT_TRUE(e.parser.ParseAttr("stroke-opacity", "2"));
-  EXPECT_EQ(e.attr()->mStrokeColor.a, 255) << "clamped to 1";
-  ASSERT_TRUE(e.parser.ParseAttr("stroke-opacity", "-1"));
-  EXPECT_EQ(e.attr()->mStrokeColor.a, 0);
+TEST(SvgAttributes, OpacityIsKeptApartFromTheColourAndMultipliedAtTheEnd) {
+  struct Case {
+    const char* group;    // the group's style
+    const char* element;  // the element's style
+    ras::rgba8 fill;      // the picture record's fill colour
+  };
+  const Case cases[] = {
+      {"", "fill-opacity:0.5;fill:#ff0000", rgba(255, 0, 0, 128)},
+      {"", "fill:#ff0000;fill-opacity:0.5", rgba(255, 0, 0, 128)},
+      {"fill-opacity:.5", "fill:green", rgba(0, 128, 0, 128)},  // the inherited opacity stays
+      {"", "fill:#ff000080;fill-opacity:50%", rgba(255, 0, 0, 64)},
+      {"", "fill:rgba(0,0,255,0.5)", rgba(0, 0, 255, 128)},
+      {"", "fill-opacity:2", rgba(0, 0, 0, 255)},
+      {"", "fill-opacity:-1", rgba(0, 0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    Reader r;
+    ASSERT_TRUE(r.parser.PushAttributes());
+    ASSERT_TRUE(r.parser.ParseStyle(c.group, &cSVGParser::ParseAttr));
+    ASSERT_TRUE(r.parser.BeginPath());
+    ASSERT_TRUE(r.parser.ParseStyle(c.element, &cSVGParser::ParseAttr));
+    ASSERT_TRUE(r.parser.PathClose());
+    EXPECT_EQ(r.svg.top_attributes()->mFillColor, c.fill) << c.group << " / " << c.element;
+  }
+}
+
+TEST(SvgAttributes, CurrentColorIsTheElementsColorProperty) {
+  struct Case {
+    const char* group;
+    const char* element;
+    ras::rgba8 fill, stroke;
+  };
+  const Case cases[] = {
+      {"color:red", "fill:currentColor", rgba(255, 0, 0, 255), rgba(0, 0, 0, 255)},
+      {"fill:currentColor", "color:#0000ff", rgba(0, 0, 255, 255), rgba(0, 0, 0, 255)},  // inherited as a keyword
+      {"", "stroke:currentColor;color:lime;stroke-opacity:0.5", rgba(0, 0, 0, 255), rgba(0, 255, 0, 128)},
+      {"", "fill:currentColor", rgba(0, 0, 0, 255), rgba(0, 0, 0, 255)},  // color defaults to black
+      {"fill:red", "fill:inherit", rgba(255, 0, 0, 255), rgba(0, 0, 0, 255)},
+  };
+  for (const Case& c : cases) {
+    Reader r;
+    ASSERT_TRUE(r.parser.PushAttributes());
+    ASSERT_TRUE(r.parser.ParseStyle(c.group, &cSVGParser::ParseAttr));
+    ASSERT_TRUE(r.parser.BeginPath());
+    ASSERT_TRUE(r.parser.ParseStyle(c.element, &cSVGParser::ParseAttr));
+    ASSERT_TRUE(r.parser.PathClose());
+    EXPECT_EQ(r.svg.top_attributes()->mFillColor, c.fill) << c.group << " / " << c.element;
+    EXPECT_EQ(r.svg.top_attributes()->mStrokeColor, c.stroke) << c.group << " / " << c.element;
+  }
 }
 
 TEST(SvgStyle, ReadsEveryPairWhateverTheBlanks) {
@@ -147,25 +214,44 @@ TEST(SvgStyle, NameWithoutValueFails) {
   }
 }
 
-TEST(SvgStyle, FailingPairStopsTheListWithPaircall) {
+TEST(SvgStyle, FailingPairIsDroppedAndTheListReadOn) {
   Element e;
-  EXPECT_FALSE(e.parser.ParseStyle("fill:#abc;stroke:#0000ff", &cSVGParser::ParseAttr));
-  EXPECT_EQ(log_count(e.svg), 2);
-  EXPECT_EQ(last_failure(e.svg), "299 {cSVGParser.paircall}");
-  EXPECT_EQ(e.attr()->mStrokeFlag, 0) << "the pairs after it are not read";
+  EXPECT_TRUE(e.parser.ParseStyle("fill:#abcde;stroke:#0000ff", &cSVGParser::ParseAttr));
+  EXPECT_EQ(log_count(e.svg), 1);
+  EXPECT_EQ(last_failure(e.svg), "301 {hex length \"#abcde\"}");
+  EXPECT_EQ(e.attr()->mFillColor, rgba(0, 0, 0, 255)) << "the fill is left as it was";
+  EXPECT_EQ(e.attr()->mStrokeFlag, 1) << "the pairs after it are read";
+  EXPECT_EQ(e.attr()->mStrokeColor, rgba(0, 0, 255, 255));
 }
 
-TEST(SvgColors, ReadsSixDigitHexAndSvgNames) {
+TEST(SvgColors, ReadsEveryFormEditorsWrite) {
   struct Case {
     const char* text;
     ras::rgba8 color;
   };
   const Case cases[] = {
-      {"#ff0000", rgba(255, 0, 0, 255)},   {"#00FF7f", rgba(0, 255, 127, 255)},
-      {"  #0000ff", rgba(0, 0, 255, 255)}, {"#123456;x", rgba(0x12, 0x34, 0x56, 255)},
-      {"red", rgba(255, 0, 0, 255)},       {"ReD", rgba(255, 0, 0, 255)},
-      {"grey", rgba(128, 128, 128, 255)},  {"aliceblue", rgba(240, 248, 255, 255)},
-      {"red;x", rgba(255, 0, 0, 255)},     {"zzzzzzzzzzz", rgba(0, 0, 0, 0)},
+      {"#ff0000", rgba(255, 0, 0, 255)},
+      {"#00FF7f", rgba(0, 255, 127, 255)},
+      {"  #0000ff ", rgba(0, 0, 255, 255)},
+      {"#fff", rgba(255, 255, 255, 255)},
+      {"#1a2", rgba(0x11, 0xaa, 0x22, 255)},
+      {"#1a2c", rgba(0x11, 0xaa, 0x22, 0xcc)},
+      {"#11223380", rgba(0x11, 0x22, 0x33, 0x80)},
+      {"rgb(10,20,30)", rgba(10, 20, 30, 255)},
+      {"RGB( 10 , 20 , 30 )", rgba(10, 20, 30, 255)},
+      {"rgb(13.7%,20%,30%)", rgba(35, 51, 77, 255)},  // 34.935, 51, 76.5 rounded
+      {"rgb(300,-5,127.6)", rgba(255, 0, 128, 255)},  // clamped and rounded
+      {"rgba(10,20,30,0.5)", rgba(10, 20, 30, 128)},
+      {"rgba(10,20,30,25%)", rgba(10, 20, 30, 64)},
+      {"rgb(10 20 30 / 0.5)", rgba(10, 20, 30, 128)},
+      {"hsl(120, 100%, 25%)", rgba(0, 128, 0, 255)},
+      {"hsla(0, 100%, 50%, 0.5)", rgba(255, 0, 0, 128)},
+      {"transparent", rgba(0, 0, 0, 0)},
+      {"red", rgba(255, 0, 0, 255)},
+      {"ReD", rgba(255, 0, 0, 255)},
+      {"grey", rgba(128, 128, 128, 255)},
+      {"aliceblue", rgba(240, 248, 255, 255)},
+      {"zzzzzzzzzzz", rgba(0, 0, 0, 0)},
       {"ZZZZZZZZZZZ", rgba(0, 0, 0, 0)},
   };
   for (const Case& c : cases) {
@@ -183,13 +269,19 @@ TEST(SvgColors, RefusesOtherFormsWith301) {
     const char* failure;
   };
   const Case cases[] = {
-      {"#abc", "301 {Length(cv)<>6}"},
-      {"#aabbccdd", "301 {Length(cv)<>6}"},
-      {"#", "301 {Length(cv)<>6}"},
+      {"#ab", "301 {hex length \"#ab\"}"},
+      {"#abcde", "301 {hex length \"#abcde\"}"},
+      {"#", "301 {hex length \"#\"}"},
+      {"#12345g", "301 {not hex \"#12345g\"}"},
       {"foo", "301 {not color_find_by_name(\"foo\")}"},
-      {"rgb(255,0,0)", "301 {not color_find_by_name(\"rgb\")}"},
+      {"rgb(255,0)", "301 {function \"rgb(255,0)\"}"},
+      {"rgb(1,2,3,4,5)", "301 {function \"rgb(1,2,3,4,5)\"}"},
+      {"rgb(1,2,x)", "301 {function \"rgb(1,2,x)\"}"},
+      {"rgb(1,2,3", "301 {function \"rgb(1,2,3\"}"},
+      {"cmyk(1,2,3)", "301 {function \"cmyk(1,2,3)\"}"},
+      {"red;x", "301 {case ph of else}"},
       {"123", "301 {case ph of else}"},
-      {"", "301 {case ph of else}"},
+      {"", "301 {empty}"},
   };
   for (const Case& c : cases) {
     Reader r;
@@ -210,12 +302,15 @@ TEST(SvgColors, OverlongNameFailsWithoutReachingTheColourList) {
   EXPECT_EQ(img::gPMKColors->ExceptionLog(), nullptr) << "nothing logged in the program-wide list";
 }
 
-TEST(SvgColors, UnreadableFillFailsTheAttribute) {
+TEST(SvgColors, UnreadableFillIsDroppedAndTheInheritedOneKept) {
   Element e;
-  EXPECT_FALSE(e.parser.ParseAttr("fill", "#abc"));
-  EXPECT_EQ(last_failure(e.svg), "301 {Length(cv)<>6}");
+  ASSERT_TRUE(e.parser.ParseAttr("fill", "blue"));
+  EXPECT_FALSE(e.parser.ParseAttr("fill", "#abcde"));
+  EXPECT_EQ(last_failure(e.svg), "301 {hex length \"#abcde\"}");
   EXPECT_FALSE(e.parser.ParseAttr("fill", "foo"));
   EXPECT_EQ(last_failure(e.svg), "301 {not color_find_by_name(\"foo\")}");
+  EXPECT_EQ(e.attr()->mFillColor, rgba(0, 0, 255, 255));
+  EXPECT_EQ(e.attr()->mFillFlag, 1);
 }
 
 // A picture with two gradients, "sky" and "sea".
@@ -253,16 +348,35 @@ TEST(SvgGradientRefs, TextThatIsNoReferenceAnswersFalseSilently) {
   }
 }
 
-TEST(SvgGradientRefs, UnknownIdFailsTheAttributeTwice) {
+TEST(SvgGradientRefs, UnknownIdPaintsTheFallbackOrNothing) {
+  struct Case {
+    const char* value;
+    uint8_t flag;
+    ras::rgba8 color;
+    bool current;
+  };
+  const Case cases[] = {
+      {"url(#land)", 0, rgba(0, 0, 0, 255), false},
+      {"url(#land) none", 0, rgba(0, 0, 0, 255), false},
+      {"url(#land) #00ff00", 1, rgba(0, 255, 0, 255), false},
+      {"url( #land ) red", 1, rgba(255, 0, 0, 255), false},
+      {"url(#land) currentColor", 1, rgba(0, 0, 0, 255), true},
+  };
+  for (const Case& c : cases) {
+    WithGradients w;
+    ASSERT_TRUE(w.parser.ParseAttr("fill", c.value)) << c.value;
+    ASSERT_EQ(log_count(w.svg), 1) << c.value;
+    EXPECT_EQ(last_failure(w.svg), "301 {not gradient_find_by_ref(\"land\")}") << c.value;
+    EXPECT_EQ(w.attr()->mFillFlag, c.flag) << c.value;
+    EXPECT_EQ(w.attr()->mFillGradient, nullptr) << c.value;
+    EXPECT_EQ(w.attr()->mFillColor, c.color) << c.value;
+    EXPECT_EQ(w.attr()->mFillCurrent, c.current ? 1 : 0) << c.value;
+  }
+  // A known gradient wins over the fallback.
   WithGradients w;
-  EXPECT_FALSE(w.parser.ParseAttr("fill", "url(#land)"));
-  ASSERT_EQ(log_count(w.svg), 2);
-  EXPECT_EQ(std::string(w.svg.ExceptionLog()->Record(1)->message), "{not gradient_find_by_ref(\"land\")}");
-  EXPECT_EQ(last_failure(w.svg), "301 {not color_find_by_name(\"url\")}");
-  Reader none;  // no gradient read at all
-  none.parser.PushAttributes();
-  EXPECT_FALSE(none.parser.ParseAttr("stroke", "url(#sky)"));
-  EXPECT_EQ(log_count(none.svg), 2);
+  ASSERT_TRUE(w.parser.ParseAttr("stroke", "url(#sky) red"));
+  EXPECT_EQ(w.attr()->mStrokeGradient, w.sky);
+  EXPECT_EQ(log_count(w.svg), 0);
 }
 
 // The mended fault: an explicit paint on an element replaces the paint it inherits.

@@ -44,6 +44,17 @@ TEST(SvgPathData, ReadsNumbersAsSvgWritesThem) {
        "each run counts from where the last ended"},
       {"M0 0 Q5 10 10 0 T20 0", "M 0 0 | Q 5 10 | Q 10 0 | Q 15 -10 | Q 20 0", "smooth control is mirrored"},
       {"M0 0 C0 5 5 5 5 0 S10 -5 10 0", "M 0 0 | C 0 5 | C 5 5 | C 5 0 | C 5 -5 | C 10 -5 | C 10 0", ""},
+      {"M0 0 C0 5 5 5 5 0 s5 -5 5 0 s5 5 5 0", "M 0 0 | C 0 5 | C 5 5 | C 5 0 | C 5 -5 | C 10 -5 | C 10 0 | C 10 5 | C 15 5 | C 15 0",
+       "each smooth curve reflects the one before"},
+      {"M0 0 Q5 10 10 0 S15 -10 20 0", "M 0 0 | Q 5 10 | Q 10 0 | C 10 0 | C 15 -10 | C 20 0",
+       "S after a quadratic starts its control at the current point"},
+      {"M0 0 C0 5 5 5 5 0 T10 0", "M 0 0 | C 0 5 | C 5 5 | C 5 0 | Q 5 0 | Q 10 0",
+       "T after a cubic starts its control at the current point"},
+      {"M0 0 C0 5 5 5 5 0 L10 0 S15 5 20 0", "M 0 0 | C 0 5 | C 5 5 | C 5 0 | L 10 0 | C 10 0 | C 15 5 | C 20 0",
+       "S after a line"},
+      {"M0 0 T10 0", "M 0 0 | Q 0 0 | Q 10 0", "T first"},
+      {"M0 0 Q5 10 10 0 Z M20 0 T30 0", "M 0 0 | Q 5 10 | Q 10 0 | Z | M 20 0 | Q 20 0 | Q 30 0",
+       "a new sub-path ends the chain"},
       {"M0 0 L10 0 Z 5 5", "M 0 0 | L 10 0 | Z", "numbers after Z are ignored"},
       {"x y M1 1", "M 1 1", "before the first command everything is passed over"},
       {"", "", "no command adds nothing"},
@@ -82,8 +93,9 @@ TEST(SvgPathData, CountsThatDoNotFitFailWith302AndKeepEarlierCommands) {
     const char* outline;
   };
   const Case cases[] = {
-      {"M0 0L1.5.5 2", "302 {mArgs.Count mod 2 <> 0,cmd=L}", "M 0 0"},
-      {"M0 0 1", "302 {mArgs.Count mod 2 <> 0,cmd=M}", ""},
+      // The complete runs of a command are drawn before its count fails, as SVG draws them.
+      {"M0 0L1.5.5 2", "302 {mArgs.Count mod 2 <> 0,cmd=L}", "M 0 0 | L 1.5 0.5"},
+      {"M0 0 1", "302 {mArgs.Count mod 2 <> 0,cmd=M}", "M 0 0"},
       {"M0 0H", "302 {mArgs.Count=0,cmd=H}", "M 0 0"},
       {"M0 0 v", "302 {mArgs.Count=0,cmd=v}", "M 0 0"},
       {"M0 0C1 1 2 2", "302 {mArgs.Count mod 6 <> 0,cmd=C}", "M 0 0"},
@@ -92,7 +104,12 @@ TEST(SvgPathData, CountsThatDoNotFitFailWith302AndKeepEarlierCommands) {
       {"M0 0T1", "302 {mArgs.Count mod 2 <> 0,cmd=T}", "M 0 0"},
       {"M0 0A1 1 0 0 1 5", "302 {mArgs.Count mod 7 <> 0,cmd=A}", "M 0 0"},
       {"M0 0 L1 1 L1e999 0", "302 {number out of range,cmd=L}", "M 0 0 | L 1 1"},
-      {"M0 0 L1 1 2 2 3", "302 {mArgs.Count mod 2 <> 0,cmd=L}", "M 0 0"},
+      {"M0 0 L1 1 2 2 3", "302 {mArgs.Count mod 2 <> 0,cmd=L}", "M 0 0 | L 1 1 | L 2 2"},
+      {"M0 0 L1 1 2 2 1e999 3", "302 {number out of range,cmd=L}", "M 0 0 | L 1 1 | L 2 2"},
+      // Arc flags are 0 or 1; anything else ends the path there.
+      {"M0 0 L5 5 A5 5 0 2 1 10 0", "302 {arc flag not 0 or 1,cmd=A}", "M 0 0 | L 5 5"},
+      {"M0 0 L5 5 A5 5 0 0 -1 10 0 Z", "302 {arc flag not 0 or 1,cmd=A}", "M 0 0 | L 5 5"},
+      {"M0 0 L5 5 A5 5 0 0 .5 10 0", "302 {arc flag not 0 or 1,cmd=A}", "M 0 0 | L 5 5"},
   };
   for (const Case& c : cases) {
     Element e;
@@ -192,11 +209,14 @@ TEST(SvgPathData, PathElementReadsDataStyleAndAttributes) {
   EXPECT_EQ(a->mStrokeColor, ras::rgba8::construct_rgba(255, 0, 0, 255));
   EXPECT_EQ(outline(*e.svg.GetPath(), a->mIndex), "M 0 0 | L 10 0");
 
+  // An attribute that cannot be read, or path data with an error, is logged and dropped; the rest of
+  // the element is read.
   Element bad;
-  const char* bad_attrs[] = {"fill", "#abc", "d", "M0 0 L1 1", nullptr};
-  EXPECT_FALSE(bad.parser.ParsePath(bad_attrs));
-  EXPECT_EQ(bad.path(), "") << "the first failure stops the walk";
-  EXPECT_EQ(log_count(bad.svg), 1);
+  const char* bad_attrs[] = {"fill", "nocolour", "d", "M0 0 L1 1 L2", "stroke", "red", nullptr};
+  EXPECT_TRUE(bad.parser.ParsePath(bad_attrs));
+  EXPECT_EQ(bad.path(), "M 0 0 | L 1 1");
+  EXPECT_EQ(log_count(bad.svg), 2);
+  EXPECT_EQ(bad.parser.CurrentAttributes()->mStrokeFlag, 1);
 }
 
 // Shapes ---------------------------------------------------------------------------------------
@@ -214,9 +234,33 @@ TEST(SvgShapes, RectangleWithoutRadiiIsFourSides) {
   EXPECT_EQ(rect_outline({"x", "1", "y", "2", "width", "10", "height", "5"}),
             "M 1 2 | L 11 2 | L 11 7 | L 1 7 | L 1 2 | Z");
   EXPECT_EQ(rect_outline({"width", "10px", "height", ".5e1"}), "M 0 0 | L 10 0 | L 10 5 | L 0 5 | L 0 0 | Z");
-  EXPECT_EQ(rect_outline({"x", "1", "width", "10", "height", "5", "rx", "5"}),
-            "M 1 0 | L 11 0 | L 11 5 | L 1 5 | L 1 0 | Z")
-      << "one radius alone gives square corners";
+  EXPECT_EQ(rect_outline({"x", "1in", "width", "1pc", "height", "5%"}),
+            "M 96 0 | L 112 0 | L 112 5 | L 96 5 | L 96 0 | Z")
+      << "units, and percentages of the 100 x 100 view";
+}
+
+TEST(SvgShapes, RectangleRadiiStandForEachOtherAndStopAtHalfASide) {
+  struct Case {
+    std::vector<const char*> given, same_as;
+  };
+  const std::vector<const char*> box = {"width", "20", "height", "10"};
+  const Case cases[] = {
+      {{"rx", "3"}, {"rx", "3", "ry", "3"}},
+      {{"ry", "2"}, {"rx", "2", "ry", "2"}},
+      {{"rx", "30", "ry", "30"}, {"rx", "10", "ry", "5"}},
+      {{"rx", "8"}, {"rx", "8", "ry", "5"}},
+      {{"rx", "-1", "ry", "2"}, {"rx", "2", "ry", "2"}},  // a negative radius is not given
+      {{"rx", "0", "ry", "4"}, {}},                       // a zero radius squares the corners
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> a = box, b = box;
+    a.insert(a.end(), c.given.begin(), c.given.end());
+    b.insert(b.end(), c.same_as.begin(), c.same_as.end());
+    bool ok = false;
+    EXPECT_EQ(rect_outline(a, &ok), rect_outline(b)) << c.given[0] << "=" << c.given[1];
+    EXPECT_TRUE(ok);
+  }
+  EXPECT_NE(rect_outline({"width", "20", "height", "10", "rx", "3"}), rect_outline(box));
 }
 
 TEST(SvgShapes, RoundedRectangleHasFourQuarterArcs) {
@@ -246,16 +290,15 @@ TEST(SvgShapes, EmptyOrNegativeRectangles) {
   std::string failure;
   EXPECT_EQ(rect_outline({"width", "0", "height", "5"}, &ok), "");
   EXPECT_TRUE(ok) << "a zero side adds nothing and succeeds";
-  EXPECT_EQ(rect_outline({"width", "50%", "height", "5"}, &ok), "");
-  EXPECT_TRUE(ok) << "a percentage reads as 0";
+  EXPECT_EQ(rect_outline({"width", "5qq", "height", "5"}, &ok, &failure), "");
+  EXPECT_TRUE(ok) << "an unreadable width is dropped: no width";
+  EXPECT_EQ(failure, "299 {cSVGParser.length,width=\"5qq\"}");
   struct Case {
     const char* name;
     const char* failure;
   };
   const Case cases[] = {{"width", "299 {cSVGParser.ParseRect,Rect.width<0}"},
-                        {"height", "299 {cSVGParser.ParseRect,Rect.height<0}"},
-                        {"rx", "299 {cSVGParser.ParseRect,Rect.rx<0}"},
-                        {"ry", "299 {cSVGParser.ParseRect,Rect.ry<0}"}};
+                        {"height", "299 {cSVGParser.ParseRect,Rect.height<0}"}};
   for (const Case& c : cases) {
     std::vector<const char*> attrs = {"width", "10", "height", "10"};
     attrs.push_back(c.name);
@@ -266,20 +309,21 @@ TEST(SvgShapes, EmptyOrNegativeRectangles) {
   }
 }
 
-TEST(SvgShapes, ShapeAttributeFailuresAddTheirOwnPhase) {
+TEST(SvgShapes, ShapeAttributeFailuresAreDroppedAndTheShapeDrawn) {
   struct Case {
     const char* name;
     const char* value;
     const char* failure;
   };
-  const Case cases[] = {{"fill", "foo", "299 {not ParseAttr}"}, {"style", "fill", "299 {not ParseStyle}"}};
+  const Case cases[] = {{"fill", "foo", "301 {not color_find_by_name(\"foo\")}"},
+                        {"style", "fill", "299 {cSVGParser.ParseStyle}"}};
   for (const Case& c : cases) {
     Element e;
     const char* attrs[] = {"width", "10", "height", "10", c.name, c.value, nullptr};
-    EXPECT_FALSE(e.parser.ParseRect(attrs)) << c.name;
+    EXPECT_TRUE(e.parser.ParseRect(attrs)) << c.name;
     EXPECT_EQ(last_failure(e.svg), c.failure) << c.name;
-    EXPECT_EQ(log_count(e.svg), 2) << c.name;
-    EXPECT_EQ(e.path(), "") << "a failed shape adds no outline";
+    EXPECT_EQ(log_count(e.svg), 1) << c.name;
+    EXPECT_EQ(e.path(), "M 0 0 | L 10 0 | L 10 10 | L 0 10 | L 0 0 | Z");
   }
 }
 
@@ -365,16 +409,24 @@ TEST(SvgShapes, PolylinesAndPolygons) {
   }
 }
 
-TEST(SvgShapes, OddPointListDrawsNothingAndFails) {
-  Element e;
-  const char* attrs[] = {"points", "0,0 10,0 10", nullptr};
-  EXPECT_FALSE(e.parser.ParsePoly(attrs, false));
-  EXPECT_EQ(last_failure(e.svg), "299 {cSVGParser.ParsePoly,mArgs.Count mod 2 <> 0}");
-  EXPECT_EQ(e.path(), "");
-  Element f;
-  const char* huge[] = {"points", "0,0 1e999,0", nullptr};
-  EXPECT_FALSE(f.parser.ParsePoly(huge, false));
-  EXPECT_EQ(last_failure(f.svg), "299 {not ParsePoints}");
+TEST(SvgShapes, PointListsAreDrawnUpToTheirLastCompletePoint) {
+  struct Case {
+    const char* points;
+    const char* outline;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"0,0 10,0 10", "M 0 0 | L 10 0", "299 {cSVGParser.ParsePoly,mArgs.Count mod 2 <> 0}"},
+      {"0,0 10,0 1e999,0 5,5", "M 0 0 | L 10 0", "299 {cSVGParser.ParsePoints,number out of range}"},
+      {"0,0 1e999,0", "M 0 0", "299 {cSVGParser.ParsePoints,number out of range}"},
+  };
+  for (const Case& c : cases) {
+    Element e;
+    const char* attrs[] = {"points", c.points, nullptr};
+    EXPECT_TRUE(e.parser.ParsePoly(attrs, false)) << c.points;
+    EXPECT_EQ(last_failure(e.svg), c.failure) << c.points;
+    EXPECT_EQ(e.path(), c.outline) << c.points;
+  }
 }
 
 TEST(SvgShapes, EachElementOutlineStartsAtItsOwnPathId) {

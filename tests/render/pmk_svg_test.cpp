@@ -64,11 +64,15 @@ TEST(SvgPicture, DefaultRecordFillsBlackAndDoesNotStroke) {
   EXPECT_EQ(a->mFillFlag, 1);
   EXPECT_EQ(a->mStrokeFlag, 0);
   EXPECT_EQ(a->mEvenOdd, 0);
-  EXPECT_EQ(a->mLineJoin, 0);
-  EXPECT_EQ(a->mLineCap, 0);
+  EXPECT_EQ(a->mLineJoin, ras::miter_join_revert) << "SVG's miter: a bevel past the limit";
+  EXPECT_EQ(a->mLineCap, ras::butt_cap);
   EXPECT_EQ(a->mMiterLimit, 4.0);
   EXPECT_EQ(a->mStrokeWidth, 1.0);
   EXPECT_TRUE(a->mTransform.is_identity());
+  EXPECT_EQ(a->mFillOpacity, 1.0);
+  EXPECT_EQ(a->mStrokeOpacity, 1.0);
+  EXPECT_EQ(a->mColor, ras::rgba8::construct_rgba(0, 0, 0, 255));
+  EXPECT_EQ(a->mFillCurrent, 0);
 }
 
 TEST(SvgPicture, CopiesKeepTheirOwnLinksAndTakeThePathId) {

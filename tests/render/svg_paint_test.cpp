@@ -3,8 +3,6 @@
 // picture as it was, and pictures compared with librsvg, an independent renderer of the same files.
 #include <gtest/gtest.h>
 
-#include <librsvg/rsvg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +13,10 @@
 #include "render/pmk_renderer.h"
 #include "render/pmk_renderer_gradient.h"
 #include "render/pmk_svg.h"
+#include "render/pmk_svg_cull.h"
+#include "raster/ras_conv_curve.h"
 #include "tests/render/renderer_canvas.h"
+#include "tests/render/svg_peers.h"
 #include "tests/render/svg_test_support.h"
 
 namespace {
@@ -176,19 +177,43 @@ TEST(SvgPaint, PerspectiveEntriesMapThePictureAndItsGradients) {
   EXPECT_GT(at(cv, 107, 11).r, 239);
 }
 
-TEST(SvgPaint, GradientCoordinatesAreUserUnitsWhateverTheirUnitsOrPercentages) {
-  // No gradientUnits (so the bounding box of the element) and the default vector 0%..100%: the
-  // painter takes 0..100 as user units, so the ramp ends at x 100 of a 200 wide rectangle.
-  Painted p("<defs><linearGradient id='d'><stop offset='0' stop-color='#000000'/>"
-            "<stop offset='1' stop-color='#ffffff'/></linearGradient></defs>"
-            "<rect x='0' y='0' width='200' height='10' fill='url(#d)'/>",
-            200, 10);
+TEST(SvgPaint, GradientsSpanTheElementsBoxUnlessInUserSpace) {
+  // x2='1' in the default objectBoundingBox units: the ramp runs across the whole 160 px rectangle,
+  // not over its first pixel. The same ramp in user space with percentages of the 200-wide view runs
+  // from x 20 to 180.
+  struct Case {
+    const char* gradient;
+    double from, to;  // where the ramp begins and ends
+  };
+  const Case cases[] = {
+      {"<linearGradient id='d' x2='1'>", 20, 180},
+      {"<linearGradient id='d'>", 20, 180},
+      {"<linearGradient id='d' x1='25%' x2='75%'>", 60, 140},
+      {"<linearGradient id='d' gradientUnits='userSpaceOnUse' x1='10%' x2='90%'>", 20, 180},
+      {"<linearGradient id='d' gradientUnits='userSpaceOnUse' x1='60' x2='140'>", 60, 140},
+  };
+  for (const Case& c : cases) {
+    Painted p(std::string("<defs>") + c.gradient +
+                  "<stop offset='0' stop-color='#000000'/><stop offset='1' stop-color='#ffffff'/></linearGradient>"
+                  "</defs><rect x='20' y='0' width='160' height='10' fill='url(#d)'/>",
+              200, 10, 20, 0);
+    ASSERT_TRUE(p.opened) << c.gradient;
+    for (int x = 20; x < 180; x += 7) {
+      const double t = std::clamp((x + 0.5 - c.from) / (c.to - c.from), 0.0, 1.0);
+      // The 256-colour table read by truncation lags by up to two levels.
+      EXPECT_NEAR(at(p.cv, x, 5).r, 255 * t, 3.0) << c.gradient << " at " << x;
+    }
+  }
+}
+
+TEST(SvgPaint, ObjectBoundingBoxGradientOnALineWithoutHeightPaintsNothing) {
+  Painted p("<defs><linearGradient id='d'><stop offset='0' stop-color='#f00'/></linearGradient></defs>"
+            "<line x1='0' y1='5' x2='20' y2='5' stroke='url(#d)' stroke-width='4'/>"
+            "<line x1='0' y1='5' x2='20' y2='5' stroke='#00f' stroke-width='2'/>",
+            20, 10, 0, 5);
   ASSERT_TRUE(p.opened);
-  Canvas& cv = p.cv;
-  EXPECT_NEAR(at(cv, 50, 5).r, 128, 3);
-  // Past the end the table's last colour pads the rest (the table ends within two levels of white).
-  EXPECT_NEAR(at(cv, 100, 5).r, 255, 2);
-  EXPECT_EQ(at(cv, 199, 5), at(cv, 100, 5));
+  EXPECT_EQ(at(p.cv, 10, 3).a, 0) << "the gradient stroke, 3..7, is not painted";
+  EXPECT_EQ(at(p.cv, 10, 4), (Rgba{0, 0, 255, 255})) << "the blue one, 4..6, is";
 }
 
 TEST(SvgPaint, NilAndUnloadedPicturesPaintNothingAndHaveNoBox) {
@@ -406,43 +431,112 @@ TEST(SvgPaint, EffectLayerCollectsTheWholePictureOnce) {
   EXPECT_LE(worst, 1);
 }
 
-// ---- against librsvg ----
-
-struct Rendered {
-  int w, h;
-  std::vector<uint8_t> rgba;  // on opaque white
-};
-
-Rendered render_rsvg(const std::string& text, int w, int h) {
-  Rendered out{w, h, std::vector<uint8_t>(size_t(w) * h * 4, 255)};
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  GError* error = nullptr;
-  RsvgHandle* handle =
-      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), gsize(text.size()), &error);
-  EXPECT_NE(handle, nullptr);
-  if (handle != nullptr) {
-    const RsvgRectangle viewport{0, 0, double(w), double(h)};
-    EXPECT_TRUE(rsvg_handle_render_document(handle, cr, &viewport, &error));
-    g_object_unref(handle);
+TEST(SvgPaint, LineJoinsAreDrawnAsSvgDrawsThem) {
+  // A right-angled corner 10 wide turning at (30, 25): its outer corner square is (30, 20)-(35, 25),
+  // seen at two pixels: (34, 20), which only a miter reaches, and (33, 22), inside a round join but
+  // cut off by a bevel. A miter longer than the limit (sqrt 2 here) is a bevel.
+  struct Case {
+    const char* join;
+    bool tip, inside;
+  };
+  const Case cases[] = {{"stroke-linejoin='miter'", true, true},
+                        {"", true, true},
+                        {"stroke-linejoin='round'", false, true},
+                        {"stroke-linejoin='bevel'", false, false},
+                        {"stroke-linejoin='miter' stroke-miterlimit='1.2'", false, false},
+                        {"stroke-linejoin='miter-clip' stroke-miterlimit='1.2'", false, false},  // as miter
+                        {"stroke-linejoin='arcs'", true, true}};
+  for (const Case& c : cases) {
+    cImageSVG svg;
+    ASSERT_TRUE(svg_test::open_text(
+        svg, svg_doc(std::string("<path d='M10 25 L30 25 L30 45' fill='none' stroke='#000' stroke-width='10' ") +
+                     c.join + "/>")));
+    Canvas cv(50, 50);
+    pmk::rRectD b;
+    svg.GetBounds(b);
+    cv.surface.DrawSVG(&svg, nullptr, b.left, b.top, nullptr);
+    EXPECT_EQ(at(cv, 34, 20).a != 0, c.tip) << c.join;
+    EXPECT_EQ(at(cv, 33, 22).a != 0, c.inside) << c.join;
+    EXPECT_EQ(at(cv, 20, 25).a, 255) << c.join;
   }
-  if (error != nullptr) g_error_free(error);
-  cairo_surface_flush(surface);
-  const uint8_t* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* p = data + y * stride + x * 4;  // B, G, R, A on this machine, opaque
-      uint8_t* q = &out.rgba[(size_t(y) * w + x) * 4];
-      q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = 255;
+}
+
+// ---- hostile outlines ----
+
+// 20 arcs of radius 1e15 in a few hundred bytes: each large arc sweeps a circle far larger than any
+// target.
+std::string huge_arcs() {
+  std::string d = "M1 1";
+  for (int i = 0; i < 20; ++i) d += " A1e15 1e15 0 1 1 " + std::to_string(2 + i) + " " + std::to_string(1 + i % 3);
+  return svg_doc("<path d='" + d + "' fill='#345' stroke='#000' stroke-width='2'/>");
+}
+
+TEST(SvgPaint, HugeCurvesAreFlattenedOnlyWhereTheyReachTheTarget) {
+  cImageSVG svg;
+  ASSERT_TRUE(svg_test::open_text(svg, huge_arcs()));
+  pmk::rRectD b;
+  svg.GetBounds(b);
+  EXPECT_TRUE(std::isfinite(b.left) && std::isfinite(b.right) && std::isfinite(b.top) && std::isfinite(b.bottom));
+  // The points the flattener gives for the path with a 64-pixel target, and with no target at all:
+  // the budget alone.
+  auto points = [&](bool culled) {
+    rnd::tSVGCurveCull cull(*svg.GetPath());
+    if (culled) {
+      cull.cull_box(-1, -1, 65, 65, 1.0);
+    } else {
+      cull.no_cull_box(1.0);
+    }
+    ras::conv_curve<rnd::tSVGCurveCull> curve(cull);
+    curve.rewind(static_cast<rnd::rSVGAttr*>(svg.GetAttributes()->First())->mIndex);
+    unsigned n = 0;
+    double x, y;
+    while (!ras::is_stop(curve.vertex(&x, &y))) ++n;
+    return n;
+  };
+  EXPECT_LT(points(true), 20000u);
+  EXPECT_LT(points(false), unsigned(rnd::tSVGCurveCull::kPathPoints) + 200u) << "one budget for the whole path";
+  Canvas cv(64, 64);
+  cv.surface.DrawSVG(&svg, nullptr, b.left, b.top, nullptr);
+}
+
+TEST(SvgPaint, CullingLeavesTheVisiblePixelsAsTheyWere) {
+  // A circle of radius 1000, filled and stroked, seen through a 100 x 100 target and through one
+  // that holds it whole: the common corner must agree. Both flatten to a quarter pixel of the
+  // outline, in pieces that differ, so an edge may move by up to that: 64 levels at most, a few on
+  // average.
+  const std::string text =
+      svg_doc("<circle cx='1040' cy='50' r='1000' fill='#2a6' stroke='#024' stroke-width='12'/>"
+              "<path d='M0 60 C 900 -800 -800 900 60 0' fill='none' stroke='#a20' stroke-width='3'/>");
+  cImageSVG svg;
+  ASSERT_TRUE(svg_test::open_text(svg, text));
+  pmk::rRectD b;
+  svg.GetBounds(b);
+  Canvas small(100, 100), whole(2100, 2100);
+  small.surface.DrawSVG(&svg, nullptr, b.left, b.top, nullptr);
+  whole.surface.DrawSVG(&svg, nullptr, b.left, b.top, nullptr);
+  int worst = 0, painted = 0;
+  double sum = 0;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const Rgba p = at(small, x, y), q = at(whole, x, y);
+      const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
+      worst = std::max(worst, d);
+      sum += d;
+      painted += p.a != 0;
     }
   }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  return out;
+  EXPECT_LE(worst, 64);
+  EXPECT_LT(sum / 10000, 0.5);
+  EXPECT_GT(painted, 5000) << "the corner holds the circle's rim and inside and the curve";
+  small.Save("svg_paint_culled_corner.png");
 }
+
+// ---- against librsvg ----
+
+using svg_peers::compare;
+using svg_peers::Difference;
+using svg_peers::Rendered;
+using svg_peers::render_rsvg;
 
 Rendered render_ours(cImageSVG& svg, int w, int h) {
   Canvas cv(w, h);
@@ -462,41 +556,14 @@ Rendered render_ours(cImageSVG& svg, int w, int h) {
   return out;
 }
 
-struct Difference {
-  double mean;       // mean absolute difference per colour channel
-  int mismatched;    // pixels with a channel more than 32 apart
-};
-
-Difference compare(const Rendered& a, const Rendered& b) {
-  double sum = 0;
-  int mismatched = 0;
-  for (size_t i = 0; i < a.rgba.size(); i += 4) {
-    int worst = 0;
-    for (int c = 0; c < 3; ++c) {
-      const int d = std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c]));
-      sum += d;
-      worst = std::max(worst, d);
-    }
-    if (worst > 32) ++mismatched;
-  }
-  return {sum / double(a.rgba.size() / 4 * 3), mismatched};
-}
-
 void save_side_by_side(const Rendered& ours, const Rendered& theirs, const std::string& name) {
-  const int w = ours.w * 2 + 4, h = ours.h;
-  std::vector<uint8_t> px(size_t(w) * h * 4, 128);
-  for (int y = 0; y < h; ++y) {
-    std::memcpy(&px[size_t(y) * w * 4], &ours.rgba[size_t(y) * ours.w * 4], size_t(ours.w) * 4);
-    std::memcpy(&px[(size_t(y) * w + ours.w + 4) * 4], &theirs.rgba[size_t(y) * ours.w * 4], size_t(ours.w) * 4);
-  }
-  test_support::write_png(test_support::test_output_dir() / ("svg_paint_" + name + ".png"), unsigned(w), unsigned(h),
-                          px.data(), w * 4, test_support::png_layout::rgba32);
+  svg_peers::save_side_by_side({&ours, &theirs}, "svg_paint_" + name);
 }
 
 struct Picture {
   const char* name;
   std::string body;
-  bool even_odd;  // paint with the record's even-odd flag set (no attribute sets it)
+  bool even_odd;  // paint with the record's even-odd flag set, whatever the attribute said
 };
 
 // Hand-written pictures in user units (no unit letters, gradients in user space) so that both
@@ -572,19 +639,19 @@ TEST(SvgPaint, PicturesMatchLibrsvg) {
   }
 }
 
-TEST(SvgPaint, FillRuleAttributeIsNotReadSoHolesOfOneWindingAreFilled) {
+TEST(SvgPaint, FillRuleChoosesWhetherDoublyWoundAreasAreFilled) {
   // The star's centre is wound twice: even-odd leaves it empty, non-zero fills it.
-  cImageSVG svg;
-  ASSERT_TRUE(svg_test::open_text(
-      svg, svg_doc("<path d='M100 10 L153 175 L13 73 L187 73 L47 175 Z' fill='#ff0080' fill-rule='evenodd'/>")));
-  Canvas cv(200, 200);
-  cv.surface.DrawSVG(&svg, nullptr, 13, 10, nullptr);
-  EXPECT_EQ(at(cv, 100, 110), (Rgba{255, 0, 128, 255}));
-  static_cast<rnd::rSVGAttr*>(svg.GetAttributes()->First())->mEvenOdd = 1;
-  Canvas eo(200, 200);
-  eo.surface.DrawSVG(&svg, nullptr, 13, 10, nullptr);
-  EXPECT_EQ(at(eo, 100, 110).a, 0);
-  EXPECT_EQ(at(eo, 100, 30), (Rgba{255, 0, 128, 255}));
+  for (const char* rule : {"evenodd", "nonzero", ""}) {
+    cImageSVG svg;
+    const std::string attr = *rule != 0 ? std::string(" fill-rule='") + rule + "'" : "";
+    ASSERT_TRUE(svg_test::open_text(
+        svg, svg_doc("<path d='M100 10 L153 175 L13 73 L187 73 L47 175 Z' fill='#ff0080'" + attr + "/>")));
+    Canvas cv(200, 200);
+    cv.surface.DrawSVG(&svg, nullptr, 13, 10, nullptr);
+    const bool even_odd = std::string(rule) == "evenodd";
+    EXPECT_EQ(at(cv, 100, 110), even_odd ? (Rgba{0, 0, 0, 0}) : (Rgba{255, 0, 128, 255})) << rule;
+    EXPECT_EQ(at(cv, 100, 30), (Rgba{255, 0, 128, 255})) << rule;
+  }
 }
 
 }  // namespace

@@ -20,9 +20,12 @@ void pmk_jpeg_startup() {
   class_id_new(id_cImageJPEG);
 }
 
+namespace {
+IMG_ERROR_TABLE(kJpegErrors, IMG_JPEG_ERRORS);
+}  // namespace
+
 std::unique_ptr<cExceptionString> error_message_jpeg(int32_t code) {
-  static constexpr rErrorText kRows[] = {{"errJPEGError", "JPEGLib processing failure."}};
-  return error_message_from_table(code, errJPEGError, kRows, error_message_jpeg);
+  return error_message_from_table(code, errJPEGError, kJpegErrors.texts, error_message_jpeg);
 }
 
 void jpeg_raise(std::string_view phase) { error_raise_unit(errJPEGError, error_message_jpeg, phase); }

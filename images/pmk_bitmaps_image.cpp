@@ -126,13 +126,15 @@ cBitmap* cImage::SaveSource(cFlow* flow, cImage* from, std::string_view order_ph
   return source;
 }
 
-void cImage::NewPicture(uint8_t kind, tColor transparent) {
+void cImage::NewPicture(uint8_t kind, tColor transparent, bool fill) {
   if (IsOpened()) error_raise(errInvariant, "{IsOpened}");
   auto picture = std::make_unique<cBitmap>(mWidth, mHeight, kind);
   bitmap_check_size(picture->Width(), picture->Height(), *picture->PixelGeometry());
   picture->SetBackgroundColor(mBackgroundColor);
   picture->SetTransparentColor(transparent);
-  if (!picture->Create(0, 0)) error_raise(errPMKCall, "{mCommonImageSpace.Create}");
+  if (!(fill ? picture->Create(0, 0) : picture->CreateUnfilled(0, 0))) {
+    error_raise(errPMKCall, "{mCommonImageSpace.Create}");
+  }
   mCommonImageSpace = picture.release();
   mFrameIndex = 1;
   mImageWidth = mCommonImageSpace->Width();

@@ -101,10 +101,11 @@ class cImage : public pmk::cException {
 
  protected:
   // For codecs inside their guarded Open: makes mCommonImageSpace of mWidth × mHeight in the working
-  // kind with the background colour (and transparent colour unless rgb_none) and allocates it; frame
-  // index 1 and the canvas mWidth × mHeight. Raises on failure, leaving no picture: 281 "{IsOpened}",
-  // 279 for a size beyond the bitmap limits (bitmap_check_size), 287 "{mCommonImageSpace.Create}".
-  void NewPicture(uint8_t kind, tColor transparent = rgb_none);
+  // kind with the background colour (and transparent colour unless rgb_none) and allocates it, filled
+  // with the background unless the codec writes every pixel itself (fill false); frame index 1 and the
+  // canvas mWidth × mHeight. Raises on failure, leaving no picture: 281 "{IsOpened}", 279 for a size
+  // beyond the bitmap limits (bitmap_check_size), 287 "{mCommonImageSpace.Create}".
+  void NewPicture(uint8_t kind, tColor transparent = rgb_none, bool fill = true);
   // Frees the frame list and releases the picture.
   void DropPicture();
   // For codecs inside their guarded SaveFrom: checks the flow and the picture to save and answers the

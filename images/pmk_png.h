@@ -9,34 +9,42 @@
 #include <memory>
 
 #include "framework/pmk_errors.h"
+#include "images/img_errors.h"
+#include "images/img_chunk_reader.h"
 #include "images/pmk_bitmaps_image.h"
 #include "images/pmk_png_chunks.h"
 
 namespace img {
 
-inline constexpr int32_t errPNGFlowCorrupted = 299;
-inline constexpr int32_t errPNGFlowWrite = 300;
-inline constexpr int32_t errPNGInvalidChunkType = 301;
-inline constexpr int32_t errPNGInvalidImageDims = 302;
-inline constexpr int32_t errPNGIHDRNotFirst = 303;
-inline constexpr int32_t errPNGNonConsecutiveIDAT = 304;
-inline constexpr int32_t errPNGMissingNextIDAT = 305;
-inline constexpr int32_t errPNGIHDRNotFound = 306;
-inline constexpr int32_t errPNGInvalidChunkSize = 307;
-inline constexpr int32_t errPNGLoadChunkFailed = 308;
-inline constexpr int32_t errPNGSaveChunkFailed = 309;
-inline constexpr int32_t errPNGUnknownCriticalChunk = 310;
-inline constexpr int32_t errPNGInvalidCRC = 311;
-inline constexpr int32_t errPNGLoadNonInterlaced = 312;
-inline constexpr int32_t errPNGLoadAdam7Interlaced = 313;
-inline constexpr int32_t errPNGLoadRow = 314;
-inline constexpr int32_t errPNGSaveRow = 315;
-inline constexpr int32_t errPNGSaveIDAT = 316;
-inline constexpr int32_t errPNGTooBigMemRequirement = 317;
-inline constexpr int32_t errPNGInvalidCTypeDepth = 318;
-inline constexpr int32_t errPNGFailedCreatingAlpha = 319;  // named, raised nowhere
-inline constexpr int32_t errPNGPaletteChunkNF = 320;
-inline constexpr int32_t errPNGInvalidPaletteTrans = 321;
+// The module's codes: code, constant name, message text. Codes keep their values; a new one goes at the
+// end. 319 is named but raised nowhere.
+#define IMG_PNG_ERRORS(X)                                                                                  \
+  X(299, errPNGFlowCorrupted, "Failed to read required number of bytes from flow.")                       \
+  X(300, errPNGFlowWrite, "Failed to write required number of bytes to flow.")                            \
+  X(301, errPNGInvalidChunkType, "Invalid chunk type.")                                                   \
+  X(302, errPNGInvalidImageDims, "Invalid image dimensions.")                                             \
+  X(303, errPNGIHDRNotFirst, "IHDR chunk is not first.")                                                  \
+  X(304, errPNGNonConsecutiveIDAT, "Non consecutive IDAT chunk found.")                                   \
+  X(305, errPNGMissingNextIDAT, "Missing next IDAT chunk.")                                               \
+  X(306, errPNGIHDRNotFound, "IHDR chunk not found.")                                                     \
+  X(307, errPNGInvalidChunkSize, "Invalid chunk size.")                                                   \
+  X(308, errPNGLoadChunkFailed, "Loading of chunk failed.")                                               \
+  X(309, errPNGSaveChunkFailed, "Saving of chunk failed.")                                                \
+  X(310, errPNGUnknownCriticalChunk,                                                                      \
+    "Encountered an unknown critital chunk - cannot interpret properly the image.")                       \
+  X(311, errPNGInvalidCRC, "Encountered invalid CRC checksum - data may be corrupted.")                   \
+  X(312, errPNGLoadNonInterlaced, "Loading Non Interlaced failed.")                                       \
+  X(313, errPNGLoadAdam7Interlaced, "Loading Adam7 Interlaced failed.")                                   \
+  X(314, errPNGLoadRow, "Loading single image row failed.")                                               \
+  X(315, errPNGSaveRow, "Saving single image row failed.")                                                \
+  X(316, errPNGSaveIDAT, "Saving IDAT chunk failed.")                                                     \
+  X(317, errPNGTooBigMemRequirement, "Encountered too big memory allocation requirement in chunk header.") \
+  X(318, errPNGInvalidCTypeDepth, "Encountered invalid combination of Color Type and Bit Depth.")          \
+  X(319, errPNGFailedCreatingAlpha, "Failed to build the alpha channel buffer.")                          \
+  X(320, errPNGPaletteChunkNF, "PLTE chunk Not Found & is required.")                                     \
+  X(321, errPNGInvalidPaletteTrans, "tRNS chunk contains too much entries for palette.")
+
+IMG_PNG_ERRORS(IMG_ERROR_CONSTANT)
 
 // Names and texts of 299..321 (through localize_text); every other code as error_message_base.
 std::unique_ptr<pmk::cExceptionString> error_message_png(int32_t code);
@@ -74,10 +82,21 @@ class cImagePNG : public cImage {
   // Calls mProgress (when set) and raises 297 with the phase when it answers false.
   void Progress(double percent, std::string_view phase);
 
+ protected:
+  // The picture of a PNG or JNG stream, width × height from its header (302 "{dx or dy = 0}",
+  // "{dx or dy > 2^31-1}"): 32-bit in the screen's channel order with alpha, else the screen's format;
+  // its background the bKGD colour when the stream has one, its transparent colour the given one.
+  // With fill every pixel starts in the transparent colour (when set) or the background; without, the
+  // pixels are left for a decoder that writes each one.
+  void MakePicture(uint32_t width, uint32_t height, bool alpha, tColor transparent, bool fill);
+
  private:
   void ReadStream(pmk::cFlow* flow);
+  // One chunk other than image data, whose header was just read.
+  void ReadChunk(cChunkReader& reader, const rPNG_Header& header, const rPNG_Flags& flags);
+  // The first image data chunk, whose header was just read: makes the picture and decodes it.
+  void ReadImage(cChunkReader& reader, const rPNG_Header& header);
   void WriteStream(pmk::cFlow* flow, cImage* from);
-  void MakePicture(cPNG_IHDR& ihdr, cPNG_IDAT& idat);
 };
 
 // Each of the 4 type bytes a letter A..Z or a..z; flags get each byte AND 0x20.

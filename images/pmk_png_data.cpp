@@ -13,6 +13,7 @@
 #endif
 
 #include "framework/pmk_memory.h"
+#include "images/img_chunk_reader.h"
 #include "images/pmk_bitmaps.h"
 #include "images/pmk_png.h"
 
@@ -25,8 +26,6 @@ namespace {
 std::string zlib_text(const char* what, const z_stream& z) {
   return std::string("{") + what + ":" + (z.msg != nullptr ? z.msg : "") + "}";
 }
-
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 inline uint8_t paeth(int a, int b, int c) {
   int pa = std::abs(b - c);
@@ -270,15 +269,10 @@ bool identity(const uint8_t* table) {
 
 }  // namespace
 
-// Reading state of one LoadChunk.
+// Reading state of one Decode.
 struct cPNG_IDAT::rReader {
-  cFlow* flow = nullptr;
-  uint8_t* buffer = nullptr;
-  int32_t buffer_size = 0;
+  cChunkReader* chunks = nullptr;
   z_stream z{};
-  uint32_t crc = 0;
-  int64_t position = 0;   // the flow's position, followed here
-  int64_t chunk_end = 0;  // where the data of the current IDAT chunk end
   const cPNG_IHDR* ihdr = nullptr;
   cBitmap* bitmap = nullptr;
   tDecode decode = nullptr;
@@ -299,7 +293,8 @@ cPNG_IDAT::~cPNG_IDAT() = default;
 cPNG_Chunk* cPNG_IDAT::Clone() const { return clone_of(*this); }
 
 void cPNG_IDAT::Clear() {
-  for (auto& row : rows) std::vector<uint8_t>().swap(row);
+  for (auto& row : read_rows) std::vector<uint8_t>().swap(row);
+  write_rows = rWriteRows{};
   std::vector<uint8_t>().swap(output);
   write_row_bytes = 0;
   read_row_size = 0;
@@ -308,22 +303,16 @@ void cPNG_IDAT::Clear() {
 
 // ---- reading ----
 
-bool cPNG_IDAT::LoadChunk(cFlow* flow, const uint8_t* data, int32_t size, const rPNG_Header& header) {
+bool cPNG_IDAT::Decode(cChunkReader& chunks, const rPNG_Header& header) {
   rReader r;
   bool z_open = false;
   bool ok = guarded(mPng, [&] {
-    Attach(data, size);
     Clear();
     const cPNG_IHDR* ihdr = mPng != nullptr && mPng->mChunks != nullptr ? mPng->mChunks->IHDR() : nullptr;
     if (ihdr == nullptr) png_raise(errPNGIHDRNotFound, "{mPng.mChunks.IHDR=NIL}");
-    if (data == nullptr || size <= 0) error_raise_check(errPreCondition, "{buffer=NIL}");
-    r.flow = flow;
-    r.buffer = const_cast<uint8_t*>(data);
-    r.buffer_size = size;
+    r.chunks = &chunks;
     r.ihdr = ihdr;
-    r.crc = crc32_update(0xFFFFFFFFu, header.ch_type, 4);
-    r.position = flow->Curr();
-    r.chunk_end = r.position + header.dt_size;
+    chunks.Begin(header);
     if (inflateInit(&r.z) != Z_OK) error_raise(errZLibCall, zlib_text("inflateInit", r.z));
     z_open = true;
 
@@ -333,16 +322,16 @@ bool cPNG_IDAT::LoadChunk(cFlow* flow, const uint8_t* data, int32_t size, const 
     if (ihdr->row_bytes + 1 > INT32_MAX / 2) png_raise(errPNGInvalidCTypeDepth, "{decode=NIL}");
     read_row_size = int32_t(ihdr->row_bytes + 1);
     pixel_bytes = std::max(1, png_pixel_bytes(ihdr->bit_depth, ihdr->color_type));
-    gamma = ihdr->gamma;
-    rows[6].assign(size_t(read_row_size), 0);
-    rows[7].assign(size_t(read_row_size), 0);
+    for (auto& row : read_rows) row.assign(size_t(read_row_size), 0);
     current_row = 1;
+    const rRGB* palette = nullptr;
     if (ihdr->color_type == cnCM_Gray) palette = ihdr->ramp;
     if (ihdr->color_type == cnCM_Palette) {
       const cPNG_PLTE* plte = mPng->mChunks->PLTE();
       if (plte == nullptr) png_raise(errPNGPaletteChunkNF, "{mPalette=NIL}");
       palette = plte->entries;
     }
+    r.target.pal = palette;
     if (ihdr->interlace == 0) {
       if (!LoadNI(r)) png_raise(errPNGLoadNonInterlaced, "{LoadNI}");
     } else if (ihdr->interlace == 1) {
@@ -351,15 +340,7 @@ bool cPNG_IDAT::LoadChunk(cFlow* flow, const uint8_t* data, int32_t size, const 
       png_raise(errPNGInvalidCTypeDepth, "{interlace>1}");
     }
     // The rows are complete; the rest of the chunk still counts for its CRC.
-    while (r.position < r.chunk_end) {
-      auto n = int32_t(std::min<int64_t>(r.chunk_end - r.position, r.buffer_size));
-      if (!flow->Read(r.buffer, n) || flow->LastIO() != n) png_raise(errPNGFlowCorrupted, "{f.Read}");
-      r.crc = crc32_update(r.crc, r.buffer, n);
-      r.position += n;
-    }
-    uint8_t stored[4];
-    if (!flow->Read(stored, 4) || flow->LastIO() != 4) png_raise(errPNGFlowCorrupted, "{f.Read}");
-    if (be32(stored) != ~r.crc) png_raise(errPNGInvalidCRC, "{lcrc<>ccrc}");
+    chunks.End("{f.Read}");
   });
   if (z_open) inflateEnd(&r.z);
   Clear();
@@ -374,24 +355,17 @@ bool cPNG_IDAT::LoadRow(rReader& r, uint8_t* destination, int32_t count) {
     if (r.ended && count > 0) png_raise(errPNGFlowCorrupted, "{Z_STREAM_END}");
     while (r.z.avail_out != 0) {
       if (r.z.avail_in == 0) {
-        if (r.position >= r.chunk_end) {
-          uint8_t b[12];
-          if (!r.flow->Read(b, 4) || r.flow->LastIO() != 4) png_raise(errPNGFlowCorrupted, "{f.Read}");
-          if (be32(b) != ~r.crc) png_raise(errPNGInvalidCRC, "{lcrc<>ccrc}");
-          if (!r.flow->Read(b + 4, 8) || r.flow->LastIO() != 8) png_raise(errPNGFlowCorrupted, "{f.Read}");
-          if (std::memcmp(b + 8, "IDAT", 4) != 0) png_raise(errPNGMissingNextIDAT, "{chnk.ch_type<>cnCT_IDAT}");
-          uint32_t length = be32(b + 4);
-          if (length > uint32_t(INT32_MAX)) png_raise(errPNGInvalidChunkSize, "{dt_size>2^31-1}");
-          r.crc = crc32_update(0xFFFFFFFFu, b + 8, 4);
-          r.position += 12;
-          r.chunk_end = r.position + length;
+        if (r.chunks->Left() == 0) {
+          // The chunk is through: its CRC, then the next chunk must continue the image data.
+          r.chunks->End("{f.Read}");
+          const rPNG_Header next = r.chunks->ReadHeader("{f.Read}");
+          if (!png_type_is(next, "IDAT")) png_raise(errPNGMissingNextIDAT, "{chnk.ch_type<>cnCT_IDAT}");
+          r.chunks->Begin(next);
         }
-        auto n = int32_t(std::min<int64_t>(r.chunk_end - r.position, r.buffer_size));
+        const uint8_t* data = nullptr;
+        const int32_t n = r.chunks->Next(data, "{z.avail_in<>f.LastIO}");
         if (n <= 0) png_raise(errPNGFlowCorrupted, "{z.avail_in<=0}");
-        if (!r.flow->Read(r.buffer, n) || r.flow->LastIO() != n) png_raise(errPNGFlowCorrupted, "{z.avail_in<>f.LastIO}");
-        r.crc = crc32_update(r.crc, r.buffer, n);
-        r.position += n;
-        r.z.next_in = r.buffer;
+        r.z.next_in = const_cast<uint8_t*>(data);
         r.z.avail_in = uInt(n);
       }
       int result = inflate(&r.z, Z_NO_FLUSH);
@@ -421,12 +395,6 @@ void cPNG_IDAT::Prepare(rReader& r) {
       color_split_rgb(bg, background[0], background[1], background[2]);
     }
   }
-  palette_alphas = nullptr;
-  alpha_count = 0;
-  if (alpha_output != 0 && trns != nullptr && trns->alpha_count > 1) {
-    palette_alphas = trns->alphas;
-    alpha_count = trns->alpha_count;
-  }
   r.bitmap = mPng->Picture();
   if (r.bitmap == nullptr || r.bitmap->Data() == nullptr || r.bitmap->Order() == nullptr) {
     error_raise(errInvariant, "{Bitmap=NIL}");
@@ -436,11 +404,14 @@ void cPNG_IDAT::Prepare(rReader& r) {
   t.stride = r.bitmap->PixelBytes();
   t.o = *r.bitmap->Order();
   t.alpha = pixel_format_has_alpha(r.bitmap->PixelGeometry()->pixel_format);
-  t.g = gamma;
-  t.pal = palette;
-  t.pal_alpha = palette_alphas;
-  t.alpha_count = alpha_count;
-  if (ihdr.color_type == cnCM_RGBA && ihdr.bit_depth == 8 && t.alpha && identity(gamma)) r.decode = decode_rgba8_plain;
+  t.g = ihdr.gamma;
+  t.pal_alpha = nullptr;
+  t.alpha_count = 0;
+  if (alpha_output != 0 && trns != nullptr && trns->alpha_count > 1) {
+    t.pal_alpha = trns->alphas;
+    t.alpha_count = trns->alpha_count;
+  }
+  if (ihdr.color_type == cnCM_RGBA && ihdr.bit_depth == 8 && t.alpha && identity(ihdr.gamma)) r.decode = decode_rgba8_plain;
   last_percent = -1.0;
   rows_done = 0;
 }
@@ -484,10 +455,10 @@ bool cPNG_IDAT::LoadNI(rReader& r) {
     filter_length = read_row_size - 1;
     total_rows = height;
     for (int32_t y = 0; y < height; ++y) {
-      uint8_t* cur = rows[6 + current_row].data();
-      const uint8_t* prev = rows[6 + (current_row ^ 1)].data();
+      uint8_t* cur = read_rows[current_row].data();
+      const uint8_t* above = read_rows[current_row ^ 1].data();
       if (!LoadRow(r, cur, read_row_size)) png_raise(errPNGLoadRow, "{LoadRow}");
-      unfilter(cur, prev, filter_length, pixel_bytes);
+      unfilter(cur, above, filter_length, pixel_bytes);
       DecodeRow(r, cur + 1, y, 0, 1, width);
       RowDone(r, "{cPNG_IDAT.LoadNI}");
       current_row ^= 1;
@@ -513,13 +484,13 @@ bool cPNG_IDAT::LoadA7(rReader& r) {
       int32_t pass_width = (width + kColStep[pass] - kStartCol[pass] - 1) / kColStep[pass];
       auto pass_bytes = int32_t(png_row_bytes(pass_width, uint8_t(bit_depth), r.ihdr->color_type));
       if (pass_width <= 0 || pass_bytes <= 0) continue;
-      std::fill_n(rows[6 + (current_row ^ 1)].begin(), pass_bytes + 1, 0);
+      std::fill_n(read_rows[current_row ^ 1].begin(), pass_bytes + 1, 0);
       filter_length = pass_bytes;
       for (int32_t y = kStartRow[pass]; y < height; y += kRowStep[pass]) {
-        uint8_t* cur = rows[6 + current_row].data();
-        const uint8_t* prev = rows[6 + (current_row ^ 1)].data();
+        uint8_t* cur = read_rows[current_row].data();
+        const uint8_t* above = read_rows[current_row ^ 1].data();
         if (!LoadRow(r, cur, pass_bytes + 1)) png_raise(errPNGLoadRow, "{LoadRow}");
-        unfilter(cur, prev, filter_length, pixel_bytes);
+        unfilter(cur, above, filter_length, pixel_bytes);
         DecodeRow(r, cur + 1, y, kStartCol[pass], kColStep[pass], pass_width);
         RowDone(r, "{cPNG_IDAT.LoadA7}");
         current_row ^= 1;
@@ -631,7 +602,10 @@ bool cPNG_IDAT::SaveChunk(cFlow* flow) {
     if (ihdr.row_bytes > INT32_MAX / 2) png_raise(errPNGInvalidCTypeDepth, "{encode=NIL}");
     write_row_bytes = int32_t(ihdr.row_bytes);
     pixel_bytes = std::max(1, png_pixel_bytes(ihdr.bit_depth, ihdr.color_type));
-    for (int k = 0; k < 6; ++k) rows[k].assign(size_t(write_row_bytes) + 1, 0);
+    for (std::vector<uint8_t>* row : {&write_rows.above, &write_rows.sub, &write_rows.up, &write_rows.average,
+                                      &write_rows.paeth, &write_rows.raw}) {
+      row->assign(size_t(write_row_bytes) + 1, 0);
+    }
     const bool rgba = ihdr.color_type == cnCM_RGBA;
     if (ihdr.bit_depth != 8 || (ihdr.color_type != cnCM_RGB && !rgba)) png_raise(errPNGInvalidCTypeDepth, "{encode=NIL}");
     cBitmap* source = mPng->mSaveBitmap;
@@ -643,9 +617,11 @@ bool cPNG_IDAT::SaveChunk(cFlow* flow) {
     total_rows = height;
     rows_done = 0;
     last_percent = -1.0;
-    uint8_t* cand[5] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(), rows[4].data()};
+    // The candidates in filter-type order, each with its filter byte in front.
+    uint8_t* cand[5] = {write_rows.above.data(), write_rows.sub.data(), write_rows.up.data(),
+                        write_rows.average.data(), write_rows.paeth.data()};
     for (int k = 0; k < 5; ++k) cand[k][0] = uint8_t(k);
-    uint8_t* raw = rows[5].data() + 1;
+    uint8_t* raw = write_rows.raw.data() + 1;
     for (int32_t y = 0; y < height; ++y) {
       const uint8_t* px = source->Data() + int64_t(y) * source->RowBytes();
       uint8_t* d = raw;

@@ -150,15 +150,9 @@ void cImagePNG::ReadStream(cFlow* flow) {
       reader.Skip(header);
     }
   }
-  if (const cPNG_tRNS* trns = mChunks->tRNS(); trns != nullptr) {
-    // A transparency chunk with no image data to apply it to is a broken stream.
-    if (mCommonImageSpace == nullptr) error_raise(errInvariant, "{mCommonImageSpace=NIL}");
-    tColor key = trns->Color();
-    mCommonImageSpace->SetTransparentColor(key);
-    if (key != rgb_none && !mCommonImageSpace->ConvertTransparencyToAlpha(0, 0, 0)) {
-      error_raise(errPMKCall, "{Bitmap.ConvertTransparencyToAlpha}");
-    }
-  }
+  // Header and end without image data: there is no picture, and that is a broken stream rather than
+  // an opened image without one.
+  if (mCommonImageSpace == nullptr) error_raise(errInvariant, "{mCommonImageSpace=NIL}");
   Progress(100.0, "{cImagePNG.Open}");
   if (mKeepChunks == 0) {
     delete mChunks;
@@ -167,18 +161,30 @@ void cImagePNG::ReadStream(cFlow* flow) {
 }
 
 void cImagePNG::ReadChunk(cChunkReader& reader, const rPNG_Header& header, const rPNG_Flags& flags) {
+  // Ancillary chunks are extras a picture can be shown without: once the header is known, one that is
+  // damaged or repeated is dropped with a warning instead of refusing the picture. Before the header
+  // the stream is not a PNG as it should begin, and critical chunks are never optional.
+  const bool droppable = flags.ancillary != 0 && mChunks->IHDR() != nullptr;
+  const std::string type(reinterpret_cast<const char*>(header.ch_type), 4);
   rPNG_Header added = header;
   rPNG_Entry* entry = mChunks->AddChunk(added, this, flags, nullptr, nullptr);
-  if (entry == nullptr) png_raise(errPNGInvalidChunkType, "{entry=NIL}");
+  if (entry == nullptr) {
+    if (!droppable) png_raise(errPNGInvalidChunkType, "{entry=NIL}");
+    reader.ReadData(header);
+    log_warning(this, [&] { png_raise(errPNGInvalidChunkType, "[warning] {" + type + " again}"); });
+    return;
+  }
   if (entry->cobj == nullptr) {
     if (flags.ancillary == 0) png_raise(errPNGUnknownCriticalChunk, "{not flags.ancillary}");
     reader.Skip(header);
     return;
   }
   const uint8_t* data = reader.ReadData(header);
-  if (!entry->cobj->LoadChunk(reader.Flow(), data, int32_t(header.dt_size), header)) {
-    png_raise(errPNGLoadChunkFailed, "{entry.cobj.LoadChunk}");
-  }
+  if (entry->cobj->LoadChunk(reader.Flow(), data, int32_t(header.dt_size), header)) return;
+  if (!droppable) png_raise(errPNGLoadChunkFailed, "{entry.cobj.LoadChunk}");
+  // The chunk's own error is in the log already; the warning names the chunk that went.
+  mChunks->DeleteLast();
+  log_warning(this, [&] { png_raise(errPNGLoadChunkFailed, "[warning] {" + type + " dropped}"); });
 }
 
 void cImagePNG::ReadImage(cChunkReader& reader, const rPNG_Header& header) {
@@ -198,12 +204,22 @@ void cImagePNG::ReadImage(cChunkReader& reader, const rPNG_Header& header) {
   const cPNG_IHDR* ihdr = mChunks->IHDR();
   if (ihdr == nullptr) png_raise(errPNGIHDRNotFound, "{mChunks.IHDR=NIL}");
   cPNG_IDAT idat(this, header);
-  // A single palette alpha is a transparent colour, made into alpha at the end.
-  const cPNG_tRNS* trns = mChunks->tRNS();
+  // Alpha comes from the data (grey or colour with alpha), from palette alphas, or from a transparent
+  // colour key, which the decoder compares with the samples as stored.
   const uint8_t ct = ihdr->color_type;
-  idat.alpha_output = ct == cnCM_GrayAlpha || ct == cnCM_RGBA || (ct == cnCM_Palette && trns != nullptr && trns->alpha_count > 1) ? 1 : 0;
-  MakePicture(ihdr->width, ihdr->height, idat.alpha_output != 0, trns != nullptr ? trns->Color() : rgb_none, true);
-  if (!idat.Decode(reader, header)) png_raise(errPNGLoadChunkFailed, "{IDAT.LoadChunk}");
+  const bool transparency = mChunks->tRNS() != nullptr &&
+                            (ct == cnCM_Gray || ct == cnCM_RGB || (ct == cnCM_Palette && mChunks->tRNS()->alpha_count > 0));
+  idat.alpha_output = ct == cnCM_GrayAlpha || ct == cnCM_RGBA || transparency ? 1 : 0;
+  MakePicture(ihdr->width, ihdr->height, idat.alpha_output != 0, rgb_none, false);
+  if (!idat.Decode(reader, header)) {
+    // Nothing was decoded: there is no picture to keep, and none is filled for nothing.
+    if (idat.rows_decoded == 0) {
+      DropPicture();
+      mFrameIndex = -1;
+      mImageWidth = mImageHeight = 0;
+    }
+    png_raise(errPNGLoadChunkFailed, "{IDAT.LoadChunk}");
+  }
 }
 
 // ---- writing ----

@@ -265,11 +265,7 @@ tColor cPNG_tRNS::Color() const {
         result = color_rgb(ihdr->gamma[sample_byte(red, ihdr)], ihdr->gamma[sample_byte(green, ihdr)],
                            ihdr->gamma[sample_byte(blue, ihdr)]);
         break;
-      case cnCM_Palette: {
-        const cPNG_PLTE* plte = mPng->mChunks->PLTE();
-        if (alpha_count == 1 && plte != nullptr) result = color_rgb(plte->entries[0].r, plte->entries[0].g, plte->entries[0].b);
-        break;
-      }
+      // Palette alphas belong to their indices (the decoder applies them); no colour stands for them.
       default: break;
     }
   });

@@ -144,7 +144,9 @@ class cPNG_tRNS : public cPNG_Chunk {
   cPNG_Chunk* Clone() const override { return clone_of(*this); }
   bool LoadChunk(pmk::cFlow* flow, const uint8_t* data, int32_t size, const rPNG_Header& header) override;
   bool SaveChunk(pmk::cFlow* flow) override;
-  // The transparent colour the chunk stands for, 0 for none (also when a table it needs is missing).
+  // The transparent colour a grey or truecolour key stands for (gamma-mapped, 16-bit samples by their
+  // high byte), 0 for none: also for palette pictures, whose alphas belong to their indices, and when
+  // a table it needs is missing. The decoder compares the stored samples, not this colour.
   tColor Color() const;
 
   uint8_t color_type = 0xFF;
@@ -270,13 +272,16 @@ class cPNG_IDAT : public cPNG_Chunk {
   bool SaveChunk(pmk::cFlow* flow) override;
 
   // Decodes the image data into the owner's picture, starting with the chunk whose header was just
-  // read; false after logging.
+  // read; false after logging. Rows are written once each, as they are decoded: when the data fail
+  // after some rows, the pixels never reached get the picture's background colour.
   bool Decode(cChunkReader& chunks, const rPNG_Header& header);
 
   // Set by Open: the picture has alpha and the decoders fill it.
   uint8_t alpha_output = 0;
   // Largest IDAT data length written.
   int32_t output_size = cnSafeBlock;
+  // Rows of data the last Decode wrote into the picture (an interlaced picture's pass rows count).
+  int64_t rows_decoded = 0;
 
  private:
   struct rReader;
@@ -287,6 +292,7 @@ class cPNG_IDAT : public cPNG_Chunk {
   bool LoadRow(rReader& r, uint8_t* destination, int32_t count);
   void Prepare(rReader& r);
   void DecodeRow(rReader& r, const uint8_t* row, int32_t y, int32_t x0, int32_t dx, int32_t count);
+  void FillUnwritten(rReader& r);
   void RowDone(rReader& r, const char* phase);
   bool SaveData(rWriter& w, const uint8_t* data, int32_t count);
   bool SaveFinish(rWriter& w);

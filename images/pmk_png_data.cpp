@@ -129,12 +129,45 @@ struct rTarget {
   uint8_t* row;  // the bitmap row
   int32_t stride;
   rChannelOrder o;
-  bool alpha;          // the bitmap is 32-bit
+  bool alpha;          // the bitmap is 32-bit: every decoder writes alpha, 255 where the data have none
   const uint8_t* g;    // gamma table
   const rRGB* pal;     // PLTE entries or grey ramp
   const uint8_t* pal_alpha;
   int32_t alpha_count;
 };
+
+// The transparent colour of a grey or truecolour picture, as the tRNS chunk stores it: compared with the
+// samples as stored, before gamma and before 16-bit samples lose their low byte, so that only pixels of
+// exactly that colour become transparent.
+struct rKey {
+  bool on;
+  uint16_t gray, red, green, blue;
+};
+
+// Sample i of a row of samples of depth bits (1, 2, 4, 8 or 16), as stored.
+inline uint32_t stored_sample(const uint8_t* s, int64_t i, int depth) {
+  switch (depth) {
+    case 16: return uint32_t(s[2 * i]) << 8 | s[2 * i + 1];
+    case 8: return s[i];
+    default: {
+      const int64_t bit = i * depth;
+      return uint32_t(s[bit >> 3] >> (8 - depth - (bit & 7))) & ((1u << depth) - 1);
+    }
+  }
+}
+
+// Alpha 0 on the decoded pixels of the row whose stored samples equal the key (the decoders wrote 255).
+void apply_key(const rTarget& t, const rKey& key, const uint8_t* s, uint8_t color_type, int depth, int32_t x0,
+               int32_t dx, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const bool match = color_type == cnCM_Gray
+                           ? stored_sample(s, i, depth) == key.gray
+                           : stored_sample(s, 3 * int64_t(i), depth) == key.red &&
+                                 stored_sample(s, 3 * int64_t(i) + 1, depth) == key.green &&
+                                 stored_sample(s, 3 * int64_t(i) + 2, depth) == key.blue;
+    if (match) t.row[int64_t(x0 + i * dx) * t.stride + t.o.a] = 0;
+  }
+}
 
 using tDecode = void (*)(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count);
 
@@ -159,7 +192,9 @@ template <int Depth>
 void decode_gray_low(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const rRGB& e = t.pal[sample_at<Depth>(s, i)];
-    put_rgb(t, t.row + int64_t(x0 + i * dx) * t.stride, e.r, e.g, e.b);
+    uint8_t* px = t.row + int64_t(x0 + i * dx) * t.stride;
+    put_rgb(t, px, e.r, e.g, e.b);
+    if (t.alpha) px[t.o.a] = 255;
   }
 }
 
@@ -167,7 +202,9 @@ template <int Bytes>
 void decode_gray(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const rRGB& e = t.pal[s[i * Bytes]];
-    put_rgb(t, t.row + int64_t(x0 + i * dx) * t.stride, e.r, e.g, e.b);
+    uint8_t* px = t.row + int64_t(x0 + i * dx) * t.stride;
+    put_rgb(t, px, e.r, e.g, e.b);
+    if (t.alpha) px[t.o.a] = 255;
   }
 }
 
@@ -178,14 +215,17 @@ void decode_palette(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, 
     uint8_t* px = t.row + int64_t(x0 + i * dx) * t.stride;
     const rRGB& e = t.pal[v];
     put_rgb(t, px, e.r, e.g, e.b);
-    if (t.alpha && v < t.alpha_count) px[t.o.a] = t.pal_alpha[v];
+    // Each index takes its own alpha; indices beyond the tRNS entries are opaque.
+    if (t.alpha) px[t.o.a] = v < t.alpha_count ? t.pal_alpha[v] : 255;
   }
 }
 
 template <int Bytes>
 void decode_rgb(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
   for (int32_t i = 0; i < count; ++i, s += 3 * Bytes) {
-    put_rgb(t, t.row + int64_t(x0 + i * dx) * t.stride, t.g[s[0]], t.g[s[Bytes]], t.g[s[2 * Bytes]]);
+    uint8_t* px = t.row + int64_t(x0 + i * dx) * t.stride;
+    put_rgb(t, px, t.g[s[0]], t.g[s[Bytes]], t.g[s[2 * Bytes]]);
+    if (t.alpha) px[t.o.a] = 255;
   }
 }
 
@@ -277,14 +317,37 @@ struct cPNG_IDAT::rReader {
   cBitmap* bitmap = nullptr;
   tDecode decode = nullptr;
   rTarget target{};
+  rKey key{};
   bool blend = false;
   bool ended = false;  // zlib reported the end of the compressed data
+  // How far the picture is written: the pass (0 for non-interlaced pictures) and, within it, the next
+  // picture row a row of data goes to; rows_decoded counts the rows of data written.
+  int32_t pass = 0;
+  int32_t next_y = 0;
+  int64_t rows_decoded = 0;
 };
 
 struct cPNG_IDAT::rWriter {
   cFlow* flow = nullptr;
   z_stream z{};
 };
+
+namespace {
+
+constexpr int32_t kStartRow[7] = {0, 0, 4, 0, 2, 0, 1};
+constexpr int32_t kStartCol[7] = {0, 4, 0, 2, 0, 1, 0};
+constexpr int32_t kRowStep[7] = {8, 8, 8, 4, 4, 2, 2};
+constexpr int32_t kColStep[7] = {8, 8, 4, 4, 2, 2, 1};
+
+// The Adam7 pass (0..6) that carries pixel (x, y).
+int adam7_pass(int32_t x, int32_t y) {
+  static constexpr uint8_t kPass[8][8] = {
+      {0, 5, 3, 5, 1, 5, 3, 5}, {6, 6, 6, 6, 6, 6, 6, 6}, {4, 5, 4, 5, 4, 5, 4, 5}, {6, 6, 6, 6, 6, 6, 6, 6},
+      {2, 5, 3, 5, 2, 5, 3, 5}, {6, 6, 6, 6, 6, 6, 6, 6}, {4, 5, 4, 5, 4, 5, 4, 5}, {6, 6, 6, 6, 6, 6, 6, 6}};
+  return kPass[y & 7][x & 7];
+}
+
+}  // namespace
 
 cPNG_IDAT::cPNG_IDAT(cImagePNG* png, const rPNG_Header& header) : cPNG_Chunk(png, header) {}
 
@@ -306,6 +369,7 @@ void cPNG_IDAT::Clear() {
 bool cPNG_IDAT::Decode(cChunkReader& chunks, const rPNG_Header& header) {
   rReader r;
   bool z_open = false;
+  rows_decoded = 0;
   bool ok = guarded(mPng, [&] {
     Clear();
     const cPNG_IHDR* ihdr = mPng != nullptr && mPng->mChunks != nullptr ? mPng->mChunks->IHDR() : nullptr;
@@ -343,8 +407,39 @@ bool cPNG_IDAT::Decode(cChunkReader& chunks, const rPNG_Header& header) {
     chunks.End("{f.Read}");
   });
   if (z_open) inflateEnd(&r.z);
+  rows_decoded = r.rows_decoded;
+  if (!ok && r.rows_decoded > 0) FillUnwritten(r);
   Clear();
   return ok;
+}
+
+void cPNG_IDAT::FillUnwritten(rReader& r) {
+  cBitmap* bitmap = r.bitmap;
+  if (bitmap == nullptr || bitmap->Data() == nullptr) return;
+  if (r.ihdr->interlace == 0) {
+    pmk::rRectI rest;
+    rest.Init(0, r.next_y, width, height);
+    bitmap->Clear(rgb_none, -255, bmKeepCounts, &rest);
+    return;
+  }
+  // Interlaced: a pixel is written when its pass came before the one that failed, or is that pass and
+  // its row came before the failing one.
+  const tPixelColor c = color_to_pixel_order(bitmap->BackgroundColor());
+  const rChannelOrder o = *bitmap->Order();
+  const bool alpha = pixel_format_has_alpha(bitmap->PixelGeometry()->pixel_format);
+  const int32_t stride = bitmap->PixelBytes();
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = bitmap->Data() + int64_t(y) * bitmap->RowBytes();
+    for (int32_t x = 0; x < width; ++x) {
+      const int pass = adam7_pass(x, y);
+      if (pass < r.pass || (pass == r.pass && y < r.next_y)) continue;
+      uint8_t* px = row + int64_t(x) * stride;
+      px[o.r] = uint8_t(c);
+      px[o.g] = uint8_t(c >> 8);
+      px[o.b] = uint8_t(c >> 16);
+      if (alpha) px[o.a] = uint8_t(c >> 24);
+    }
+  }
 }
 
 bool cPNG_IDAT::LoadRow(rReader& r, uint8_t* destination, int32_t count) {
@@ -386,9 +481,14 @@ void cPNG_IDAT::Prepare(rReader& r) {
   const cPNG_Entry& chunks = *mPng->mChunks;
   const cPNG_tRNS* trns = chunks.tRNS();
   const cPNG_bKGD* bkgd = chunks.bKGD();
+  r.key = rKey{};
+  if (alpha_output != 0 && trns != nullptr && (ihdr.color_type == cnCM_Gray || ihdr.color_type == cnCM_RGB)) {
+    auto be16 = [](const uint8_t b[2]) { return uint16_t(b[0] << 8 | b[1]); };
+    r.key = rKey{true, be16(trns->gray), be16(trns->red), be16(trns->green), be16(trns->blue)};
+  }
+  // The blend towards bKGD is for alpha from the data or the palette; a keyed picture is not blended.
   r.blend = false;
-  if (alpha_output != 0 && (trns == nullptr || trns->Color() == rgb_none) && bkgd != nullptr &&
-      mPng->mBlendBackground != 0) {
+  if (alpha_output != 0 && !r.key.on && bkgd != nullptr && mPng->mBlendBackground != 0) {
     tColor bg = bkgd->Color();
     if (bg != rgb_none) {
       r.blend = true;
@@ -407,7 +507,7 @@ void cPNG_IDAT::Prepare(rReader& r) {
   t.g = ihdr.gamma;
   t.pal_alpha = nullptr;
   t.alpha_count = 0;
-  if (alpha_output != 0 && trns != nullptr && trns->alpha_count > 1) {
+  if (alpha_output != 0 && trns != nullptr && ihdr.color_type == cnCM_Palette) {
     t.pal_alpha = trns->alphas;
     t.alpha_count = trns->alpha_count;
   }
@@ -424,6 +524,8 @@ void cPNG_IDAT::DecodeRow(rReader& r, const uint8_t* row, int32_t y, int32_t x0,
   } else {
     r.decode(t, row, x0, dx, count);
   }
+  if (r.key.on && t.alpha) apply_key(t, r.key, row, r.ihdr->color_type, bit_depth, x0, dx, count);
+  ++r.rows_decoded;
   if (!r.blend) return;
   // Colours move towards the background in proportion to transparency; alpha stays.
   for (int32_t i = 0; i < count; ++i) {
@@ -460,6 +562,7 @@ bool cPNG_IDAT::LoadNI(rReader& r) {
       if (!LoadRow(r, cur, read_row_size)) png_raise(errPNGLoadRow, "{LoadRow}");
       unfilter(cur, above, filter_length, pixel_bytes);
       DecodeRow(r, cur + 1, y, 0, 1, width);
+      r.next_y = y + 1;
       RowDone(r, "{cPNG_IDAT.LoadNI}");
       current_row ^= 1;
     }
@@ -467,10 +570,6 @@ bool cPNG_IDAT::LoadNI(rReader& r) {
 }
 
 bool cPNG_IDAT::LoadA7(rReader& r) {
-  static constexpr int32_t kStartRow[7] = {0, 0, 4, 0, 2, 0, 1};
-  static constexpr int32_t kStartCol[7] = {0, 4, 0, 2, 0, 1, 0};
-  static constexpr int32_t kRowStep[7] = {8, 8, 8, 4, 4, 2, 2};
-  static constexpr int32_t kColStep[7] = {8, 8, 4, 4, 2, 2, 1};
   return guarded(mPng, [&] {
     Prepare(r);
     total_rows = 0;
@@ -481,6 +580,8 @@ bool cPNG_IDAT::LoadA7(rReader& r) {
       }
     }
     for (int pass = 0; pass < 7; ++pass) {
+      r.pass = pass;
+      r.next_y = 0;
       int32_t pass_width = (width + kColStep[pass] - kStartCol[pass] - 1) / kColStep[pass];
       auto pass_bytes = int32_t(png_row_bytes(pass_width, uint8_t(bit_depth), r.ihdr->color_type));
       if (pass_width <= 0 || pass_bytes <= 0) continue;
@@ -492,10 +593,12 @@ bool cPNG_IDAT::LoadA7(rReader& r) {
         if (!LoadRow(r, cur, pass_bytes + 1)) png_raise(errPNGLoadRow, "{LoadRow}");
         unfilter(cur, above, filter_length, pixel_bytes);
         DecodeRow(r, cur + 1, y, kStartCol[pass], kColStep[pass], pass_width);
+        r.next_y = y + 1;
         RowDone(r, "{cPNG_IDAT.LoadA7}");
         current_row ^= 1;
       }
     }
+    r.pass = 7;
   });
 }
 

@@ -102,22 +102,18 @@ cImageJNG::~cImageJNG() = default;
 
 bool cImageJNG::Identify(int32_t id) const { return id == id_cImageJNG || cImagePNG::Identify(id); }
 
+cImageJNG::cImageJNG(const cImageJNG& other, bool deep)
+    : cImagePNG(other, deep), mDCTMethod(other.mDCTMethod), mQuality(other.mQuality) {
+  for (uint32_t i = 1; mChunks != nullptr && i <= mChunks->Count(); ++i) {
+    if (auto* j = dynamic_cast<cJNG_JHDR*>(mChunks->Entry(i)->cobj); j != nullptr) JHDR = j;
+  }
+}
+
 cImage* cImageJNG::Clone(bool deep, cImage* into) {
-  cImageJNG* made = nullptr;
-  cImage* copy = guarded(this, static_cast<cImage*>(nullptr), [&]() -> cImage* {
-    auto* to = into == nullptr ? (made = new cImageJNG(mProgress)) : dynamic_cast<cImageJNG*>(into);
-    if (to == nullptr) error_raise_check(errPreCondition, "{into<>cImageJNG}");
-    if (cImagePNG::Clone(deep, to) == nullptr) error_raise(errNEnoughMem, "{inherited Clone}");
-    to->JHDR = nullptr;
-    for (uint32_t i = 1; to->mChunks != nullptr && i <= to->mChunks->Count(); ++i) {
-      if (auto* j = dynamic_cast<cJNG_JHDR*>(to->mChunks->Entry(i)->cobj); j != nullptr) to->JHDR = j;
-    }
-    to->mDCTMethod = mDCTMethod;
-    to->mQuality = mQuality;
-    return to;
+  return guarded(this, static_cast<cImage*>(nullptr), [&]() -> cImage* {
+    CheckCloneTarget(into);
+    return new cImageJNG(*this, deep);
   });
-  if (copy == nullptr) delete made;
-  return copy;
 }
 
 void cImageJNG::SendProgress(double& last, int64_t done, int64_t total, std::string_view phase) {

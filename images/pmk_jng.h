@@ -80,6 +80,10 @@ class cImageJNG : public cImagePNG {
   uint8_t mDCTMethod = 0;
   uint8_t mQuality = 85;
 
+ protected:
+  // The copy Clone makes: as cImagePNG's, with the JHDR found in the copied list.
+  cImageJNG(const cImageJNG& other, bool deep);
+
  private:
   void ReadJNG(pmk::cFlow* flow);
   void BuildBitmap();

@@ -37,14 +37,14 @@ cImageJPEG::~cImageJPEG() = default;
 
 bool cImageJPEG::Identify(int32_t id) const { return id == id_cImageJPEG || cImage::Identify(id); }
 
+cImageJPEG::cImageJPEG(const cImageJPEG& other, bool deep)
+    : cImage(other, deep), mDctMethod(other.mDctMethod), mQuality(other.mQuality), mProgress(other.mProgress) {}
+
 cImage* cImageJPEG::Clone(bool deep, cImage* into) {
-  auto* made = new cImageJPEG(mDctMethod, mQuality, mProgress);
-  cImage* copy = cImage::Clone(deep, made);
-  if (copy == nullptr) {
-    delete made;
-    guarded(this, [&] { error_raise(errNEnoughMem, "{inherited Clone}"); });
-  }
-  return copy;
+  return guarded(this, static_cast<cImage*>(nullptr), [&]() -> cImage* {
+    CheckCloneTarget(into);
+    return new cImageJPEG(*this, deep);
+  });
 }
 
 namespace {

@@ -47,6 +47,10 @@ class cImageJPEG : public cImage {
   int32_t mQuality;
   tImageProgress mProgress;
 
+ protected:
+  // The copy Clone makes: the picture as cImage copies it, the settings as they are.
+  cImageJPEG(const cImageJPEG& other, bool deep);
+
  private:
   void Decode(pmk::cFlow* flow);
   void Encode(pmk::cFlow* flow, cBitmap* bitmap);

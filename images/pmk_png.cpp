@@ -47,7 +47,7 @@ bool png_check_type(const rPNG_Header& header, rPNG_Flags& flags) {
 }
 
 
-cImagePNG::cImagePNG(tImageProgress progress) : cImage(0, 0, rgb_none), mProgress(progress) {}
+cImagePNG::cImagePNG(tImageProgress progress) : cImage(0, 0, rgb_none) { mProgress = progress; }
 
 cImagePNG::~cImagePNG() { delete mChunks; }
 
@@ -57,41 +57,24 @@ void cImagePNG::Progress(double percent, std::string_view phase) {
   if (mProgress != nullptr && !mProgress(this, percent)) error_raise(errProgressBreak, phase);
 }
 
+cImagePNG::cImagePNG(const cImagePNG& other, bool deep) : cImage(other, deep), rPNGOptions(other) {
+  if (other.mChunks == nullptr) return;
+  auto* list = static_cast<cPNG_Entry*>(other.mChunks->Clone());
+  // Raising here still destroys the cImage part, and with it the picture.
+  if (list == nullptr) error_raise(errNEnoughMem, "{mChunks.Clone}");
+  mChunks = list;
+  list->SetOwner(this);
+  if (other.mPresetPalette != nullptr && other.mPresetPalette == other.mChunks->PLTE()) mPresetPalette = list->PLTE();
+  if (other.mPresetTransparency != nullptr && other.mPresetTransparency == other.mChunks->tRNS()) {
+    mPresetTransparency = list->tRNS();
+  }
+}
+
 cImage* cImagePNG::Clone(bool deep, cImage* into) {
-  cImagePNG* made = nullptr;
-  cImage* copy = guarded(this, static_cast<cImage*>(nullptr), [&]() -> cImage* {
-    auto* to = into == nullptr ? (made = new cImagePNG(mProgress)) : dynamic_cast<cImagePNG*>(into);
-    if (to == nullptr) error_raise_check(errPreCondition, "{into<>cImagePNG}");
-    if (to == this) error_raise_check(errPreCondition, "{into=Self}");
-    delete to->mChunks;
-    to->mChunks = nullptr;
-    to->mPresetPalette = nullptr;
-    to->mPresetTransparency = nullptr;
-    if (mChunks != nullptr) {
-      auto* list = static_cast<cPNG_Entry*>(mChunks->Clone());
-      if (list == nullptr) error_raise(errNEnoughMem, "{mChunks.Clone}");
-      to->mChunks = list;
-      list->SetOwner(to);
-      if (mPresetPalette != nullptr && mPresetPalette == mChunks->PLTE()) to->mPresetPalette = list->PLTE();
-      if (mPresetTransparency != nullptr && mPresetTransparency == mChunks->tRNS()) {
-        to->mPresetTransparency = list->tRNS();
-      }
-    }
-    to->mProgress = mProgress;
-    to->mSkipSignatureRead = mSkipSignatureRead;
-    to->mKeepChunks = mKeepChunks;
-    to->mBlendBackground = mBlendBackground;
-    to->mSkipSignatureWrite = mSkipSignatureWrite;
-    to->mNoFilter = mNoFilter;
-    to->mLevel = mLevel;
-    to->mBackgroundRed = mBackgroundRed;
-    to->mBackgroundGreen = mBackgroundGreen;
-    to->mBackgroundBlue = mBackgroundBlue;
-    if (cImage::Clone(deep, to) == nullptr) error_raise(errNEnoughMem, "{inherited Clone}");
-    return to;
+  return guarded(this, static_cast<cImage*>(nullptr), [&]() -> cImage* {
+    CheckCloneTarget(into);
+    return new cImagePNG(*this, deep);
   });
-  if (copy == nullptr) delete made;
-  return copy;
 }
 
 // ---- reading ----

@@ -51,7 +51,22 @@ std::unique_ptr<pmk::cExceptionString> error_message_png(int32_t code);
 // Raises a PNG code with the module's message function.
 [[noreturn]] void png_raise(int32_t code, std::string_view phase, std::string_view more = {});
 
-class cImagePNG : public cImage {
+// The options of the PNG codec, which a copy takes over as they are; the defaults are what every caller
+// of the system uses except rnd::image_load_file, which switches the blend off.
+struct rPNGOptions {
+  tImageProgress mProgress = nullptr;
+  uint8_t mSkipSignatureRead = 0;
+  uint8_t mKeepChunks = 0;
+  uint8_t mBlendBackground = 1;       // colours of alpha pixels move towards the bKGD colour
+  uint8_t mSkipSignatureWrite = 0;
+  uint8_t mNoFilter = 0;
+  int32_t mLevel = 1;                 // zlib level of SaveFrom
+  int32_t mBackgroundRed = 0;         // overrides of the bKGD channels; 0 = the file's
+  int32_t mBackgroundGreen = 0;
+  int32_t mBackgroundBlue = 0;
+};
+
+class cImagePNG : public cImage, public rPNGOptions {
  public:
   explicit cImagePNG(tImageProgress progress = nullptr);
   ~cImagePNG() override;
@@ -61,18 +76,7 @@ class cImagePNG : public cImage {
   bool Open(pmk::cFlow* flow) override;
   bool SaveFrom(pmk::cFlow* flow, cImage* from) override;
 
-  // Options; the defaults are what every caller of the system uses.
   cPNG_Entry* mChunks = nullptr;        // the chunks of the last Open (with mKeepChunks) or failed run
-  tImageProgress mProgress = nullptr;
-  uint8_t mSkipSignatureRead = 0;
-  uint8_t mKeepChunks = 0;
-  uint8_t mBlendBackground = 1;
-  uint8_t mSkipSignatureWrite = 0;
-  uint8_t mNoFilter = 0;
-  int32_t mLevel = 1;                   // zlib level of SaveFrom
-  int32_t mBackgroundRed = 0;           // overrides of the bKGD channels; 0 = the file's
-  int32_t mBackgroundGreen = 0;
-  int32_t mBackgroundBlue = 0;
   cPNG_PLTE* mPresetPalette = nullptr;  // not owned: used when the stream has no PLTE
   cPNG_tRNS* mPresetTransparency = nullptr;
   cBitmap* mSaveBitmap = nullptr;       // the bitmap SaveFrom is writing
@@ -83,6 +87,10 @@ class cImagePNG : public cImage {
   void Progress(double percent, std::string_view phase);
 
  protected:
+  // The copy Clone makes: the picture as cImage copies it, the options as they are, the chunk list
+  // cloned with its chunks owned by the copy; the presets follow only when they were the list's own
+  // chunks. Raises when a copy fails.
+  cImagePNG(const cImagePNG& other, bool deep);
   // The picture of a PNG or JNG stream, width × height from its header (302 "{dx or dy = 0}",
   // "{dx or dy > 2^31-1}"): 32-bit in the screen's channel order with alpha, else the screen's format;
   // its background the bKGD colour when the stream has one, its transparent colour the given one.

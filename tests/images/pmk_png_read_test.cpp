@@ -481,6 +481,16 @@ TEST(PngRead, RowsADamagedStreamNeverReachedGetTheBackground) {
     EXPECT_FALSE(open_png(image, signature() + ihdr(2, 3, 8, 0) + bkgd + chunk("IDAT", unfinished("")) + iend()));
     EXPECT_FALSE(image.IsOpened());
   }
+  {
+    // A few dozen bytes claiming 16384 × 16384 RGBA (1 GiB of picture): refused without a picture, and
+    // (as nothing is filled up front) without writing the gigabyte.
+    cImagePNG image;
+    const std::string bomb = signature() + ihdr(16384, 16384, 8, 6) + chunk("IDAT", unfinished(bytes({0, 1, 2, 3}))) + iend();
+    EXPECT_LT(bomb.size(), 90u);
+    EXPECT_FALSE(open_png(image, bomb));
+    EXPECT_EQ(log_lines(image).front(), "305 {chnk.ch_type<>cnCT_IDAT}");
+    EXPECT_FALSE(image.IsOpened());
+  }
 }
 
 TEST(PngRead, OnlyDecodedRowsTouchThePicturesMemory) {

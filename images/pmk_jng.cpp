@@ -184,26 +184,16 @@ void cImageJNG::ReadJNG(cFlow* flow) {
       reader.Skip(header);
       continue;
     }
+    // The other chunks as PNG reads them: the JHDR is critical, so it is read or refused, never dropped.
     cJNG_JHDR* made = png_type_is(header, "JHDR") ? new cJNG_JHDR(this, header) : nullptr;
-    rPNG_Header added = header;
-    rPNG_Entry* entry = mChunks->AddChunk(added, this, flags, nullptr, made);
-    if (entry == nullptr) png_raise(errPNGInvalidChunkType, "{mChunks.AddChunk}");
-    if (made != nullptr) JHDR = made;
-    if (entry->cobj != nullptr) {
-      const uint8_t* data = reader.ReadData(header);
-      if (!entry->cobj->LoadChunk(flow, data, int32_t(header.dt_size), header)) {
-        png_raise(errPNGLoadChunkFailed, "{entry.cobj.LoadChunk}");
-      }
-      if (made != nullptr) {
-        // The derived PNG header, as an IHDR entry of the list.
-        rPNG_Header h{0, {}};
-        rPNG_Entry* e = mChunks->AddChunk(h, this, rPNG_Flags{}, "IHDR", nullptr);
-        if (e == nullptr) png_raise(errPNGInvalidChunkType, "{mChunks.AddChunk}");
-        made->Derive(*static_cast<cPNG_IHDR*>(e->cobj));
-      }
-    } else {
-      if (flags.ancillary == 0) png_raise(errPNGUnknownCriticalChunk, "{not flags.ancillary}");
-      reader.Skip(header);
+    ReadChunk(reader, header, flags, made);
+    if (made != nullptr) {
+      JHDR = made;  // only now: the list owns it (a failed AddChunk frees it and raises)
+      // The derived PNG header, as an IHDR entry of the list.
+      rPNG_Header h{0, {}};
+      rPNG_Entry* e = mChunks->AddChunk(h, this, rPNG_Flags{}, "IHDR", nullptr);
+      if (e == nullptr) png_raise(errPNGInvalidChunkType, "{mChunks.AddChunk}");
+      made->Derive(*static_cast<cPNG_IHDR*>(e->cobj));
     }
     if (png_type_is(header, "IEND")) break;
   }

@@ -143,31 +143,33 @@ void cImagePNG::ReadStream(cFlow* flow) {
   }
 }
 
-void cImagePNG::ReadChunk(cChunkReader& reader, const rPNG_Header& header, const rPNG_Flags& flags) {
+rPNG_Entry* cImagePNG::ReadChunk(cChunkReader& reader, const rPNG_Header& header, const rPNG_Flags& flags,
+                                  cPNG_Chunk* object) {
   // Ancillary chunks are extras a picture can be shown without: once the header is known, one that is
   // damaged or repeated is dropped with a warning instead of refusing the picture. Before the header
   // the stream is not a PNG as it should begin, and critical chunks are never optional.
   const bool droppable = flags.ancillary != 0 && mChunks->IHDR() != nullptr;
   const std::string type(reinterpret_cast<const char*>(header.ch_type), 4);
   rPNG_Header added = header;
-  rPNG_Entry* entry = mChunks->AddChunk(added, this, flags, nullptr, nullptr);
+  rPNG_Entry* entry = mChunks->AddChunk(added, this, flags, nullptr, object);
   if (entry == nullptr) {
     if (!droppable) png_raise(errPNGInvalidChunkType, "{entry=NIL}");
     reader.ReadData(header);
     log_warning(this, [&] { png_raise(errPNGInvalidChunkType, "[warning] {" + type + " again}"); });
-    return;
+    return nullptr;
   }
   if (entry->cobj == nullptr) {
     if (flags.ancillary == 0) png_raise(errPNGUnknownCriticalChunk, "{not flags.ancillary}");
     reader.Skip(header);
-    return;
+    return entry;
   }
   const uint8_t* data = reader.ReadData(header);
-  if (entry->cobj->LoadChunk(reader.Flow(), data, int32_t(header.dt_size), header)) return;
+  if (entry->cobj->LoadChunk(reader.Flow(), data, int32_t(header.dt_size), header)) return entry;
   if (!droppable) png_raise(errPNGLoadChunkFailed, "{entry.cobj.LoadChunk}");
   // The chunk's own error is in the log already; the warning names the chunk that went.
   mChunks->DeleteLast();
   log_warning(this, [&] { png_raise(errPNGLoadChunkFailed, "[warning] {" + type + " dropped}"); });
+  return nullptr;
 }
 
 void cImagePNG::ReadImage(cChunkReader& reader, const rPNG_Header& header) {

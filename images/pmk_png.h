@@ -97,11 +97,16 @@ class cImagePNG : public cImage, public rPNGOptions {
   // With fill every pixel starts in the transparent colour (when set) or the background; without, the
   // pixels are left for a decoder that writes each one.
   void MakePicture(uint32_t width, uint32_t height, bool alpha, tColor transparent, bool fill);
+  // One chunk other than image data, whose header was just read, into the chunk list (object: the
+  // chunk object of a type the list does not make, which the list then owns). Answers its entry, or
+  // nil for a damaged or repeated ancillary chunk that was dropped with a warning (once the header is
+  // known; before it, and for critical chunks, those raise). An unknown ancillary chunk is listed
+  // without an object and skipped unchecked.
+  rPNG_Entry* ReadChunk(cChunkReader& reader, const rPNG_Header& header, const rPNG_Flags& flags,
+                        cPNG_Chunk* object = nullptr);
 
  private:
   void ReadStream(pmk::cFlow* flow);
-  // One chunk other than image data, whose header was just read.
-  void ReadChunk(cChunkReader& reader, const rPNG_Header& header, const rPNG_Flags& flags);
   // The first image data chunk, whose header was just read: makes the picture and decodes it.
   void ReadImage(cChunkReader& reader, const rPNG_Header& header);
   void WriteStream(pmk::cFlow* flow, cImage* from);

@@ -1,7 +1,7 @@
 // Fuzz target: a PNG stream read by cImagePNG::Open. Every damaged stream must end in an error code
 // without reading outside its buffers; a stream it accepts is written again by SaveFrom and read back.
 // Pictures whose header claims more than 4 million pixels are skipped: reading them is bounded by the
-// bitmap limit, but filling such pictures would only slow the search down.
+// bitmap limit, but decoding (or, when damaged, filling) such pictures would only slow the search down.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -113,6 +113,14 @@ bool cBitmap::Create(int32_t width, int32_t height) {
   });
 }
 
+bool cBitmap::CreateUnfilled(int32_t width, int32_t height) {
+  return guarded(this, [&] {
+    if (width != 0) mWidth = width;
+    if (height != 0) mHeight = height;
+    Allocate(false);
+  });
+}
+
 void cBitmap::Allocate(bool fill) {
   if (IsOpened()) error_raise(errInvariant, "{IsOpened}");
   if (mWidth < 1) mWidth = 1;

@@ -72,6 +72,9 @@ class cBitmap : public pmk::cException {
   // A nonzero width or height replaces the stored one; a value below 1 becomes 1. Refuses sizes
   // beyond cnBitmapMaxSide or cnBitmapMaxBytes with 279. Destroys the palette; counters 0.
   virtual bool Create(int32_t width, int32_t height);
+  // Create without the fill, for a decoder that writes every pixel itself (and fills what a damaged
+  // stream leaves unwritten): pages of rows not decoded yet are not touched.
+  bool CreateUnfilled(int32_t width, int32_t height);
   // Frees the pixels and the palette; size and format stay.
   virtual bool Close();
   virtual bool IsOpened() const { return mData != nullptr; }

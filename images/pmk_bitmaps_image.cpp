@@ -57,10 +57,31 @@ bool cBitmapFrame::WriteEntries(const void*, uint32_t, cFlow*) { return false; }
 
 // ---- cImage ----
 
-cImage::cImage(int32_t width, int32_t height, tColor background)
-    : mWidth(width == 0 ? 1 : width),
-      mHeight(height == 0 ? 1 : height),
-      mBackgroundColor(background == rgb_none ? rgb_black : background) {}
+cImage::cImage(int32_t width, int32_t height, tColor background) {
+  mWidth = width == 0 ? 1 : width;
+  mHeight = height == 0 ? 1 : height;
+  mBackgroundColor = background == rgb_none ? rgb_black : background;
+}
+
+cImage::cImage(const cImage& other, bool deep) : rImageSettings(other) {
+  if (other.mFrames != nullptr) {
+    other.mFrames->deep = deep ? 1 : 0;
+    mFrames = static_cast<cBitmapFrame*>(other.mFrames->Clone());
+    if (mFrames == nullptr) error_raise(errPMKCall, "{mFrames.Clone}");
+  }
+  if (other.mCommonImageSpace != nullptr) {
+    mCommonImageSpace = deep ? other.mCommonImageSpace->Clone(0, 0, bmResize) : other.mCommonImageSpace->AddRef();
+    if (mCommonImageSpace == nullptr) {
+      DropPicture();  // a constructor that raises runs no destructor
+      error_raise(errInvariant, "{copy.mCommonImageSpace=NIL}");
+    }
+  }
+}
+
+void cImage::CheckCloneTarget(const cImage* into) const {
+  if (into == this) error_raise_check(errPreCondition, "{into=Self}");
+  if (into != nullptr) error_raise_check(errPreCondition, "{into<>NIL}");
+}
 
 cImage::~cImage() { DropPicture(); }
 
@@ -79,32 +100,10 @@ int32_t cImage::FramesCount() const {
 }
 
 cImage* cImage::Clone(bool deep, cImage* into) {
-  cImage* made = nullptr;
-  cImage* copy = guarded(this, static_cast<cImage*>(nullptr), [&] {
-    if (into == this) error_raise_check(errPreCondition, "{into=Self}");
-    cImage* to = into;
-    if (to == nullptr) to = made = new cImage();
-    to->DropPicture();
-    to->mFrameIndex = mFrameIndex;
-    to->mWidth = mWidth;
-    to->mHeight = mHeight;
-    to->mOptions = mOptions;
-    to->mBackgroundColor = mBackgroundColor;
-    to->mImageWidth = mImageWidth;
-    to->mImageHeight = mImageHeight;
-    if (mFrames != nullptr) {
-      mFrames->deep = deep ? 1 : 0;
-      to->mFrames = static_cast<cBitmapFrame*>(mFrames->Clone());
-      if (to->mFrames == nullptr) error_raise(errPMKCall, "{mFrames.Clone}");
-    }
-    if (mCommonImageSpace != nullptr) {
-      to->mCommonImageSpace = deep ? mCommonImageSpace->Clone(0, 0, bmResize) : mCommonImageSpace->AddRef();
-      if (to->mCommonImageSpace == nullptr) error_raise(errInvariant, "{copy.mCommonImageSpace=NIL}");
-    }
-    return to;
+  return guarded(this, static_cast<cImage*>(nullptr), [&]() -> cImage* {
+    CheckCloneTarget(into);
+    return new cImage(*this, deep);
   });
-  if (copy == nullptr) delete made;
-  return copy;
 }
 
 bool cImage::Open(cFlow*) {
@@ -126,13 +125,15 @@ cBitmap* cImage::SaveSource(cFlow* flow, cImage* from, std::string_view order_ph
   return source;
 }
 
-void cImage::NewPicture(uint8_t kind, tColor transparent) {
+void cImage::NewPicture(uint8_t kind, tColor transparent, bool fill) {
   if (IsOpened()) error_raise(errInvariant, "{IsOpened}");
   auto picture = std::make_unique<cBitmap>(mWidth, mHeight, kind);
   bitmap_check_size(picture->Width(), picture->Height(), *picture->PixelGeometry());
   picture->SetBackgroundColor(mBackgroundColor);
   picture->SetTransparentColor(transparent);
-  if (!picture->Create(0, 0)) error_raise(errPMKCall, "{mCommonImageSpace.Create}");
+  if (!(fill ? picture->Create(0, 0) : picture->CreateUnfilled(0, 0))) {
+    error_raise(errPMKCall, "{mCommonImageSpace.Create}");
+  }
   mCommonImageSpace = picture.release();
   mFrameIndex = 1;
   mImageWidth = mCommonImageSpace->Width();

@@ -52,16 +52,28 @@ class cBitmapFrame : public pmk::cArray {
 // A codec's progress routine: (the image, percent 0..100); false stops the operation with 297.
 using tImageProgress = bool (*)(pmk::cBase* sender, double percent);
 
-class cImage : public pmk::cException {
+// What an image's copy takes over as it is: the frame shown, the presented and the canvas size, the
+// background and the options.
+struct rImageSettings {
+  int32_t mFrameIndex = -1;
+  int32_t mWidth = 1;
+  int32_t mHeight = 1;
+  tColor mBackgroundColor = rgb_black;
+  int32_t mImageWidth = 0;
+  int32_t mImageHeight = 0;
+  uint8_t mOptions = 2;
+};
+
+class cImage : public pmk::cException, protected rImageSettings {
  public:
   // Width and height 0 become 1, background 0 becomes opaque black. Codecs construct it with (0, 0, 0).
   cImage(int32_t width = 0, int32_t height = 0, tColor background = rgb_none);
   ~cImage() override;
   bool Identify(int32_t id) const override;
 
-  // Copies the image's state into `into` (or a new plain cImage): the frame list is copied, the picture
-  // cloned when deep and shared otherwise. Nil on failure (logged here). A codec overrides it to make an
-  // instance of its own class with the same settings and passes that as `into`.
+  // A new image of the same class through its copy constructor: the settings copied, the frame list
+  // copied, the picture cloned when deep and shared otherwise. Nil on failure (logged here). `into` must
+  // be nil (279 "{into=Self}" for the image itself, "{into<>NIL}" for another): a copy is always new.
   virtual cImage* Clone(bool deep, cImage* into = nullptr);
   // Codec contract: 281 "{IsOpened}", 279 "{flow=NIL}", "{not flow.IsOpened}"; read the size into
   // mWidth and mHeight, make the picture with NewPicture(kind), decode rows through Row, RowBytes,
@@ -100,11 +112,18 @@ class cImage : public pmk::cException {
   cBitmapFrame* Frames() const { return mFrames; }
 
  protected:
+  // The copy Clone makes: settings as they are, the frame list copied (its originals shared, or cloned
+  // when deep), the picture cloned when deep and shared otherwise. Raises when a copy fails, keeping
+  // nothing. A codec's copy constructor adds its own options on top.
+  cImage(const cImage& other, bool deep);
+  // Clone's check of its target: nil is the only one it takes.
+  void CheckCloneTarget(const cImage* into) const;
   // For codecs inside their guarded Open: makes mCommonImageSpace of mWidth × mHeight in the working
-  // kind with the background colour (and transparent colour unless rgb_none) and allocates it; frame
-  // index 1 and the canvas mWidth × mHeight. Raises on failure, leaving no picture: 281 "{IsOpened}",
-  // 279 for a size beyond the bitmap limits (bitmap_check_size), 287 "{mCommonImageSpace.Create}".
-  void NewPicture(uint8_t kind, tColor transparent = rgb_none);
+  // kind with the background colour (and transparent colour unless rgb_none) and allocates it, filled
+  // with the background unless the codec writes every pixel itself (fill false); frame index 1 and the
+  // canvas mWidth × mHeight. Raises on failure, leaving no picture: 281 "{IsOpened}", 279 for a size
+  // beyond the bitmap limits (bitmap_check_size), 287 "{mCommonImageSpace.Create}".
+  void NewPicture(uint8_t kind, tColor transparent = rgb_none, bool fill = true);
   // Frees the frame list and releases the picture.
   void DropPicture();
   // For codecs inside their guarded SaveFrom: checks the flow and the picture to save and answers the
@@ -114,14 +133,7 @@ class cImage : public pmk::cException {
                              std::string_view order_phase = "{from.Bitmap.Order=NIL}");
 
   cBitmapFrame* mFrames = nullptr;
-  int32_t mFrameIndex = -1;
-  int32_t mWidth = 1;
-  int32_t mHeight = 1;
   cBitmap* mCommonImageSpace = nullptr;
-  tColor mBackgroundColor = rgb_black;
-  int32_t mImageWidth = 0;
-  int32_t mImageHeight = 0;
-  uint8_t mOptions = 2;
 
  private:
   void ComposeFrame(rBitmapFrame* at);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -232,18 +233,15 @@ void color_names_destroy() {
 
 bool color_find_by_name(rColorFind* found, std::string_view name, std::string_view family) {
   if (gPMKColors == nullptr) {
-    cColorNamesList* list = nullptr;
-    try {
+    // Not reported: the lookup answers false and the next one tries again.
+    gPMKColors = guarded_answer(static_cast<cColorNamesList*>(nullptr), [] {
       cMemoryFlow flow = cMemoryFlow::CreateFrom(cnl_block, cnl_block_size);
       if (!flow.Open()) error_raise(errPMKCall, "{memf.Open}");
-      list = new cColorNamesList();
+      auto list = std::make_unique<cColorNamesList>();
       if (!list->Open(&flow)) error_raise(errPMKCall, "{gPMKColors.Open}");
-    } catch (const std::exception&) {
-      // Not reported: the lookup answers false and the next one tries again.
-      delete list;
-      return false;
-    }
-    gPMKColors = list;
+      return list.release();
+    });
+    if (gPMKColors == nullptr) return false;
   }
   return gPMKColors->Find(found, name, family);
 }

@@ -25,24 +25,18 @@ void pmk_jng_startup() {
   class_id_new(id_cImageJNG);
 }
 
+namespace {
+IMG_ERROR_TABLE(kJngErrors, IMG_JNG_ERRORS);
+}  // namespace
+
 std::unique_ptr<cExceptionString> error_message_jng(int32_t code) {
-  static constexpr pmk::rErrorText kRows[] = {
-      {"errJNGJHDRNotFirst", "JHDR chunk is not first."},
-      {"errJNGMultipleJHDR", "Multiple occurences of JHDR chunk is not allowed."},
-      {"errJNGBuildBitmap", "Failed to initialize the internal bitmap."},
-      {"errJNGReadingJPEG", "Failed reading internal JPEG stream."},
-      {"errJNGJHDRNotFound", "JHDR chunk not found."},
-      {"errJNGInvalidCType", "Encountered invalid Color Type."},
-      {"errJNGInvalidDepth", "Encountered invalid Bit Depth."},
-  };
-  return pmk::error_message_from_table(code, errJNGJHDRNotFirst, kRows, error_message_jng);
+  return error_message_from_table(code, errJNGJHDRNotFirst, kJngErrors.texts, error_message_jng);
 }
 
 void jng_raise(int32_t code, std::string_view phase) { error_raise_unit(code, error_message_jng, phase); }
 
 namespace {
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 void put32(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v >> 24);
   p[1] = uint8_t(v >> 16);
@@ -50,63 +44,11 @@ void put32(uint8_t* p, uint32_t v) {
   p[3] = uint8_t(v);
 }
 
-void read_exact(cFlow* flow, void* buffer, int32_t n, const char* phase) {
-  if (n > 0 && (!flow->Read(buffer, n) || flow->LastIO() != n)) png_raise(errPNGFlowCorrupted, phase);
-}
-
-void skip(cFlow* flow, int64_t count, const char* phase) {
-  if (!flow->Seek(flow->Curr() + count)) error_raise(errPMKCall, phase);
-}
-
-// Reads a chunk header; a length beyond 2^31-1 cannot be a chunk of ours.
-rPNG_Header read_header(cFlow* flow, const char* phase) {
-  uint8_t head[8];
-  read_exact(flow, head, 8, phase);
-  rPNG_Header header{be32(head), {head[4], head[5], head[6], head[7]}};
-  if (header.dt_size > uint32_t(INT32_MAX)) png_raise(errPNGInvalidChunkSize, "{dt_size>2^31-1}");
-  return header;
-}
-
 std::string zlib_text(const char* what, const z_stream& z) {
   return std::string("{") + what + ":" + (z.msg != nullptr ? z.msg : "") + "}";
 }
 
 }  // namespace
-
-// The one read block of an Open: it grows to the longest chunk read, with the PNG reader's limits (no
-// larger than the flow, nor than cnSafeBlock × cnPNG_MAXSAFE), so that a length from the file cannot
-// make it allocate what the file cannot hold.
-struct cImageJNG::rReadBuffer {
-  std::vector<uint8_t> bytes;
-  int64_t flow_size = -1;
-
-  uint8_t* Ensure(int64_t length) {
-    if (!bytes.empty() && length <= int64_t(bytes.size())) return bytes.data();
-    int64_t aloc = bytes.empty() ? (flow_size >= 0 ? std::min<int64_t>(flow_size, cnSafeBlock) : cnSafeBlock)
-                                 : int64_t(bytes.size());
-    aloc = std::max<int64_t>({aloc, length, 1});
-    if (flow_size >= 0 && aloc > flow_size) png_raise(errPNGInvalidChunkSize, "{aloc>flow.Size}");
-    if (aloc > int64_t(cnSafeBlock) * cnPNG_MAXSAFE) {
-      png_raise(errPNGTooBigMemRequirement, "{aloc>cnSafeBlock*cnPNG_MAXSAFE}");
-    }
-    std::vector<uint8_t>().swap(bytes);
-    bytes.resize(size_t(aloc));
-    return bytes.data();
-  }
-
-  // Reads the chunk's data and CRC into the block and checks the CRC.
-  const uint8_t* ReadData(cFlow* flow, const rPNG_Header& header, const char* phase) {
-    const auto length = int32_t(header.dt_size);
-    uint8_t* data = Ensure(length);
-    read_exact(flow, data, length, phase);
-    uint8_t stored[4];
-    read_exact(flow, stored, 4, phase);
-    uint32_t crc = crc32_update(0xFFFFFFFFu, header.ch_type, 4);
-    if (length > 0) crc = crc32_update(crc, data, length);
-    if (be32(stored) != ~crc) png_raise(errPNGInvalidCRC, "{lcrc<>ccrc}");
-    return data;
-  }
-};
 
 // ---- cJNG_JHDR ----
 
@@ -160,22 +102,18 @@ cImageJNG::~cImageJNG() = default;
 
 bool cImageJNG::Identify(int32_t id) const { return id == id_cImageJNG || cImagePNG::Identify(id); }
 
+cImageJNG::cImageJNG(const cImageJNG& other, bool deep)
+    : cImagePNG(other, deep), mDCTMethod(other.mDCTMethod), mQuality(other.mQuality) {
+  for (uint32_t i = 1; mChunks != nullptr && i <= mChunks->Count(); ++i) {
+    if (auto* j = dynamic_cast<cJNG_JHDR*>(mChunks->Entry(i)->cobj); j != nullptr) JHDR = j;
+  }
+}
+
 cImage* cImageJNG::Clone(bool deep, cImage* into) {
-  cImageJNG* made = nullptr;
-  cImage* copy = guarded(this, static_cast<cImage*>(nullptr), [&]() -> cImage* {
-    auto* to = into == nullptr ? (made = new cImageJNG(mProgress)) : dynamic_cast<cImageJNG*>(into);
-    if (to == nullptr) error_raise_check(errPreCondition, "{into<>cImageJNG}");
-    if (cImagePNG::Clone(deep, to) == nullptr) error_raise(errNEnoughMem, "{inherited Clone}");
-    to->JHDR = nullptr;
-    for (uint32_t i = 1; to->mChunks != nullptr && i <= to->mChunks->Count(); ++i) {
-      if (auto* j = dynamic_cast<cJNG_JHDR*>(to->mChunks->Entry(i)->cobj); j != nullptr) to->JHDR = j;
-    }
-    to->mDCTMethod = mDCTMethod;
-    to->mQuality = mQuality;
-    return to;
+  return guarded(this, static_cast<cImage*>(nullptr), [&]() -> cImage* {
+    CheckCloneTarget(into);
+    return new cImageJNG(*this, deep);
   });
-  if (copy == nullptr) delete made;
-  return copy;
 }
 
 void cImageJNG::SendProgress(double& last, int64_t done, int64_t total, std::string_view phase) {
@@ -197,21 +135,9 @@ bool cImageJNG::Open(cFlow* flow) {
 void cImageJNG::BuildBitmap() {
   if (JHDR == nullptr) jng_raise(errJNGJHDRNotFound, "{JHDR=NIL}");
   const rJNG_JHDR& h = JHDR->mData;
-  if (h.width == 0 || h.height == 0) png_raise(errPNGInvalidImageDims, "{dx or dy = 0}");
-  if (h.width > uint32_t(INT32_MAX) || h.height > uint32_t(INT32_MAX)) {
-    png_raise(errPNGInvalidImageDims, "{dx or dy > 2^31-1}");
-  }
-  const bool alpha = h.ctype == 12 || h.ctype == 14;
-  const uint8_t kind = alpha ? (screen_pixel_format() == px24RGB ? kind32RGBA : kind32BGRA) : kindScreen;
-  mWidth = int32_t(h.width);
-  mHeight = int32_t(h.height);
   const cPNG_tRNS* trns = mChunks->tRNS();
-  const cPNG_bKGD* bkgd = mChunks->bKGD();
-  NewPicture(kind, trns != nullptr ? trns->Color() : rgb_none);
-  cBitmap* picture = mCommonImageSpace;
-  if (bkgd != nullptr && bkgd->Color() != rgb_none) picture->SetBackgroundColor(bkgd->Color());
-  const tColor c = picture->TransparentColor() != rgb_none ? picture->TransparentColor() : picture->BackgroundColor();
-  if (c != rgb_none && c != rgb_black && !picture->Clear(c, -1, 0, nullptr)) error_raise(errPMKCall, "{Bitmap.Clear}");
+  // Colour and alpha come from two streams that may each be missing: the picture starts filled.
+  MakePicture(h.width, h.height, h.ctype == 12 || h.ctype == 14, trns != nullptr ? trns->Color() : rgb_none, true);
 }
 
 void cImageJNG::ReadJNG(cFlow* flow) {
@@ -224,74 +150,50 @@ void cImageJNG::ReadJNG(cFlow* flow) {
   } else {
     mChunks = new cPNG_Entry();
   }
-  rReadBuffer buffer;
-  buffer.flow_size = flow->Size();
-  if (mSkipSignatureRead == 0) {
-    uint8_t signature[8];
-    read_exact(flow, signature, 8, "{flow.Read}");
-    if (std::memcmp(signature, cnJNG_Signature, 8) != 0) error_raise(errInvariant, "{jngh<>cnJNG_Signature}");
-  }
+  cChunkReader reader(flow);
+  if (mSkipSignatureRead == 0) reader.ReadSignature(cnJNG_Signature, "{jngh<>cnJNG_Signature}");
   Progress(0.0, "{cImageJNG.Open}");
   bool alpha_read = false, colour_read = false;
   for (;;) {
-    const rPNG_Header header = read_header(flow, "{flow.Read}");
+    const rPNG_Header header = reader.ReadHeader();
     rPNG_Flags flags;
     if (!png_check_type(header, flags)) png_raise(errPNGInvalidChunkType, "{CheckType}");
-    const int64_t length = header.dt_size;
     if (png_type_is(header, "JHDR") && mChunks->Count() > 0) jng_raise(errJNGJHDRNotFirst, "{mChunks.Count>0}");
     const bool idat = png_type_is(header, "IDAT");
     const bool jdat = png_type_is(header, "JDAT");
     if ((idat && !alpha_read) || (jdat && !colour_read)) {
       // Each decoder reads on through the chunks that follow; the loop goes on after this chunk.
-      const int64_t after = flow->Curr() + length + 4;
-      skip(flow, -8, "{flow.Seek}");
+      const int64_t after = flow->Curr() + int64_t(header.dt_size) + 4;
+      if (!flow->Seek(flow->Curr() - 8)) error_raise(errPMKCall, "{flow.Seek}");
       if (mCommonImageSpace == nullptr) {
-        try {
-          BuildBitmap();
-        } catch (const std::exception& e) {
-          exception_log(&e, this);
-          jng_raise(errJNGBuildBitmap, "{BuildBitmap}");
-        }
+        guarded_reraise(this, [&] { BuildBitmap(); }, [] { jng_raise(errJNGBuildBitmap, "{BuildBitmap}"); });
       }
-      try {
-        if (idat) {
-          alpha_read = true;
-          DecodeAlpha(flow, buffer);
-        } else {
-          colour_read = true;
-          DecodeJPEG(flow, buffer);
-        }
-      } catch (const std::exception& e) {
-        exception_log(&e, this);
-        jng_raise(errJNGReadingJPEG, idat ? "{IDAT.LoadChunk}" : "{JDAT.LoadChunk}");
+      if (idat) {
+        alpha_read = true;
+        guarded_reraise(this, [&] { DecodeAlpha(reader); },
+                        [] { jng_raise(errJNGReadingJPEG, "{IDAT.LoadChunk}"); });
+      } else {
+        colour_read = true;
+        guarded_reraise(this, [&] { DecodeJPEG(reader); },
+                        [] { jng_raise(errJNGReadingJPEG, "{JDAT.LoadChunk}"); });
       }
       if (!flow->Seek(after)) error_raise(errPMKCall, "{flow.Seek}");
       continue;
     }
     if (idat || jdat || png_type_is(header, "JDAA") || png_type_is(header, "JSEP")) {
-      skip(flow, length + 4, "{flow.Seek}");
+      reader.Skip(header);
       continue;
     }
+    // The other chunks as PNG reads them: the JHDR is critical, so it is read or refused, never dropped.
     cJNG_JHDR* made = png_type_is(header, "JHDR") ? new cJNG_JHDR(this, header) : nullptr;
-    rPNG_Header added = header;
-    rPNG_Entry* entry = mChunks->AddChunk(added, this, flags, nullptr, made);
-    if (entry == nullptr) png_raise(errPNGInvalidChunkType, "{mChunks.AddChunk}");
-    if (made != nullptr) JHDR = made;
-    if (entry->cobj != nullptr) {
-      const uint8_t* data = buffer.ReadData(flow, header, "{flow.Read}");
-      if (!entry->cobj->LoadChunk(flow, length > 0 ? data : nullptr, int32_t(length), header)) {
-        png_raise(errPNGLoadChunkFailed, "{entry.cobj.LoadChunk}");
-      }
-      if (made != nullptr) {
-        // The derived PNG header, as an IHDR entry of the list.
-        rPNG_Header h{0, {}};
-        rPNG_Entry* e = mChunks->AddChunk(h, this, rPNG_Flags{}, "IHDR", nullptr);
-        if (e == nullptr) png_raise(errPNGInvalidChunkType, "{mChunks.AddChunk}");
-        made->Derive(*static_cast<cPNG_IHDR*>(e->cobj));
-      }
-    } else {
-      if (flags.ancillary == 0) png_raise(errPNGUnknownCriticalChunk, "{not flags.ancillary}");
-      skip(flow, length + 4, "{flow.Seek}");
+    ReadChunk(reader, header, flags, made);
+    if (made != nullptr) {
+      JHDR = made;  // only now: the list owns it (a failed AddChunk frees it and raises)
+      // The derived PNG header, as an IHDR entry of the list.
+      rPNG_Header h{0, {}};
+      rPNG_Entry* e = mChunks->AddChunk(h, this, rPNG_Flags{}, "IHDR", nullptr);
+      if (e == nullptr) png_raise(errPNGInvalidChunkType, "{mChunks.AddChunk}");
+      made->Derive(*static_cast<cPNG_IHDR*>(e->cobj));
     }
     if (png_type_is(header, "IEND")) break;
   }
@@ -309,7 +211,7 @@ void cImageJNG::ReadJNG(cFlow* flow) {
   }
 }
 
-void cImageJNG::DecodeAlpha(cFlow* flow, rReadBuffer& buffer) {
+void cImageJNG::DecodeAlpha(cChunkReader& reader) {
   if (JHDR == nullptr) jng_raise(errJNGJHDRNotFound, "{cImageJNG(mPng).JHDR=NIL}");
   const rJNG_JHDR& h = JHDR->mData;
   if (h.acompr != 0) error_raise(errInvariant, "{cImageJNG(mPng).JHDR.mData.acompr<>0}");
@@ -318,6 +220,7 @@ void cImageJNG::DecodeAlpha(cFlow* flow, rReadBuffer& buffer) {
   cBitmap* picture = mCommonImageSpace;
   const int32_t width = picture->Width(), height = picture->Height();
   const int64_t row_bytes = (int64_t(width) * depth + 7) / 8;
+  // The filtered row being read and the row above it, alternating.
   std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(size_t(row_bytes) + 1, 0),
                                   std::vector<uint8_t>(size_t(row_bytes) + 1, 0)};
   rChannelOrder o{};
@@ -338,16 +241,16 @@ void cImageJNG::DecodeAlpha(cFlow* flow, rReadBuffer& buffer) {
     while (z.avail_out > 0) {
       if (stream_end) png_raise(errPNGLoadRow, "{Self.LoadRow}");
       if (z.avail_in == 0) {
-        const rPNG_Header header = read_header(flow, "{f.Read}");
+        const rPNG_Header header = reader.ReadHeader("{f.Read}");
         if (png_type_is(header, "JDAT")) {
-          skip(flow, int64_t(header.dt_size) + 4, "{f.Seek}");
+          reader.Skip(header);
           continue;
         }
         if (!png_type_is(header, "IDAT")) {
           png_raise(errPNGInvalidChunkType,
                     "{\"" + std::string(reinterpret_cast<const char*>(header.ch_type), 4) + "\"}");
         }
-        const uint8_t* data = buffer.ReadData(flow, header, "{f.Read}");
+        const uint8_t* data = reader.ReadData(header, "{f.Read}");
         if (header.dt_size == 0) continue;
         z.next_in = const_cast<uint8_t*>(data);
         z.avail_in = uInt(header.dt_size);
@@ -364,9 +267,9 @@ void cImageJNG::DecodeAlpha(cFlow* flow, rReadBuffer& buffer) {
   for (int32_t y = 0; y < height; ++y) {
     if (mProgress != nullptr) Progress(-99.99, "{cJNG_IDAT.LoadChunk}");
     uint8_t* cur = rows[y & 1].data();
-    const uint8_t* prev = rows[(y & 1) ^ 1].data();
+    const uint8_t* above = rows[(y & 1) ^ 1].data();
     inflate_row(cur, row_bytes + 1);
-    png_unfilter_row(cur, prev, int32_t(row_bytes), bpp);
+    png_unfilter_row(cur, above, int32_t(row_bytes), bpp);
     if (!has_alpha) continue;
     uint8_t* px = picture->Data() + int64_t(y) * picture->RowBytes() + o.a;
     const uint8_t* s = cur + 1;
@@ -381,8 +284,7 @@ namespace {
 // The JPEG data of a JNG: JDAT chunks in order, IDAT and JDAA between them skipped, any other chunk
 // ends it.
 struct rJdatReader {
-  cFlow* flow;
-  void* block;  // cImageJNG::rReadBuffer
+  cChunkReader* chunks;
   const uint8_t* held;
   int32_t held_count;
   bool ended;
@@ -390,20 +292,19 @@ struct rJdatReader {
 
 }  // namespace
 
-void cImageJNG::DecodeJPEG(cFlow* flow, rReadBuffer& buffer) {
+void cImageJNG::DecodeJPEG(cChunkReader& reader) {
   cBitmap* picture = mCommonImageSpace;
-  rJdatReader reader{flow, &buffer, nullptr, 0, false};
+  rJdatReader jdat{&reader, nullptr, 0, false};
   rJpegDecodeJob job{};
   job.read = [](void* context, uint8_t* out, int32_t capacity) -> int32_t {
     auto& r = *static_cast<rJdatReader*>(context);
-    auto& block = *static_cast<rReadBuffer*>(r.block);
     while (r.held_count == 0 && !r.ended) {
-      const rPNG_Header header = read_header(r.flow, "{mFlow.Read}");
+      const rPNG_Header header = r.chunks->ReadHeader("{mFlow.Read}");
       if (png_type_is(header, "JDAT")) {
-        r.held = block.ReadData(r.flow, header, "{mFlow.Read}");
+        r.held = r.chunks->ReadData(header, "{mFlow.Read}");
         r.held_count = int32_t(header.dt_size);
       } else if (png_type_is(header, "IDAT") || png_type_is(header, "JDAA")) {
-        skip(r.flow, int64_t(header.dt_size) + 4, "{mFlow.Seek}");
+        r.chunks->Skip(header);
       } else {
         r.ended = true;
       }
@@ -414,7 +315,7 @@ void cImageJNG::DecodeJPEG(cFlow* flow, rReadBuffer& buffer) {
     r.held_count -= n;
     return n;
   };
-  job.context = &reader;
+  job.context = &jdat;
   job.log = this;
   job.dct_method = mDCTMethod;
   job.picture = [picture](uint32_t width, uint32_t height) {
@@ -457,13 +358,13 @@ void cImageJNG::WriteJNG(cFlow* flow, cImage* from) {
   Progress(0.0, "{cImageJNG.SaveFrom}");
   if (!flow->Write(cnJNG_Signature, 8) || flow->LastIO() != 8) png_raise(errPNGFlowWrite, "{flow.Write}");
   if (!jhdr->SaveChunk(flow)) png_raise(errPNGSaveChunkFailed, "{entry.cobj.SaveChunk}");
-  try {
-    if (alpha) EncodeAlpha(flow, source);
-    EncodeJPEG(flow, source);
-  } catch (const std::exception& e) {
-    exception_log(&e, this);
-    png_raise(errPNGSaveChunkFailed, "{entry.cobj.SaveChunk}");
-  }
+  guarded_reraise(
+      this,
+      [&] {
+        if (alpha) EncodeAlpha(flow, source);
+        EncodeJPEG(flow, source);
+      },
+      [] { png_raise(errPNGSaveChunkFailed, "{entry.cobj.SaveChunk}"); });
   delete mChunks;
   mChunks = nullptr;
   JHDR = nullptr;

@@ -16,13 +16,18 @@ namespace img {
 
 inline constexpr uint8_t cnJNG_Signature[8] = {0x8B, 0x4A, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
-inline constexpr int32_t errJNGJHDRNotFirst = 299;
-inline constexpr int32_t errJNGMultipleJHDR = 300;  // named; a second JHDR fails as not first
-inline constexpr int32_t errJNGBuildBitmap = 301;
-inline constexpr int32_t errJNGReadingJPEG = 302;
-inline constexpr int32_t errJNGJHDRNotFound = 303;
-inline constexpr int32_t errJNGInvalidCType = 304;
-inline constexpr int32_t errJNGInvalidDepth = 305;
+// The module's codes: code, constant name, message text. Codes keep their values; a new one goes at the
+// end. 300 is named, but a second JHDR fails as not first.
+#define IMG_JNG_ERRORS(X)                                                           \
+  X(299, errJNGJHDRNotFirst, "JHDR chunk is not first.")                            \
+  X(300, errJNGMultipleJHDR, "Multiple occurences of JHDR chunk is not allowed.")   \
+  X(301, errJNGBuildBitmap, "Failed to initialize the internal bitmap.")            \
+  X(302, errJNGReadingJPEG, "Failed reading internal JPEG stream.")                 \
+  X(303, errJNGJHDRNotFound, "JHDR chunk not found.")                               \
+  X(304, errJNGInvalidCType, "Encountered invalid Color Type.")                     \
+  X(305, errJNGInvalidDepth, "Encountered invalid Bit Depth.")
+
+IMG_JNG_ERRORS(IMG_ERROR_CONSTANT)
 
 // Names and texts of 299..305; every other code as error_message_base.
 std::unique_ptr<pmk::cExceptionString> error_message_jng(int32_t code);
@@ -75,12 +80,15 @@ class cImageJNG : public cImagePNG {
   uint8_t mDCTMethod = 0;
   uint8_t mQuality = 85;
 
+ protected:
+  // The copy Clone makes: as cImagePNG's, with the JHDR found in the copied list.
+  cImageJNG(const cImageJNG& other, bool deep);
+
  private:
-  struct rReadBuffer;
   void ReadJNG(pmk::cFlow* flow);
   void BuildBitmap();
-  void DecodeAlpha(pmk::cFlow* flow, rReadBuffer& buffer);
-  void DecodeJPEG(pmk::cFlow* flow, rReadBuffer& buffer);
+  void DecodeAlpha(cChunkReader& reader);
+  void DecodeJPEG(cChunkReader& reader);
   void WriteJNG(pmk::cFlow* flow, cImage* from);
   void EncodeAlpha(pmk::cFlow* flow, cBitmap* bitmap);
   void EncodeJPEG(pmk::cFlow* flow, cBitmap* bitmap);

@@ -20,9 +20,12 @@ void pmk_jpeg_startup() {
   class_id_new(id_cImageJPEG);
 }
 
+namespace {
+IMG_ERROR_TABLE(kJpegErrors, IMG_JPEG_ERRORS);
+}  // namespace
+
 std::unique_ptr<cExceptionString> error_message_jpeg(int32_t code) {
-  static constexpr rErrorText kRows[] = {{"errJPEGError", "JPEGLib processing failure."}};
-  return error_message_from_table(code, errJPEGError, kRows, error_message_jpeg);
+  return error_message_from_table(code, errJPEGError, kJpegErrors.texts, error_message_jpeg);
 }
 
 void jpeg_raise(std::string_view phase) { error_raise_unit(errJPEGError, error_message_jpeg, phase); }
@@ -34,14 +37,14 @@ cImageJPEG::~cImageJPEG() = default;
 
 bool cImageJPEG::Identify(int32_t id) const { return id == id_cImageJPEG || cImage::Identify(id); }
 
+cImageJPEG::cImageJPEG(const cImageJPEG& other, bool deep)
+    : cImage(other, deep), mDctMethod(other.mDctMethod), mQuality(other.mQuality), mProgress(other.mProgress) {}
+
 cImage* cImageJPEG::Clone(bool deep, cImage* into) {
-  auto* made = new cImageJPEG(mDctMethod, mQuality, mProgress);
-  cImage* copy = cImage::Clone(deep, made);
-  if (copy == nullptr) {
-    delete made;
-    guarded(this, [&] { error_raise(errNEnoughMem, "{inherited Clone}"); });
-  }
-  return copy;
+  return guarded(this, static_cast<cImage*>(nullptr), [&]() -> cImage* {
+    CheckCloneTarget(into);
+    return new cImageJPEG(*this, deep);
+  });
 }
 
 namespace {

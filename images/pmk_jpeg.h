@@ -11,12 +11,16 @@
 #include <string_view>
 
 #include "framework/pmk_errors.h"
+#include "images/img_errors.h"
 #include "images/pmk_bitmaps_image.h"
 
 namespace img {
 
-// Every libjpeg failure, with the library's message and number in the phase text.
-inline constexpr int32_t errJPEGError = 299;
+// The module's one code (code, constant name, message text): every libjpeg failure, with the library's
+// message and number in the phase text.
+#define IMG_JPEG_ERRORS(X) X(299, errJPEGError, "JPEGLib processing failure.")
+
+IMG_JPEG_ERRORS(IMG_ERROR_CONSTANT)
 
 // "errJPEGError", "JPEGLib processing failure." for 299; every other code as error_message_base.
 std::unique_ptr<pmk::cExceptionString> error_message_jpeg(int32_t code);
@@ -42,6 +46,10 @@ class cImageJPEG : public cImage {
   uint8_t mDctMethod;
   int32_t mQuality;
   tImageProgress mProgress;
+
+ protected:
+  // The copy Clone makes: the picture as cImage copies it, the settings as they are.
+  cImageJPEG(const cImageJPEG& other, bool deep);
 
  private:
   void Decode(pmk::cFlow* flow);

@@ -34,6 +34,7 @@ void emit_message(j_common_ptr cinfo, int msg_level) {
   if (msg_level >= 0) return;
   // The library's own emitter counts warnings; callers may read the count.
   if (++errors.pub.num_warnings > cnJpegWarningsRecorded || errors.log == nullptr) return;
+  // Inside the library's message hook: recording the warning may fail (memory), and nothing may leave.
   try {
     char text[JMSG_LENGTH_MAX];
     text[0] = 0;
@@ -60,6 +61,7 @@ bool jpeg_run(rJpegErrors& errors, void (*step)(void*), void* context) {
 // Our routines called from inside the library may raise: the error is parked in the manager (and the
 // caller, seeing it parked, leaves through the error exit), so no C++ exception crosses the library.
 int32_t guarded_read(j_common_ptr cinfo, rJpegSource* source) {
+  // The library's data-source hook: the reader's exception is parked, never thrown through libjpeg.
   try {
     return source->read(source->context, source->buffer, cnJpegSourceBlock);
   } catch (...) {
@@ -69,6 +71,7 @@ int32_t guarded_read(j_common_ptr cinfo, rJpegSource* source) {
 }
 
 bool guarded_write(j_common_ptr cinfo, rJpegDestination* destination, int32_t size) {
+  // The library's destination hook: the writer's exception is parked, never thrown through libjpeg.
   try {
     return destination->write(destination->context, destination->buffer, size);
   } catch (...) {
@@ -137,6 +140,8 @@ void destination_term(j_compress_ptr cinfo) {
 }
 
 void progress_call(rJpegProgress& progress, double percent) {
+  // The caller's routine runs inside the library's progress hook, where no C++ exception may pass:
+  // one that it raises stops the operation like a false answer.
   try {
     progress.go_on = progress.callback(progress.sender, percent);
   } catch (...) {

@@ -131,7 +131,7 @@ uint16_t cPNG_Chunk::Take16() {
 uint32_t cPNG_Chunk::Take32() {
   uint8_t b[4];
   Take(b, 4);
-  return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+  return be32(b);
 }
 
 cPNG_IHDR& cPNG_Chunk::Header() const {
@@ -165,8 +165,8 @@ bool cPNG_IHDR::LoadChunk(cFlow*, const uint8_t* data, int32_t size, const rPNG_
     Attach(data, size);
     uint8_t b[13];
     Take(b, 13);
-    width = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-    height = uint32_t(b[4]) << 24 | uint32_t(b[5]) << 16 | uint32_t(b[6]) << 8 | b[7];
+    width = be32(b);
+    height = be32(b + 4);
     bit_depth = b[8];
     color_type = b[9];
     compression = b[10];
@@ -265,11 +265,7 @@ tColor cPNG_tRNS::Color() const {
         result = color_rgb(ihdr->gamma[sample_byte(red, ihdr)], ihdr->gamma[sample_byte(green, ihdr)],
                            ihdr->gamma[sample_byte(blue, ihdr)]);
         break;
-      case cnCM_Palette: {
-        const cPNG_PLTE* plte = mPng->mChunks->PLTE();
-        if (alpha_count == 1 && plte != nullptr) result = color_rgb(plte->entries[0].r, plte->entries[0].g, plte->entries[0].b);
-        break;
-      }
+      // Palette alphas belong to their indices (the decoder applies them); no colour stands for them.
       default: break;
     }
   });
@@ -611,6 +607,8 @@ cArray* cPNG_Entry::Clone(cArray* target) {
     return nullptr;
   }
   list->Relink();
+  // The gamma table a gAMA chunk refers to is its own list's header's.
+  if (list->gAMA() != nullptr && list->IHDR() != nullptr) list->gAMA()->table = list->IHDR()->gamma;
   return list;
 }
 

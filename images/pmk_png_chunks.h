@@ -16,6 +16,7 @@ namespace img {
 
 class cImagePNG;
 class cBitmap;
+class cChunkReader;
 
 inline constexpr uint8_t cnPNG_Signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 // No chunk longer than cnSafeBlock × cnPNG_MAXSAFE bytes is read; IDAT chunks are written this long.
@@ -41,6 +42,11 @@ enum : uint8_t {
   cnCM_GrayAlpha = 4,
   cnCM_RGBA = 6,
 };
+
+// The big-endian 32-bit number at p, as chunk lengths, CRCs and most chunk fields are stored.
+constexpr uint32_t be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 // True when the header's type is the 4-character text.
 bool png_type_is(const rPNG_Header& header, const char* type);
@@ -138,7 +144,9 @@ class cPNG_tRNS : public cPNG_Chunk {
   cPNG_Chunk* Clone() const override { return clone_of(*this); }
   bool LoadChunk(pmk::cFlow* flow, const uint8_t* data, int32_t size, const rPNG_Header& header) override;
   bool SaveChunk(pmk::cFlow* flow) override;
-  // The transparent colour the chunk stands for, 0 for none (also when a table it needs is missing).
+  // The transparent colour a grey or truecolour key stands for (gamma-mapped, 16-bit samples by their
+  // high byte), 0 for none: also for palette pictures, whose alphas belong to their indices, and when
+  // a table it needs is missing. The decoder compares the stored samples, not this colour.
   tColor Color() const;
 
   uint8_t color_type = 0xFF;
@@ -254,26 +262,26 @@ class cPNG_tIME : public cPNG_Chunk {
   uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
-// The image-data codec (pmk_png_data.cpp): LoadChunk decodes every row of the picture from this and
-// the following IDAT chunks; SaveChunk encodes the owner's mSaveBitmap into IDAT chunks.
+// The image-data codec (pmk_png_data.cpp): Decode reads every row of the picture from the first IDAT
+// chunk and those that follow it; SaveChunk encodes the owner's mSaveBitmap into IDAT chunks.
 class cPNG_IDAT : public cPNG_Chunk {
  public:
   cPNG_IDAT(cImagePNG* png, const rPNG_Header& header);
   ~cPNG_IDAT() override;
   cPNG_Chunk* Clone() const override;
-  bool LoadChunk(pmk::cFlow* flow, const uint8_t* data, int32_t size, const rPNG_Header& header) override;
   bool SaveChunk(pmk::cFlow* flow) override;
+
+  // Decodes the image data into the owner's picture, starting with the chunk whose header was just
+  // read; false after logging. Rows are written once each, as they are decoded: when the data fail
+  // after some rows, the pixels never reached get the picture's background colour.
+  bool Decode(cChunkReader& chunks, const rPNG_Header& header);
 
   // Set by Open: the picture has alpha and the decoders fill it.
   uint8_t alpha_output = 0;
   // Largest IDAT data length written.
   int32_t output_size = cnSafeBlock;
-
-  // Reading state, references into the owner's chunks (re-pointed by the image's Clone).
-  const uint8_t* gamma = nullptr;
-  const rRGB* palette = nullptr;
-  const uint8_t* palette_alphas = nullptr;
-  int32_t alpha_count = 0;
+  // Rows of data the last Decode wrote into the picture (an interlaced picture's pass rows count).
+  int64_t rows_decoded = 0;
 
  private:
   struct rReader;
@@ -284,13 +292,20 @@ class cPNG_IDAT : public cPNG_Chunk {
   bool LoadRow(rReader& r, uint8_t* destination, int32_t count);
   void Prepare(rReader& r);
   void DecodeRow(rReader& r, const uint8_t* row, int32_t y, int32_t x0, int32_t dx, int32_t count);
+  void FillUnwritten(rReader& r);
   void RowDone(rReader& r, const char* phase);
   bool SaveData(rWriter& w, const uint8_t* data, int32_t count);
   bool SaveFinish(rWriter& w);
   bool SaveIDAT(rWriter& w, const uint8_t* data, int32_t count);
 
   int32_t width = 0, height = 0, bit_depth = 0;
-  std::vector<uint8_t> rows[8];
+  // Reading: the filtered row being read and the row above it, alternating (current_row picks).
+  std::vector<uint8_t> read_rows[2];
+  // Writing, each with room for the filter byte in front: the previous raw row, which is also the
+  // None candidate; the Sub, Up, Average and Paeth candidates; the raw row being encoded.
+  struct rWriteRows {
+    std::vector<uint8_t> above, sub, up, average, paeth, raw;
+  } write_rows;
   std::vector<uint8_t> output;
   int32_t write_row_bytes = 0;
   int32_t read_row_size = 0;

@@ -13,6 +13,7 @@
 #endif
 
 #include "framework/pmk_memory.h"
+#include "images/img_chunk_reader.h"
 #include "images/pmk_bitmaps.h"
 #include "images/pmk_png.h"
 
@@ -25,8 +26,6 @@ namespace {
 std::string zlib_text(const char* what, const z_stream& z) {
   return std::string("{") + what + ":" + (z.msg != nullptr ? z.msg : "") + "}";
 }
-
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 inline uint8_t paeth(int a, int b, int c) {
   int pa = std::abs(b - c);
@@ -130,12 +129,45 @@ struct rTarget {
   uint8_t* row;  // the bitmap row
   int32_t stride;
   rChannelOrder o;
-  bool alpha;          // the bitmap is 32-bit
+  bool alpha;          // the bitmap is 32-bit: every decoder writes alpha, 255 where the data have none
   const uint8_t* g;    // gamma table
   const rRGB* pal;     // PLTE entries or grey ramp
   const uint8_t* pal_alpha;
   int32_t alpha_count;
 };
+
+// The transparent colour of a grey or truecolour picture, as the tRNS chunk stores it: compared with the
+// samples as stored, before gamma and before 16-bit samples lose their low byte, so that only pixels of
+// exactly that colour become transparent.
+struct rKey {
+  bool on;
+  uint16_t gray, red, green, blue;
+};
+
+// Sample i of a row of samples of depth bits (1, 2, 4, 8 or 16), as stored.
+inline uint32_t stored_sample(const uint8_t* s, int64_t i, int depth) {
+  switch (depth) {
+    case 16: return uint32_t(s[2 * i]) << 8 | s[2 * i + 1];
+    case 8: return s[i];
+    default: {
+      const int64_t bit = i * depth;
+      return uint32_t(s[bit >> 3] >> (8 - depth - (bit & 7))) & ((1u << depth) - 1);
+    }
+  }
+}
+
+// Alpha 0 on the decoded pixels of the row whose stored samples equal the key (the decoders wrote 255).
+void apply_key(const rTarget& t, const rKey& key, const uint8_t* s, uint8_t color_type, int depth, int32_t x0,
+               int32_t dx, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const bool match = color_type == cnCM_Gray
+                           ? stored_sample(s, i, depth) == key.gray
+                           : stored_sample(s, 3 * int64_t(i), depth) == key.red &&
+                                 stored_sample(s, 3 * int64_t(i) + 1, depth) == key.green &&
+                                 stored_sample(s, 3 * int64_t(i) + 2, depth) == key.blue;
+    if (match) t.row[int64_t(x0 + i * dx) * t.stride + t.o.a] = 0;
+  }
+}
 
 using tDecode = void (*)(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count);
 
@@ -160,7 +192,9 @@ template <int Depth>
 void decode_gray_low(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const rRGB& e = t.pal[sample_at<Depth>(s, i)];
-    put_rgb(t, t.row + int64_t(x0 + i * dx) * t.stride, e.r, e.g, e.b);
+    uint8_t* px = t.row + int64_t(x0 + i * dx) * t.stride;
+    put_rgb(t, px, e.r, e.g, e.b);
+    if (t.alpha) px[t.o.a] = 255;
   }
 }
 
@@ -168,7 +202,9 @@ template <int Bytes>
 void decode_gray(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const rRGB& e = t.pal[s[i * Bytes]];
-    put_rgb(t, t.row + int64_t(x0 + i * dx) * t.stride, e.r, e.g, e.b);
+    uint8_t* px = t.row + int64_t(x0 + i * dx) * t.stride;
+    put_rgb(t, px, e.r, e.g, e.b);
+    if (t.alpha) px[t.o.a] = 255;
   }
 }
 
@@ -179,14 +215,17 @@ void decode_palette(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, 
     uint8_t* px = t.row + int64_t(x0 + i * dx) * t.stride;
     const rRGB& e = t.pal[v];
     put_rgb(t, px, e.r, e.g, e.b);
-    if (t.alpha && v < t.alpha_count) px[t.o.a] = t.pal_alpha[v];
+    // Each index takes its own alpha; indices beyond the tRNS entries are opaque.
+    if (t.alpha) px[t.o.a] = v < t.alpha_count ? t.pal_alpha[v] : 255;
   }
 }
 
 template <int Bytes>
 void decode_rgb(const rTarget& t, const uint8_t* s, int32_t x0, int32_t dx, int32_t count) {
   for (int32_t i = 0; i < count; ++i, s += 3 * Bytes) {
-    put_rgb(t, t.row + int64_t(x0 + i * dx) * t.stride, t.g[s[0]], t.g[s[Bytes]], t.g[s[2 * Bytes]]);
+    uint8_t* px = t.row + int64_t(x0 + i * dx) * t.stride;
+    put_rgb(t, px, t.g[s[0]], t.g[s[Bytes]], t.g[s[2 * Bytes]]);
+    if (t.alpha) px[t.o.a] = 255;
   }
 }
 
@@ -270,27 +309,45 @@ bool identity(const uint8_t* table) {
 
 }  // namespace
 
-// Reading state of one LoadChunk.
+// Reading state of one Decode.
 struct cPNG_IDAT::rReader {
-  cFlow* flow = nullptr;
-  uint8_t* buffer = nullptr;
-  int32_t buffer_size = 0;
+  cChunkReader* chunks = nullptr;
   z_stream z{};
-  uint32_t crc = 0;
-  int64_t position = 0;   // the flow's position, followed here
-  int64_t chunk_end = 0;  // where the data of the current IDAT chunk end
   const cPNG_IHDR* ihdr = nullptr;
   cBitmap* bitmap = nullptr;
   tDecode decode = nullptr;
   rTarget target{};
+  rKey key{};
   bool blend = false;
   bool ended = false;  // zlib reported the end of the compressed data
+  // How far the picture is written: the pass (0 for non-interlaced pictures) and, within it, the next
+  // picture row a row of data goes to; rows_decoded counts the rows of data written.
+  int32_t pass = 0;
+  int32_t next_y = 0;
+  int64_t rows_decoded = 0;
 };
 
 struct cPNG_IDAT::rWriter {
   cFlow* flow = nullptr;
   z_stream z{};
 };
+
+namespace {
+
+constexpr int32_t kStartRow[7] = {0, 0, 4, 0, 2, 0, 1};
+constexpr int32_t kStartCol[7] = {0, 4, 0, 2, 0, 1, 0};
+constexpr int32_t kRowStep[7] = {8, 8, 8, 4, 4, 2, 2};
+constexpr int32_t kColStep[7] = {8, 8, 4, 4, 2, 2, 1};
+
+// The Adam7 pass (0..6) that carries pixel (x, y).
+int adam7_pass(int32_t x, int32_t y) {
+  static constexpr uint8_t kPass[8][8] = {
+      {0, 5, 3, 5, 1, 5, 3, 5}, {6, 6, 6, 6, 6, 6, 6, 6}, {4, 5, 4, 5, 4, 5, 4, 5}, {6, 6, 6, 6, 6, 6, 6, 6},
+      {2, 5, 3, 5, 2, 5, 3, 5}, {6, 6, 6, 6, 6, 6, 6, 6}, {4, 5, 4, 5, 4, 5, 4, 5}, {6, 6, 6, 6, 6, 6, 6, 6}};
+  return kPass[y & 7][x & 7];
+}
+
+}  // namespace
 
 cPNG_IDAT::cPNG_IDAT(cImagePNG* png, const rPNG_Header& header) : cPNG_Chunk(png, header) {}
 
@@ -299,7 +356,8 @@ cPNG_IDAT::~cPNG_IDAT() = default;
 cPNG_Chunk* cPNG_IDAT::Clone() const { return clone_of(*this); }
 
 void cPNG_IDAT::Clear() {
-  for (auto& row : rows) std::vector<uint8_t>().swap(row);
+  for (auto& row : read_rows) std::vector<uint8_t>().swap(row);
+  write_rows = rWriteRows{};
   std::vector<uint8_t>().swap(output);
   write_row_bytes = 0;
   read_row_size = 0;
@@ -308,22 +366,17 @@ void cPNG_IDAT::Clear() {
 
 // ---- reading ----
 
-bool cPNG_IDAT::LoadChunk(cFlow* flow, const uint8_t* data, int32_t size, const rPNG_Header& header) {
+bool cPNG_IDAT::Decode(cChunkReader& chunks, const rPNG_Header& header) {
   rReader r;
   bool z_open = false;
+  rows_decoded = 0;
   bool ok = guarded(mPng, [&] {
-    Attach(data, size);
     Clear();
     const cPNG_IHDR* ihdr = mPng != nullptr && mPng->mChunks != nullptr ? mPng->mChunks->IHDR() : nullptr;
     if (ihdr == nullptr) png_raise(errPNGIHDRNotFound, "{mPng.mChunks.IHDR=NIL}");
-    if (data == nullptr || size <= 0) error_raise_check(errPreCondition, "{buffer=NIL}");
-    r.flow = flow;
-    r.buffer = const_cast<uint8_t*>(data);
-    r.buffer_size = size;
+    r.chunks = &chunks;
     r.ihdr = ihdr;
-    r.crc = crc32_update(0xFFFFFFFFu, header.ch_type, 4);
-    r.position = flow->Curr();
-    r.chunk_end = r.position + header.dt_size;
+    chunks.Begin(header);
     if (inflateInit(&r.z) != Z_OK) error_raise(errZLibCall, zlib_text("inflateInit", r.z));
     z_open = true;
 
@@ -333,16 +386,16 @@ bool cPNG_IDAT::LoadChunk(cFlow* flow, const uint8_t* data, int32_t size, const 
     if (ihdr->row_bytes + 1 > INT32_MAX / 2) png_raise(errPNGInvalidCTypeDepth, "{decode=NIL}");
     read_row_size = int32_t(ihdr->row_bytes + 1);
     pixel_bytes = std::max(1, png_pixel_bytes(ihdr->bit_depth, ihdr->color_type));
-    gamma = ihdr->gamma;
-    rows[6].assign(size_t(read_row_size), 0);
-    rows[7].assign(size_t(read_row_size), 0);
+    for (auto& row : read_rows) row.assign(size_t(read_row_size), 0);
     current_row = 1;
+    const rRGB* palette = nullptr;
     if (ihdr->color_type == cnCM_Gray) palette = ihdr->ramp;
     if (ihdr->color_type == cnCM_Palette) {
       const cPNG_PLTE* plte = mPng->mChunks->PLTE();
       if (plte == nullptr) png_raise(errPNGPaletteChunkNF, "{mPalette=NIL}");
       palette = plte->entries;
     }
+    r.target.pal = palette;
     if (ihdr->interlace == 0) {
       if (!LoadNI(r)) png_raise(errPNGLoadNonInterlaced, "{LoadNI}");
     } else if (ihdr->interlace == 1) {
@@ -351,19 +404,42 @@ bool cPNG_IDAT::LoadChunk(cFlow* flow, const uint8_t* data, int32_t size, const 
       png_raise(errPNGInvalidCTypeDepth, "{interlace>1}");
     }
     // The rows are complete; the rest of the chunk still counts for its CRC.
-    while (r.position < r.chunk_end) {
-      auto n = int32_t(std::min<int64_t>(r.chunk_end - r.position, r.buffer_size));
-      if (!flow->Read(r.buffer, n) || flow->LastIO() != n) png_raise(errPNGFlowCorrupted, "{f.Read}");
-      r.crc = crc32_update(r.crc, r.buffer, n);
-      r.position += n;
-    }
-    uint8_t stored[4];
-    if (!flow->Read(stored, 4) || flow->LastIO() != 4) png_raise(errPNGFlowCorrupted, "{f.Read}");
-    if (be32(stored) != ~r.crc) png_raise(errPNGInvalidCRC, "{lcrc<>ccrc}");
+    chunks.End("{f.Read}");
   });
   if (z_open) inflateEnd(&r.z);
+  rows_decoded = r.rows_decoded;
+  if (!ok && r.rows_decoded > 0) FillUnwritten(r);
   Clear();
   return ok;
+}
+
+void cPNG_IDAT::FillUnwritten(rReader& r) {
+  cBitmap* bitmap = r.bitmap;
+  if (bitmap == nullptr || bitmap->Data() == nullptr) return;
+  if (r.ihdr->interlace == 0) {
+    pmk::rRectI rest;
+    rest.Init(0, r.next_y, width, height);
+    bitmap->Clear(rgb_none, -255, bmKeepCounts, &rest);
+    return;
+  }
+  // Interlaced: a pixel is written when its pass came before the one that failed, or is that pass and
+  // its row came before the failing one.
+  const tPixelColor c = color_to_pixel_order(bitmap->BackgroundColor());
+  const rChannelOrder o = *bitmap->Order();
+  const bool alpha = pixel_format_has_alpha(bitmap->PixelGeometry()->pixel_format);
+  const int32_t stride = bitmap->PixelBytes();
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = bitmap->Data() + int64_t(y) * bitmap->RowBytes();
+    for (int32_t x = 0; x < width; ++x) {
+      const int pass = adam7_pass(x, y);
+      if (pass < r.pass || (pass == r.pass && y < r.next_y)) continue;
+      uint8_t* px = row + int64_t(x) * stride;
+      px[o.r] = uint8_t(c);
+      px[o.g] = uint8_t(c >> 8);
+      px[o.b] = uint8_t(c >> 16);
+      if (alpha) px[o.a] = uint8_t(c >> 24);
+    }
+  }
 }
 
 bool cPNG_IDAT::LoadRow(rReader& r, uint8_t* destination, int32_t count) {
@@ -374,24 +450,17 @@ bool cPNG_IDAT::LoadRow(rReader& r, uint8_t* destination, int32_t count) {
     if (r.ended && count > 0) png_raise(errPNGFlowCorrupted, "{Z_STREAM_END}");
     while (r.z.avail_out != 0) {
       if (r.z.avail_in == 0) {
-        if (r.position >= r.chunk_end) {
-          uint8_t b[12];
-          if (!r.flow->Read(b, 4) || r.flow->LastIO() != 4) png_raise(errPNGFlowCorrupted, "{f.Read}");
-          if (be32(b) != ~r.crc) png_raise(errPNGInvalidCRC, "{lcrc<>ccrc}");
-          if (!r.flow->Read(b + 4, 8) || r.flow->LastIO() != 8) png_raise(errPNGFlowCorrupted, "{f.Read}");
-          if (std::memcmp(b + 8, "IDAT", 4) != 0) png_raise(errPNGMissingNextIDAT, "{chnk.ch_type<>cnCT_IDAT}");
-          uint32_t length = be32(b + 4);
-          if (length > uint32_t(INT32_MAX)) png_raise(errPNGInvalidChunkSize, "{dt_size>2^31-1}");
-          r.crc = crc32_update(0xFFFFFFFFu, b + 8, 4);
-          r.position += 12;
-          r.chunk_end = r.position + length;
+        if (r.chunks->Left() == 0) {
+          // The chunk is through: its CRC, then the next chunk must continue the image data.
+          r.chunks->End("{f.Read}");
+          const rPNG_Header next = r.chunks->ReadHeader("{f.Read}");
+          if (!png_type_is(next, "IDAT")) png_raise(errPNGMissingNextIDAT, "{chnk.ch_type<>cnCT_IDAT}");
+          r.chunks->Begin(next);
         }
-        auto n = int32_t(std::min<int64_t>(r.chunk_end - r.position, r.buffer_size));
+        const uint8_t* data = nullptr;
+        const int32_t n = r.chunks->Next(data, "{z.avail_in<>f.LastIO}");
         if (n <= 0) png_raise(errPNGFlowCorrupted, "{z.avail_in<=0}");
-        if (!r.flow->Read(r.buffer, n) || r.flow->LastIO() != n) png_raise(errPNGFlowCorrupted, "{z.avail_in<>f.LastIO}");
-        r.crc = crc32_update(r.crc, r.buffer, n);
-        r.position += n;
-        r.z.next_in = r.buffer;
+        r.z.next_in = const_cast<uint8_t*>(data);
         r.z.avail_in = uInt(n);
       }
       int result = inflate(&r.z, Z_NO_FLUSH);
@@ -412,20 +481,19 @@ void cPNG_IDAT::Prepare(rReader& r) {
   const cPNG_Entry& chunks = *mPng->mChunks;
   const cPNG_tRNS* trns = chunks.tRNS();
   const cPNG_bKGD* bkgd = chunks.bKGD();
+  r.key = rKey{};
+  if (alpha_output != 0 && trns != nullptr && (ihdr.color_type == cnCM_Gray || ihdr.color_type == cnCM_RGB)) {
+    auto be16 = [](const uint8_t b[2]) { return uint16_t(b[0] << 8 | b[1]); };
+    r.key = rKey{true, be16(trns->gray), be16(trns->red), be16(trns->green), be16(trns->blue)};
+  }
+  // The blend towards bKGD is for alpha from the data or the palette; a keyed picture is not blended.
   r.blend = false;
-  if (alpha_output != 0 && (trns == nullptr || trns->Color() == rgb_none) && bkgd != nullptr &&
-      mPng->mBlendBackground != 0) {
+  if (alpha_output != 0 && !r.key.on && bkgd != nullptr && mPng->mBlendBackground != 0) {
     tColor bg = bkgd->Color();
     if (bg != rgb_none) {
       r.blend = true;
       color_split_rgb(bg, background[0], background[1], background[2]);
     }
-  }
-  palette_alphas = nullptr;
-  alpha_count = 0;
-  if (alpha_output != 0 && trns != nullptr && trns->alpha_count > 1) {
-    palette_alphas = trns->alphas;
-    alpha_count = trns->alpha_count;
   }
   r.bitmap = mPng->Picture();
   if (r.bitmap == nullptr || r.bitmap->Data() == nullptr || r.bitmap->Order() == nullptr) {
@@ -436,11 +504,14 @@ void cPNG_IDAT::Prepare(rReader& r) {
   t.stride = r.bitmap->PixelBytes();
   t.o = *r.bitmap->Order();
   t.alpha = pixel_format_has_alpha(r.bitmap->PixelGeometry()->pixel_format);
-  t.g = gamma;
-  t.pal = palette;
-  t.pal_alpha = palette_alphas;
-  t.alpha_count = alpha_count;
-  if (ihdr.color_type == cnCM_RGBA && ihdr.bit_depth == 8 && t.alpha && identity(gamma)) r.decode = decode_rgba8_plain;
+  t.g = ihdr.gamma;
+  t.pal_alpha = nullptr;
+  t.alpha_count = 0;
+  if (alpha_output != 0 && trns != nullptr && ihdr.color_type == cnCM_Palette) {
+    t.pal_alpha = trns->alphas;
+    t.alpha_count = trns->alpha_count;
+  }
+  if (ihdr.color_type == cnCM_RGBA && ihdr.bit_depth == 8 && t.alpha && identity(ihdr.gamma)) r.decode = decode_rgba8_plain;
   last_percent = -1.0;
   rows_done = 0;
 }
@@ -453,6 +524,8 @@ void cPNG_IDAT::DecodeRow(rReader& r, const uint8_t* row, int32_t y, int32_t x0,
   } else {
     r.decode(t, row, x0, dx, count);
   }
+  if (r.key.on && t.alpha) apply_key(t, r.key, row, r.ihdr->color_type, bit_depth, x0, dx, count);
+  ++r.rows_decoded;
   if (!r.blend) return;
   // Colours move towards the background in proportion to transparency; alpha stays.
   for (int32_t i = 0; i < count; ++i) {
@@ -484,11 +557,12 @@ bool cPNG_IDAT::LoadNI(rReader& r) {
     filter_length = read_row_size - 1;
     total_rows = height;
     for (int32_t y = 0; y < height; ++y) {
-      uint8_t* cur = rows[6 + current_row].data();
-      const uint8_t* prev = rows[6 + (current_row ^ 1)].data();
+      uint8_t* cur = read_rows[current_row].data();
+      const uint8_t* above = read_rows[current_row ^ 1].data();
       if (!LoadRow(r, cur, read_row_size)) png_raise(errPNGLoadRow, "{LoadRow}");
-      unfilter(cur, prev, filter_length, pixel_bytes);
+      unfilter(cur, above, filter_length, pixel_bytes);
       DecodeRow(r, cur + 1, y, 0, 1, width);
+      r.next_y = y + 1;
       RowDone(r, "{cPNG_IDAT.LoadNI}");
       current_row ^= 1;
     }
@@ -496,10 +570,6 @@ bool cPNG_IDAT::LoadNI(rReader& r) {
 }
 
 bool cPNG_IDAT::LoadA7(rReader& r) {
-  static constexpr int32_t kStartRow[7] = {0, 0, 4, 0, 2, 0, 1};
-  static constexpr int32_t kStartCol[7] = {0, 4, 0, 2, 0, 1, 0};
-  static constexpr int32_t kRowStep[7] = {8, 8, 8, 4, 4, 2, 2};
-  static constexpr int32_t kColStep[7] = {8, 8, 4, 4, 2, 2, 1};
   return guarded(mPng, [&] {
     Prepare(r);
     total_rows = 0;
@@ -510,21 +580,25 @@ bool cPNG_IDAT::LoadA7(rReader& r) {
       }
     }
     for (int pass = 0; pass < 7; ++pass) {
+      r.pass = pass;
+      r.next_y = 0;
       int32_t pass_width = (width + kColStep[pass] - kStartCol[pass] - 1) / kColStep[pass];
       auto pass_bytes = int32_t(png_row_bytes(pass_width, uint8_t(bit_depth), r.ihdr->color_type));
       if (pass_width <= 0 || pass_bytes <= 0) continue;
-      std::fill_n(rows[6 + (current_row ^ 1)].begin(), pass_bytes + 1, 0);
+      std::fill_n(read_rows[current_row ^ 1].begin(), pass_bytes + 1, 0);
       filter_length = pass_bytes;
       for (int32_t y = kStartRow[pass]; y < height; y += kRowStep[pass]) {
-        uint8_t* cur = rows[6 + current_row].data();
-        const uint8_t* prev = rows[6 + (current_row ^ 1)].data();
+        uint8_t* cur = read_rows[current_row].data();
+        const uint8_t* above = read_rows[current_row ^ 1].data();
         if (!LoadRow(r, cur, pass_bytes + 1)) png_raise(errPNGLoadRow, "{LoadRow}");
-        unfilter(cur, prev, filter_length, pixel_bytes);
+        unfilter(cur, above, filter_length, pixel_bytes);
         DecodeRow(r, cur + 1, y, kStartCol[pass], kColStep[pass], pass_width);
+        r.next_y = y + 1;
         RowDone(r, "{cPNG_IDAT.LoadA7}");
         current_row ^= 1;
       }
     }
+    r.pass = 7;
   });
 }
 
@@ -631,7 +705,10 @@ bool cPNG_IDAT::SaveChunk(cFlow* flow) {
     if (ihdr.row_bytes > INT32_MAX / 2) png_raise(errPNGInvalidCTypeDepth, "{encode=NIL}");
     write_row_bytes = int32_t(ihdr.row_bytes);
     pixel_bytes = std::max(1, png_pixel_bytes(ihdr.bit_depth, ihdr.color_type));
-    for (int k = 0; k < 6; ++k) rows[k].assign(size_t(write_row_bytes) + 1, 0);
+    for (std::vector<uint8_t>* row : {&write_rows.above, &write_rows.sub, &write_rows.up, &write_rows.average,
+                                      &write_rows.paeth, &write_rows.raw}) {
+      row->assign(size_t(write_row_bytes) + 1, 0);
+    }
     const bool rgba = ihdr.color_type == cnCM_RGBA;
     if (ihdr.bit_depth != 8 || (ihdr.color_type != cnCM_RGB && !rgba)) png_raise(errPNGInvalidCTypeDepth, "{encode=NIL}");
     cBitmap* source = mPng->mSaveBitmap;
@@ -643,9 +720,11 @@ bool cPNG_IDAT::SaveChunk(cFlow* flow) {
     total_rows = height;
     rows_done = 0;
     last_percent = -1.0;
-    uint8_t* cand[5] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(), rows[4].data()};
+    // The candidates in filter-type order, each with its filter byte in front.
+    uint8_t* cand[5] = {write_rows.above.data(), write_rows.sub.data(), write_rows.up.data(),
+                        write_rows.average.data(), write_rows.paeth.data()};
     for (int k = 0; k < 5; ++k) cand[k][0] = uint8_t(k);
-    uint8_t* raw = rows[5].data() + 1;
+    uint8_t* raw = write_rows.raw.data() + 1;
     for (int32_t y = 0; y < height; ++y) {
       const uint8_t* px = source->Data() + int64_t(y) * source->RowBytes();
       uint8_t* d = raw;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "framework/pmk_convert.h"
 #include "framework/pmk_errors.h"
@@ -57,10 +58,13 @@ img::cImage* image_load_file(const char* name) {
     std::unique_ptr<img::cImage> image;
     if (is_extension(extension, ".jpg") || is_extension(extension, ".jpeg")) {
       image = std::make_unique<img::cImageJPEG>(0, 85, nullptr);
-    } else if (is_extension(extension, ".png")) {
-      image = std::make_unique<img::cImagePNG>(nullptr);
-    } else if (is_extension(extension, ".jng")) {
-      image = std::make_unique<img::cImageJNG>(nullptr);
+    } else if (is_extension(extension, ".png") || is_extension(extension, ".jng")) {
+      auto png = is_extension(extension, ".png") ? std::make_unique<img::cImagePNG>(nullptr)
+                                                 : std::make_unique<img::cImageJNG>(nullptr);
+      // Pictures opened here are drawn with their alpha over whatever lies below: colours pre-blended
+      // towards the file's bKGD colour would show as a halo of it around soft edges.
+      png->mBlendBackground = 0;
+      image = std::move(png);
     } else {
       return nullptr;
     }

@@ -12,6 +12,7 @@ namespace rnd {
 // owns and deletes. The extension is compared in upper case without trailing blanks; any other
 // extension answers nil without looking anywhere. Nil for a nil name, a name neither registered nor
 // readable on the disk, bytes the codec rejects, or any error while reading; nothing is logged.
+// Pictures keep their alpha as stored: PNG and JNG colours are not blended towards a bKGD colour.
 img::cImage* image_load_file(const char* name);
 
 // The same for ".svg" names, giving a new, opened cImageSVG; nil for any other extension.

@@ -199,6 +199,11 @@ TEST(Image, ShallowCloneSharesThePicture) {
 
   EXPECT_EQ(copy->Clone(false, copy.get()), nullptr);
   EXPECT_EQ(last_failure(*copy), "279 {into=Self}");
+  // A copy is always a new image: another image as the target is refused and left alone.
+  cTestImage other;
+  EXPECT_EQ(copy->Clone(false, &other), nullptr);
+  EXPECT_EQ(last_failure(*copy), "279 {into<>NIL}");
+  EXPECT_FALSE(other.IsOpened());
   ASSERT_NE(copy->Bitmap(0), nullptr);  // left as it was
   std::unique_ptr<cImage> again(copy->Clone(false));
   copy.reset();  // destroying one leaves the other's picture

@@ -134,6 +134,33 @@ TEST(Jng, ColourWithoutAlphaGivesTheScreenFormatWithTheJpegsColours) {
   EXPECT_EQ(jng.JHDR, nullptr);
 }
 
+// Ancillary chunks follow the PNG reader's rule: one repeated or damaged after the header is dropped
+// with a warning, and the picture is the same as without it.
+TEST(Jng, DamagedOrRepeatedAncillaryChunkIsDropped) {
+  const bytes_t gama = {0, 0, 0xB1, 0x8F};  // 45455: the identity table
+  struct Case {
+    const char* name;
+    std::vector<bytes_t> extra;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"gAMA twice", {chunk("gAMA", gama), chunk("gAMA", gama)}, "[warning] {gAMA again}"},
+      {"bKGD too short", {chunk("bKGD", {0, 1})}, "[warning] {bKGD dropped}"},
+      {"tEXt without its separator", {chunk("tEXt", {'a', 'b'})}, "[warning] {tEXt dropped}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<bytes_t> chunks = {jhdr(W, H, 10, 0)};
+    chunks.insert(chunks.end(), c.extra.begin(), c.extra.end());
+    chunks.push_back(chunk("JDAT", colour_jpeg()));
+    chunks.push_back(chunk("IEND", {}));
+    cImageJNG jng;
+    ASSERT_TRUE(open_bytes(jng, stream(chunks))) << last_failure(jng);
+    EXPECT_TRUE(log_has(jng, c.warning));
+    expect_library_colours(jng.Bitmap(0), colour_jpeg());
+  }
+}
+
 // The alpha chunks may come before, after or between the colour chunks.
 TEST(Jng, EightBitAlphaInAnyChunkOrder) {
   const bytes_t z = zlib_of(alpha8_rows());

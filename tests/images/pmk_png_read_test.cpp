@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -146,9 +149,11 @@ TEST(PngChunks, GammaTable) {
     // Grey samples pass through the mapped ramp.
     EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba[0], c.at128);
   }
+  // A gamma of 0 cannot be applied: the chunk goes with a warning and the samples stay as stored.
   cImagePNG zero;
-  EXPECT_FALSE(open_png(zero, gray8(1, 1, bytes({0, 128}), gama(0))));
-  EXPECT_EQ(log_lines(zero), (std::vector<std::string>{"279 {gamma=0}", "308 {entry.cobj.LoadChunk}"}));
+  ASSERT_TRUE(open_png(zero, gray8(1, 1, bytes({0, 128}), gama(0))));
+  EXPECT_EQ(log_lines(zero), (std::vector<std::string>{"279 {gamma=0}", "308 [warning] {gAMA dropped}"}));
+  EXPECT_EQ(pixels_of(zero.Bitmap(0)).rgba[0], 128);
 }
 
 TEST(PngChunks, PaletteLength) {
@@ -174,12 +179,13 @@ TEST(PngChunks, PaletteLength) {
   }
 }
 
-TEST(PngChunks, PaletteTransparencyLongerThan256Fails) {
+TEST(PngChunks, PaletteTransparencyLongerThan256IsDropped) {
   cImagePNG image;
   std::string png = signature() + ihdr(1, 1, 8, 3) + chunk("PLTE", std::string(9, '\x10')) +
                     chunk("tRNS", std::string(257, '\x10')) + chunk("IDAT", deflated(bytes({0, 0}))) + iend();
-  EXPECT_FALSE(open_png(image, png));
-  EXPECT_EQ(log_lines(image).front(), "321 {mHdr.dt_size>256}");
+  ASSERT_TRUE(open_png(image, png)) << last_failure(image);
+  EXPECT_EQ(log_lines(image), (std::vector<std::string>{"321 {mHdr.dt_size>256}", "308 [warning] {tRNS dropped}"}));
+  EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba, (std::vector<uint8_t>{0x10, 0x10, 0x10, 255}));
 }
 
 TEST(PngChunks, ColourKeyOfAnRgbImage) {
@@ -241,14 +247,54 @@ TEST(PngChunks, HugeCompressedTextStaysCompressed) {
 }
 
 TEST(PngChunks, SingleChunksOnceAndRepeatableChunksMany) {
+  // A second ancillary chunk of a kind held once is dropped with a warning; a second critical one
+  // (PLTE) refuses the stream.
   std::string time = chunk("tIME", bytes({7, 0xE0, 1, 2, 3, 4, 5}));
   cImagePNG twice;
-  EXPECT_FALSE(open_png(twice, signature() + ihdr(1, 1, 8, 0) + time + time + iend()));
-  EXPECT_EQ(last_failure(twice), "301 {entry=NIL}");
+  twice.mKeepChunks = 1;
+  ASSERT_TRUE(open_png(twice, signature() + ihdr(1, 1, 8, 0) + time + chunk("tIME", bytes({7, 0xE1, 6, 7, 8, 9, 10})) +
+                                  chunk("IDAT", deflated(bytes({0, 0}))) + iend()));
+  EXPECT_EQ(log_lines(twice), (std::vector<std::string>{"301 [warning] {tIME again}"}));
+  EXPECT_EQ(twice.mChunks->tIME()->year, 2016);
   cImagePNG palettes;
   std::string plte = chunk("PLTE", std::string(3, '\0'));
   EXPECT_FALSE(open_png(palettes, signature() + ihdr(1, 1, 8, 3) + plte + plte + iend()));
   EXPECT_EQ(last_failure(palettes), "301 {entry=NIL}");
+}
+
+TEST(PngChunks, DamagedOrRepeatedAncillaryChunkIsDroppedWithAWarning) {
+  // A 1 × 1 grey picture of sample 128 with one odd chunk before its data: each loads as viewers show
+  // it, the chunk that could not be read leaves a warning after its own error, and the list keeps
+  // nothing of it.
+  struct Case {
+    const char* name;
+    std::string chunks;
+    int grey;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"gAMA twice", gama(100000) + gama(45455), 186, {"301 [warning] {gAMA again}"}},
+      {"tEXt without its separator", chunk("tEXt", "Comment without end"), 128,
+       {"299 {inherited.Read}", "308 [warning] {tEXt dropped}"}},
+      {"zTXt that is not zlib", chunk("zTXt", std::string("Note") + '\0' + '\0' + "plain words"), 128,
+       {"286 {zlib_decompress}", "308 [warning] {zTXt dropped}"}},
+      {"bKGD too short", chunk("bKGD", bytes({0})), 128, {"299 {inherited.Read}", "308 [warning] {bKGD dropped}"}},
+      {"pHYs too short", chunk("pHYs", bytes({0, 0, 0, 1})), 128, {"299 {inherited.Read}", "308 [warning] {pHYs dropped}"}},
+  };
+  for (const Case& c : cases) {
+    cImagePNG image;
+    image.mKeepChunks = 1;
+    const std::string png = gray8(1, 1, bytes({0, 128}), c.chunks);
+    ASSERT_TRUE(open_png(image, png)) << c.name << ": " << last_failure(image);
+    EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba, (std::vector<uint8_t>{uint8_t(c.grey), uint8_t(c.grey), uint8_t(c.grey), 255}))
+        << c.name;
+    EXPECT_EQ(log_lines(image), c.log) << c.name;
+    EXPECT_EQ(image.mChunks->Count(), c.grey == 186 ? 3u : 2u) << c.name;  // IHDR, (the first gAMA), IEND
+    EXPECT_EQ(image.mChunks->bKGD(), nullptr);
+    EXPECT_EQ(image.mChunks->pHYs(), nullptr);
+    rPixels theirs;
+    EXPECT_TRUE(libpng_read(png, theirs)) << c.name;
+  }
 }
 
 // ---- stream structure ----
@@ -288,6 +334,7 @@ TEST(PngRead, StructureFaults) {
        "279 {mDataSize>cnBitmapMaxBytes}"},
       {"tRNS without bitmap", signature() + ihdr(1, 1, 8, 0) + chunk("tRNS", bytes({0, 1})) + iend(),
        "281 {mCommonImageSpace=NIL}"},
+      {"header and end without image data", signature() + ihdr(1, 1, 8, 0) + iend(), "281 {mCommonImageSpace=NIL}"},
       {"tRNS before IHDR", signature() + chunk("tRNS", bytes({0, 1})) + ihdr(1, 1, 8, 0) + data + iend(),
        "308 {entry.cobj.LoadChunk}"},
       {"bKGD before IHDR", signature() + chunk("bKGD", bytes({0, 1})) + ihdr(1, 1, 8, 0) + data + iend(),
@@ -390,6 +437,92 @@ TEST(PngRead, ImageDataFaults) {
   }
 }
 
+// The raw bytes as a flushed, unfinished zlib stream: they decode, and then the data simply stop.
+std::string unfinished(std::string raw) {
+  std::string out(raw.size() + 64, '\0');
+  z_stream z{};
+  deflateInit(&z, 6);
+  z.next_in = reinterpret_cast<Bytef*>(raw.data());
+  z.avail_in = uInt(raw.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  deflate(&z, Z_SYNC_FLUSH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(PngRead, RowsADamagedStreamNeverReachedGetTheBackground) {
+  // Grey pictures with a bKGD of grey 200 whose data stop early.
+  std::string bkgd = chunk("bKGD", bytes({0, 200}));
+  {
+    // 2 × 3, the first row only.
+    cImagePNG image;
+    EXPECT_FALSE(open_png(image, signature() + ihdr(2, 3, 8, 0) + bkgd + chunk("IDAT", unfinished(bytes({0, 10, 20}))) +
+                                     iend()));
+    EXPECT_EQ(log_lines(image).front(), "305 {chnk.ch_type<>cnCT_IDAT}");
+    EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba,
+              (std::vector<uint8_t>{10, 10, 10, 255, 20, 20, 20, 255, 200, 200, 200, 255, 200, 200, 200, 255, 200, 200,
+                                    200, 255, 200, 200, 200, 255}));
+  }
+  {
+    // Interlaced 3 × 3, passes 1 and 4 (pixels (0,0) and (2,0)) complete: every other pixel is background.
+    cImagePNG image;
+    EXPECT_FALSE(open_png(image, signature() + ihdr(3, 3, 8, 0, 1) + bkgd +
+                                     chunk("IDAT", unfinished(bytes({0, 11, 0, 12}))) + iend()));
+    std::vector<int> grey;
+    rPixels p = pixels_of(image.Bitmap(0));
+    for (size_t i = 0; i < p.rgba.size(); i += 4) grey.push_back(p.rgba[i]);
+    EXPECT_EQ(grey, (std::vector<int>{11, 200, 12, 200, 200, 200, 200, 200, 200}));
+  }
+  {
+    // Not one row decoded: there is no picture at all, and the image is not opened.
+    cImagePNG image;
+    EXPECT_FALSE(open_png(image, signature() + ihdr(2, 3, 8, 0) + bkgd + chunk("IDAT", unfinished("")) + iend()));
+    EXPECT_FALSE(image.IsOpened());
+  }
+  {
+    // A few dozen bytes claiming 16384 × 16384 RGBA (1 GiB of picture): refused without a picture, and
+    // (as nothing is filled up front) without writing the gigabyte.
+    cImagePNG image;
+    const std::string bomb = signature() + ihdr(16384, 16384, 8, 6) + chunk("IDAT", unfinished(bytes({0, 1, 2, 3}))) + iend();
+    EXPECT_LT(bomb.size(), 90u);
+    EXPECT_FALSE(open_png(image, bomb));
+    EXPECT_EQ(log_lines(image).front(), "305 {chnk.ch_type<>cnCT_IDAT}");
+    EXPECT_FALSE(image.IsOpened());
+  }
+}
+
+TEST(PngRead, OnlyDecodedRowsTouchThePicturesMemory) {
+  // A 4096 × 4096 RGBA picture is 64 MiB. While its first row is reported, the resident memory must not
+  // have grown by anything near that: the picture is not filled before its rows come.
+  static long resident_at_first_row = -1;
+  auto resident = [] {
+    long pages = 0, rss = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return -1L;
+    if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = -1;
+    std::fclose(f);
+    return rss * long(sysconf(_SC_PAGESIZE));
+  };
+  static long (*measure)() = +resident;
+  resident_at_first_row = -1;
+  cImagePNG image([](pmk::cBase*, double percent) {
+    if (percent > 0 && resident_at_first_row < 0) resident_at_first_row = measure();
+    return true;
+  });
+  std::string raw;
+  raw.reserve(size_t(4096) * (4096 * 4 + 1));
+  for (int y = 0; y < 4096; ++y) raw += std::string(1, '\0') + std::string(4096 * 4, char(y));
+  std::string png = signature() + ihdr(4096, 4096, 8, 6) + chunk("IDAT", deflated(raw, 9)) + iend();
+  std::string().swap(raw);
+  const long before = resident();
+  ASSERT_TRUE(open_png(image, png)) << last_failure(image);
+  ASSERT_GT(resident_at_first_row, 0);
+  EXPECT_LT(resident_at_first_row - before, 24L << 20);
+  EXPECT_EQ(image.Bitmap(0)->Data()[int64_t(4095) * 4096 * 4], 4095 & 0xFF);
+}
+
 TEST(PngRead, ImageDataAfterOtherChunksIsAWarning) {
   std::string text = chunk("tEXt", std::string("k") + '\0' + "v");
   cImagePNG image;
@@ -474,12 +607,44 @@ TEST(PngRead, PaletteTransparency) {
     EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba,
               (std::vector<uint8_t>{10, 20, 30, 0, 40, 50, 60, 128, 70, 80, 90, 255, 10, 20, 30, 255}));
   }
-  {
-    // One alpha: entry 0's colour becomes a key, so index 3 (the same colour) goes transparent too.
+  for (int alpha : {0, 128}) {
+    // One alpha belongs to index 0 alone: index 3, of the same colour, stays opaque (libpng agrees).
     cImagePNG image;
-    ASSERT_TRUE(open_png(image, signature() + ihdr(4, 1, 8, 3) + plte + chunk("tRNS", bytes({0})) + data + iend()));
-    EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba,
-              (std::vector<uint8_t>{10, 20, 30, 0, 40, 50, 60, 255, 70, 80, 90, 255, 10, 20, 30, 0}));
+    std::string png = signature() + ihdr(4, 1, 8, 3) + plte + chunk("tRNS", bytes({alpha})) + data + iend();
+    ASSERT_TRUE(open_png(image, png));
+    EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba, (std::vector<uint8_t>{10, 20, 30, uint8_t(alpha), 40, 50, 60, 255, 70,
+                                                                     80, 90, 255, 10, 20, 30, 255}));
+    rPixels theirs;
+    ASSERT_TRUE(libpng_read(png, theirs));
+    EXPECT_EQ(pixels_of(image.Bitmap(0)), theirs) << alpha;
+  }
+}
+
+TEST(PngRead, TransparentKeyMatchesTheStoredSamples) {
+  // 16-bit truecolour keyed 1234 5678 9ABC: the second pixel shares the key's high bytes, which is all
+  // the picture keeps, but it is not the key and stays opaque.
+  std::string rgb16 = signature() + ihdr(2, 1, 16, 2) + chunk("tRNS", bytes({0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC})) +
+                      chunk("IDAT", deflated(bytes({0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x12, 0xFF, 0x56, 0xFF, 0x9A, 0xFF}))) +
+                      iend();
+  // Grey keyed 0 under a dark gamma (gAMA 10000 maps every sample up to 70 to 0): sample 10 ends as 0
+  // after gamma, yet only the stored 0 is the key.
+  std::string dark = signature() + ihdr(2, 1, 8, 0) + gama(10000) + chunk("tRNS", bytes({0, 0})) +
+                     chunk("IDAT", deflated(bytes({0, 0, 10}))) + iend();
+  struct Case {
+    const char* name;
+    std::string png;
+    std::vector<uint8_t> rgba;
+  };
+  for (const Case& c : {Case{"16-bit colour", rgb16, {0x12, 0x56, 0x9A, 0, 0x12, 0x56, 0x9A, 255}},
+                        Case{"grey under gamma", dark, {0, 0, 0, 0, 0, 0, 0, 255}}}) {
+    cImagePNG image;
+    ASSERT_TRUE(open_png(image, c.png)) << c.name << ": " << last_failure(image);
+    rPixels ours = pixels_of(image.Bitmap(0));
+    EXPECT_EQ(ours.rgba, c.rgba) << c.name;
+    // libpng (which applies no gamma here) makes the same pixels transparent.
+    rPixels theirs;
+    ASSERT_TRUE(libpng_read(c.png, theirs));
+    for (size_t i = 3; i < ours.rgba.size(); i += 4) EXPECT_EQ(ours.rgba[i], theirs.rgba[i]) << c.name << " " << i;
   }
 }
 

@@ -216,6 +216,7 @@ TEST(PngWrite, CloneKeepsOptionsAndChunks) {
   cImagePNG image;
   image.mKeepChunks = 1;
   image.mLevel = 9;
+  image.mBlendBackground = 0;
   std::string png = signature() + ihdr(2, 1, 8, 0) + chunk("gAMA", bytes({0, 1, 0x86, 0xA0})) +
                     chunk("IDAT", deflated(bytes({0, 128, 0}))) + iend();
   ASSERT_TRUE(open_png(image, png)) << last_failure(image);
@@ -223,6 +224,8 @@ TEST(PngWrite, CloneKeepsOptionsAndChunks) {
   auto* png_copy = dynamic_cast<cImagePNG*>(copy.get());
   ASSERT_NE(png_copy, nullptr);
   EXPECT_EQ(png_copy->mLevel, 9);
+  EXPECT_EQ(png_copy->mBlendBackground, 0);
+  EXPECT_EQ(png_copy->mKeepChunks, 1);
   ASSERT_NE(png_copy->mChunks, nullptr);
   ASSERT_NE(png_copy->mChunks->gAMA(), nullptr);
   EXPECT_EQ(png_copy->mChunks->gAMA()->table, png_copy->mChunks->IHDR()->gamma);

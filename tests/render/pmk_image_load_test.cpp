@@ -230,6 +230,23 @@ TEST(ImageLoadFile, BytesTheCodecRefusesGiveNil) {
   EXPECT_EQ(image_load_file("damaged-embedded.png"), nullptr);
 }
 
+TEST(ImageLoadFile, SoftAlphaComesWithoutTheBackgroundBlend) {
+  // An RGBA PNG with a white bKGD chunk, as GIMP writes them: a half-transparent red and a fully
+  // transparent blue. Drawn over anything, the colours must be the stored ones with their alpha; the
+  // codec's own default still blends (that is the option being switched off here).
+  static const std::string png =
+      png_test::signature() + png_test::ihdr(2, 1, 8, 6) + png_test::chunk("bKGD", png_test::bytes({0, 255, 0, 255, 0, 255})) +
+      png_test::chunk("IDAT", png_test::deflated(png_test::bytes({0, 200, 0, 0, 128, 0, 0, 200, 0}))) + png_test::iend();
+  ASSERT_NE(pmk::resource_register("halo.png", png.data(), int32_t(png.size())), nullptr);
+  std::unique_ptr<img::cImage> image(image_load_file("halo.png"));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(png_test::pixels_of(image->Bitmap(0)).rgba, (std::vector<uint8_t>{200, 0, 0, 128, 0, 0, 200, 0}));
+  img::cImagePNG codec;
+  ASSERT_TRUE(png_test::open_png(codec, png));
+  // 255 + (200 - 255) * 128 / 256 = 227.5, floored to 227; alpha 0 takes the background whole.
+  EXPECT_EQ(png_test::pixels_of(codec.Bitmap(0)).rgba, (std::vector<uint8_t>{227, 127, 127, 128, 255, 255, 255, 0}));
+}
+
 TEST(ImageLoadFile, NameNeitherRegisteredNorOnDiskGivesNil) {
   test_support::temp_folder folder;
   for (const std::string& name :

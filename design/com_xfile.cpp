@@ -254,6 +254,9 @@ img::cBitmap* cXFile::GetImage(uint32_t number, bool take) {
       pmk::cMemoryFlow flow = pmk::cMemoryFlow::CreateFrom(payload->data() + 12, int64_t(e->length) - 12);
       if (!flow.Open()) fail();
       img::cImagePNG png;
+      // Design pictures are drawn with their alpha over the layers below, so their soft edges must
+      // keep their own colours rather than lean towards the file's bKGD colour.
+      png.mBlendBackground = 0;
       if (!png.Open(&flow)) fail();
       img::cBitmap* picture = png.DetachBitmap();
       if (picture == nullptr) fail();

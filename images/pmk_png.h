@@ -52,7 +52,8 @@ std::unique_ptr<pmk::cExceptionString> error_message_png(int32_t code);
 [[noreturn]] void png_raise(int32_t code, std::string_view phase, std::string_view more = {});
 
 // The options of the PNG codec, which a copy takes over as they are; the defaults are what every caller
-// of the system uses except rnd::image_load_file, which switches the blend off.
+// of the system uses except the readers of pictures drawn with their alpha (rnd::image_load_file and
+// the design container), which switch the blend off.
 struct rPNGOptions {
   tImageProgress mProgress = nullptr;
   uint8_t mSkipSignatureRead = 0;

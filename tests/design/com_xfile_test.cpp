@@ -1,6 +1,7 @@
 #include "design/com_xfile.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <memory>
@@ -90,6 +91,27 @@ TEST(DesignContainer, PackedContainerReadsBackEveryKind) {
     ASSERT_TRUE(c.x.GetData(8, false, data, size));
     EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)), svg);
   }
+}
+
+// A picture with a bKGD chunk keeps the colours of its translucent pixels: it is drawn with its alpha
+// over the layers below, where colours leaning towards the file's background would show as a halo.
+TEST(DesignContainer, PicturesKeepTheirOwnColoursUnderABackgroundChunk) {
+  const std::string plain = six_pixel_png();
+  const std::string bkgd_data = png_test::bytes({0, 255, 0, 255, 0, 255});  // magenta, 16-bit channels
+  std::string bkgd = "\0\0\0\x06"s + "bKGD" + bkgd_data;
+  const uint32_t crc = uint32_t(::crc32(::crc32(0, nullptr, 0),
+                                        reinterpret_cast<const Bytef*>(bkgd.data() + 4), uInt(bkgd.size() - 4)));
+  for (int shift = 24; shift >= 0; shift -= 8) bkgd += char((crc >> shift) & 0xFF);
+  const size_t after_header = 8 + 25;  // the signature and the IHDR chunk
+  const std::string with_bkgd = plain.substr(0, after_header) + bkgd + plain.substr(after_header);
+
+  Opened c(Writer().Document(kDocument).Image(1, with_bkgd).Finish());
+  ASSERT_TRUE(c.ok);
+  img::cBitmap* picture = c.x.GetImage(1, false);
+  ASSERT_NE(picture, nullptr);
+  png_test::rPixels want;
+  ASSERT_TRUE(png_test::libpng_read(plain, want));
+  EXPECT_EQ(png_test::pixels_of(picture), want);
 }
 
 TEST(DesignContainer, HeaderMustMatchByteForByte) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace gui {
@@ -105,10 +105,10 @@ void blend_32_over_32_scalar(std::uint8_t* d, const std::uint8_t* s, std::int32_
 #if defined(__SSE2__)
 // Four pixels at a time in 16-bit lanes. The alpha lane runs through the same multiply as the colours
 // by working on its complement: 255 − (((255 − da) × g) >> 8) is ((g × (da ^ 255)) >> 8) ^ 255, and
-// the source alpha is masked out of the final add. Blocks whose four source pixels are all transparent
-// or all opaque skip the arithmetic (both cases are exact: a = 0 leaves the destination, a = 255
-// copies with alpha 255), which is most of a typical layer.
-void blend_32_over_32(std::uint8_t* d, const std::uint8_t* s, std::int32_t n) {
+// the source alpha is masked out of the final add. Blocks whose source pixels are all transparent or
+// all opaque skip the arithmetic (both cases are exact: a = 0 leaves the destination, a = 255 copies
+// with alpha 255), which is most of a typical layer.
+void blend_32_over_32_sse2(std::uint8_t* d, const std::uint8_t* s, std::int32_t n) {
   const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const __m128i zero = _mm_setzero_si128();
   const __m128i k256 = _mm_set1_epi16(256);
@@ -138,9 +138,60 @@ void blend_32_over_32(std::uint8_t* d, const std::uint8_t* s, std::int32_t n) {
   }
   blend_32_over_32_scalar(d, s, n - i);
 }
+
+// The same eight pixels at a time. Unpacking works within each 128-bit half, and so do the byte
+// shuffles that spread each pixel's alpha over its four 16-bit lanes, so the halves never mix.
+[[gnu::target("avx2")]] void blend_32_over_32_avx2(std::uint8_t* d, const std::uint8_t* s, std::int32_t n) {
+  const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i k256 = _mm256_set1_epi16(256);
+  const __m256i spread_lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,  //
+                                             3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  const __m256i spread_hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,  //
+                                             11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+  std::int32_t i = 0;
+  for (; i + 8 <= n; i += 8, d += 32, s += 32) {
+    const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    if (_mm256_testc_si256(src, alpha_mask)) {  // every alpha 255
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), src);
+      continue;
+    }
+    if (_mm256_testz_si256(src, src)) continue;
+    const __m256i dst = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)), alpha_mask);
+    const __m256i glo = _mm256_sub_epi16(k256, _mm256_shuffle_epi8(src, spread_lo));
+    const __m256i ghi = _mm256_sub_epi16(k256, _mm256_shuffle_epi8(src, spread_hi));
+    const __m256i dlo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), glo), 8);
+    const __m256i dhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), ghi), 8);
+    const __m256i scaled = _mm256_xor_si256(_mm256_packus_epi16(dlo, dhi), alpha_mask);
+    const __m256i out = _mm256_adds_epu8(scaled, _mm256_andnot_si256(alpha_mask, src));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+  }
+  blend_32_over_32_sse2(d, s, n - i);
+}
+
+int best_kernel() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? 2 : 1;
+}
 #else
-void blend_32_over_32(std::uint8_t* d, const std::uint8_t* s, std::int32_t n) { blend_32_over_32_scalar(d, s, n); }
+int best_kernel() { return 0; }
 #endif
+
+// The kernel in use, chosen once per process (the test seam may choose another).
+int& kernel_level() {
+  static int level = best_kernel();
+  return level;
+}
+
+tBlendRow blend_32_over_32() {
+  switch (kernel_level()) {
+#if defined(__SSE2__)
+    case 2: return blend_32_over_32_avx2;
+    case 1: return blend_32_over_32_sse2;
+#endif
+    default: return blend_32_over_32_scalar;
+  }
+}
 
 void blend_32_over_24(std::uint8_t* d, const std::uint8_t* s, std::int32_t n) {
   for (std::int32_t i = 0; i < n; ++i, d += 3, s += 4) {
@@ -182,7 +233,7 @@ void bitmap_blend_over(TBitmap* destination, std::int32_t view_x, std::int32_t v
   if (x1 >= x2 || y1 >= y2) return;
   const bool d32 = destination->PixelFormat() == pf32bit;
   const bool s32 = source->PixelFormat() == pf32bit;
-  const tBlendRow row = s32 ? (d32 ? blend_32_over_32 : blend_32_over_24) : (d32 ? copy_24_to_32 : copy_24_to_24);
+  const tBlendRow row = s32 ? (d32 ? blend_32_over_32() : blend_32_over_24) : (d32 ? copy_24_to_32 : copy_24_to_24);
   const std::int32_t dp = d32 ? 4 : 3;
   const std::int32_t sp = s32 ? 4 : 3;
   const auto n = static_cast<std::int32_t>(x2 - x1);
@@ -191,6 +242,12 @@ void bitmap_blend_over(TBitmap* destination, std::int32_t view_x, std::int32_t v
     const std::uint8_t* s = source->ScanLine(static_cast<std::int32_t>(y - top)) + (x1 - left) * sp;
     row(d, s, n);
   }
+}
+
+int bitmap_blend_kernel(int level) {
+  const int best = best_kernel();
+  kernel_level() = level < 0 || level > best ? best : level;
+  return kernel_level();
 }
 
 bool present_bitmap(platform::window_id window, const TBitmap& bitmap) {

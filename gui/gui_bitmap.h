@@ -73,6 +73,10 @@ void bitmap_fill_color(TBitmap* bitmap, std::uint32_t colour);
 void bitmap_blend_over(TBitmap* destination, std::int32_t view_x, std::int32_t view_y, const TBitmap* source,
                        std::int32_t content_x, std::int32_t content_y);
 
+// Test seam: the kernel of the 32-bit over, 0 scalar, 1 SSE2, 2 AVX2; a negative level or one the
+// processor lacks picks the best it has. Answers the level now in use.
+int bitmap_blend_kernel(int level);
+
 // Shows a pf24bit or pf32bit bitmap in a window or control as a plain copy (24-bit pixels opaque);
 // false for other formats or a failed present. A 32-bit top-down or bottom-up bitmap goes as it is.
 bool present_bitmap(platform::window_id window, const TBitmap& bitmap);

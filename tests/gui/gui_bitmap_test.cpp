@@ -34,8 +34,8 @@ TEST(KitBitmap, SizesPadRowsAndRefuseGiantSides) {
 }
 
 // Each row worked out by hand from d := ((256 − a) × d >> 8) + s and
-// alpha := 255 − ((255 − da) × (256 − a) >> 8). Every row runs as the seventh pixel of a row of seven
-// identical pixels, so that both the four-pixel blocks and the single-pixel tail compute it.
+// alpha := 255 − ((255 − da) × (256 − a) >> 8). Every row fills a row of fifteen identical pixels, so
+// that the eight-pixel and four-pixel blocks and the single-pixel tail all compute it.
 TEST(BlendOver, HandWorkedPixels) {
   struct row {
     std::array<int, 4> source, destination, expected;
@@ -52,22 +52,22 @@ TEST(BlendOver, HandWorkedPixels) {
   };
   for (const row& r : rows) {
     TBitmap d(gui::pf32bit), s(gui::pf32bit, false);
-    ASSERT_TRUE(d.SetSize(7, 1));
-    ASSERT_TRUE(s.SetSize(7, 1));
-    for (int x = 0; x < 7; ++x) {
+    ASSERT_TRUE(d.SetSize(15, 1));
+    ASSERT_TRUE(s.SetSize(15, 1));
+    for (int x = 0; x < 15; ++x) {
       set_px(d, x, 0, r.destination);
       set_px(s, x, 0, r.source);
     }
     gui::bitmap_blend_over(&d, 0, 0, &s, 0, 0);
-    for (int x = 0; x < 7; ++x) EXPECT_EQ(px(d, x, 0), r.expected) << r.why << " at " << x;
+    for (int x = 0; x < 15; ++x) EXPECT_EQ(px(d, x, 0), r.expected) << r.why << " at " << x;
   }
 }
 
-// The vector road against the one-pixel road on random premultiplied pixels: a 1 × 1 blend never
-// reaches the four-pixel blocks.
-TEST(BlendOver, BlocksAgreeWithSinglePixelsOnRandomPixels) {
+// Every vector kernel against the scalar one on random premultiplied pixels, in rows whose widths
+// leave each kernel's blocks and tails something to do.
+TEST(BlendOver, VectorKernelsAgreeWithTheScalarOneOnRandomPixels) {
   std::mt19937 rng(7);
-  const int w = 67, h = 5;
+  const int w = 79, h = 5;  // 9 blocks of 8, one of 4, 3 single pixels
   TBitmap d(gui::pf32bit), s(gui::pf32bit);
   ASSERT_TRUE(d.SetSize(w, h));
   ASSERT_TRUE(s.SetSize(w, h));
@@ -80,27 +80,26 @@ TEST(BlendOver, BlocksAgreeWithSinglePixelsOnRandomPixels) {
       const int da = int(rng() % 256);
       set_px(d, x, y, {int(rng() % unsigned(da + 1)), int(rng() % unsigned(da + 1)), int(rng() % unsigned(da + 1)), da});
     }
-  for (int y = 0; y < h; y += 2)
-    for (int x = 0; x < w; x += 4) {
-      set_px(s, x, y, {0, 0, 0, 0});
-      set_px(s, x + 1, y, {0, 0, 0, 0});
-      set_px(s, x + 2, y, {0, 0, 0, 0});
-    }
-  TBitmap one(gui::pf32bit), src1(gui::pf32bit);
-  ASSERT_TRUE(one.SetSize(1, 1));
-  ASSERT_TRUE(src1.SetSize(1, 1));
-  TBitmap expected(gui::pf32bit);
-  ASSERT_TRUE(expected.SetSize(w, h));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      set_px(one, 0, 0, px(d, x, y));
-      set_px(src1, 0, 0, px(s, x, y));
-      gui::bitmap_blend_over(&one, 0, 0, &src1, 0, 0);
-      set_px(expected, x, y, px(one, 0, 0));
-    }
-  gui::bitmap_blend_over(&d, 0, 0, &s, 0, 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) ASSERT_EQ(px(d, x, y), px(expected, x, y)) << x << "," << y;
+  // Whole blocks of transparent and of opaque pixels, which the kernels skip or copy.
+  for (int x = 0; x < 16; ++x) {
+    set_px(s, x, 0, {0, 0, 0, 0});
+    set_px(s, x, 2, {0, 0, 0, 0});
+    set_px(s, x + 8, 1, {int(rng() % 256), int(rng() % 256), int(rng() % 256), 255});
+    if (x < 8) set_px(s, x, 3, {int(rng() % 256), int(rng() % 256), int(rng() % 256), 255});
+  }
+  const TBitmap original = d;
+  ASSERT_EQ(gui::bitmap_blend_kernel(0), 0);
+  TBitmap expected = original;
+  gui::bitmap_blend_over(&expected, 0, 0, &s, 0, 0);
+  const int best = gui::bitmap_blend_kernel(-1);
+  for (int level = 1; level <= best; ++level) {
+    ASSERT_EQ(gui::bitmap_blend_kernel(level), level);
+    TBitmap out = original;
+    gui::bitmap_blend_over(&out, 0, 0, &s, 0, 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(px(out, x, y), px(expected, x, y)) << level << ": " << x << "," << y;
+  }
+  gui::bitmap_blend_kernel(-1);
 }
 
 TEST(BlendOver, A24BitSourceCoversWhatLiesUnder) {

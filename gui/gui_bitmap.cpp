@@ -12,10 +12,14 @@ TBitmap::TBitmap(tPixelFormat format, bool bottom_up) : mFormat(format), mBottom
 
 std::int32_t TBitmap::BytesPerPixel() const {
   switch (mFormat) {
-    case pf8bit: return 1;
-    case pf16bit: return 2;
-    case pf24bit: return 3;
-    default: return 4;
+    case pf8bit:
+      return 1;
+    case pf16bit:
+      return 2;
+    case pf24bit:
+      return 3;
+    default:
+      return 4;
   }
 }
 
@@ -147,8 +151,9 @@ void blend_32_over_32_sse2(std::uint8_t* d, const std::uint8_t* s, std::int32_t 
   const __m256i k256 = _mm256_set1_epi16(256);
   const __m256i spread_lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,  //
                                              3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
-  const __m256i spread_hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,  //
-                                             11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+  const __m256i spread_hi =
+      _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,  //
+                       11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
   std::int32_t i = 0;
   for (; i + 8 <= n; i += 8, d += 32, s += 32) {
     const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
@@ -186,10 +191,13 @@ int& kernel_level() {
 tBlendRow blend_32_over_32() {
   switch (kernel_level()) {
 #if defined(__SSE2__)
-    case 2: return blend_32_over_32_avx2;
-    case 1: return blend_32_over_32_sse2;
+    case 2:
+      return blend_32_over_32_avx2;
+    case 1:
+      return blend_32_over_32_sse2;
 #endif
-    default: return blend_32_over_32_scalar;
+    default:
+      return blend_32_over_32_scalar;
   }
 }
 
@@ -211,7 +219,9 @@ void copy_24_to_32(std::uint8_t* d, const std::uint8_t* s, std::int32_t n) {
   }
 }
 
-void copy_24_to_24(std::uint8_t* d, const std::uint8_t* s, std::int32_t n) { std::memcpy(d, s, std::size_t(n) * 3); }
+void copy_24_to_24(std::uint8_t* d, const std::uint8_t* s, std::int32_t n) {
+  std::memcpy(d, s, std::size_t(n) * 3);
+}
 
 bool drawable(const TBitmap* b) {
   return b != nullptr && !b->Empty() && (b->PixelFormat() == pf24bit || b->PixelFormat() == pf32bit);
@@ -233,7 +243,8 @@ void bitmap_blend_over(TBitmap* destination, std::int32_t view_x, std::int32_t v
   if (x1 >= x2 || y1 >= y2) return;
   const bool d32 = destination->PixelFormat() == pf32bit;
   const bool s32 = source->PixelFormat() == pf32bit;
-  const tBlendRow row = s32 ? (d32 ? blend_32_over_32() : blend_32_over_24) : (d32 ? copy_24_to_32 : copy_24_to_24);
+  const tBlendRow row =
+      s32 ? (d32 ? blend_32_over_32() : blend_32_over_24) : (d32 ? copy_24_to_32 : copy_24_to_24);
   const std::int32_t dp = d32 ? 4 : 3;
   const std::int32_t sp = s32 ? 4 : 3;
   const auto n = static_cast<std::int32_t>(x2 - x1);

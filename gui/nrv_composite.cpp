@@ -15,25 +15,32 @@ constexpr std::int32_t kMargin = 5;
 // Test slots: left arrow, right arrow, horizontal thumb, up arrow, down arrow, vertical thumb.
 constexpr int slot_of(std::uint8_t element) {
   switch (element) {
-    case seLeftArrow: return 0;
-    case seRightArrow: return 1;
-    case seHorizontalThumb: return 2;
-    case seUpArrow: return 3;
-    case seDownArrow: return 4;
-    case seVerticalThumb: return 5;
-    default: return -1;
+    case seLeftArrow:
+      return 0;
+    case seRightArrow:
+      return 1;
+    case seHorizontalThumb:
+      return 2;
+    case seUpArrow:
+      return 3;
+    case seDownArrow:
+      return 4;
+    case seVerticalThumb:
+      return 5;
+    default:
+      return -1;
   }
 }
 
 // The order in which a press finds its element, and the order in which hover does.
-constexpr std::uint8_t kPressOrder[] = {seVerticalThumb, seUpArrow,   seDownArrow,
+constexpr std::uint8_t kPressOrder[] = {seVerticalThumb,   seUpArrow,   seDownArrow,
                                         seHorizontalThumb, seLeftArrow, seRightArrow};
 constexpr std::uint8_t kHoverOrder[] = {seUpArrow,   seVerticalThumb,   seDownArrow,
                                         seLeftArrow, seHorizontalThumb, seRightArrow};
 
 std::int32_t saturate(std::int64_t v) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
@@ -81,7 +88,8 @@ rCompositeLayer* TNRVCompositeCustomControl::AddLayer(std::int32_t x, std::int32
   return entry;
 }
 
-bool TNRVCompositeCustomControl::SetLayerSize(TRenderingSceneDirect* scene, std::int32_t width, std::int32_t height) {
+bool TNRVCompositeCustomControl::SetLayerSize(TRenderingSceneDirect* scene, std::int32_t width,
+                                              std::int32_t height) {
   const bool was_deferred = mDeferred;
   mDeferred = true;
   bool matched = false;
@@ -137,7 +145,8 @@ void TNRVCompositeCustomControl::SetTimerInterval(std::uint32_t ms) {
 
 // ---- scrolling ----
 
-std::int32_t TNRVCompositeCustomControl::Clamp(std::int32_t scroll, std::int32_t content, std::int32_t view) const {
+std::int32_t TNRVCompositeCustomControl::Clamp(std::int32_t scroll, std::int32_t content,
+                                               std::int32_t view) const {
   const std::int64_t most = std::int64_t{content} - view;
   std::int64_t s = scroll;
   if (s > most) s = most;
@@ -198,9 +207,11 @@ void TNRVCompositeCustomControl::Paint() {
       }
       if (layer->scene->IsCovering()) break;
     }
-    if (!mBackBuffer.Empty() && mOverlaySurface.Attach(&mBackBuffer, true) && mOverlay.Attach(&mOverlaySurface)) {
+    if (!mBackBuffer.Empty() && mOverlaySurface.Attach(&mBackBuffer, true) &&
+        mOverlay.Attach(&mOverlaySurface)) {
       // A failing overlay leaves the composited layers to be shown; the failure is logged and counted.
-      pmk::guarded_dropped(&mOverlaySurface, [&] { PaintOverlay(mBackBuffer.Width(), mBackBuffer.Height()); });
+      pmk::guarded_dropped(&mOverlaySurface,
+                           [&] { PaintOverlay(mBackBuffer.Width(), mBackBuffer.Height()); });
       mOverlay.Detach();
     }
   }
@@ -349,12 +360,24 @@ int TNRVCompositeCustomControl::MouseDown(std::int32_t x, std::int32_t y, platfo
     if (!test->PressInt(x, y, nullptr)) continue;
     mPressed = test;
     switch (e) {
-      case seVerticalThumb: mThumbAtPress[1] = mBar[1].offset; break;
-      case seHorizontalThumb: mThumbAtPress[0] = mBar[0].offset; break;
-      case seUpArrow: ScrollBy(0, -cnScrollStep); break;
-      case seDownArrow: ScrollBy(0, cnScrollStep); break;
-      case seLeftArrow: ScrollBy(-cnScrollStep, 0); break;
-      default: ScrollBy(cnScrollStep, 0); break;
+      case seVerticalThumb:
+        mThumbAtPress[1] = mBar[1].offset;
+        break;
+      case seHorizontalThumb:
+        mThumbAtPress[0] = mBar[0].offset;
+        break;
+      case seUpArrow:
+        ScrollBy(0, -cnScrollStep);
+        break;
+      case seDownArrow:
+        ScrollBy(0, cnScrollStep);
+        break;
+      case seLeftArrow:
+        ScrollBy(-cnScrollStep, 0);
+        break;
+      default:
+        ScrollBy(cnScrollStep, 0);
+        break;
     }
     ws.capture_mouse(mHandle);
     Repaint();
@@ -379,8 +402,8 @@ int TNRVCompositeCustomControl::MouseMove(std::int32_t x, std::int32_t y, std::u
       if (mPressed != test) continue;
       test->DragInt(x, y, nullptr);
       const rBarGeometry& g = mBar[bar];
-      const double p = std::clamp(mThumbAtPress[bar] + (bar == 1 ? test->GetOffsetY() : test->GetOffsetX()), 0.0,
-                                  std::max(g.travel, 0.0));
+      const double p = std::clamp(mThumbAtPress[bar] + (bar == 1 ? test->GetOffsetY() : test->GetOffsetX()),
+                                  0.0, std::max(g.travel, 0.0));
       const auto target = saturate(std::llround(p * g.pixels_per_thumb_pixel));
       std::int32_t& scroll = bar == 1 ? mScrollY : mScrollX;
       const std::int32_t clamped =
@@ -422,7 +445,8 @@ int TNRVCompositeCustomControl::CaptureChanged() {
   return result;
 }
 
-void TNRVCompositeCustomControl::MouseWheel(std::uint32_t modifiers, std::int32_t wheel_delta, bool& handled) {
+void TNRVCompositeCustomControl::MouseWheel(std::uint32_t modifiers, std::int32_t wheel_delta,
+                                            bool& handled) {
   const bool sideways = mHot == seLeftArrow || mHot == seHorizontalThumb || mHot == seRightArrow ||
                         (modifiers & (platform::mod_shift | platform::mod_alt | platform::mod_ctrl)) != 0;
   std::int32_t x = mScrollX, y = mScrollY;
@@ -451,19 +475,32 @@ void TNRVCompositeCustomControl::Resized(std::int32_t width, std::int32_t height
 
 void TNRVCompositeCustomControl::HandleEvent(const platform::window_event& e) {
   switch (e.kind) {
-    case platform::event_kind::paint: Paint(); break;
-    case platform::event_kind::size: Resized(e.width, e.height); break;
-    case platform::event_kind::mouse_down: MouseDown(e.x, e.y, e.button, e.modifiers); break;
-    case platform::event_kind::mouse_move: MouseMove(e.x, e.y, e.modifiers); break;
-    case platform::event_kind::mouse_up: MouseUp(e.x, e.y, e.button, e.modifiers); break;
-    case platform::event_kind::capture_lost: CaptureChanged(); break;
+    case platform::event_kind::paint:
+      Paint();
+      break;
+    case platform::event_kind::size:
+      Resized(e.width, e.height);
+      break;
+    case platform::event_kind::mouse_down:
+      MouseDown(e.x, e.y, e.button, e.modifiers);
+      break;
+    case platform::event_kind::mouse_move:
+      MouseMove(e.x, e.y, e.modifiers);
+      break;
+    case platform::event_kind::mouse_up:
+      MouseUp(e.x, e.y, e.button, e.modifiers);
+      break;
+    case platform::event_kind::capture_lost:
+      CaptureChanged();
+      break;
     case platform::event_kind::mouse_wheel: {
       bool handled = false;
       MouseWheel(e.modifiers, e.wheel_delta, handled);
       e.handled = handled;
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -76,7 +76,8 @@ class TNRVCompositeCustomControl {
   void StartDragScroll(std::int32_t x, std::int32_t y);
 
   // The desktop's messages, as the control receives them; each answers the message result.
-  virtual int MouseDown(std::int32_t x, std::int32_t y, platform::mouse_button button, std::uint32_t modifiers);
+  virtual int MouseDown(std::int32_t x, std::int32_t y, platform::mouse_button button,
+                        std::uint32_t modifiers);
   virtual int MouseMove(std::int32_t x, std::int32_t y, std::uint32_t modifiers);
   virtual int MouseUp(std::int32_t x, std::int32_t y, platform::mouse_button button, std::uint32_t modifiers);
   virtual int CaptureChanged();
@@ -143,7 +144,7 @@ class TNRVCompositeCustomControl {
   // Left arrow, right arrow, horizontal thumb, up arrow, down arrow, vertical thumb.
   rnd::cHitTest mTests[6];
   rnd::cHitTest* mPressed = nullptr;
-  rBarGeometry mBar[2];          // 0 horizontal, 1 vertical
+  rBarGeometry mBar[2];  // 0 horizontal, 1 vertical
   double mThumbAtPress[2] = {0, 0};
   bool mDragScroll = false;
   std::int32_t mDragX = 0, mDragY = 0, mDragScrollX = 0, mDragScrollY = 0;

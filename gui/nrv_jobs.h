@@ -74,7 +74,8 @@ class TDelayed {
   void Cancel();
 
  private:
-  TDelayed(tNotifyEvent callback, TDelayed** clear_target) : mCallback(std::move(callback)), mClear(clear_target) {}
+  TDelayed(tNotifyEvent callback, TDelayed** clear_target)
+      : mCallback(std::move(callback)), mClear(clear_target) {}
   ~TDelayed() = default;
   void Fire();
   void ClearTarget();

@@ -89,7 +89,8 @@ bool cSurfaceTBitmap::Attach(TBitmap* bitmap, bool top_down) {
     // the bitmap keeps: for the bottom-up bitmaps of the desktop that is the negative stride; a top-down
     // bitmap keeps its positive one (a fixed negative stride would paint it upside down).
     // A one-row bitmap has no second scan line: its distance is its row length.
-    const std::ptrdiff_t s = bitmap->Height() > 1 ? bitmap->ScanLine(1) - bitmap->ScanLine(0) : bitmap->RowBytes();
+    const std::ptrdiff_t s =
+        bitmap->Height() > 1 ? bitmap->ScanLine(1) - bitmap->ScanLine(0) : bitmap->RowBytes();
     std::uint8_t* lowest = s < 0 ? bitmap->ScanLine(bitmap->Height() - 1) : bitmap->ScanLine(0);
     const auto stride = static_cast<std::int32_t>(top_down ? s : -s);
     const std::uint8_t format = pf == pf32bit ? img::px32BGRA : img::px24BGR;

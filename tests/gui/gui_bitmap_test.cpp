@@ -24,7 +24,7 @@ TEST(KitBitmap, SizesPadRowsAndRefuseGiantSides) {
   TBitmap b(gui::pf24bit);
   EXPECT_TRUE(b.Empty());
   ASSERT_TRUE(b.SetSize(5, 3));
-  EXPECT_EQ(b.RowBytes(), 16);  // 15 bytes padded to four
+  EXPECT_EQ(b.RowBytes(), 16);                    // 15 bytes padded to four
   EXPECT_EQ(b.ScanLine(1) - b.ScanLine(0), -16);  // bottom-up by default
   EXPECT_EQ(b.ScanLine(3), nullptr);
   EXPECT_FALSE(b.SetSize(gui::cnBitmapMaxSide + 1, 2));
@@ -42,13 +42,22 @@ TEST(BlendOver, HandWorkedPixels) {
     const char* why;
   };
   const row rows[] = {
-      {{64, 64, 64, 128}, {200, 200, 200, 255}, {164, 164, 164, 255}, "(128 × 200 >> 8) + 64; opaque stays opaque"},
-      {{64, 64, 64, 128}, {0, 0, 0, 0}, {64, 64, 64, 128}, "over transparent keeps its own alpha: 255 − (255 × 128 >> 8)"},
+      {{64, 64, 64, 128},
+       {200, 200, 200, 255},
+       {164, 164, 164, 255},
+       "(128 × 200 >> 8) + 64; opaque stays opaque"},
+      {{64, 64, 64, 128},
+       {0, 0, 0, 0},
+       {64, 64, 64, 128},
+       "over transparent keeps its own alpha: 255 − (255 × 128 >> 8)"},
       {{10, 20, 30, 255}, {200, 100, 50, 0}, {10, 20, 30, 255}, "opaque source copies, alpha 255"},
       {{0, 0, 0, 0}, {200, 100, 50, 77}, {200, 100, 50, 77}, "transparent source leaves the destination"},
       {{1, 2, 3, 3}, {255, 255, 255, 255}, {253, 254, 255, 255}, "(253 × 255 >> 8) = 252, + s"},
       {{100, 0, 0, 64}, {0, 0, 0, 128}, {100, 0, 0, 160}, "255 − (127 × 192 >> 8) = 255 − 95"},
-      {{255, 255, 255, 1}, {255, 255, 255, 255}, {255, 255, 255, 255}, "a source colour above its alpha saturates"},
+      {{255, 255, 255, 1},
+       {255, 255, 255, 255},
+       {255, 255, 255, 255},
+       "a source colour above its alpha saturates"},
   };
   for (const row& r : rows) {
     TBitmap d(gui::pf32bit), s(gui::pf32bit, false);
@@ -76,9 +85,12 @@ TEST(BlendOver, VectorKernelsAgreeWithTheScalarOneOnRandomPixels) {
       // A third of the pixels transparent or opaque, so that whole blocks of either occur.
       const int kind = int(rng() % 3);
       const int a = kind == 0 ? 0 : kind == 1 ? 255 : int(rng() % 256);
-      set_px(s, x, y, {int(rng() % unsigned(a + 1)), int(rng() % unsigned(a + 1)), int(rng() % unsigned(a + 1)), a});
+      set_px(s, x, y,
+             {int(rng() % unsigned(a + 1)), int(rng() % unsigned(a + 1)), int(rng() % unsigned(a + 1)), a});
       const int da = int(rng() % 256);
-      set_px(d, x, y, {int(rng() % unsigned(da + 1)), int(rng() % unsigned(da + 1)), int(rng() % unsigned(da + 1)), da});
+      set_px(
+          d, x, y,
+          {int(rng() % unsigned(da + 1)), int(rng() % unsigned(da + 1)), int(rng() % unsigned(da + 1)), da});
     }
   // Whole blocks of transparent and of opaque pixels, which the kernels skip or copy.
   for (int x = 0; x < 16; ++x) {
@@ -97,7 +109,8 @@ TEST(BlendOver, VectorKernelsAgreeWithTheScalarOneOnRandomPixels) {
     TBitmap out = original;
     gui::bitmap_blend_over(&out, 0, 0, &s, 0, 0);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) ASSERT_EQ(px(out, x, y), px(expected, x, y)) << level << ": " << x << "," << y;
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(px(out, x, y), px(expected, x, y)) << level << ": " << x << "," << y;
   }
   gui::bitmap_blend_kernel(-1);
 }

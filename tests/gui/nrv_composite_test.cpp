@@ -38,10 +38,13 @@ class Composite : public ::testing::Test {
     form_ = ws_.create_window(o, nullptr);
     ws_.show_window(form_, platform::show_mode::activate);
   }
-  const platform::headless_window_system::window_state& state(platform::window_id id) { return *ws_.window(id); }
+  const platform::headless_window_system::window_state& state(platform::window_id id) {
+    return *ws_.window(id);
+  }
   std::array<int, 4> pixel(platform::window_id id, int x, int y) {
     const auto& s = state(id);
-    const std::uint8_t* p = s.frame.data() + (std::size_t(y) * std::size_t(s.frame_width) + std::size_t(x)) * 4;
+    const std::uint8_t* p =
+        s.frame.data() + (std::size_t(y) * std::size_t(s.frame_width) + std::size_t(x)) * 4;
     return {p[0], p[1], p[2], p[3]};
   }
   platform::point screen(const gui::TNRVCompositeCustomControl& c, int x, int y) {
@@ -67,7 +70,8 @@ TEST_F(Composite, LayersOverTheBackgroundBottomFirst) {
   c.AddLayer(10, 0, 5, 30, &cover);
   ws_.run_pending();
   EXPECT_EQ(pixel(c.Handle(), 2, 2), (std::array<int, 4>{164, 164, 164, 255}));
-  EXPECT_EQ(pixel(c.Handle(), 12, 2), (std::array<int, 4>{0x1E, 0x14, 0x0A, 255}));  // the 24-bit layer covers
+  EXPECT_EQ(pixel(c.Handle(), 12, 2),
+            (std::array<int, 4>{0x1E, 0x14, 0x0A, 255}));  // the 24-bit layer covers
   EXPECT_EQ(pixel(c.Handle(), 30, 2), (std::array<int, 4>{200, 200, 200, 255}));
   // Over a transparent background the layer keeps its own alpha.
   c.SetBackgroundColor(0);

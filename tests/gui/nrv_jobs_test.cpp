@@ -19,7 +19,8 @@ class Job : public gui::cWorker {
   void Work() override {
     ++works;
     SetStatus("working");
-    if (mEnding == gui::wsFailed) pmk::guarded(this, [] { pmk::error_raise_check(pmk::errRunTime, "{job}"); });
+    if (mEnding == gui::wsFailed)
+      pmk::guarded(this, [] { pmk::error_raise_check(pmk::errRunTime, "{job}"); });
     mState = mEnding;
   }
   int works = 0;
@@ -115,7 +116,9 @@ TEST_F(Delayed, ACallbackThatStoresANewTimerInTheFieldKeepsIt) {
       10,
       [&](void*) {
         ++calls;
-        if (calls == 1) field = gui::TDelayed::Create(10, [&](void*) { ++calls; }, &field);
+        if (calls == 1)
+          field = gui::TDelayed::Create(
+              10, [&](void*) { ++calls; }, &field);
       },
       &field);
   ws_.advance_milliseconds(15);
@@ -128,7 +131,8 @@ TEST_F(Delayed, ACallbackThatStoresANewTimerInTheFieldKeepsIt) {
 
 TEST_F(Delayed, CancelStopsItBeforeItFires) {
   int calls = 0;
-  gui::TDelayed* field = gui::TDelayed::Create(10, [&](void*) { ++calls; }, &field);
+  gui::TDelayed* field = gui::TDelayed::Create(
+      10, [&](void*) { ++calls; }, &field);
   field->Cancel();
   EXPECT_EQ(field, nullptr);
   ws_.advance_milliseconds(50);
@@ -138,7 +142,9 @@ TEST_F(Delayed, CancelStopsItBeforeItFires) {
 TEST(DelayedWithoutWindowSystem, IsNotCreated) {
   int calls = 0;
   gui::TDelayed* field = reinterpret_cast<gui::TDelayed*>(&calls);
-  EXPECT_EQ(gui::TDelayed::Create(10, [&](void*) { ++calls; }, &field), nullptr);
+  EXPECT_EQ(gui::TDelayed::Create(
+                10, [&](void*) { ++calls; }, &field),
+            nullptr);
   EXPECT_EQ(field, reinterpret_cast<gui::TDelayed*>(&calls));  // left alone
 }
 

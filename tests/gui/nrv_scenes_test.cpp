@@ -67,7 +67,9 @@ class Scenes : public ::testing::Test {
     form_ = ws_.create_window(o, nullptr);
     ws_.show_window(form_, platform::show_mode::activate);
   }
-  const platform::headless_window_system::window_state& state(platform::window_id id) { return *ws_.window(id); }
+  const platform::headless_window_system::window_state& state(platform::window_id id) {
+    return *ws_.window(id);
+  }
   // The desktop asks the control for its picture.
   void paint(platform::window_id id) {
     ws_.invalidate(id);
@@ -213,8 +215,8 @@ TEST_F(Scenes, AControlWithoutASceneShowsARedDashedFrame) {
     for (int i = 0; i < n; ++i) reds += frame_pixel(s, x0 + i * dx, y0 + i * dy) == red;
     return reds;
   };
-  for (auto [x0, y0, dx, dy, n] : {std::array{2, 0, 1, 0, 56}, std::array{2, 39, 1, 0, 56}, std::array{0, 2, 0, 1, 36},
-                                   std::array{59, 2, 0, 1, 36}}) {
+  for (auto [x0, y0, dx, dy, n] : {std::array{2, 0, 1, 0, 56}, std::array{2, 39, 1, 0, 56},
+                                   std::array{0, 2, 0, 1, 36}, std::array{59, 2, 0, 1, 36}}) {
     const int reds = count_red(x0, y0, dx, dy, n);
     EXPECT_GT(reds, n / 3) << x0 << "," << y0;
     EXPECT_LT(reds, n) << x0 << "," << y0;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -108,6 +109,8 @@ void print_ratio() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // DIALORA_BLEND_KERNEL=0, 1 or 2 measures the scalar, SSE2 or AVX2 kernel instead of the best one.
+  if (const char* level = std::getenv("DIALORA_BLEND_KERNEL")) gui::bitmap_blend_kernel(std::atoi(level));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
 #if DIALORA_HAVE_CAIRO

@@ -12,8 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "gui/nrv_composite.h"
 #include "gui/win_interfaces.h"
 #include "platform/gtk_window_system.h"
+#include "render/rnd_startup.h"
 #include "tests/gui/gui_test_png.h"
 #include "tests/gui/x11/x11_screen.h"
 #include "tests/support/test_output.h"
@@ -449,6 +451,85 @@ TEST(GtkWindows, StepByStepMovesAndSizesAreNotUndoneByTheServersLateNotices) {
   int sizes = 0;
   for (const auto& e : w.events) sizes += e.kind == event_kind::size;
   EXPECT_EQ(sizes, 10);  // one per step, none repeated from a late notice
+}
+
+// The kit's composite control in a real dialog: two half-transparent layers drawn through the drawing
+// surface and composited over the white background, with both scrollbars (content 600 x 900 in a
+// 400 x 300 view); a wheel notch scrolls the content by 120 pixels.
+class DemoLayer : public gui::TRenderingSceneDirect {
+ public:
+  explicit DemoLayer(std::function<void(rnd::cRendererSurface&)> draw) : mDraw(std::move(draw)) {}
+  void Render(std::int32_t, std::int32_t) override {
+    Renderer().ClearARGB(0);
+    mDraw(Renderer());
+  }
+
+ private:
+  std::function<void(rnd::cRendererSurface&)> mDraw;
+};
+
+TEST(GtkKit, CompositeControlWithTwoAlphaLayersAndScrollbars) {
+  static const bool started = [] {
+    gui_test::start_layers();
+    rnd::render_startup();
+    return true;
+  }();
+  (void)started;
+  recorded_window dialog(window_kind::framed, {100, 100, 520, 420});
+  // A blue sheet at alpha 128 with a grey grid line every 100 pixels, the size of the content plane.
+  DemoLayer sheet([](rnd::cRendererSurface& r) {
+    r.PenOff();
+    r.SetFillColorARGB(0x800000FFu);
+    r.Rectangle(nullptr, 40, 40, 340, 340);
+    r.SetFillColorARGB(0x60000000u);
+    for (int i = 1; i < 9; ++i) r.Rectangle(nullptr, 0, i * 100, 600, i * 100 + 2);
+  });
+  // A red disc at alpha 128, partly over the sheet.
+  DemoLayer disc([](rnd::cRendererSurface& r) {
+    r.PenOff();
+    r.SetFillColorARGB(0x80FF0000u);
+    r.Circle(nullptr, 150, 150, 120);
+  });
+  gui::TNRVCompositeCustomControl control(dialog.id, {10, 10, 410, 310});
+  control.AddLayer(0, 0, 600, 900, &sheet);
+  control.AddLayer(150, 100, 300, 300, &disc);
+  ASSERT_TRUE(dialog.show(platform::show_mode::activate));
+  run_for(300);
+  const platform::point origin = g_ws->client_origin(control.Handle()).value();
+  auto shoot = [&](const char* file) {
+    std::vector<std::uint8_t> shot = x11_test::grab_screen(origin.x, origin.y, 400, 300);
+    EXPECT_TRUE(gui_test::write_picture_png(test_support::test_output_dir() / file, 400, 300, shot.data(), 400 * 4));
+    return shot;
+  };
+  // Straight colour c at alpha 128 drawn on transparent black holds c × 128 / 255 (premultiplied);
+  // composited over white: 255 × 128 >> 8 = 127, plus that. One or two steps of rounding either way.
+  auto expect_rgb = [](const std::vector<std::uint8_t>& shot, int x, int y, int r, int g, int b, const char* what) {
+    const std::uint8_t* p = &shot[(std::size_t(y) * 400 + x) * 4];
+    EXPECT_NEAR(p[2], r, 3) << what;
+    EXPECT_NEAR(p[1], g, 3) << what;
+    EXPECT_NEAR(p[0], b, 3) << what;
+  };
+  const std::vector<std::uint8_t> before = shoot("gui_x11_composite_demo.png");
+  ASSERT_EQ(before.size(), std::size_t(400) * 300 * 4);
+  expect_rgb(before, 20, 20, 255, 255, 255, "background");
+  expect_rgb(before, 60, 60, 127, 127, 255, "sheet: 127 + 128 blue, 127 red and green");
+  // The disc over the sheet: red 127 × 128 >> 8 = 63, + 128 = 191; green 63; blue 255 × 128 >> 8 = 127.
+  expect_rgb(before, 300, 250, 191, 63, 127, "disc over sheet");
+  expect_rgb(before, 360, 60, 255, 255, 255, "right of the sheet, above the disc");
+  expect_rgb(before, 60, 230, 127, 127, 255, "the sheet's lower part");
+  EXPECT_TRUE(control.VerticalBar().shown);
+  EXPECT_TRUE(control.HorizontalBar().shown);
+  const std::uint8_t* thumb = &before[(std::size_t(60) * 400 + 385) * 4];
+  EXPECT_LT(thumb[1], 250) << "the vertical thumb's tint";
+
+  xdotool("mousemove " + std::to_string(origin.x + 200) + " " + std::to_string(origin.y + 150) + " click 5");
+  ASSERT_TRUE(run_until([&] { return control.ScrollY() == 120; })) << control.ScrollY();
+  run_for(200);
+  const std::vector<std::uint8_t> after = shoot("gui_x11_composite_demo_scrolled.png");
+  expect_rgb(after, 300, 250 - 120, 191, 63, 127, "disc over sheet, 120 higher");
+  expect_rgb(after, 60, 230, 255, 255, 255, "below the sheet, which has moved up");
+  g_ws->destroy_window(dialog.id);
+  dialog.id = 0;
 }
 
 TEST(GtkStart, DISABLED_ProbeWithoutDisplay) {

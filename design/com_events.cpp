@@ -32,14 +32,14 @@ void rEventEntry::Init() {
 bool date_serial(int32_t year, int32_t month, int32_t day, double& out) {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
   // Days from the civil date (proleptic Gregorian), counted from 1 March of year 0 so that the leap
-  // day ends a year; 693900 moves the origin to 30 December 1899.
+  // day ends a year; 693899 moves the origin to 30 December 1899.
   const int64_t y = month <= 2 ? year - 1 : year;
   const int64_t era = y / 400;
   const int64_t yoe = y - era * 400;
   const int64_t mp = (month + 9) % 12;
   const int64_t doy = (153 * mp + 2) / 5 + day - 1;
   const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  out = double(era * 146097 + doe - 693900);
+  out = double(era * 146097 + doe - 693899);
   return true;
 }
 
@@ -57,13 +57,12 @@ void event_occurrence(const rEventEntry& record, const pmk::rDate& day, int32_t&
     return;
   }
   year = day.year;
-  // A year later the day can no longer be past, so one step is all it ever takes.
-  for (int step = 0; step < 2; ++step) {
-    out_day = event_day_in_year(record, year);
-    if (day.month < month || (day.month == month && day.day <= out_day)) break;
-    ++year;
-  }
   out_day = event_day_in_year(record, year);
+  // A year later the day can no longer be past, so one step is all it ever takes.
+  if (day.month > month || (day.month == month && day.day > out_day)) {
+    ++year;
+    out_day = event_day_in_year(record, year);
+  }
 }
 
 void cClockEvents::Sort() {

@@ -322,7 +322,7 @@ double rAValue::Plain() {
 bool rAValue::TextForm(std::string& out) const {
   out.clear();
   switch (kind) {
-    case avNumber: pmk::float_to_text(4, pmk::cnConvAutoDecimals, 0, number, out); return true;
+    case avNumber: out = design_number_text(number); return true;
     case avExpression:
       out = ok != 0 && expression ? expression->ToText() : text;
       return false;

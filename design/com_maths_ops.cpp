@@ -1,6 +1,7 @@
 #include "design/com_maths_ops.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "design/com_draw_entries.h"
 #include "design/com_skins_model.h"
@@ -39,6 +40,18 @@ uint8_t measure_kind(std::string_view name) {
 enum class State { start, name, number, paren, after_paren, after_op };
 
 }  // namespace
+
+std::string design_number_text(double value) {
+  if (!std::isfinite(value)) return "0";
+  const int n = std::snprintf(nullptr, 0, "%.4f", value);
+  std::string out(size_t(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), "%.4f", value);
+  out.resize(size_t(n));
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  if (out == "-0") out = "0";
+  return out;
+}
 
 cMathsOps::~cMathsOps() = default;
 
@@ -235,12 +248,7 @@ std::string cMathsOps::ToText() const {
     }
     first = false;
     switch (o.kind) {
-      case opndNumber: {
-        std::string number;
-        pmk::float_to_text(4, pmk::cnConvAutoDecimals, 0, o.number, number);
-        out += number;
-        break;
-      }
+      case opndNumber: out += design_number_text(o.number); break;
       case opndNamed: out += o.name; break;
       case opndSub: out += "(" + o.sub->ToText() + ")"; break;
       case opndSceneLeft: out += "scfx"; break;

@@ -20,6 +20,12 @@ class rSkinObject;
 enum : uint8_t { opndNumber = 1, opndNamed, opndSub, opndSceneLeft, opndSceneTop, opndSceneWidth, opndSceneHeight, opndFace };
 enum : uint8_t { mopNone, mopAdd, mopSub, mopMul, mopDiv };
 
+// A number as the design writes it: at most four decimals, as many as the value needs ("2.5", "3",
+// "0.1235"). Written here rather than by the framework's automatic decimals, which lose the fraction
+// of numbers above 2^53 / 10000 and then leave a bare "." behind; a text written so reads back to a
+// number that writes the same text.
+std::string design_number_text(double value);
+
 class cMathsOps {
  public:
   explicit cMathsOps(rSkinObject* design) : design_(design) {}

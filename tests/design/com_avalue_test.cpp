@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -188,6 +189,27 @@ TEST(DesignAnimations, PathBounceWalksEveryPointOncePerMinute) {
   a.coordinate = coordY;
   ring(*design, v, a, 10, 100);
   EXPECT_EQ(v.Current(), -10);
+}
+
+TEST(DesignAnimations, PathLoopWrapsBeforeTheLastPoint) {
+  auto design = empty_design();
+  cDrawEntries& resources = *design->LayerByChar('0');
+  std::vector<rPathPoint> points;
+  for (int i = 1; i <= 600; ++i) points.push_back({double(i), 0});
+  design_test::add_entry(resources, kindPath, "track")->element = std::make_unique<design_test::PathElement>(points);
+  cAnimation a;
+  a.used = 1;
+  a.kind = animPath;
+  a.loop = loopLoop;
+  a.path_name = "track";
+  ASSERT_TRUE(a.PreparePath(&resources));
+  rAValue v;
+  v.SetNumber(design.get(), 0);
+  const auto seen = ring(*design, v, a, 700, 100);
+  EXPECT_EQ(*std::max_element(seen.begin(), seen.end()), 599) << "reaching the count wraps to the first point";
+  EXPECT_EQ(seen[599], 599);
+  EXPECT_EQ(seen[600], 1);
+  EXPECT_EQ(seen[700], 100) << "the second minute walks forth again";
 }
 
 TEST(DesignAnimations, PathMustNameAPathWithPoints) {

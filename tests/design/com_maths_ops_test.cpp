@@ -92,6 +92,22 @@ TEST(DesignExpressions, TextFormWritesOperandsAndSpacedOperators) {
   }
 }
 
+TEST(DesignExpressions, NumbersWriteAtMostFourDecimals) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {2.5, "2.5"},
+      {3, "3"},
+      {0.12345, "0.1235"},  // 0.12345 is stored a little above, so it rounds up
+      {-0.00001, "0"},
+      {-1.25, "-1.25"},
+      {88888888888888.203125, "88888888888888.2031"},  // a fraction beyond 2^53 / 10000 is kept
+      {888888888888888832.0, "888888888888888832"},    // no bare "." after a whole number
+  };
+  for (const auto& c : cases) EXPECT_EQ(design_number_text(c.value), c.text) << c.value;
+}
+
 TEST(DesignExpressions, DeepNestingIsRefusedNotRecursedInto) {
   auto design = empty_design();
   std::string text(cMathsOps::cnMaxDepth + 1, '(');

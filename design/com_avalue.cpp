@@ -67,7 +67,9 @@ std::string rObjRefByName::QuotedName(char quote) const {
   return quoted(entry_ != nullptr ? std::string_view(entry_->name) : std::string_view(name_), quote);
 }
 
-void rObjRefByName::WriteQuoted(pmk::cWriteFlow& flow, char quote) const { write_text(flow, QuotedName(quote)); }
+void rObjRefByName::WriteQuoted(pmk::cWriteFlow& flow, char quote) const {
+  write_text(flow, QuotedName(quote));
+}
 
 void rObjRefByName::WriteLine(pmk::cWriteFlow& flow, std::string_view key, std::string_view indent) const {
   flow.WriteLine(std::string(indent) + "~<" + std::string(key) + "=" + QuotedName('"') + ">");
@@ -114,7 +116,8 @@ bool cAnimation::Read(const mkp::rRMToken* token, std::string_view animation_nam
   return true;
 }
 
-void cAnimation::Write(pmk::cWriteFlow& flow, std::string_view indent, std::string_view animation_name) const {
+void cAnimation::Write(pmk::cWriteFlow& flow, std::string_view indent,
+                       std::string_view animation_name) const {
   const std::string in(indent);
   std::string line = in + "~{animation@" + std::string(animation_name) + " <";
   line += in + "used=" + (used != 0 ? "yes" : "no");
@@ -305,28 +308,37 @@ bool rAValue::SetNumberNoOffset(rSkinObject* design, double x) { return SetScale
 double rAValue::Current() {
   if (animating != 0 && animation != nullptr) return animation->current;
   switch (kind) {
-    case avNumber: return scaled;
-    case avExpression: return expression ? expression->ValueWithOffset() : 0.0;
-    default: return 0.0;
+    case avNumber:
+      return scaled;
+    case avExpression:
+      return expression ? expression->ValueWithOffset() : 0.0;
+    default:
+      return 0.0;
   }
 }
 
 double rAValue::Plain() {
   switch (kind) {
-    case avNumber: return scaled;
-    case avExpression: return expression ? expression->Value() : 0.0;
-    default: return 0.0;
+    case avNumber:
+      return scaled;
+    case avExpression:
+      return expression ? expression->Value() : 0.0;
+    default:
+      return 0.0;
   }
 }
 
 bool rAValue::TextForm(std::string& out) const {
   out.clear();
   switch (kind) {
-    case avNumber: out = design_number_text(number); return true;
+    case avNumber:
+      out = design_number_text(number);
+      return true;
     case avExpression:
       out = ok != 0 && expression ? expression->ToText() : text;
       return false;
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -362,10 +374,15 @@ uint8_t ReadValueForm(const mkp::rRMProperty* property, uint32_t bit, uint32_t& 
   if (property == nullptr) return 0;
   uint8_t form = 0;
   switch (property->value.kind) {
-    case mkp::ET_DATA: form = 1; break;
+    case mkp::ET_DATA:
+      form = 1;
+      break;
     case mkp::ET_INT:
-    case mkp::ET_REAL: form = 2; break;
-    default: break;
+    case mkp::ET_REAL:
+      form = 2;
+      break;
+    default:
+      break;
   }
   if (form != 0) found |= bit;
   return form;

@@ -14,10 +14,9 @@ struct rKindInfo {
   uint8_t form;
 };
 
-constexpr rKindInfo kKinds[] = {
-    {"", vformNone},
+constexpr rKindInfo kKinds[] = {{"", vformNone},
 #define DSN_DRAW_KIND_INFO(name, number, tag, form) {tag, form},
-    DSN_DRAW_KINDS(DSN_DRAW_KIND_INFO)
+                                DSN_DRAW_KINDS(DSN_DRAW_KIND_INFO)
 #undef DSN_DRAW_KIND_INFO
 };
 static_assert(std::size(kKinds) == cnDrawKindCount + 1);
@@ -76,7 +75,9 @@ rDrawEntry* find_deep(const cDrawEntries& list, const Match& match) {
 }  // namespace
 
 std::string_view draw_kind_tag(uint8_t kind) { return kind <= cnDrawKindCount ? kKinds[kind].tag : ""; }
-uint8_t draw_kind_value_form(uint8_t kind) { return kind <= cnDrawKindCount ? kKinds[kind].form : uint8_t(vformNone); }
+uint8_t draw_kind_value_form(uint8_t kind) {
+  return kind <= cnDrawKindCount ? kKinds[kind].form : uint8_t(vformNone);
+}
 
 rDrawEntry::rDrawEntry() = default;
 rDrawEntry::~rDrawEntry() = default;
@@ -140,7 +141,9 @@ rDrawEntry* cDrawEntries::FindByKindDeep(uint8_t kind, uint8_t wanted_role) cons
   return find_deep(*this, [&](const rDrawEntry& e) { return e.kind == kind && e.role == wanted_role; });
 }
 
-rDrawEntry* cDrawEntries::FindObjectByRole(uint8_t wanted_role) const { return FindByKindDeep(kindObject, wanted_role); }
+rDrawEntry* cDrawEntries::FindObjectByRole(uint8_t wanted_role) const {
+  return FindByKindDeep(kindObject, wanted_role);
+}
 
 void cDrawEntries::SetPhaseFromName(std::string_view name) {
   event_phase = phaseNone;
@@ -153,9 +156,12 @@ void cDrawEntries::SetPhaseFromName(std::string_view name) {
     uint8_t phase;
   };
   static constexpr rFixed kFixed[] = {
-      {"CLOCK_ALARM", phaseAlarm},          {"EVENT_ALARM", phaseEvent},
-      {"EVENT_BEFORE", phaseBefore},        {"EVENT_HOURS_BEFORE", phaseHoursBefore},
-      {"EVENT_HOURS_AFTER", phaseHoursAfter}, {"EVENT_AFTER", phaseAfter},
+      {"CLOCK_ALARM", phaseAlarm},
+      {"EVENT_ALARM", phaseEvent},
+      {"EVENT_BEFORE", phaseBefore},
+      {"EVENT_HOURS_BEFORE", phaseHoursBefore},
+      {"EVENT_HOURS_AFTER", phaseHoursAfter},
+      {"EVENT_AFTER", phaseAfter},
   };
   for (const rFixed& f : kFixed) {
     if (key == f.name) {
@@ -174,8 +180,10 @@ void cDrawEntries::SetPhaseFromName(std::string_view name) {
   const size_t cut = key.find('_');
   if (cut == std::string::npos) return;
   const std::string_view suffix = std::string_view(key).substr(cut + 1);
-  static constexpr rFixed kSuffixes[] = {
-      {"BEFORE", phaseBefore}, {"HOURS_BEFORE", phaseHoursBefore}, {"HOURS_AFTER", phaseHoursAfter}, {"AFTER", phaseAfter}};
+  static constexpr rFixed kSuffixes[] = {{"BEFORE", phaseBefore},
+                                         {"HOURS_BEFORE", phaseHoursBefore},
+                                         {"HOURS_AFTER", phaseHoursAfter},
+                                         {"AFTER", phaseAfter}};
   for (const rFixed& f : kSuffixes) {
     if (suffix == f.name) {
       event_phase = f.phase;
@@ -228,12 +236,14 @@ void cDrawEntries::WriteGroup(pmk::cWriteFlow& flow, std::string_view entry_name
       case kindShadowColor:
       case kindTextColor:
       case kindSvgColor:
-        flow.WriteLine(deeper + "~<" + std::string(draw_kind_tag(e->kind)) + "=" + color_text(e->color) + name_part + ">");
+        flow.WriteLine(deeper + "~<" + std::string(draw_kind_tag(e->kind)) + "=" + color_text(e->color) +
+                       name_part + ">");
         break;
       case kindPenWidth:
       case kindTextSpacing:
       case kindMasterAlpha:
-        flow.WriteLine(deeper + "~<" + std::string(draw_kind_tag(e->kind)) + "=" + number4(e->number) + name_part + ">");
+        flow.WriteLine(deeper + "~<" + std::string(draw_kind_tag(e->kind)) + "=" + number4(e->number) +
+                       name_part + ">");
         break;
       case kindPenJoin:
       case kindPenCap:
@@ -241,7 +251,8 @@ void cDrawEntries::WriteGroup(pmk::cWriteFlow& flow, std::string_view entry_name
         const std::string_view word = e->kind == kindPenJoin  ? JoinToText(e->codes[0])
                                       : e->kind == kindPenCap ? CapToText(e->codes[0])
                                                               : FillRuleToText(e->codes[0]);
-        flow.WriteLine(deeper + "~<" + std::string(draw_kind_tag(e->kind)) + "=" + std::string(word) + name_part + ">");
+        flow.WriteLine(deeper + "~<" + std::string(draw_kind_tag(e->kind)) + "=" + std::string(word) +
+                       name_part + ">");
         break;
       }
       case kindTextAlign:

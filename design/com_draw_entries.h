@@ -80,9 +80,9 @@ struct rDrawEntry {
   uint8_t kind = 0;
   int32_t container_link = 0;  // the entry's first picture or data block in the container, 0 none
   uint8_t show = 1;
-  uint8_t element_flag = 0;    // 1 when element holds the value
-  uint8_t hidden_flag = 0;     // the name begins with "hidden_"
-  uint8_t condition_flag = 0;  // the name begins with "iftrue_"
+  uint8_t element_flag = 0;                     // 1 when element holds the value
+  uint8_t hidden_flag = 0;                      // the name begins with "hidden_"
+  uint8_t condition_flag = 0;                   // the name begins with "iftrue_"
   const rDrawEntry* condition_value = nullptr;  // cached by the interpreter
   std::unique_ptr<rnd::cHitTest> hit_test;      // made by the interpreter on first need
 
@@ -161,11 +161,11 @@ class cDrawEntries {
   uint8_t all_flag = 0;
   uint8_t rest_flag = 0;
   std::string event_name;
-  uint8_t link_flag = 0;    // "xref"
-  std::string link;         // "href"
-  uint32_t link_color;      // "lclr"
-  uint8_t info_flag = 0;    // "xnfo"
-  std::string info;         // "info"
+  uint8_t link_flag = 0;                   // "xref"
+  std::string link;                        // "href"
+  uint32_t link_color;                     // "lclr"
+  uint8_t info_flag = 0;                   // "xnfo"
+  std::string info;                        // "info"
   std::unique_ptr<pmk::cBase> hit_object;  // made by the interpreter for a linked group
 
  private:

@@ -30,7 +30,8 @@ void rEventEntry::Init() {
 }
 
 bool date_serial(int32_t year, int32_t month, int32_t day, double& out) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month))
+    return false;
   // Days from the civil date (proleptic Gregorian), counted from 1 March of year 0 so that the leap
   // day ends a year; 693899 moves the origin to 30 December 1899.
   const int64_t y = month <= 2 ? year - 1 : year;
@@ -72,7 +73,8 @@ void cClockEvents::Sort() {
 
 rClockEvent* cClockEvents::FindElementEvent(std::string_view name) {
   for (rClockEvent& e : entries_)
-    if (e.from_element != 0 && e.owner_entry != nullptr && draw_names_equal(e.owner_entry->name, name)) return &e;
+    if (e.from_element != 0 && e.owner_entry != nullptr && draw_names_equal(e.owner_entry->name, name))
+      return &e;
   return nullptr;
 }
 

@@ -88,7 +88,9 @@ struct rEventGroup {
 class cEventGroups {
  public:
   uint32_t Count() const { return uint32_t(entries_.size()); }
-  const rEventGroup* Get(uint32_t index) const { return index < entries_.size() ? &entries_[index] : nullptr; }
+  const rEventGroup* Get(uint32_t index) const {
+    return index < entries_.size() ? &entries_[index] : nullptr;
+  }
   void Append(int32_t id, std::string text) { entries_.push_back({id, std::move(text)}); }
   void Clear() { entries_.clear(); }
   const rEventGroup* FindById(int32_t id) const;

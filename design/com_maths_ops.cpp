@@ -17,11 +17,16 @@ constexpr bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
 
 uint8_t operator_code(char c) {
   switch (c) {
-    case '+': return mopAdd;
-    case '-': return mopSub;
-    case '*': return mopMul;
-    case '/': return mopDiv;
-    default: return mopNone;
+    case '+':
+      return mopAdd;
+    case '-':
+      return mopSub;
+    case '*':
+      return mopMul;
+    case '/':
+      return mopDiv;
+    default:
+      return mopNone;
   }
 }
 
@@ -163,31 +168,51 @@ bool cMathsOps::Parse(std::string_view text, cDrawEntries* names, int depth) {
     }
   }
   switch (state) {
-    case State::number: add_number(mopNone); return true;
-    case State::name: return AddName(token, mopNone, names);
+    case State::number:
+      add_number(mopNone);
+      return true;
+    case State::name:
+      return AddName(token, mopNone, names);
     case State::after_paren:
-    case State::after_op: return true;  // a trailing operator stays and is ignored
-    default: return false;              // empty, or inside a parenthesis
+    case State::after_op:
+      return true;  // a trailing operator stays and is ignored
+    default:
+      return false;  // empty, or inside a parenthesis
   }
 }
 
 bool cMathsOps::OperandValue(rOperand& operand, double& out) {
   switch (operand.kind) {
-    case opndNumber: out = operand.number; return true;
-    case opndNamed: return operand.named != nullptr && operand.named->NumberValue(out);
+    case opndNumber:
+      out = operand.number;
+      return true;
+    case opndNamed:
+      return operand.named != nullptr && operand.named->NumberValue(out);
     case opndSub:
       out = operand.sub->Evaluate();
       return operand.sub->Evaluated();
-    default: break;
+    default:
+      break;
   }
   if (design_ == nullptr) return false;
   switch (operand.kind) {
-    case opndSceneLeft: out = design_->SceneLeft(); return true;
-    case opndSceneTop: out = design_->SceneTop(); return true;
-    case opndSceneWidth: out = design_->SceneWidth(); return true;
-    case opndSceneHeight: out = design_->SceneHeight(); return true;
-    case opndFace: out = design_->FaceSize(); return true;
-    default: return false;
+    case opndSceneLeft:
+      out = design_->SceneLeft();
+      return true;
+    case opndSceneTop:
+      out = design_->SceneTop();
+      return true;
+    case opndSceneWidth:
+      out = design_->SceneWidth();
+      return true;
+    case opndSceneHeight:
+      out = design_->SceneHeight();
+      return true;
+    case opndFace:
+      out = design_->FaceSize();
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -206,14 +231,21 @@ double cMathsOps::Evaluate() {
       first = false;
     } else {
       switch (pending) {
-        case mopAdd: acc += v; break;
-        case mopSub: acc -= v; break;
-        case mopMul: acc *= v; break;
+        case mopAdd:
+          acc += v;
+          break;
+        case mopSub:
+          acc -= v;
+          break;
+        case mopMul:
+          acc *= v;
+          break;
         case mopDiv:
           if (v == 0) return 0.0;  // a division by zero fails the evaluation instead of giving inf
           acc /= v;
           break;
-        default: break;
+        default:
+          break;
       }
     }
     if (!std::isfinite(acc)) return 0.0;
@@ -248,22 +280,48 @@ std::string cMathsOps::ToText() const {
     }
     first = false;
     switch (o.kind) {
-      case opndNumber: out += design_number_text(o.number); break;
-      case opndNamed: out += o.name; break;
-      case opndSub: out += "(" + o.sub->ToText() + ")"; break;
-      case opndSceneLeft: out += "scfx"; break;
-      case opndSceneTop: out += "scfy"; break;
-      case opndSceneWidth: out += "scdx"; break;
-      case opndSceneHeight: out += "scdy"; break;
-      case opndFace: out += "blen"; break;
-      default: break;
+      case opndNumber:
+        out += design_number_text(o.number);
+        break;
+      case opndNamed:
+        out += o.name;
+        break;
+      case opndSub:
+        out += "(" + o.sub->ToText() + ")";
+        break;
+      case opndSceneLeft:
+        out += "scfx";
+        break;
+      case opndSceneTop:
+        out += "scfy";
+        break;
+      case opndSceneWidth:
+        out += "scdx";
+        break;
+      case opndSceneHeight:
+        out += "scdy";
+        break;
+      case opndFace:
+        out += "blen";
+        break;
+      default:
+        break;
     }
     switch (o.op) {
-      case mopAdd: out += " + "; break;
-      case mopSub: out += " - "; break;
-      case mopMul: out += " * "; break;
-      case mopDiv: out += " / "; break;
-      default: break;
+      case mopAdd:
+        out += " + ";
+        break;
+      case mopSub:
+        out += " - ";
+        break;
+      case mopMul:
+        out += " * ";
+        break;
+      case mopDiv:
+        out += " / ";
+        break;
+      default:
+        break;
     }
   }
   return out;

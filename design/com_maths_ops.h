@@ -17,7 +17,16 @@ class rObjElement;
 class rSkinObject;
 
 // Operand kinds and operators.
-enum : uint8_t { opndNumber = 1, opndNamed, opndSub, opndSceneLeft, opndSceneTop, opndSceneWidth, opndSceneHeight, opndFace };
+enum : uint8_t {
+  opndNumber = 1,
+  opndNamed,
+  opndSub,
+  opndSceneLeft,
+  opndSceneTop,
+  opndSceneWidth,
+  opndSceneHeight,
+  opndFace
+};
 enum : uint8_t { mopNone, mopAdd, mopSub, mopMul, mopDiv };
 
 // A number as the design writes it: at most four decimals, as many as the value needs ("2.5", "3",

@@ -35,7 +35,8 @@ class rObjElement {
   virtual ~rObjElement() = default;
 
   // The element's lines inside a group, each indented by indent and ended by CR LF.
-  virtual void Write(pmk::cWriteFlow& /*flow*/, const rDrawEntry& /*entry*/, std::string_view /*indent*/) const {}
+  virtual void Write(pmk::cWriteFlow& /*flow*/, const rDrawEntry& /*entry*/,
+                     std::string_view /*indent*/) const {}
   // Something of the element moves while the design rings.
   virtual bool AnimatesInAlarm() const { return false; }
   // The element loads pictures from the web when allowed.

@@ -46,16 +46,29 @@ void rSkinClock::ComputeGeometry() {
 
 bool rSkinClock::ControlCentre(uint8_t role, double& x, double& y) const {
   switch (role) {
-    case roleBUTTON_CLOSE: x = control_right; y = control_top; break;
-    case roleBUTTON_ROTATE: x = control_left; y = control_top; break;
-    case roleBUTTON_RESIZE: x = control_right; y = control_bottom; break;
-    case roleBUTTON_PERSP: x = control_left; y = control_bottom; break;
+    case roleBUTTON_CLOSE:
+      x = control_right;
+      y = control_top;
+      break;
+    case roleBUTTON_ROTATE:
+      x = control_left;
+      y = control_top;
+      break;
+    case roleBUTTON_RESIZE:
+      x = control_right;
+      y = control_bottom;
+      break;
+    case roleBUTTON_PERSP:
+      x = control_left;
+      y = control_bottom;
+      break;
     case roleBUTTON_STOP:
     case roleBUTTON_INFO:
       x = (control_left + control_right) / 2;
       y = (control_top + control_bottom) / 2;
       break;
-    default: return false;
+    default:
+      return false;
   }
   x -= face_left;
   y -= face_top;

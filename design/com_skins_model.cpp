@@ -12,10 +12,12 @@ namespace {
 
 constexpr std::string_view kShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::string_view kLongMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                              "July",    "August",   "September", "October", "November", "December"};
+constexpr std::string_view kLongMonths[12] = {"January",   "February", "March",    "April",
+                                              "May",       "June",     "July",     "August",
+                                              "September", "October",  "November", "December"};
 constexpr std::string_view kShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::string_view kLongDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::string_view kLongDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                           "Thursday", "Friday", "Saturday"};
 
 struct rLayerInfo {
   std::string_view document_name, branch_name, title, hint;
@@ -95,10 +97,23 @@ void rSkinObject::AllowWebImages(bool allow) {
 
 bool rSkinObject::NeedsWebImages() const {
   for (int32_t n = 1; n <= LayerCount(); ++n) {
-    if (walk_entries(LayerByNumber(n), [](rDrawEntry& e) { return e.element && e.element->NeedsWebImages(); }))
+    if (walk_entries(LayerByNumber(n),
+                     [](rDrawEntry& e) { return e.element && e.element->NeedsWebImages(); }))
       return true;
   }
   return false;
+}
+
+void rSkinObject::EnumFirst(int32_t kind, rRoleSet& set) {
+  enum_index = 1;
+  EnumItem(kind, enum_index, set);
+  if (set.Empty()) enum_index = -1;
+}
+
+void rSkinObject::EnumNext(int32_t kind, rRoleSet& set) {
+  set = rRoleSet{};
+  if (enum_index >= 1) EnumItem(kind, ++enum_index, set);
+  if (set.Empty()) enum_index = -1;
 }
 
 void rSkinObject::AdvanceAnimation(double milliseconds) {
@@ -151,21 +166,33 @@ bool rSkinClock::NewDesign() {
 bool rSkinClock::StateQuery(int32_t n) const {
   const rClockSettings& s = settings;
   switch (n) {
-    case 1: return design_state == phaseAlarm;
-    case 2: return design_state == phaseEvent;
-    case 3: return design_state == phaseAlarm || design_state == phaseEvent;
+    case 1:
+      return design_state == phaseAlarm;
+    case 2:
+      return design_state == phaseEvent;
+    case 3:
+      return design_state == phaseAlarm || design_state == phaseEvent;
     case 4:
-      return design_state == phaseBefore || design_state == phaseHoursBefore || design_state == phaseHoursAfter ||
-             design_state == phaseAfter;
-    case 5: return s.use_date != 0;
-    case 6: return s.use_tzone != 0;
-    case 7: return s.use_digits != 0;
-    case 8: return s.use_ampm != 0;
-    case 9: return s.use_second != 0;
-    case 10: return s.use_1324_view != 0;
-    case 11: return s.use_clock_image != 0;
-    case 12: return ctrl_held != 0;
-    default: return false;
+      return design_state == phaseBefore || design_state == phaseHoursBefore ||
+             design_state == phaseHoursAfter || design_state == phaseAfter;
+    case 5:
+      return s.use_date != 0;
+    case 6:
+      return s.use_tzone != 0;
+    case 7:
+      return s.use_digits != 0;
+    case 8:
+      return s.use_ampm != 0;
+    case 9:
+      return s.use_second != 0;
+    case 10:
+      return s.use_1324_view != 0;
+    case 11:
+      return s.use_clock_image != 0;
+    case 12:
+      return ctrl_held != 0;
+    default:
+      return false;
   }
 }
 
@@ -204,17 +231,28 @@ std::string rSkinClock::HoverText() const {
 std::string rSkinClock::InfoText(int32_t n) const {
   const rEventEntry& r = current_event != nullptr ? *current_event : own_countdown;
   switch (n) {
-    case 1: return settings.alarm_text;
-    case 2: return HoverText();
-    case 3: return r.show_before != 0 ? r.before_text : std::string();
-    case 4: return r.show_hours_before != 0 ? r.hours_before_text : std::string();
-    case 5: return r.used != 0 ? r.name : std::string();
-    case 6: return r.show_event != 0 ? r.event_text : std::string();
-    case 7: return r.show_hours_after != 0 ? r.hours_after_text : std::string();
-    case 8: return r.show_after != 0 ? r.after_text : std::string();
-    case 9: return r.identifier;
-    case 16: break;
-    default: return {};
+    case 1:
+      return settings.alarm_text;
+    case 2:
+      return HoverText();
+    case 3:
+      return r.show_before != 0 ? r.before_text : std::string();
+    case 4:
+      return r.show_hours_before != 0 ? r.hours_before_text : std::string();
+    case 5:
+      return r.used != 0 ? r.name : std::string();
+    case 6:
+      return r.show_event != 0 ? r.event_text : std::string();
+    case 7:
+      return r.show_hours_after != 0 ? r.hours_after_text : std::string();
+    case 8:
+      return r.show_after != 0 ? r.after_text : std::string();
+    case 9:
+      return r.identifier;
+    case 16:
+      break;
+    default:
+      return {};
   }
   if (r.used == 0) return {};
   int32_t year = r.date.year;
@@ -228,12 +266,14 @@ std::string rSkinClock::InfoText(int32_t n) const {
     const pmk::rTime now{time_record.hour, time_record.minute, time_record.second, 0};
     day = event_day_in_year(r, year);
     while (year < date_record.year ||
-           (year == date_record.year && key(r.date.month, day, r.time) < key(date_record.month, date_record.day, now))) {
+           (year == date_record.year &&
+            key(r.date.month, day, r.time) < key(date_record.month, date_record.day, now))) {
       year = year < date_record.year ? date_record.year : year + 1;
       day = event_day_in_year(r, year);
     }
   }
-  return FormatDate(year, r.date.month, day) + ", " + FormatTime(r.time.hour, r.time.minute, r.time.second, false);
+  return FormatDate(year, r.date.month, day) + ", " +
+         FormatTime(r.time.hour, r.time.minute, r.time.second, false);
 }
 
 rDrawEntry* rSkinClock::FindResource(std::string_view name) const {
@@ -408,15 +448,23 @@ std::string rSkinClock::FormatDate(int32_t year, int32_t month, int32_t day) con
     size_t run = 1;
     while (i + run < f.size() && char(pmk::char_upper(uint8_t(f[i + run]))) == c) ++run;
     if (c == 'D') {
-      if (run >= 4) out += kLongDays[weekday];
-      else if (run == 3) out += kShortDays[weekday];
-      else if (run == 2) out += two_digits(day);
-      else out += std::to_string(day);
+      if (run >= 4)
+        out += kLongDays[weekday];
+      else if (run == 3)
+        out += kShortDays[weekday];
+      else if (run == 2)
+        out += two_digits(day);
+      else
+        out += std::to_string(day);
     } else if (c == 'M') {
-      if (run >= 4) out += kLongMonths[month - 1];
-      else if (run == 3) out += kShortMonths[month - 1];
-      else if (run == 2) out += two_digits(month);
-      else out += std::to_string(month);
+      if (run >= 4)
+        out += kLongMonths[month - 1];
+      else if (run == 3)
+        out += kShortMonths[month - 1];
+      else if (run == 2)
+        out += two_digits(month);
+      else
+        out += std::to_string(month);
     } else if (c == 'Y') {
       out += run <= 2 ? two_digits(year % 100) : std::to_string(year);
     } else {

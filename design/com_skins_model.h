@@ -30,10 +30,10 @@ namespace dsn {
 // The virtual second hand that drives animations while the design rings; the clock control advances
 // it, the animated values read it.
 struct rAnimationClock {
-  uint8_t state = 0;        // 1 = restart with the next ringing frame, 2 = running
-  double angle = 0;         // degrees, 0.006 per millisecond of ringing
-  double normalised = 0;    // the angle within 0..360
-  double elapsed = 0;       // milliseconds since the ringing started
+  uint8_t state = 0;      // 1 = restart with the next ringing frame, 2 = running
+  double angle = 0;       // degrees, 0.006 per millisecond of ringing
+  double normalised = 0;  // the angle within 0..360
+  double elapsed = 0;     // milliseconds since the ringing started
 };
 
 // Part-library description.
@@ -68,7 +68,8 @@ class rSkinObject : public pmk::cException {
   virtual int32_t LayerCount() const { return 0; }
   virtual cDrawEntries* LayerByChar(char /*c*/) const { return nullptr; }
   virtual cDrawEntries* LayerByNumber(int32_t /*n*/) const { return nullptr; }
-  virtual void BranchNames(char /*c*/, std::string& /*name*/, std::string& /*title*/, std::string& /*hint*/) const {}
+  virtual void BranchNames(char /*c*/, std::string& /*name*/, std::string& /*title*/,
+                           std::string& /*hint*/) const {}
   virtual bool ReplaceLayer(char /*c*/, std::unique_ptr<cDrawEntries> /*list*/) { return true; }
   virtual bool NewLayer(char /*c*/) { return true; }
   // Part libraries: files of parts of one layer kind; no caller in this program uses them yet.
@@ -76,6 +77,13 @@ class rSkinObject : public pmk::cException {
   virtual uint8_t NextPartLibrary(rPartLibraryInfo& /*info*/) { return 0; }
   virtual uint8_t PartLibraryInfo(int32_t /*n*/, rPartLibraryInfo& /*info*/) const { return 0; }
   virtual int32_t PartLibraryCount() const { return 0; }
+  // Enumeration of a kind's role sets: no design kind offers one yet, so every item is the empty set.
+  // EnumFirst starts at item 1; EnumNext goes on while an enumeration runs and ends it (index -1) on
+  // an empty set.
+  virtual void EnumFirst(int32_t kind, rRoleSet& set);
+  virtual void EnumNext(int32_t kind, rRoleSet& set);
+  virtual void EnumItem(int32_t /*kind*/, int32_t /*index*/, rRoleSet& set) { set = rRoleSet{}; }
+  virtual int32_t EnumCount(int32_t /*kind*/) const { return 0; }
   virtual double SceneLeft() const { return 0.0; }
   virtual double SceneTop() const { return 0.0; }
   virtual double SceneWidth() const { return 0.0; }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/pmk_write_flow.h"
+#include "markup/rnmk_reading.h"
 #include "tests/design/design_model_fixtures.h"
 #include "tests/design/design_test_support.h"
 
@@ -66,6 +67,26 @@ TEST(DesignValues, TextFormsAndPropertyLines) {
   t.SetText("hello");
   EXPECT_EQ(t.AsText(), "hello");
   EXPECT_EQ(t.Current(), 0);
+}
+
+TEST(DesignValues, ValueFormOfAProperty) {
+  const auto p = design_test::parse("~<a=\"scdx/2\";b=0.5;c=3;d=yes;e=[1,2];f>");
+  const mkp::rRMToken* span = p.find(mkp::RMT_SPAN);
+  ASSERT_NE(span, nullptr);
+  const struct {
+    const char* key;
+    uint8_t form;
+  } cases[] = {{"a", 1}, {"b", 2}, {"c", 2}, {"d", 0}, {"e", 0}, {"f", 0}};
+  uint32_t found = 0;
+  uint32_t bit = 1;
+  for (const auto& c : cases) {
+    mkp::rRMProperty property{};
+    ASSERT_TRUE(mkp::rnmk_find_property(span, c.key, property)) << c.key;
+    EXPECT_EQ(ReadValueForm(&property, bit, found), c.form) << c.key;
+    bit <<= 1;
+  }
+  EXPECT_EQ(found, 0b111u) << "a text and two numbers set their bits";
+  EXPECT_EQ(ReadValueForm(nullptr, 1, found), 0);
 }
 
 // Rings the design and steps the value once per simulated interval; answers the values seen.
@@ -196,7 +217,8 @@ TEST(DesignAnimations, PathLoopWrapsBeforeTheLastPoint) {
   cDrawEntries& resources = *design->LayerByChar('0');
   std::vector<rPathPoint> points;
   for (int i = 1; i <= 600; ++i) points.push_back({double(i), 0});
-  design_test::add_entry(resources, kindPath, "track")->element = std::make_unique<design_test::PathElement>(points);
+  design_test::add_entry(resources, kindPath, "track")->element =
+      std::make_unique<design_test::PathElement>(points);
   cAnimation a;
   a.used = 1;
   a.kind = animPath;
@@ -206,7 +228,8 @@ TEST(DesignAnimations, PathLoopWrapsBeforeTheLastPoint) {
   rAValue v;
   v.SetNumber(design.get(), 0);
   const auto seen = ring(*design, v, a, 700, 100);
-  EXPECT_EQ(*std::max_element(seen.begin(), seen.end()), 599) << "reaching the count wraps to the first point";
+  EXPECT_EQ(*std::max_element(seen.begin(), seen.end()), 599)
+      << "reaching the count wraps to the first point";
   EXPECT_EQ(seen[599], 599);
   EXPECT_EQ(seen[600], 1);
   EXPECT_EQ(seen[700], 100) << "the second minute walks forth again";

@@ -58,7 +58,8 @@ TEST(DesignDrawLists, KindAndRoleLookups) {
   EXPECT_EQ(layer.FindByKind(kindObject, roleAny), plain) << "45 stands for any role; no descent";
   EXPECT_EQ(layer.FindByKind(kindObject, roleBUTTON_CLOSE), button);
   EXPECT_EQ(layer.FindByKind(kindCircle, roleAny), nullptr);
-  EXPECT_EQ(layer.FindByKindDeep(kindObject, roleAny), nested_any) << "45 compared exactly, found in the group";
+  EXPECT_EQ(layer.FindByKindDeep(kindObject, roleAny), nested_any)
+      << "45 compared exactly, found in the group";
   EXPECT_EQ(layer.FindObjectByRole(roleBUTTON_CLOSE), button);
   EXPECT_EQ(layer.FindObjectByRole(roleTHUMBBOX), nullptr);
   EXPECT_TRUE(layer.RemoveEntry(plain));
@@ -158,8 +159,8 @@ TEST(DesignDrawLists, GroupWriterWritesEachKindsLine) {
   rDrawEntry* grad = add_entry(layer, kindFillGradient, "");
   grad->reference = std::make_unique<rObjRefByName>();
   grad->reference->Resolve("later", &layer);
-  add_entry(layer, kindPenGradient, "");  // without its reference: nothing
-  add_entry(layer, kindPolygon, "poly");  // polygons are not written
+  add_entry(layer, kindPenGradient, "");       // without its reference: nothing
+  add_entry(layer, kindPolygon, "poly");       // polygons are not written
   add_entry(layer, kindCircle, "no element");  // nothing to write yet
   add_entry(layer, kindShadowOn, "hidden")->show = 0;
   cDrawEntries& g = add_group(layer, "inner", roleHOUR);
@@ -168,24 +169,26 @@ TEST(DesignDrawLists, GroupWriterWritesEachKindsLine) {
   pmk::cWriteFlow flow;
   ASSERT_TRUE(flow.CreateNew());
   layer.WriteGroup(flow, "", "back", "  ", 0, false);
-  EXPECT_EQ(design_test::written(flow),
-            "  ~[back<group;xref=yes;href=\"http://x/\"\"a\"\"\";lclr=[16,32,48,255];xnfo=yes;info=\"hi\">]\r\n"
-            "    ~<pencolor=[255,0,0,128];name=\"ink \"\"x\"\"\">\r\n"
-            "    ~<penwidth=1.5000>\r\n"
-            "    ~<penjoin=ROUND>\r\n"
-            "    ~<textalign=[CENTER,TOP]>\r\n"
-            "    ~<textmode=[FULL,LETTER];name=\"m\">\r\n"
-            "    ~<mastercomposition=MULTIPLY>\r\n"
-            "    ~<filloff>\r\n"
-            "    ~<fillgradient=\"later\">\r\n"
-            "    ~[foreach<group;type=HOUR;name=inner>]\r\n"
-            "      ~<fillcolor=none>\r\n"
-            "    ~]\r\n"
-            "  ~]\r\n");
+  EXPECT_EQ(
+      design_test::written(flow),
+      "  ~[back<group;xref=yes;href=\"http://x/\"\"a\"\"\";lclr=[16,32,48,255];xnfo=yes;info=\"hi\">]\r\n"
+      "    ~<pencolor=[255,0,0,128];name=\"ink \"\"x\"\"\">\r\n"
+      "    ~<penwidth=1.5000>\r\n"
+      "    ~<penjoin=ROUND>\r\n"
+      "    ~<textalign=[CENTER,TOP]>\r\n"
+      "    ~<textmode=[FULL,LETTER];name=\"m\">\r\n"
+      "    ~<mastercomposition=MULTIPLY>\r\n"
+      "    ~<filloff>\r\n"
+      "    ~<fillgradient=\"later\">\r\n"
+      "    ~[foreach<group;type=HOUR;name=inner>]\r\n"
+      "      ~<fillcolor=none>\r\n"
+      "    ~]\r\n"
+      "  ~]\r\n");
   pmk::cWriteFlow all;
   ASSERT_TRUE(all.CreateNew());
   layer.WriteGroup(all, "", "back", "", 0, true);
-  EXPECT_NE(design_test::written(all).find("~<shadowon>"), std::string::npos) << "write_all takes hidden entries";
+  EXPECT_NE(design_test::written(all).find("~<shadowon>"), std::string::npos)
+      << "write_all takes hidden entries";
 }
 
 }  // namespace

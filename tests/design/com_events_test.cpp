@@ -72,7 +72,8 @@ TEST(DesignEvents, OccurrenceIsTheFirstOnOrAfterTheDay) {
   EXPECT_EQ(y * 10000 + m * 100 + d, 20200503) << "a past event keeps its date";
 }
 
-rDrawEntry* add_event(cDrawEntries& list, std::string name, const rEventEntry& record, std::string target = "") {
+rDrawEntry* add_event(cDrawEntries& list, std::string name, const rEventEntry& record,
+                      std::string target = "") {
   rDrawEntry* e = add_entry(list, kindEvent, std::move(name));
   auto element = std::make_unique<rObjEvent>();
   element->record = record;

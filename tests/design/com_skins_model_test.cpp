@@ -64,8 +64,9 @@ TEST(DesignModel, FormatTimeIn12And24HourViews) {
     bool no_suffix;
     const char* text;
   } cases[] = {
-      {false, 16, 5, 0, false, "04:05 PM"}, {true, 7, 30, 9, false, "07:30:09"}, {false, 0, 0, 0, false, "00:00 AM"},
-      {false, 12, 0, 0, false, "12:00 PM"}, {false, 11, 59, 59, false, "11:59:59 AM"}, {false, 23, 1, 0, true, "11:01"},
+      {false, 16, 5, 0, false, "04:05 PM"},      {true, 7, 30, 9, false, "07:30:09"},
+      {false, 0, 0, 0, false, "00:00 AM"},       {false, 12, 0, 0, false, "12:00 PM"},
+      {false, 11, 59, 59, false, "11:59:59 AM"}, {false, 23, 1, 0, true, "11:01"},
       {true, 23, 1, 0, false, "23:01"},
   };
   for (const auto& c : cases) {
@@ -102,7 +103,8 @@ TEST(DesignModel, LayerCursorAndLookups) {
 
   std::string name = "kept", title = "kept", hint = "kept";
   d->BranchNames('2', name, title, hint);
-  EXPECT_EQ(name + "|" + title + "|" + hint, "Hands|Clock Hands Branch| Add to the end of Clock Hands Branch ");
+  EXPECT_EQ(name + "|" + title + "|" + hint,
+            "Hands|Clock Hands Branch| Add to the end of Clock Hands Branch ");
   d->BranchNames('x', name, title, hint);
   EXPECT_EQ(name, "Hands") << "other characters leave the outputs";
 
@@ -142,9 +144,9 @@ TEST(DesignModel, StateQueriesAndTitleIndex) {
     bool alarm, event, rings, window;
     int title;
   } cases[] = {
-      {phaseNone, false, false, false, false, 1},       {phaseAlarm, true, false, true, false, 1},
-      {phaseBefore, false, false, false, true, 1},      {phaseHoursBefore, false, false, false, true, 1},
-      {phaseEvent, false, true, true, false, 6},        {phaseHoursAfter, false, false, false, true, 1},
+      {phaseNone, false, false, false, false, 1},  {phaseAlarm, true, false, true, false, 1},
+      {phaseBefore, false, false, false, true, 1}, {phaseHoursBefore, false, false, false, true, 1},
+      {phaseEvent, false, true, true, false, 6},   {phaseHoursAfter, false, false, false, true, 1},
       {phaseAfter, false, false, false, true, 1},
   };
   for (const auto& c : cases) {
@@ -353,6 +355,11 @@ TEST(DesignModel, PartLibrariesAndAnimationRestart) {
   EXPECT_EQ(info.suffix, ".Formbank-ClockControls");
   EXPECT_EQ(d->NextPartLibrary(info), 0);
   EXPECT_EQ(d->PartLibraryInfo(5, info), 0);
+  rRoleSet set;
+  set.Add(roleHOUR);
+  d->EnumFirst(1, set);
+  EXPECT_TRUE(set.Empty());
+  EXPECT_EQ(d->enum_index, -1) << "nothing to enumerate ends at once";
   d->AdvanceAnimation(70000);
   EXPECT_NEAR(d->animation.angle, 420, 1e-9);
   EXPECT_NEAR(d->animation.normalised, 60, 1e-9);

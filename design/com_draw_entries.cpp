@@ -1,5 +1,7 @@
 #include "design/com_draw_entries.h"
 
+#include <algorithm>
+
 #include "design/com_avalue.h"
 #include "design/com_skins_keywords.h"
 #include "framework/pmk_convert.h"
@@ -210,7 +212,14 @@ void cDrawEntries::WriteGroup(pmk::cWriteFlow& flow, std::string_view entry_name
   const std::string in(indent);
   std::string head = in + "~[" + std::string(tag) + "<group";
   if (group_role != 0) head += ";type=" + std::string(RoleToText(group_role));
-  if (!entry_name.empty()) head += ";name=" + std::string(entry_name);
+  if (!entry_name.empty()) {
+    // A group's name is written as a bare word; one that is no plain word (a blank, a ";" or a ">"
+    // in it) would end the head line early and lose the group when read back, so it is quoted.
+    const bool plain = std::all_of(entry_name.begin(), entry_name.end(), [](char c) {
+      return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+    head += ";name=" + (plain ? std::string(entry_name) : quote_doubled(entry_name));
+  }
   if (link_flag != 0) {
     head += ";xref=yes;href=" + quote_doubled(link) + ";lclr=" + color_text(link_color);
   }

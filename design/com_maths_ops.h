@@ -67,6 +67,8 @@ class cMathsOps {
     uint8_t op;
     std::string name;
     double number = 0;
+    // The named value's element, not owned: an expression lives no longer than the draw list it was
+    // parsed against (both belong to one design, which frees elements only when it is destroyed).
     const rObjElement* named = nullptr;
     std::unique_ptr<cMathsOps> sub;
   };

@@ -184,6 +184,12 @@ TEST(DesignDrawLists, GroupWriterWritesEachKindsLine) {
       "      ~<fillcolor=none>\r\n"
       "    ~]\r\n"
       "  ~]\r\n");
+  pmk::cWriteFlow odd;
+  ASSERT_TRUE(odd.CreateNew());
+  g.WriteGroup(odd, "two words;x>", "foreach", "", roleHOUR, false);
+  EXPECT_EQ(design_test::written(odd),
+            "~[foreach<group;type=HOUR;name=\"two words;x>\">]\r\n  ~<fillcolor=none>\r\n~]\r\n")
+      << "a name that is no plain word is quoted so that the head line stays whole";
   pmk::cWriteFlow all;
   ASSERT_TRUE(all.CreateNew());
   layer.WriteGroup(all, "", "back", "", 0, true);

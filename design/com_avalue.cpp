@@ -25,9 +25,11 @@ std::string quoted(std::string_view text, char quote) {
 
 void write_text(pmk::cWriteFlow& flow, std::string_view text) { flow.WriteText(text); }
 
+// A number the reader took as infinite would write as nothing and leave "minv=" behind; it is
+// written as 0 instead.
 std::string six_decimals(double value) {
   std::string out;
-  pmk::float_to_text(6, 0, 0, value, out);
+  pmk::float_to_text(6, 0, 0, std::isfinite(value) ? value : 0.0, out);
   return out;
 }
 

@@ -1,0 +1,35 @@
+// rDigitSet: a built-in set of SVG digit glyphs ('0'..'9' and ':'), loaded by name from the embedded
+// files (then the disk). The program keeps two for its whole run, the "IDIGIT" and the "NDIGIT" set;
+// the object element draws digit read-outs with them, each glyph right-aligned to the widest one.
+#pragma once
+
+#include <memory>
+
+#include "framework/pmk_rect.h"
+#include "render/pmk_svg.h"
+
+namespace dsn {
+
+struct rDigitGlyph {
+  std::unique_ptr<rnd::cImageSVG> picture;  // nil when its drawing is missing
+  pmk::rRectD bounds;
+  double offset = 0;  // widest width minus this glyph's width; 0 without a picture
+};
+
+class rDigitSet {
+ public:
+  // Loads "..\digit_n0.svg" .. "..\digit_n9.svg" and "..\digit_ndot.svg" for the N set, the
+  // "digit_i" names otherwise; the dot drawing is the ':' glyph. A drawing that cannot be loaded
+  // leaves its glyph empty.
+  void Init(bool use_n);
+  void Done();
+  // 0..9 for the digits, 10 for ':'; nil outside.
+  const rDigitGlyph* Glyph(int index) const { return index >= 0 && index < 11 ? &glyphs_[index] : nullptr; }
+  double widest() const { return widest_; }
+
+ private:
+  rDigitGlyph glyphs_[11];
+  double widest_ = 0;
+};
+
+}  // namespace dsn

@@ -1,0 +1,92 @@
+// rObjElement: what every element object of a draw list offers the lists, the design model and the
+// painters (writing itself back, animating while the design rings, web pictures, a named number or
+// text, path points). The element parser makes the concrete kinds; until a kind overrides an operation
+// the neutral answer here stands. Two small kinds live here because the model itself reads them: the
+// named value (a number or a text a design gives a name) and the event element (one dated countdown).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "design/com_events.h"
+#include "framework/pmk_write_flow.h"
+
+namespace img {
+class cBitmap;
+}
+
+namespace dsn {
+
+class rSkinObject;
+struct rDrawEntry;
+
+struct rPathPoint {
+  double x;
+  double y;
+};
+
+class rObjElement {
+ public:
+  rObjElement() = default;
+  rObjElement(const rObjElement&) = delete;
+  rObjElement& operator=(const rObjElement&) = delete;
+  virtual ~rObjElement() = default;
+
+  // The element's lines inside a group, each indented by indent and ended by CR LF.
+  virtual void Write(pmk::cWriteFlow& /*flow*/, const rDrawEntry& /*entry*/,
+                     std::string_view /*indent*/) const {}
+  // Something of the element moves while the design rings.
+  virtual bool AnimatesInAlarm() const { return false; }
+  // The element loads pictures from the web when allowed.
+  virtual bool NeedsWebImages() const { return false; }
+  virtual void AllowWebImages(bool /*allow*/, rSkinObject* /*design*/) {}
+  // Takes the bitmap when the timer is the element's own; runs on the loader's thread under the
+  // design lock.
+  virtual bool DeliverWebImage(img::cBitmap* /*bitmap*/, const void* /*timer*/) { return false; }
+  // A named value: true and its number when it holds one.
+  virtual bool NumberValue(double& /*out*/) const { return false; }
+  // A named value: true and its text when it holds one.
+  virtual bool TextValue(std::string& /*out*/) const { return false; }
+  // A path: makes its outline ready and hands out its points in order, curves flattened; false when
+  // the element is no path or has no outline.
+  virtual bool PathPoints(std::vector<rPathPoint>& /*points*/) { return false; }
+  // An event element: its countdown record and the identifier ("TargetID") it gives its events.
+  virtual rEventEntry* EventRecord() { return nullptr; }
+  virtual std::string_view TargetId() const { return {}; }
+};
+
+// A named value: a number or a text.
+class rObjNamedValue : public rObjElement {
+ public:
+  rObjNamedValue(bool is_number, double number, std::string text)
+      : is_number_(is_number), number_(number), text_(std::move(text)) {}
+
+  bool NumberValue(double& out) const override {
+    if (is_number_) out = number_;
+    return is_number_;
+  }
+  bool TextValue(std::string& out) const override {
+    if (!is_number_) out = text_;
+    return !is_number_;
+  }
+
+ private:
+  bool is_number_;
+  double number_;
+  std::string text_;
+};
+
+// An event element: the dated countdown it describes and the identifier of its events.
+class rObjEvent : public rObjElement {
+ public:
+  rObjEvent() { record.Init(); }
+  rEventEntry record;
+  std::string target_id;
+
+  rEventEntry* EventRecord() override { return &record; }
+  std::string_view TargetId() const override { return target_id; }
+};
+
+}  // namespace dsn

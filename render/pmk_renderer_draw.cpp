@@ -6,7 +6,7 @@
 
 #include "raster/ras_bounding_rect.h"
 #include "raster/ras_pixfmt_rgba.h"
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 
 namespace rnd {
 
@@ -34,15 +34,15 @@ bool finite_box(const pmk::rRectD& r) {
 }  // namespace
 
 void cRendererSurface::StrokeRasterizer() {
-  mRasMain.reset();
-  mRasMain.add_path(StrokeSource(), 0);
-  mRasHoldsStroke = true;
+  mPipe->mRasMain.reset();
+  mPipe->mRasMain.add_path(StrokeSource(), 0);
+  mPipe->mRasHoldsStroke = true;
 }
 
 void cRendererSurface::FreeEffectLayer() {
-  mEffectBitmap.reset();
-  mEffectBuffer = ras::rendering_buffer();
-  mEffectRenBase = tRenBase();
+  mPipe->mEffectBitmap.reset();
+  mPipe->mEffectBuffer = ras::rendering_buffer();
+  mPipe->mEffectRenBase = tRenBase();
 }
 
 bool cRendererSurface::BeginEffectLayer(tVertexSource* source, const pmk::rRectD* rect) {
@@ -77,43 +77,44 @@ bool cRendererSurface::BeginEffectLayer(tVertexSource* source, const pmk::rRectD
   // The bitmap refuses sizes beyond its limits: then the call paints straight onto the target.
   auto bitmap = std::make_unique<img::cBitmap>(int32_t(width), int32_t(height), img::kind32BGRA);
   if (!bitmap->Create(int32_t(width), int32_t(height)) || !bitmap->IsOpened()) return false;
-  mEffectRect.left = left, mEffectRect.top = top;
-  mEffectRect.right = left + width, mEffectRect.bottom = top + height;
-  mEffectBitmap = std::move(bitmap);
-  mEffectBuffer.attach(mEffectBitmap->Row(0), unsigned(width), unsigned(height), int(mEffectBitmap->RowBytes()));
-  ras::pixfmt_bgra32(mEffectPixfmt, mEffectBuffer);
-  mEffectRenBase.attach(mEffectPixfmt);
-  mEffectRenBase.clear(ras::rgba8());
-  mRasMain.clip_box(0.0, 0.0, width, height);
+  mPipe->mEffectRect.left = left, mPipe->mEffectRect.top = top;
+  mPipe->mEffectRect.right = left + width, mPipe->mEffectRect.bottom = top + height;
+  mPipe->mEffectBitmap = std::move(bitmap);
+  mPipe->mEffectBuffer.attach(mPipe->mEffectBitmap->Row(0), unsigned(width), unsigned(height),
+                              int(mPipe->mEffectBitmap->RowBytes()));
+  ras::pixfmt_bgra32(mPipe->mEffectPixfmt, mPipe->mEffectBuffer);
+  mPipe->mEffectRenBase.attach(mPipe->mEffectPixfmt);
+  mPipe->mEffectRenBase.clear(ras::rgba8());
+  mPipe->mRasMain.clip_box(0.0, 0.0, width, height);
   return true;
 }
 
 void cRendererSurface::EndEffectLayer() {
-  if (mEffectBitmap == nullptr) return;
-  mEffectKeep = false;
+  if (mPipe->mEffectBitmap == nullptr) return;
+  mPipe->mEffectKeep = false;
   if (mState.mEffectCallback != nullptr) {
-    mState.mEffectCallback(mEffectBitmap.get(), mEffectKeep, mState.mEffectUserData);
+    mState.mEffectCallback(mPipe->mEffectBitmap.get(), mPipe->mEffectKeep, mState.mEffectUserData);
   }
   UpdateClipBox();
   if (mState.mClipOn != 0 && mState.mClipDirty != 0) BuildClipMask();
-  const bool layer = mState.mClipOn != 0 && mRenBound[2];
-  if (layer || mRenBound[0]) {
-    const int x = int(mEffectRect.left), y = int(mEffectRect.top);
-    const int w = int(mEffectBuffer.width()), h = int(mEffectBuffer.height());
+  const bool layer = mState.mClipOn != 0 && mPipe->mLayerBase.bound;
+  if (layer || mPipe->mTargetBase.bound) {
+    const int x = int(mPipe->mEffectRect.left), y = int(mPipe->mEffectRect.top);
+    const int w = int(mPipe->mEffectBuffer.width()), h = int(mPipe->mEffectBuffer.height());
     // The source rectangle is inclusive; the renderer clips what falls off the target.
     ras::rect_i src(0, 0, w - 1, h - 1);
-    tRenBase& dest = layer ? mRenBase[2] : mRenBase[0];
+    tRenBase& dest = mPipe->DrawBase(layer, false).ren;
     // A 32-bit target of a fixed order reads the layer's bytes at its own positions: they are put
     // there for the merge and back afterwards, for a callback that keeps the bitmap.
-    const ras::pixel_order own = mEffectPixfmt.order(), theirs = dest.ren().order();
+    const ras::pixel_order own = mPipe->mEffectPixfmt.order(), theirs = dest.ren().order();
     const bool swap = dest.ren().pix_width() == 4 && !same_order(own, theirs);
-    if (swap) reorder(mEffectBuffer, own, theirs);
-    dest.blend_from(mEffectPixfmt, &src, x, y, 255);
-    if (swap && mEffectKeep) reorder(mEffectBuffer, theirs, own);
-    if (layer) mLayerPending = true;
+    if (swap) reorder(mPipe->mEffectBuffer, own, theirs);
+    dest.blend_from(mPipe->mEffectPixfmt, &src, x, y, 255);
+    if (swap && mPipe->mEffectKeep) reorder(mPipe->mEffectBuffer, theirs, own);
+    if (layer) mPipe->mLayerPending = true;
   }
-  if (mEffectKeep) {
-    (void)mEffectBitmap.release();  // the callback owns it now
+  if (mPipe->mEffectKeep) {
+    (void)mPipe->mEffectBitmap.release();  // the callback owns it now
   }
   FreeEffectLayer();
 }
@@ -121,18 +122,18 @@ void cRendererSurface::EndEffectLayer() {
 void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, bool shadow,
                                   const ras::rgba8* fill_colour) {
   // 1. A layer left open by an interrupted call.
-  if (mEffectBitmap != nullptr) {
+  if (mPipe->mEffectBitmap != nullptr) {
     FreeEffectLayer();
     UpdateClipBox();
   }
-  if (mPathSource == nullptr) return;
+  if (mPipe->mPathSource == nullptr) return;
   const rGraphicState& s = mState;
 
   // 3. Recording.
   if (mGroup != nullptr) {
     rPathGroupEntry* e = mGroup->NewEntry();
     if (e != nullptr) {
-      e->storage.copy_from(*mPathSource);
+      e->storage.copy_from(*mPipe->mPathSource);
       e->offset_x = mGroupOffsetX;
       e->offset_y = mGroupOffsetY;
       const bool fill_on = s.mFillKind != fkNone, pen_on = s.mPenKind != pkNone;
@@ -157,12 +158,12 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
   if (mode == 2 || mode == 3) BindMarkers(s.mArrowsOn != 0);
   // 5. Snapping happens before every other transformation.
   if (s.mPixelSnap != 0) {
-    mSnapLink.attach(mPathRef.get(), &mSnap);
-    mDrawLink.attach(&mSnapLink);
+    mPipe->mSnapLink.attach(mPipe->mPathRef.get(), &mPipe->mSnap);
+    mPipe->mDrawLink.attach(&mPipe->mSnapLink);
   } else {
-    mDrawLink.attach(mPathRef.get());
+    mPipe->mDrawLink.attach(mPipe->mPathRef.get());
   }
-  mRasHoldsStroke = false;
+  mPipe->mRasHoldsStroke = false;
 
   // 6. Culling by the stroke's box in every mode, so the pen width counts even for fills.
   if (s.mClipCulling != 0) {
@@ -216,7 +217,7 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
         if (!paint) break;
         pmk::rRectD box;
         double x1, y1, x2, y2;
-        if (!ras::bounding_rect_single(mCurveBounds, 0, &x1, &y1, &x2, &y2)) break;
+        if (!ras::bounding_rect_single(mPipe->mCurveBounds, 0, &x1, &y1, &x2, &y2)) break;
         box.left = x1, box.top = y1, box.right = x2, box.bottom = y2;
         RenderPattern(FillSource(), box, 0, hit_test);
         break;
@@ -255,7 +256,7 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
   auto arrow_part = [&] {
     if (!paint || s.mArrowsOn == 0) return;
     BindMarkers(true);
-    if (!mRasHoldsStroke) StrokeRasterizer();
+    if (!mPipe->mRasHoldsStroke) StrokeRasterizer();
     if (pen_gradient) {
       RenderGradient(MarkerSource(), false, 0);
       hit(MarkerSource(), false);
@@ -290,7 +291,7 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
       open_layer();
       fill_part([&] {
         if (shadow_done) return;
-        if (!mRasHoldsStroke && s.mArrowsOn != 0 && want_shadow) StrokeRasterizer();
+        if (!mPipe->mRasHoldsStroke && s.mArrowsOn != 0 && want_shadow) StrokeRasterizer();
         paint_shadow(true, true, true);
         shadow_done = true;
         if (s.mArrowsOn != 0) BindMarkers(true);
@@ -304,7 +305,7 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
   }
 
   // 8.
-  if (mEffectBitmap != nullptr) EndEffectLayer();
+  if (mPipe->mEffectBitmap != nullptr) EndEffectLayer();
 }
 
 }  // namespace rnd

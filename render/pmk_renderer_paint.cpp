@@ -13,7 +13,7 @@
 #include "raster/ras_span_interpolator_trans.h"
 #include "raster/ras_trans_perspective.h"
 #include "render/pmk_renderer_gradient.h"
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 
 namespace rnd {
 
@@ -33,7 +33,7 @@ bool finite_affine(const ras::trans_affine& m) {
 }  // namespace
 
 void cRendererSurface::RenderGradient(tVertexSource& source, bool is_fill, unsigned path_id) {
-  if (!mAttached || !mRenBound[0]) return;
+  if (!mAttached || !mPipe->mTargetBase.bound) return;
   cGradient* g = is_fill ? mState.mFillGradient : mState.mPenGradient;
   const uint8_t kind = is_fill ? mState.mFillGradientKind : mState.mPenGradientKind;
   if (g == nullptr || kind == 0 || g->Kind() != kind) return;
@@ -88,11 +88,11 @@ void cRendererSurface::RenderGradient(tVertexSource& source, bool is_fill, unsig
     if (g->HasBox()) {
       have_box = g->GetBox(x1, y1, x2, y2);
     } else if (is_fill) {
-      have_box = ras::bounding_rect_single(mCurve, 0, &x1, &y1, &x2, &y2);
+      have_box = ras::bounding_rect_single(mPipe->mCurve, 0, &x1, &y1, &x2, &y2);
     } else if (mPenKind() == pkDashed) {
-      have_box = ras::bounding_rect_single(mDashStroke, 0, &x1, &y1, &x2, &y2);
+      have_box = ras::bounding_rect_single(mPipe->mDashStroke, 0, &x1, &y1, &x2, &y2);
     } else {
-      have_box = ras::bounding_rect_single(mStroke, 0, &x1, &y1, &x2, &y2);
+      have_box = ras::bounding_rect_single(mPipe->mStroke, 0, &x1, &y1, &x2, &y2);
     }
   }
   if (!have_box) {
@@ -111,12 +111,12 @@ void cRendererSurface::RenderGradient(tVertexSource& source, bool is_fill, unsig
 
   // The corners through every stage, into the effect layer's coordinates when one is open.
   double corners[8] = {x1, y1, x2, y1, x2, y2, x1, y2};
-  mPipeTransform.refresh();
+  mPipe->mPipeTransform.refresh();
   for (int i = 0; i < 8; i += 2) {
-    mPipeTransform.transform(&corners[i], &corners[i + 1]);
-    if (mEffectBitmap != nullptr) {
-      corners[i] -= mEffectRect.left;
-      corners[i + 1] -= mEffectRect.top;
+    mPipe->mPipeTransform.transform(&corners[i], &corners[i + 1]);
+    if (mPipe->mEffectBitmap != nullptr) {
+      corners[i] -= mPipe->mEffectRect.left;
+      corners[i + 1] -= mPipe->mEffectRect.top;
     }
   }
 
@@ -144,17 +144,17 @@ void cRendererSurface::RenderGradient(tVertexSource& source, bool is_fill, unsig
   tRenBase* base = nullptr;
   bool layer = false;
   tVertexSource& src = ChooseTarget(source, base, layer);
-  mRasMain.reset();
-  mRasMain.add_path(src, path_id);
-  const ras::filling_rule_e rule = mRasMain.filling_rule();
-  if (!is_fill) mRasMain.filling_rule(ras::fill_non_zero);
+  mPipe->mRasMain.reset();
+  mPipe->mRasMain.add_path(src, path_id);
+  const ras::filling_rule_e rule = mPipe->mRasMain.filling_rule();
+  if (!is_fill) mPipe->mRasMain.filling_rule(ras::fill_non_zero);
   const double d1 = g->GetD1(), d2 = g->GetD2();
   auto sweep = [&](auto& inter, const auto& function, const auto& table) {
     using tSpan = ras::span_gradient<std::remove_reference_t<decltype(inter)>, std::remove_cvref_t<decltype(function)>,
                                      std::remove_cvref_t<decltype(table)>>;
-    tSpan span(mSpanAlloc, inter, function, table, d1, d2);
+    tSpan span(mPipe->mSpanAlloc, inter, function, table, d1, d2);
     ras::renderer_scanline_aa<tRenBase, tSpan> ren(*base, span);
-    ras::render_scanlines(mRasMain, mScanU8, ren);
+    ras::render_scanlines(mPipe->mRasMain, mPipe->mScanU8, ren);
   };
   // The integer shapes under an affine placement, the common fills, get spans built over their
   // concrete shape, spread and table, so that no pixel pays a call through the shape or the table;
@@ -216,8 +216,8 @@ void cRendererSurface::RenderGradient(tVertexSource& source, bool is_fill, unsig
       }
     }
   }
-  mRasMain.filling_rule(rule);
-  if (layer) mLayerPending = true;
+  mPipe->mRasMain.filling_rule(rule);
+  if (layer) mPipe->mLayerPending = true;
 }
 
 void cRendererSurface::RenderHitMask(tVertexSource& source, unsigned path_id, bool is_fill, cHitTest& hit_test) {
@@ -233,12 +233,12 @@ void cRendererSurface::RenderHitMask(tVertexSource& source, unsigned path_id, bo
   tRenBase base(*mask);
   tRenSolid ren(base);
   ren.color(ras::rgba8::construct_rgba(mState.mOpacity, mState.mOpacity, mState.mOpacity, 255));
-  mRasMain.reset();
-  mRasMain.add_path(moved, path_id);
-  const ras::filling_rule_e rule = mRasMain.filling_rule();
-  if (!is_fill) mRasMain.filling_rule(ras::fill_non_zero);
-  ras::render_scanlines(mRasMain, mScanU8, ren);
-  mRasMain.filling_rule(rule);
+  mPipe->mRasMain.reset();
+  mPipe->mRasMain.add_path(moved, path_id);
+  const ras::filling_rule_e rule = mPipe->mRasMain.filling_rule();
+  if (!is_fill) mPipe->mRasMain.filling_rule(ras::fill_non_zero);
+  ras::render_scanlines(mPipe->mRasMain, mPipe->mScanU8, ren);
+  mPipe->mRasMain.filling_rule(rule);
   CloseHitMask(hit_test);
 }
 
@@ -250,21 +250,22 @@ ras::pixfmt* cRendererSurface::OpenHitMask(cHitTest& hit_test, double x1, double
   }
   ras::pixfmt* mask = hit_test.GetMaskPixfmt();
   if (mask != nullptr) {
-    mRasMain.clip_box(0.0, 0.0, double(hit_test.GetMaskWidth()), double(hit_test.GetMaskHeight()));
+    mPipe->mRasMain.clip_box(0.0, 0.0, double(hit_test.GetMaskWidth()), double(hit_test.GetMaskHeight()));
   }
   return mask;
 }
 
 void cRendererSurface::CloseHitMask(cHitTest& hit_test) {
-  mRasMain.reset();
+  mPipe->mRasMain.reset();
   UpdateClipBox();
-  if (mEffectBitmap != nullptr) {
+  if (mPipe->mEffectBitmap != nullptr) {
     // The shape itself is still collecting into the effect layer.
-    mRasMain.clip_box(0.0, 0.0, double(mEffectBuffer.width()), double(mEffectBuffer.height()));
+    mPipe->mRasMain.clip_box(0.0, 0.0, double(mPipe->mEffectBuffer.width()),
+                             double(mPipe->mEffectBuffer.height()));
   }
   if (mState.mClipOn != 0) {
     if (mState.mClipDirty != 0) BuildClipMask();
-    if (mMask != nullptr) hit_test.MaskBy(mMaskPixfmt);
+    if (mPipe->mMask != nullptr) hit_test.MaskBy(mPipe->mMaskPixfmt);
   }
 }
 

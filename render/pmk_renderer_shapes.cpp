@@ -8,7 +8,7 @@
 #include "raster/ras_arc.h"
 #include "raster/ras_rounded_rect.h"
 #include "render/pmk_angles.h"
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 
 namespace rnd {
 

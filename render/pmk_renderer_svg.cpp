@@ -11,8 +11,8 @@
 #include "raster/ras_span_gradient.h"
 #include "raster/ras_span_interpolator_linear.h"
 #include "raster/ras_span_interpolator_trans.h"
-#include "render/pmk_renderer.h"
 #include "render/pmk_renderer_gradient.h"
+#include "render/pmk_renderer_pipeline.h"
 #include "render/pmk_svg.h"
 
 namespace rnd {
@@ -113,8 +113,6 @@ double approximation_scale(double s) {
   if (!(s > 0.0)) return 1.0;
   return std::min(s, 1e4);
 }
-
-using tRenBase = cRendererSurface::tRenBase;
 
 // The focal radial shape with its focus held inside the circle as the rasterizer's clamped shape
 // holds it, computed in closed form: the distance from the focus to the pixel, over the distance
@@ -236,9 +234,9 @@ void cRendererSurface::DrawSVGBox(cImageSVG* svg, cHitTest* hit_test, double x, 
 
 void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, double x, double y, cHitTest* hit_test) {
   pmk::rRectD b;
-  if (!picture_box(svg, b) || !mAttached || !mRenBound[0]) return;
+  if (!picture_box(svg, b) || !mAttached || !mPipe->mTargetBase.bound) return;
   // A layer left open by an interrupted call.
-  if (mEffectBitmap != nullptr) {
+  if (mPipe->mEffectBitmap != nullptr) {
     FreeEffectLayer();
     UpdateClipBox();
   }
@@ -283,7 +281,7 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
     curve.angle_tolerance(0.0);
     if (a.mFillFlag != 0) {
       fill_stage.SetElement(t);
-      mRasMain.filling_rule(a.mEvenOdd != 0 ? ras::fill_even_odd : ras::fill_non_zero);
+      mPipe->mRasMain.filling_rule(a.mEvenOdd != 0 ? ras::fill_even_odd : ras::fill_non_zero);
       paint(fill_stage, true, a, t);
     }
     if (a.mStrokeFlag != 0) {
@@ -295,12 +293,12 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
       stroke.approximation_scale(scale);
       if (a.mStrokeWidth * m * f > 1.0) curve.angle_tolerance(0.2);
       stroke_stage.SetElement(t);
-      mRasMain.filling_rule(ras::fill_non_zero);
+      mPipe->mRasMain.filling_rule(ras::fill_non_zero);
       paint(stroke_stage, false, a, t);
     }
   }
-  mRasMain.filling_rule(mState.mFillEvenOdd == 1 ? ras::fill_even_odd : ras::fill_non_zero);
-  if (mEffectBitmap != nullptr) EndEffectLayer();
+  mPipe->mRasMain.filling_rule(mState.mFillEvenOdd == 1 ? ras::fill_even_odd : ras::fill_non_zero);
+  if (mPipe->mEffectBitmap != nullptr) EndEffectLayer();
 }
 
 bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affine& element, const tSVGTail& tail,
@@ -343,17 +341,17 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
     if (own) g.mTransform.transform(&c[i], &c[i + 1]);
     if (placed) element.transform(&c[i], &c[i + 1]);
     tail.transform(&c[i], &c[i + 1]);
-    if (mEffectBitmap != nullptr) {
-      c[i] -= mEffectRect.left;
-      c[i + 1] -= mEffectRect.top;
+    if (mPipe->mEffectBitmap != nullptr) {
+      c[i] -= mPipe->mEffectRect.left;
+      c[i + 1] -= mPipe->mEffectRect.top;
     }
   }
 
   tRenBase* base = nullptr;
   bool layer = false;
   tVertexSource& src = ChooseTarget(source, base, layer);
-  mRasMain.reset();
-  mRasMain.add_path(src, path_id);
+  mPipe->mRasMain.reset();
+  mPipe->mRasMain.add_path(src, path_id);
 
   // A vector of no length or a circle of no radius has no ramp to follow: the area takes the last
   // colour, as the end of every ramp does.
@@ -377,7 +375,10 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
                  std::abs(mtx.determinant()) < 1e-300;
     if (!degenerate) {
       ras::span_interpolator_linear<ras::trans_affine, 8> inter(mtx);
-      auto sweep = [&](const auto& shape) { sweep_gradient(mRasMain, mScanU8, mSpanAlloc, *base, inter, shape, g.mSpread, table, d2); };
+      auto sweep = [&](const auto& shape) {
+        sweep_gradient(mPipe->mRasMain, mPipe->mScanU8, mPipe->mSpanAlloc, *base, inter, shape, g.mSpread,
+                       table, d2);
+      };
       if (!radial) {
         sweep(along);
       } else if (centred) {
@@ -393,15 +394,16 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
       ras::span_interpolator_trans<ras::trans_perspective, 8> inter(mtx);
       const ras::gradient_function& shape =
           radial ? static_cast<const ras::gradient_function&>(focal) : static_cast<const ras::gradient_function&>(along);
-      sweep_gradient(mRasMain, mScanU8, mSpanAlloc, *base, inter, shape, g.mSpread, table, d2);
+      sweep_gradient(mPipe->mRasMain, mPipe->mScanU8, mPipe->mSpanAlloc, *base, inter, shape, g.mSpread,
+                     table, d2);
     }
   }
   if (degenerate) {
     tRenSolid ren(*base);
     ren.color(lut->at(lut->size() - 1));
-    ras::render_scanlines(mRasMain, mScanU8, ren);
+    ras::render_scanlines(mPipe->mRasMain, mPipe->mScanU8, ren);
   }
-  if (layer) mLayerPending = true;
+  if (layer) mPipe->mLayerPending = true;
   return true;
 }
 

@@ -16,7 +16,7 @@
 #include "raster/ras_conv_transform.h"
 #include "raster/ras_trans_double_path.h"
 #include "raster/ras_trans_single_path.h"
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 
 namespace rnd {
 
@@ -146,7 +146,7 @@ bool zero_cover_keeps_pixels(const ras::pixfmt& target, const ras::rgba8& c) {
 // Blends glyph coverage in one colour onto a base renderer, through its composition and held to the
 // clip box, with the rasterizer's gamma (and with it the global opacity) applied to every cover.
 struct rGlyphBlender {
-  cRendererSurface::tRenBase* base = nullptr;
+  tRenBase* base = nullptr;
   ras::rgba8 colour;
   ras::rect_i clip{1, 1, 0, 0};  // inclusive pixels
   ras::filling_rule_e rule = ras::fill_non_zero;
@@ -360,15 +360,15 @@ void cRendererSurface::MeasureText(const std::string& text, bool untransformed, 
 
 bool cRendererSurface::GlyphBlendable(double& tx, double& ty) {
   const rGraphicState& s = mState;
-  if (!mAttached || !mRenBound[0] || mGroup != nullptr || mEffectBitmap != nullptr || s.mEffectOn != 0 ||
-      s.mPixelSnap != 0 || mNonAffine) {
+  if (!mAttached || !mPipe->mTargetBase.bound || mGroup != nullptr || mPipe->mEffectBitmap != nullptr ||
+      s.mEffectOn != 0 || s.mPixelSnap != 0 || mNonAffine) {
     return false;
   }
   // Every glyph of the outline road is made the current path at its own place, which drops the offset
   // of a path placed by its corner before.
-  mOffsetMatrix.reset();
-  mPipeTransform.refresh();
-  return mPipeTransform.translation(tx, ty);
+  mPipe->mOffsetMatrix.reset();
+  mPipe->mPipeTransform.refresh();
+  return mPipe->mPipeTransform.translation(tx, ty);
 }
 
 void cRendererSurface::DrawText(const std::string& text, pmk::cBase* test, double x, double y) {
@@ -477,8 +477,8 @@ void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double
     mCurrentPath = &mDefaultPath;
     SetCurrentPath(mDefaultPath.GetStorage(), 0.0, 0.0);
     if (s.mPixelSnap != 0) {
-      mSnapLink.attach(mPathRef.get(), &mSnap);
-      mDrawLink.attach(&mSnapLink);
+      mPipe->mSnapLink.attach(mPipe->mPathRef.get(), &mPipe->mSnap);
+      mPipe->mDrawLink.attach(&mPipe->mSnapLink);
     }
     RenderSolid(FillSource(), true, s.mTextBackColor, 0);
   }
@@ -549,7 +549,7 @@ void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double
   double shift_x = 0.0, shift_y = 0.0;
   tGlyphCoverage* coverage = nullptr;
   if (map->kind == tTextMapping::kDirect && s.mTextModeFull == 0 && GlyphBlendable(shift_x, shift_y)) {
-    coverage = font->GetCoverage(mCurve.get_approximation_scale());
+    coverage = font->GetCoverage(mPipe->mCurve.get_approximation_scale());
   }
   auto pass = [&](cHitTest* hit, bool paint, bool shadow) {
     stroke_decoration(underline, hit, paint, shadow);
@@ -558,8 +558,8 @@ void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double
     bool layer = false;
     if (blend) {
       ChooseTarget(FillSource(), blender.base, layer);
-      blender.Prepare(s.mTextColor, mRasMain, mClipBox);
-      blender.rule = mRasMain.filling_rule();
+      blender.Prepare(s.mTextColor, mPipe->mRasMain, mClipBox);
+      blender.rule = mPipe->mRasMain.filling_rule();
     }
     double px = x + dx, py = y + dy;
     walk_glyphs(*cache, feed, [&](int32_t code, const ras::glyph_cache& g) {
@@ -582,7 +582,7 @@ void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double
       py += g.advance_y;
       return true;
     });
-    if (layer && blender.drew) mLayerPending = true;
+    if (layer && blender.drew) mPipe->mLayerPending = true;
     stroke_decoration(strikeout, hit, paint, shadow);
   };
   if (s.mShadowKind != skNone) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/pmk_renderer.h"
+#include "render/pmk_renderer_gradient.h"
 #include "tests/render/render_test_support.h"
 #include "tests/render/renderer_canvas.h"
 

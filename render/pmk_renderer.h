@@ -36,6 +36,8 @@ class cImageSVG;
 // The pipeline behind the face and the surface's renderer base (render/pmk_renderer_pipeline.h).
 struct rSurfacePipeline;
 class tRenBase;
+struct rPathCall;
+struct rTextCall;
 struct rSVGGradient;
 class tSVGTail;
 
@@ -347,6 +349,12 @@ class cRendererSurface : public pmk::cException {
   // Paints the source with the fill gradient (is_fill) or the pen gradient over its box (tied) or the
   // target (untied), into the effect layer, the clip layer or the target as RenderSolid does.
   void RenderGradient(tVertexSource& source, bool is_fill, unsigned path_id);
+  // The gradient's box in user units: its own, the part's (fill or pen outline) when tied, else the
+  // target's; a side of no length becomes one unit. False when the target's box was taken.
+  bool GradientBox(const cGradient& g, bool is_fill, pmk::rRectD& box);
+  // The box's corners (top-left, top-right, bottom-right, bottom-left) through every stage, in the open
+  // effect layer's coordinates while there is one.
+  void DeviceCorners(const pmk::rRectD& box, double corners[8]);
   // Adds the source's coverage (grey = global opacity) to the hit test's mask in target pixels, even
   // while an effect layer is open; cut by the clip mask while clipping is on.
   void RenderHitMask(tVertexSource& source, unsigned path_id, bool is_fill, cHitTest& hit_test);
@@ -541,6 +549,19 @@ class cRendererSurface : public pmk::cException {
   // clipping is on (the mask built first when dirty; layer set), else the target.
   tVertexSource& ChooseTarget(tVertexSource& source, tRenBase*& base, bool& layer);
   void FreeEffectLayer();
+  // The draw core's steps: recording into an attached group (false: record only), culling by the
+  // stroke's box, and the parts of one call (rPathCall, in pmk_renderer_draw.cpp) in their order.
+  bool RecordPath(int32_t mode);
+  bool PathMissesTarget();
+  void PathHit(rPathCall& call, tVertexSource& part, bool is_fill);
+  void PathHitFillArea(rPathCall& call);
+  void PathShadow(rPathCall& call, bool with_stroke, bool with_fill, bool with_arrows);
+  // Before a fill paints: its own shadow, or (whole_shape) once the shadow of fill, outline and heads.
+  void PathShadowUnderFill(rPathCall& call, bool whole_shape);
+  void PaintPathFill(rPathCall& call, bool whole_shape_shadow);
+  // shadow_all: the stroke's shadow, when it comes first, covers the fill too.
+  void PaintPathStroke(rPathCall& call, bool shadow_all);
+  void PaintPathArrows(rPathCall& call);
   // Bitmaps: the image (4 bytes a pixel, R, G, B, A) onto the parallelogram, cut to clip (a final
   // source of the pipeline, path path_id).
   void DrawImage(const ras::rendering_buffer& image, const double parl[6], bool premultiplied,
@@ -560,6 +581,16 @@ class cRendererSurface : public pmk::cException {
   // through the draw core (nothing recorded, no effect layer, no snapping, the pipeline a translation,
   // which is (tx, ty)).
   bool GlyphBlendable(double& tx, double& ty);
+  // Text: the steps of DrawTextCore over one call's record (rTextCall, in pmk_renderer_text.cpp): the
+  // outlines' mapping (false: paths too short to bend along), the run's alignment and length, the
+  // background box, the decoration lines, and one pass over the glyphs and lines.
+  bool TextMappingFor(rTextCall& call, ras::path_storage* path_a, ras::path_storage* path_b,
+                      bool use_base_length, double base_length, bool preserve_x_scale);
+  void MeasureTextRun(rTextCall& call, bool stop_at_end);
+  void PaintTextBackground(rTextCall& call);
+  void BuildTextDecorations(rTextCall& call);
+  void StrokeTextDecoration(cPath& line, cHitTest* hit, bool paint, bool shadow);
+  void TextPass(rTextCall& call, cHitTest* hit, bool paint, bool shadow);
 
   // SVG painting: one element part in its gradient; false when the gradient gives no colours.
   bool RenderSVGGradient(rSVGGradient& gradient, const ras::trans_affine& element, const tSVGTail& tail,

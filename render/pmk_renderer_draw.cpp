@@ -119,44 +119,166 @@ void cRendererSurface::EndEffectLayer() {
   FreeEffectLayer();
 }
 
+// One RenderPath call: what it was asked and what it has done so far.
+struct rPathCall {
+  int32_t mode;
+  cHitTest* hit_test;
+  bool paint;
+  bool want_shadow;   // asked for, and the state has one
+  bool pen_gradient;  // the pen paints with its gradient
+  bool pen_visible;
+  bool shadow_done = false;
+};
+
+bool cRendererSurface::RecordPath(int32_t mode) {
+  if (mGroup == nullptr) return true;
+  const rGraphicState& s = mState;
+  rPathGroupEntry* e = mGroup->NewEntry();
+  if (e != nullptr) {
+    e->storage.copy_from(*mPipe->mPathSource);
+    e->offset_x = mGroupOffsetX;
+    e->offset_y = mGroupOffsetY;
+    const bool fill_on = s.mFillKind != fkNone, pen_on = s.mPenKind != pkNone;
+    if (mode == 1 && fill_on) e->draw_mode = dmFilled;
+    if (mode == 2 && pen_on) e->draw_mode = dmStroked;
+    if (mode == 3) {
+      if (fill_on && pen_on) {
+        e->draw_mode = dmFilledStroked;
+      } else if (fill_on) {
+        e->draw_mode = dmFilled;
+      } else if (pen_on) {
+        e->draw_mode = dmStroked;
+      }
+    }
+    if (mGroupSnapshots) e->transformations.reset(GetTransformations());
+  }
+  return !mGroupRecordOnly;
+}
+
+bool cRendererSurface::PathMissesTarget() {
+  const rGraphicState& s = mState;
+  if (s.mClipCulling == 0) return false;
+  pmk::rRectD box;
+  bool any = false;
+  if (!unite_bounds(StrokeSource(), box, any)) return false;
+  double margin = 0.0;
+  if (s.mShadowKind == skDrop || s.mShadowKind == skZoom) {
+    margin = std::max(margin, ScaledLength(s.mShadowValue + s.mShadowBlur));
+  }
+  if (std::abs(margin) >= 1e-14) {
+    box.left -= margin, box.top -= margin, box.right += margin, box.bottom += margin;
+  }
+  pmk::rRectD target = mSurfaceRect;
+  return !box.Intersect(target);
+}
+
+void cRendererSurface::PathHit(rPathCall& call, tVertexSource& part, bool is_fill) {
+  if (call.hit_test != nullptr) RenderHitMask(part, 0, is_fill, *call.hit_test);
+}
+
+void cRendererSurface::PathHitFillArea(rPathCall& call) {
+  if (call.hit_test != nullptr && call.hit_test->GetFillArea() != 0) {
+    RenderHitMask(FillSource(), 0, true, *call.hit_test);
+  }
+}
+
+void cRendererSurface::PathShadow(rPathCall& call, bool with_stroke, bool with_fill, bool with_arrows) {
+  if (call.want_shadow) RenderShadow(with_stroke, with_fill, with_arrows);
+}
+
+void cRendererSurface::PathShadowUnderFill(rPathCall& call, bool whole_shape) {
+  if (!whole_shape) {
+    PathShadow(call, false, true, false);
+    return;
+  }
+  if (call.shadow_done) return;
+  const rGraphicState& s = mState;
+  if (!mPipe->mRasHoldsStroke && s.mArrowsOn != 0 && call.want_shadow) StrokeRasterizer();
+  PathShadow(call, true, true, true);
+  call.shadow_done = true;
+  if (s.mArrowsOn != 0) BindMarkers(true);
+}
+
+void cRendererSurface::PaintPathFill(rPathCall& call, bool whole_shape_shadow) {
+  const rGraphicState& s = mState;
+  switch (s.mFillKind) {
+    case fkSolid:
+      if (s.mFillColor.a == 0) return;
+      PathShadowUnderFill(call, whole_shape_shadow);
+      if (call.paint) RenderSolid(FillSource(), true, s.mFillColor, 0);
+      PathHit(call, FillSource(), true);
+      break;
+    case fkGradient:
+      if (s.mFillGradientKind == 0) return;
+      PathShadowUnderFill(call, whole_shape_shadow);
+      if (call.paint) RenderGradient(FillSource(), true, 0);
+      PathHit(call, FillSource(), true);
+      break;
+    case fkPattern: {
+      if (s.mFillPatternReady == 0) return;
+      PathShadowUnderFill(call, whole_shape_shadow);
+      // The pattern painter makes its own hit mask, from the tiles' pixels.
+      if (!call.paint) break;
+      pmk::rRectD box;
+      double x1, y1, x2, y2;
+      if (!ras::bounding_rect_single(mPipe->mCurveBounds, 0, &x1, &y1, &x2, &y2)) break;
+      box.left = x1, box.top = y1, box.right = x2, box.bottom = y2;
+      RenderPattern(FillSource(), box, 0, call.hit_test);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void cRendererSurface::PaintPathStroke(rPathCall& call, bool shadow_all) {
+  const rGraphicState& s = mState;
+  if ((s.mPenKind != pkSolid && s.mPenKind != pkDashed) || !call.pen_visible) return;
+  StrokeRasterizer();
+  if (!call.shadow_done) {
+    PathShadow(call, true, shadow_all, true);
+    call.shadow_done = true;
+    // The shadow unbinds the marker feed; the heads still need the stroke's sub-path ends.
+    if (s.mArrowsOn != 0) BindMarkers(true);
+  }
+  if (call.paint) {
+    if (call.pen_gradient) {
+      RenderGradient(StrokeSource(), false, 0);
+    } else {
+      RenderSolid(StrokeSource(), false, s.mPenColor, 0);
+    }
+  }
+  PathHit(call, StrokeSource(), false);
+}
+
+void cRendererSurface::PaintPathArrows(rPathCall& call) {
+  const rGraphicState& s = mState;
+  if (!call.paint || s.mArrowsOn == 0) return;
+  BindMarkers(true);
+  if (!mPipe->mRasHoldsStroke) StrokeRasterizer();
+  if (call.pen_gradient) {
+    RenderGradient(MarkerSource(), false, 0);
+    PathHit(call, MarkerSource(), false);
+  } else if (s.mPenColor.a != 0 && s.mPenWidth > 0.0) {
+    RenderSolid(MarkerSource(), false, s.mPenColor, 0);
+    PathHit(call, MarkerSource(), false);
+  }
+}
+
 void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, bool shadow,
                                   const ras::rgba8* fill_colour) {
-  // 1. A layer left open by an interrupted call.
+  // A layer left open by an interrupted call.
   if (mPipe->mEffectBitmap != nullptr) {
     FreeEffectLayer();
     UpdateClipBox();
   }
   if (mPipe->mPathSource == nullptr) return;
   const rGraphicState& s = mState;
+  if (!RecordPath(mode) || !mAttached) return;
 
-  // 3. Recording.
-  if (mGroup != nullptr) {
-    rPathGroupEntry* e = mGroup->NewEntry();
-    if (e != nullptr) {
-      e->storage.copy_from(*mPipe->mPathSource);
-      e->offset_x = mGroupOffsetX;
-      e->offset_y = mGroupOffsetY;
-      const bool fill_on = s.mFillKind != fkNone, pen_on = s.mPenKind != pkNone;
-      if (mode == 1 && fill_on) e->draw_mode = dmFilled;
-      if (mode == 2 && pen_on) e->draw_mode = dmStroked;
-      if (mode == 3) {
-        if (fill_on && pen_on) {
-          e->draw_mode = dmFilledStroked;
-        } else if (fill_on) {
-          e->draw_mode = dmFilled;
-        } else if (pen_on) {
-          e->draw_mode = dmStroked;
-        }
-      }
-      if (mGroupSnapshots) e->transformations.reset(GetTransformations());
-    }
-    if (mGroupRecordOnly) return;
-  }
-  if (!mAttached) return;
-
-  // 4. The stroke records the sub-path ends that place the arrow heads.
+  // The stroke records the sub-path ends that place the arrow heads.
   if (mode == 2 || mode == 3) BindMarkers(s.mArrowsOn != 0);
-  // 5. Snapping happens before every other transformation.
+  // Snapping happens before every other transformation.
   if (s.mPixelSnap != 0) {
     mPipe->mSnapLink.attach(mPipe->mPathRef.get(), &mPipe->mSnap);
     mPipe->mDrawLink.attach(&mPipe->mSnapLink);
@@ -164,147 +286,44 @@ void cRendererSurface::RenderPath(int32_t mode, cHitTest* hit_test, bool paint, 
     mPipe->mDrawLink.attach(mPipe->mPathRef.get());
   }
   mPipe->mRasHoldsStroke = false;
+  // Culling by the stroke's box in every mode, so the pen width counts even for fills.
+  if (PathMissesTarget()) return;
 
-  // 6. Culling by the stroke's box in every mode, so the pen width counts even for fills.
-  if (s.mClipCulling != 0) {
-    pmk::rRectD box;
-    bool any = false;
-    if (unite_bounds(StrokeSource(), box, any)) {
-      double margin = 0.0;
-      if (s.mShadowKind == skDrop || s.mShadowKind == skZoom) {
-        margin = std::max(margin, ScaledLength(s.mShadowValue + s.mShadowBlur));
-      }
-      if (std::abs(margin) >= 1e-14) {
-        box.left -= margin, box.top -= margin, box.right += margin, box.bottom += margin;
-      }
-      pmk::rRectD target = mSurfaceRect;
-      if (!box.Intersect(target)) return;
-    }
-  }
-
-  const bool pen_gradient = s.mPenUseGradient == 1 && s.mPenGradientKind != 0;
-  const bool pen_visible = pen_gradient || (s.mPenColor.a != 0 && s.mPenWidth > 0.0);
-  const bool want_shadow = shadow && s.mShadowKind != skNone;
-  bool shadow_done = false;
-  auto hit = [&](tVertexSource& part, bool is_fill) {
-    if (hit_test != nullptr) RenderHitMask(part, 0, is_fill, *hit_test);
-  };
-  auto hit_fill_area = [&] {
-    if (hit_test != nullptr && hit_test->GetFillArea() != 0) RenderHitMask(FillSource(), 0, true, *hit_test);
-  };
-  auto paint_shadow = [&](bool with_stroke, bool with_fill, bool with_arrows) {
-    if (want_shadow) RenderShadow(with_stroke, with_fill, with_arrows);
-  };
-  // The fill part of modes 1 and 3; before_paint runs once the part is known to paint something.
-  auto fill_part = [&](auto before_paint) {
-    switch (s.mFillKind) {
-      case fkSolid:
-        if (s.mFillColor.a == 0) return;
-        before_paint();
-        if (paint) RenderSolid(FillSource(), true, s.mFillColor, 0);
-        hit(FillSource(), true);
-        break;
-      case fkGradient:
-        if (s.mFillGradientKind == 0) return;
-        before_paint();
-        if (paint) RenderGradient(FillSource(), true, 0);
-        hit(FillSource(), true);
-        break;
-      case fkPattern: {
-        if (s.mFillPatternReady == 0) return;
-        before_paint();
-        // The pattern painter makes its own hit mask, from the tiles' pixels.
-        if (!paint) break;
-        pmk::rRectD box;
-        double x1, y1, x2, y2;
-        if (!ras::bounding_rect_single(mPipe->mCurveBounds, 0, &x1, &y1, &x2, &y2)) break;
-        box.left = x1, box.top = y1, box.right = x2, box.bottom = y2;
-        RenderPattern(FillSource(), box, 0, hit_test);
-        break;
-      }
-      default:
-        break;
-    }
-  };
-  auto open_layer = [&] {
-    if (!paint || s.mEffectOn == 0) return;
-    if (mode != 1 && s.mArrowsOn != 0) StrokeRasterizer();
-    BeginEffectLayer(nullptr, nullptr);
-  };
-  auto stroke_part = [&](bool shadow_all) {
-    if ((s.mPenKind != pkSolid && s.mPenKind != pkDashed) || !pen_visible) return;
-    StrokeRasterizer();
-    if (!shadow_done) {
-      if (shadow_all) {
-        paint_shadow(true, true, true);
-      } else {
-        paint_shadow(true, false, true);
-      }
-      shadow_done = true;
-      // The shadow unbinds the marker feed; the heads still need the stroke's sub-path ends.
-      if (s.mArrowsOn != 0) BindMarkers(true);
-    }
-    if (paint) {
-      if (pen_gradient) {
-        RenderGradient(StrokeSource(), false, 0);
-      } else {
-        RenderSolid(StrokeSource(), false, s.mPenColor, 0);
-      }
-    }
-    hit(StrokeSource(), false);
-  };
-  auto arrow_part = [&] {
-    if (!paint || s.mArrowsOn == 0) return;
-    BindMarkers(true);
-    if (!mPipe->mRasHoldsStroke) StrokeRasterizer();
-    if (pen_gradient) {
-      RenderGradient(MarkerSource(), false, 0);
-      hit(MarkerSource(), false);
-    } else if (s.mPenColor.a != 0 && s.mPenWidth > 0.0) {
-      RenderSolid(MarkerSource(), false, s.mPenColor, 0);
-      hit(MarkerSource(), false);
-    }
-  };
-
-  // 7. Paint by mode.
+  rPathCall call{mode, hit_test, paint, shadow && s.mShadowKind != skNone, false, false};
+  call.pen_gradient = s.mPenUseGradient == 1 && s.mPenGradientKind != 0;
+  call.pen_visible = call.pen_gradient || (s.mPenColor.a != 0 && s.mPenWidth > 0.0);
+  const bool effect = paint && s.mEffectOn != 0;
   switch (mode) {
     case 1:
-      if (paint && s.mEffectOn != 0) BeginEffectLayer(nullptr, nullptr);
+      if (effect) BeginEffectLayer(nullptr, nullptr);
       if (fill_colour != nullptr) {
         if (fill_colour->a != 0) {
-          paint_shadow(false, true, false);
+          PathShadow(call, false, true, false);
           if (paint) RenderSolid(FillSource(), true, *fill_colour, 0);
-          hit(FillSource(), true);
+          PathHit(call, FillSource(), true);
         }
       } else {
-        fill_part([&] { paint_shadow(false, true, false); });
+        PaintPathFill(call, false);
       }
-      if (s.mFillKind == fkNone) hit_fill_area();
+      if (s.mFillKind == fkNone) PathHitFillArea(call);
       break;
     case 2:
-      open_layer();
-      stroke_part(false);
-      arrow_part();
-      hit_fill_area();
-      break;
     case 3:
-      open_layer();
-      fill_part([&] {
-        if (shadow_done) return;
-        if (!mPipe->mRasHoldsStroke && s.mArrowsOn != 0 && want_shadow) StrokeRasterizer();
-        paint_shadow(true, true, true);
-        shadow_done = true;
-        if (s.mArrowsOn != 0) BindMarkers(true);
-      });
-      if (s.mFillKind == fkNone) hit_fill_area();
-      stroke_part(true);
-      arrow_part();
+      if (effect) {
+        if (s.mArrowsOn != 0) StrokeRasterizer();
+        BeginEffectLayer(nullptr, nullptr);
+      }
+      if (mode == 3) {
+        PaintPathFill(call, true);
+        if (s.mFillKind == fkNone) PathHitFillArea(call);
+      }
+      PaintPathStroke(call, mode == 3);
+      PaintPathArrows(call);
+      if (mode == 2) PathHitFillArea(call);
       break;
     default:
       break;
   }
-
-  // 8.
   if (mPipe->mEffectBitmap != nullptr) EndEffectLayer();
 }
 

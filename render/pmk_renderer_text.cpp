@@ -281,9 +281,10 @@ void cRendererSurface::TextBounds(pmk::rDataFeed& feed, pmk::rRectD& box) {
 void cRendererSurface::TextAlignment(const pmk::rRectD& box, double& dx, double& dy) const {
   const cFont& font = *mState.mFont;
   const double top = font.IsFlipped() ? box.bottom : -box.top;
-  dx = mState.mTextAlignH == 2   ? -(box.right - box.left)
-       : mState.mTextAlignH == 3 ? -(box.right - box.left) / 2.0
-                                 : 0.0;
+  // Right and centre place the glyph box itself, its left bearing included: the box ends at x, or its
+  // middle lies on x. Taking only the width would shift the text by the first glyph's bearing ("12"
+  // centred on a dial's axis would sit 4 pixels right of it at 40 pixels).
+  dx = mState.mTextAlignH == 2 ? -box.right : mState.mTextAlignH == 3 ? -(box.left + box.right) / 2.0 : 0.0;
   double dy0 = 0.0;
   if (mState.mTextAlignV == 3) dy0 = font.GetDescent() - font.GetTextHeight() / 2.0;
   if (mState.mTextAlignV == 4) dy0 = -top;

@@ -65,15 +65,22 @@ bool cRendererSurface::BeginEffectLayer(tVertexSource* source, const pmk::rRectD
   if (!std::isfinite(border)) return false;
   r.left -= border, r.top -= border, r.right += border, r.bottom += border;
   // Only what can reach the target counts: pixels of the layer farther out than the border cannot be
-  // blurred back onto it. A shape far off the target then costs no layer at all, and one that covers
-  // it costs no more than the target grown by the border.
+  // filtered back onto it. A shape far off the target then costs no layer at all, and one that covers
+  // it costs no more than the target grown by the border. The border is the filter's reach in pixels:
+  // magnified with the drawing (a surface scaled by 10,000 made a border of 3 reach 30,000 pixels and a
+  // layer of hundreds of megabytes for a 64-pixel target) it would only add pixels the filter cannot
+  // bring back, so beyond the target it counts unmagnified.
+  const double reach_border = std::min(border, std::max(0.0, mState.mEffectBorder));
   pmk::rRectD reach;
-  reach.left = mSurfaceRect.left - border, reach.top = mSurfaceRect.top - border;
-  reach.right = mSurfaceRect.right + border, reach.bottom = mSurfaceRect.bottom + border;
+  reach.left = mSurfaceRect.left - reach_border, reach.top = mSurfaceRect.top - reach_border;
+  reach.right = mSurfaceRect.right + reach_border, reach.bottom = mSurfaceRect.bottom + reach_border;
   if (!r.Intersect(reach)) return false;
   const double left = std::floor(r.left), top = std::floor(r.top);
   const double width = std::ceil(r.right - left), height = std::ceil(r.bottom - top);
-  if (width < 1.0 || height < 1.0) return false;
+  // Compared as doubles: a size beyond the bitmap limits must not be cast to int first.
+  if (!(width >= 1.0 && height >= 1.0) || width > img::cnBitmapMaxSide || height > img::cnBitmapMaxSide) {
+    return false;
+  }
   // The bitmap refuses sizes beyond its limits: then the call paints straight onto the target.
   auto bitmap = std::make_unique<img::cBitmap>(int32_t(width), int32_t(height), img::kind32BGRA);
   if (!bitmap->Create(int32_t(width), int32_t(height)) || !bitmap->IsOpened()) return false;

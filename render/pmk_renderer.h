@@ -562,10 +562,10 @@ class cRendererSurface : public pmk::cException {
   // shadow_all: the stroke's shadow, when it comes first, covers the fill too.
   void PaintPathStroke(rPathCall& call, bool shadow_all);
   void PaintPathArrows(rPathCall& call);
-  // Bitmaps: the image (4 bytes a pixel, R, G, B, A) onto the parallelogram, cut to clip (a final
-  // source of the pipeline, path path_id).
-  void DrawImage(const ras::rendering_buffer& image, const double parl[6], bool premultiplied,
-                 cHitTest* hit_test, tVertexSource& clip, unsigned path_id);
+  // Bitmaps: the image (4 bytes a pixel with alpha, channels where order says) onto the parallelogram,
+  // cut to clip (a final source of the pipeline, path path_id).
+  void DrawImage(const ras::rendering_buffer& image, const ras::pixel_order& order, const double parl[6],
+                 bool premultiplied, cHitTest* hit_test, tVertexSource& clip, unsigned path_id);
   // Bitmaps: the common steps of the DrawBitmap family; path nil for the rectangle forms.
   void BitmapOperation(img::cBitmap* bitmap, cPath* path, int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2,
                        double x1, double y1, double x2, double y2, bool premultiplied, pmk::cBase* test);

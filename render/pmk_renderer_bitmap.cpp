@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <type_traits>
 #include <vector>
 
+#include "framework/pmk_errors.h"
 #include "raster/ras_bounding_rect.h"
 #include "raster/ras_span_image_filter_rgba.h"
 #include "raster/ras_span_interpolator_adaptor.h"
@@ -145,36 +145,58 @@ void render_span(tRenBase& base, ras::rasterizer_scanline_aa& ras, ras::scanline
 // samplers fade to transparent.
 template <class Inter>
 void render_image(tRenBase& base, ras::rasterizer_scanline_aa& ras, ras::scanline_u8& sl,
-                  ras::span_allocator<ras::rgba8>& alloc, const ras::rendering_buffer& image, Inter& inter,
-                  eImageSampler kind, const ras::image_filter_lut& lut) {
+                  ras::span_allocator<ras::rgba8>& alloc, const ras::rendering_buffer& image,
+                  const ras::pixel_order& order, Inter& inter, eImageSampler kind,
+                  const ras::image_filter_lut& lut) {
   const ras::rgba8 none;
   switch (kind) {
     case eImageSampler::nearest: {
-      ras::span_image_filter_rgba_nn<Inter> span(alloc, image, none, inter, kRGBA);
+      ras::span_image_filter_rgba_nn<Inter> span(alloc, image, none, inter, order);
       render_span(base, ras, sl, span);
       break;
     }
     case eImageSampler::bilinear: {
-      ras::span_image_filter_rgba_bilinear<Inter> span(alloc, image, none, inter, kRGBA);
+      ras::span_image_filter_rgba_bilinear<Inter> span(alloc, image, none, inter, order);
       render_span(base, ras, sl, span);
       break;
     }
     case eImageSampler::resample: {
-      ras::span_image_resample_rgba_affine<Inter> span(alloc, image, none, inter, lut, kRGBA);
+      ras::span_image_resample_rgba_affine<Inter> span(alloc, image, none, inter, lut, order);
       render_span(base, ras, sl, span);
       break;
     }
     case eImageSampler::filter2x2: {
-      ras::span_image_filter_rgba_2x2<Inter> span(alloc, image, none, inter, lut, kRGBA);
+      ras::span_image_filter_rgba_2x2<Inter> span(alloc, image, none, inter, lut, order);
       render_span(base, ras, sl, span);
       break;
     }
     case eImageSampler::filter: {
-      ras::span_image_filter_rgba<Inter> span(alloc, image, none, inter, lut, kRGBA);
+      ras::span_image_filter_rgba<Inter> span(alloc, image, none, inter, lut, order);
       render_span(base, ras, sl, span);
       break;
     }
   }
+}
+
+// The rows of a bitmap whose pixels the samplers can read where they are: 32 bits with alpha, and not
+// the target's own memory (a bitmap drawn onto itself would be read where it is being written).
+bool sample_in_place(img::cBitmap* bitmap, cSurface* target, ras::rendering_buffer& rows,
+                     ras::pixel_order& order) {
+  if (!bitmap->IsOpened() || bitmap->Order() == nullptr || bitmap->PixelBytes() != 4 ||
+      !img::pixel_format_has_alpha(bitmap->PixelGeometry()->pixel_format)) {
+    return false;
+  }
+  const uint8_t* first = bitmap->Data();
+  const uint8_t* end = first + bitmap->RowBytes() * int64_t(bitmap->Height());
+  if (target != nullptr && target->GetPixels() != nullptr) {
+    const uint8_t* t = target->GetPixels();
+    const uint8_t* t_end = t + int64_t(std::abs(target->GetStride())) * target->GetHeight();
+    if (first < t_end && t < end) return false;
+  }
+  rows.attach(bitmap->Data(), unsigned(bitmap->Width()), unsigned(bitmap->Height()), int(bitmap->RowBytes()));
+  const img::rChannelOrder& o = *bitmap->Order();
+  order = ras::pixel_order(o.r, o.g, o.b, o.a);
+  return true;
 }
 
 // ---- pixel shortcuts ----
@@ -254,11 +276,11 @@ class tTileSums {
  public:
   bool Build(const ras::rgba32_buffer& tile) {
     mW = tile.width(), mH = tile.height();
-    try {
+    const bool allocated = pmk::guarded_answer(false, [&] {
       mSums.assign(size_t(mW + 1) * size_t(mH + 1) * 4, 0.0);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
+      return true;
+    });
+    if (!allocated) return false;
     for (int64_t y = 0; y < mH; ++y) {
       const uint8_t* p = tile.row(int(y));
       double row[4] = {0, 0, 0, 0};
@@ -321,8 +343,9 @@ bool average_blocks(const ras::rgba32_buffer& tile, ras::rgba32_buffer& work, in
 
 // ---- the bitmap core ----
 
-void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const double parl[6], bool premultiplied,
-                                 cHitTest* hit_test, tVertexSource& clip, unsigned path_id) {
+void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const ras::pixel_order& order,
+                                 const double parl[6], bool premultiplied, cHitTest* hit_test,
+                                 tVertexSource& clip, unsigned path_id) {
   const double w = image.width(), h = image.height();
   if (w < 1.0 || h < 1.0) return;
   if (mPipe->mEffectBitmap == nullptr && mState.mClipOn != 0 && mState.mClipDirty != 0) BuildClipMask();
@@ -380,7 +403,7 @@ void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const doubl
     mPipe->mRasMain.reset();
     mPipe->mRasMain.add_path(moved, path_id);
     with_interpolator(map, distortion, [&](auto& inter) {
-      render_image(*base, mPipe->mRasMain, mPipe->mScanU8, mPipe->mSpanAlloc, image, inter, kind,
+      render_image(*base, mPipe->mRasMain, mPipe->mScanU8, mPipe->mSpanAlloc, image, order, inter, kind,
                    mPipe->mFilterLut);
     });
     if (layer) mPipe->mLayerPending = true;
@@ -402,7 +425,7 @@ void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const doubl
     mPipe->mRasMain.add_path(moved, path_id);
     with_interpolator(mask_map, nullptr, [&](auto& inter) {
       using tInter = std::remove_reference_t<decltype(inter)>;
-      span_image_filter_rgba_bg<tInter> span(mPipe->mSpanAlloc, image, ras::rgba8(), inter, kRGBA);
+      span_image_filter_rgba_bg<tInter> span(mPipe->mSpanAlloc, image, ras::rgba8(), inter, order);
       render_span(mask_base, mPipe->mRasMain, mPipe->mScanU8, span);
     });
   }
@@ -412,25 +435,32 @@ void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const doubl
 void cRendererSurface::RenderBitmap(img::cBitmap* bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                     const double parl[6], bool premultiplied, cHitTest* hit_test) {
   if (!mAttached || !mPipe->mTargetBase.bound || parl == nullptr) return;
-  ras::rgba32_buffer* image = nullptr;
+  // What the samplers read: the bitmap's own rows where they can (32 bits with alpha, in its channel
+  // order), else its 32-bit R, G, B, A copy (kept while the bitmap is unchanged), or the pattern's work
+  // image. Sampling in place spares a copy of every pixel each time the drawn bitmap changes, which a
+  // frame drawing several bitmaps paid for each of them.
+  ras::rendering_buffer image;
+  ras::pixel_order order = kRGBA;
   if (bitmap != nullptr) {
-    if (mPipe->mBitmapBuffer == nullptr) mPipe->mBitmapBuffer = std::make_unique<ras::rgba32_buffer>();
-    if (!rgba32_buffer_load_bitmap(*mPipe->mBitmapBuffer, bitmap)) return;
-    image = mPipe->mBitmapBuffer.get();
+    if (!sample_in_place(bitmap, mSurface, image, order)) {
+      if (mPipe->mBitmapBuffer == nullptr) mPipe->mBitmapBuffer = std::make_unique<ras::rgba32_buffer>();
+      if (!rgba32_buffer_load_bitmap(*mPipe->mBitmapBuffer, bitmap)) return;
+      image = *mPipe->mBitmapBuffer;
+    }
   } else {
-    image = mPipe->mPatternWork.get();
-    if (image == nullptr || !image->is_valid()) return;
+    if (mPipe->mPatternWork == nullptr || !mPipe->mPatternWork->is_valid()) return;
+    image = *mPipe->mPatternWork;
   }
   x1 = std::max(x1, 0);
   y1 = std::max(y1, 0);
-  x2 = std::min(x2, int32_t(image->width()));
-  y2 = std::min(y2, int32_t(image->height()));
+  x2 = std::min(x2, int32_t(image.width()));
+  y2 = std::min(y2, int32_t(image.height()));
   if (x2 <= x1 || y2 <= y1) return;
   // The samplers see the source rectangle alone: beyond it they fade to transparent, as beyond the
   // bitmap's edge.
   ras::rendering_buffer part;
-  part.attach(image->row(y1) + std::ptrdiff_t(x1) * 4, unsigned(x2 - x1), unsigned(y2 - y1), image->stride());
-  DrawImage(part, parl, premultiplied, hit_test, FillSource(), 0);
+  part.attach(image.row(y1) + std::ptrdiff_t(x1) * 4, unsigned(x2 - x1), unsigned(y2 - y1), image.stride());
+  DrawImage(part, order, parl, premultiplied, hit_test, FillSource(), 0);
 }
 
 void cRendererSurface::RenderPattern(tVertexSource& source, const pmk::rRectD& bounds, unsigned path_id,
@@ -528,7 +558,7 @@ void cRendererSurface::RenderPattern(tVertexSource& source, const pmk::rRectD& b
   const double px1 = left + (gx0 + pw * k) * ux, py1 = top + (gy0 + ph * k) * uy;
   double parl[6] = {px0, py0, px1, py0, px1, py1};
   for (int i = 0; i < 6; i += 2) mPipe->mOffsetMatrix.transform(&parl[i], &parl[i + 1]);
-  DrawImage(*mPipe->mPatternWork, parl, false, hit_test, source, path_id);
+  DrawImage(*mPipe->mPatternWork, kRGBA, parl, false, hit_test, source, path_id);
 }
 
 // ---- the DrawBitmap family ----

@@ -205,8 +205,9 @@ struct rSurfacePipeline {
 
   ras::image_filter_lut mFilterLut;
   std::unique_ptr<cRendererSurface> mPatternRenderer;
-  // The drawn bitmap's 32-bit copy (refreshed when the bitmap changes) and the tiled pattern of one
-  // pattern fill; both keep their blocks from call to call.
+  // The R, G, B, A copy of a drawn bitmap that cannot be sampled in place (24 bits, or the target
+  // itself; refreshed when the bitmap changes) and the tiled pattern of one pattern fill; both keep
+  // their blocks from call to call.
   std::unique_ptr<ras::rgba32_buffer> mBitmapBuffer;
   std::unique_ptr<ras::rgba32_buffer> mPatternWork;
   std::unique_ptr<ras::gray8_buffer> mShadowMask;

@@ -1,11 +1,16 @@
-// A bitmap drawn through the drawing surface against cairo: a 256 x 256 opaque picture scaled 1.6 times,
-// turned 20 degrees and sampled bilinearly onto a 512 x 512 target, as a clock face's dial picture is
-// drawn. Ours goes through the whole bitmap road (32-bit copy, placement, clip shape, span sampler); cairo
-// through a surface pattern with its bilinear filter filling the same rectangle.
+// A bitmap drawn through the drawing surface against cairo: a 256 x 256 opaque picture scaled 1.6
+// times, turned 20 degrees and sampled bilinearly onto a 512 x 512 target, as a clock face's dial
+// picture is drawn. Ours goes through the whole bitmap road (32-bit copy, placement, clip shape,
+// span sampler); cairo through a surface pattern with its bilinear filter filling the same
+// rectangle. A second closing line times two pictures drawn in turn at their own size against one
+// of them drawn twice: the design engine draws several bitmaps a frame, so any cost paid when the
+// drawn bitmap changes shows there
+// ("surface-ratio bitmaps_alternating", 1 when there is none).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "bench/surface_peer.h"
 
@@ -70,6 +75,49 @@ struct Theirs {
 };
 #endif
 
+// Two pictures at their own size, as a design's dial and hand pictures are drawn, the second one
+// with its colours exchanged; Draw() draws them in turn, each in its own place.
+struct Alternating : bench_support::surface_picture {
+    static constexpr const char* kName = "bitmaps_alternating";
+    Alternating() : surface_picture(kSide), image(source_bitmap()), other(source_bitmap())
+    {
+        for (int y = 0; y < kImage; ++y) {
+            uint8_t* row = other->Row(y);
+            for (int x = 0; x < kImage; ++x) std::swap(row[4 * x], row[4 * x + 2]);
+        }
+    }
+    void Draw() { DrawPair(image.get(), other.get()); }
+    void DrawPair(img::cBitmap* first, img::cBitmap* second)
+    {
+        surface.DrawBitmap(first, false, 10, 10, 10 + kImage, 10 + kImage, nullptr);
+        surface.DrawBitmap(second, false, 200, 200, 200 + kImage, 200 + kImage, nullptr);
+    }
+    std::unique_ptr<img::cBitmap> image, other;
+};
+
+// The first of them drawn twice in the same two places.
+struct Twice : Alternating {
+    static constexpr const char* kName = "bitmap_twice";
+    void Draw() { DrawPair(image.get(), image.get()); }
+};
+
+BENCHMARK(bench_support::time_surface_scene<Alternating>)->Name(Alternating::kName);
+BENCHMARK(bench_support::time_surface_scene<Twice>)->Name(Twice::kName);
+
 }  // namespace
 
-int main(int argc, char** argv) { return bench_support::surface_bench_main<Ours, Theirs>(argc, argv); }
+int main(int argc, char** argv)
+{
+    return bench_support::surface_bench_run(argc, argv, [] {
+#if DIALORA_HAVE_CAIRO
+        Ours ours;
+        Theirs theirs(ours);
+        bench_support::print_surface_ratio(
+            Ours::kName, ours, [&] { ours.Draw(); }, [&](cairo_t* cr) { theirs(cr); });
+#endif
+        Alternating alternating;
+        Twice twice;
+        bench_support::print_surface_ratio_between(
+            "bitmaps_alternating", [&] { alternating.Draw(); }, [&] { twice.Draw(); });
+    });
+}

@@ -1,4 +1,4 @@
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 
 #include <cmath>
 
@@ -53,10 +53,10 @@ bool tPipelineTransform::translation(double& tx, double& ty) const {
 
 // ---- construction ----
 
-cRendererSurface::cRendererSurface() {
-  mArrowSource.attach(&mState.mArrowEnd, &mState.mArrowBegin, nullptr);
+cRendererSurface::cRendererSurface() : mPipe(std::make_unique<rSurfacePipeline>(mState, mBaseMatrix)) {
+  mPipe->mArrowSource.attach(&mState.mArrowEnd, &mState.mArrowBegin, nullptr);
   RebuildPipeline();
-  ras::pixfmt_gray8(mMaskPixfmt, mMaskRows);
+  ras::pixfmt_gray8(mPipe->mMaskPixfmt, mPipe->mMaskRows);
 }
 
 cRendererSurface::~cRendererSurface() = default;
@@ -66,16 +66,6 @@ bool cRendererSurface::Identify(int32_t id) const {
 }
 
 // ---- attachment ----
-
-void cRendererSurface::BindRenderers(int base, ras::pixfmt* pixf) {
-  if (pixf != nullptr) {
-    mRenBase[base].attach(*pixf);
-    mRenBound[base] = true;
-  } else {
-    mRenBase[base] = tRenBase();
-    mRenBound[base] = false;
-  }
-}
 
 bool cRendererSurface::Attach(pmk::cBase* object) {
   mAttached = false;
@@ -96,17 +86,14 @@ bool cRendererSurface::Attach(pmk::cBase* object) {
     mSurfaceRect.Init();
     mSurfaceRect.right = surface->GetWidth();
     mSurfaceRect.bottom = surface->GetHeight();
-    BindRenderers(0, surface->GetBlender(bkPlain));
-    BindRenderers(1, surface->GetBlender(bkPremultiplied));
-    BindRenderers(2, nullptr);
-    BindRenderers(3, nullptr);
-    mRenSolid.attach(mRenBase[0]);
-    mRenBin.attach(mRenBase[0]);
-    mMaskDirty = true;
+    mPipe->mTargetBase.Bind(surface->GetBlender(bkPlain));
+    mPipe->mTargetPremulBase.Bind(surface->GetBlender(bkPremultiplied));
+    mPipe->mLayerBase.Bind(nullptr);
+    mPipe->mLayerPremulBase.Bind(nullptr);
+    mPipe->mMaskDirty = true;
     UpdateClipBox();
     ResetState();
-    ApplyGamma(mRasMain);
-    ApplyGamma(mRasShadow);
+    ApplyGamma();
     mGroup = nullptr;
     mGroupRecordOnly = mGroupSnapshots = false;
     mGroupOffsetX = mGroupOffsetY = 0.0;
@@ -126,12 +113,12 @@ void cRendererSurface::Detach() {
 void cRendererSurface::UpdateClipBox() {
   const int32_t w = GetSurfaceWidth(), h = GetSurfaceHeight();
   if (!mClipBoxPreset) mClipBox.Init(0, 0, w, h);
-  mRasMain.clip_box(mClipBox.left, mClipBox.top, mClipBox.right, mClipBox.bottom);
-  mRasClip.clip_box(mClipBox.left, mClipBox.top, mClipBox.right, mClipBox.bottom);
+  mPipe->mRasMain.clip_box(mClipBox.left, mClipBox.top, mClipBox.right, mClipBox.bottom);
+  mPipe->mRasClip.clip_box(mClipBox.left, mClipBox.top, mClipBox.right, mClipBox.bottom);
   // Without a box a shape far off the target fills the rasterizer's cells with edges nobody sees and
   // draws nothing or part of itself. The shadow painter narrows this to its own mask.
-  mRasShadow.clip_box(-cnShadowClipMargin, -cnShadowClipMargin, double(w) + cnShadowClipMargin,
-                      double(h) + cnShadowClipMargin);
+  mPipe->mRasShadow.clip_box(-cnShadowClipMargin, -cnShadowClipMargin, double(w) + cnShadowClipMargin,
+                             double(h) + cnShadowClipMargin);
 }
 
 void cRendererSurface::PresetClipBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -150,8 +137,8 @@ void cRendererSurface::PresetOrigin(int32_t x, int32_t y) {
 void cRendererSurface::ClearOrigin() { PresetOrigin(0, 0); }
 
 void cRendererSurface::Clear(img::tPixelColor packed) {
-  if (!mAttached || !mRenBound[0]) return;
-  mRenBase[0].clear(ras::rgba8::construct_packed(packed));
+  if (!mAttached || !mPipe->mTargetBase.bound) return;
+  mPipe->mTargetBase.ren.clear(ras::rgba8::construct_packed(packed));
 }
 
 void cRendererSurface::ClearARGB(img::tColor argb) { Clear(img::color_to_pixel_order(argb)); }
@@ -177,93 +164,112 @@ void cRendererSurface::RebuildPipeline() {
   for (uint32_t i = 0; i < mState.mTransforms.Count(); ++i) {
     if (mState.mTransforms.Get(i).kind == tkPerspective) mNonAffine = true;
   }
-  mPipeTransform.refresh();
+  mPipe->mPipeTransform.refresh();
 }
 
 void cRendererSurface::BindMarkers(bool on) {
-  mStroke.set_markers(nullptr);
-  mDash.set_markers(nullptr);
+  mPipe->mStroke.set_markers(nullptr);
+  mPipe->mDash.set_markers(nullptr);
   if (!on) return;
   if (mState.mPenKind == pkDashed) {
-    mDash.set_markers(&mMarkersTerm);
+    mPipe->mDash.set_markers(&mPipe->mMarkersTerm);
   } else {
-    mStroke.set_markers(&mMarkersTerm);
+    mPipe->mStroke.set_markers(&mPipe->mMarkersTerm);
   }
 }
 
 void cRendererSurface::UpdateApproximationScale() {
   const double s = ScaledLength(1.0) * 2.0;
-  mCurveBounds.approximation_scale(s);
-  mCurve.approximation_scale(s);
-  mStroke.approximation_scale(s);
-  mDashStroke.approximation_scale(s);
-  mArrowCurve.approximation_scale(s);
+  mPipe->mCurveBounds.approximation_scale(s);
+  mPipe->mCurve.approximation_scale(s);
+  mPipe->mStroke.approximation_scale(s);
+  mPipe->mDashStroke.approximation_scale(s);
+  mPipe->mArrowCurve.approximation_scale(s);
 }
 
-void cRendererSurface::ApplyGamma(ras::rasterizer_scanline_aa& ras) {
-  if (mState.mOpacity == 255 && std::abs(mState.mGamma - 1.0) < 1e-14) {
-    ras.gamma(ras::gamma_none());
-  } else {
-    ras.gamma(gamma_power_multiply(mState.mGamma, mState.mOpacity / 255.0));
+void cRendererSurface::ApplyGamma() {
+  for (ras::rasterizer_scanline_aa* ras : {&mPipe->mRasMain, &mPipe->mRasShadow}) {
+    if (mState.mOpacity == 255 && std::abs(mState.mGamma - 1.0) < 1e-14) {
+      ras->gamma(ras::gamma_none());
+    } else {
+      ras->gamma(gamma_power_multiply(mState.mGamma, mState.mOpacity / 255.0));
+    }
   }
 }
+
+const ras::image_filter_lut& cRendererSurface::GetFilterLut() const { return mPipe->mFilterLut; }
+
+bool cRendererSurface::IsLayerPending() const { return mPipe->mLayerPending; }
+
+bool cRendererSurface::IsEffectLayerOpen() const { return mPipe->mEffectBitmap != nullptr; }
+
+const pmk::rRectD& cRendererSurface::GetEffectRect() const { return mPipe->mEffectRect; }
+
+tVertexSource& cRendererSurface::FillSource() { return mPipe->mFinalFill; }
+
+tVertexSource& cRendererSurface::StrokeSource() {
+  if (mPenKind() == pkDashed) return mPipe->mFinalDashStroke;
+  return mPipe->mFinalStroke;
+}
+
+tVertexSource& cRendererSurface::MarkerSource() { return mPipe->mFinalMarkers; }
 
 // ---- the current path and solid painting ----
 
 void cRendererSurface::SetCurrentPath(ras::path_storage* storage, double x, double y) {
   mCurrentPath = nullptr;
-  mPathSource = storage;
+  mPipe->mPathSource = storage;
   if (storage == nullptr) {
-    mPathLink.attach(nullptr);
-    mDrawLink.attach(nullptr);
+    mPipe->mPathLink.attach(nullptr);
+    mPipe->mDrawLink.attach(nullptr);
   } else {
-    if (mPathRef == nullptr) {
-      mPathRef = std::make_unique<tVertexSourceRef<ras::path_storage>>(*storage);
+    if (mPipe->mPathRef == nullptr) {
+      mPipe->mPathRef = std::make_unique<tVertexSourceRef<ras::path_storage>>(*storage);
     } else {
-      mPathRef->attach(*storage);
+      mPipe->mPathRef->attach(*storage);
     }
-    mPathLink.attach(mPathRef.get());
-    mDrawLink.attach(mPathRef.get());
+    mPipe->mPathLink.attach(mPipe->mPathRef.get());
+    mPipe->mDrawLink.attach(mPipe->mPathRef.get());
   }
-  mOffsetMatrix.reset();
+  mPipe->mOffsetMatrix.reset();
   mGroupOffsetX = x;
   mGroupOffsetY = y;
   if (x == 0.0 && y == 0.0) return;
   double x1, y1, x2, y2;
-  if (!ras::bounding_rect_single(mCurveBounds, 0, &x1, &y1, &x2, &y2)) return;
-  mOffsetMatrix = ras::trans_affine_translation(x - x1, y - y1);
+  if (!ras::bounding_rect_single(mPipe->mCurveBounds, 0, &x1, &y1, &x2, &y2)) return;
+  mPipe->mOffsetMatrix = ras::trans_affine_translation(x - x1, y - y1);
 }
 
 tVertexSource& cRendererSurface::ChooseTarget(tVertexSource& source, tRenBase*& base, bool& layer) {
   layer = false;
-  if (mEffectBitmap != nullptr) {
+  if (mPipe->mEffectBitmap != nullptr) {
     // An open effect layer collects the draw call in its own coordinates.
-    mEffectShift = ras::trans_affine_translation(-mEffectRect.left, -mEffectRect.top);
-    mEffectSource.attach(&source, &mEffectShift);
-    base = &mEffectRenBase;
-    return mEffectSource;
+    mPipe->mEffectShift = ras::trans_affine_translation(-mPipe->mEffectRect.left, -mPipe->mEffectRect.top);
+    mPipe->mEffectSource.attach(&source, &mPipe->mEffectShift);
+    base = &mPipe->mEffectRenBase;
+    return mPipe->mEffectSource;
   }
   if (mState.mClipOn != 0 && mState.mClipDirty != 0) BuildClipMask();
-  layer = mState.mClipOn != 0 && mRenBound[2];
-  base = layer ? &mRenBase[2] : &mRenBase[0];
+  layer = mState.mClipOn != 0 && mPipe->mLayerBase.bound;
+  base = &mPipe->DrawBase(layer, false).ren;
   return source;
 }
 
 void cRendererSurface::RenderSolid(tVertexSource& source, bool is_fill, const ras::rgba8& colour,
                                    unsigned path_id) {
-  if (!mAttached || !mRenBound[0]) return;
+  if (!mAttached || !mPipe->mTargetBase.bound) return;
   tRenBase* base = nullptr;
   bool layer = false;
   tVertexSource& src = ChooseTarget(source, base, layer);
   tRenSolid ren(*base);
   ren.color(colour);
-  mRasMain.reset();
-  mRasMain.add_path(src, path_id);
-  const ras::filling_rule_e rule = mRasMain.filling_rule();
-  if (!is_fill) mRasMain.filling_rule(ras::fill_non_zero);
-  ras::render_scanlines(mRasMain, mScanU8, ren);
-  mRasMain.filling_rule(rule);
-  if (layer) mLayerPending = true;
+  mPipe->mRasMain.reset();
+  mPipe->mRasMain.add_path(src, path_id);
+  const ras::filling_rule_e rule = mPipe->mRasMain.filling_rule();
+  if (!is_fill) mPipe->mRasMain.filling_rule(ras::fill_non_zero);
+  ras::render_scanlines(mPipe->mRasMain, mPipe->mScanU8, ren);
+  mPipe->mRasMain.filling_rule(rule);
+  if (layer) mPipe->mLayerPending = true;
 }
 
 }  // namespace rnd

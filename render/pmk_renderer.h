@@ -1,9 +1,9 @@
-// The drawing surface: cRendererSurface holds one graphic state and a complete scanline rasterizer
-// pipeline and draws onto one attached drawing target at a time. Every painter of the program (scenes,
-// controls, the design engine, the rich text) creates one, attaches it to a target, sets state, draws
-// and detaches. This module holds construction and attachment, the converter chain every draw goes
-// through, the transformation stack with the base matrix, and clipping through an 8-bit mask and a
-// layer; the state operations, shapes, text and the draw core build on it.
+// The drawing surface: cRendererSurface holds one graphic state and draws onto one attached drawing
+// target at a time. Every painter of the program (scenes, controls, the design engine, the rich text)
+// creates one, attaches it to a target, sets state, draws and detaches. This header is the surface's
+// face: its operations and the state they set. The scanline pipeline behind them (rasterizers,
+// scanlines, renderer bases, the converter chain, the mask, layer, effect and shadow buffers) is one
+// record, rSurfacePipeline, in render/pmk_renderer_pipeline.h, which only render/ includes.
 #pragma once
 
 #include <algorithm>
@@ -14,24 +14,11 @@
 #include "framework/pmk_encoding_feed.h"
 #include "framework/pmk_exception.h"
 #include "framework/pmk_rect.h"
-#include "raster/ras_bounding_rect.h"
-#include "raster/ras_conv_curve.h"
-#include "raster/ras_conv_dash.h"
-#include "raster/ras_conv_marker.h"
-#include "raster/ras_conv_stroke.h"
-#include "raster/ras_image_filters.h"
-#include "raster/ras_pixfmt.h"
-#include "raster/ras_pixfmt_gray.h"
-#include "raster/ras_rasterizer_scanline_aa.h"
-#include "raster/ras_renderer_base.h"
-#include "raster/ras_renderer_scanline.h"
-#include "raster/ras_rendering_buffer.h"
-#include "raster/ras_scanline_bin.h"
-#include "raster/ras_scanline_u.h"
-#include "raster/ras_span_allocator.h"
-#include "raster/ras_vcgen_markers_term.h"
-#include "render/pmk_ras_extensions.h"
 #include "images/pmk_bitmaps.h"
+#include "raster/ras_color_rgba.h"
+#include "raster/ras_path_storage.h"
+#include "raster/ras_rendering_buffer.h"
+#include "raster/ras_trans_affine.h"
 #include "render/pmk_renderer_hit_test.h"
 #include "render/pmk_renderer_path.h"
 #include "render/pmk_renderer_state.h"
@@ -39,115 +26,23 @@
 #include "render/pmk_renderer_transformations.h"
 #include "render/rnd_vertex_source.h"
 
+namespace ras {
+class image_filter_lut;
+}  // namespace ras
+
 namespace rnd {
 
-// A link in the converter chain that reads whatever vertex source it is pointed at (nothing: stop).
-class tSourceLink {
- public:
-  void attach(tVertexSource* source) { mSource = source; }
-  tVertexSource* source() const { return mSource; }
-  void rewind(unsigned path_id) {
-    if (mSource != nullptr) mSource->rewind(path_id);
-  }
-  unsigned vertex(double* x, double* y) { return mSource != nullptr ? mSource->vertex(x, y) : ras::path_cmd_stop; }
-
- private:
-  tVertexSource* mSource = nullptr;
-};
-
-// A vertex source read through a transformer (the pixel snap before the pipeline, the shift into an
-// effect layer after it).
-template <class Transformer>
-class tTransformedSource final : public tVertexSource {
- public:
-  void attach(tVertexSource* source, const Transformer* trans) {
-    mSource = source;
-    mTrans = trans;
-  }
-  void rewind(unsigned path_id) override {
-    if (mSource != nullptr) mSource->rewind(path_id);
-  }
-  unsigned vertex(double* x, double* y) override {
-    if (mSource == nullptr) return ras::path_cmd_stop;
-    const unsigned cmd = mSource->vertex(x, y);
-    if (ras::is_vertex(cmd)) mTrans->transform(x, y);
-    return cmd;
-  }
-
- private:
-  tVertexSource* mSource = nullptr;
-  const Transformer* mTrans = nullptr;
-};
-
-// The mapping of the last pipeline stages: the offset matrix, every entry of the transformation stack in
-// list order, then the base matrix. Composed into one matrix at each rewind while every entry is affine,
-// so a matrix changed between draws is always seen.
-class tPipelineTransform {
- public:
-  tPipelineTransform(const ras::trans_affine& offset, const cTransformationsStack& stack,
-                     const ras::trans_affine& base)
-      : mOffset(&offset), mStack(&stack), mBase(&base) {}
-  void refresh();
-  void transform(double* x, double* y) const;
-  // After refresh: true when the mapping only moves points, by (tx, ty).
-  bool translation(double& tx, double& ty) const;
-
- private:
-  const ras::trans_affine* mOffset;
-  const cTransformationsStack* mStack;
-  const ras::trans_affine* mBase;
-  ras::trans_affine mCombined;
-  bool mAffine = true;
-};
-
-// A final source of the pipeline: a converter's output mapped by the pipeline transform.
-template <class Source>
-class tFinalSource final : public tVertexSource {
- public:
-  tFinalSource(Source& source, tPipelineTransform& transform) : mSource(&source), mTransform(&transform) {}
-  void rewind(unsigned path_id) override {
-    mTransform->refresh();
-    mSource->rewind(path_id);
-  }
-  unsigned vertex(double* x, double* y) override {
-    const unsigned cmd = mSource->vertex(x, y);
-    if (ras::is_vertex(cmd)) mTransform->transform(x, y);
-    return cmd;
-  }
-
- private:
-  Source* mSource;
-  tPipelineTransform* mTransform;
-};
-
-// ---- distortions of painted spans ----
-// The four wave and swirl distortions; the state's orders choose one for a painter's interpolator.
-struct rDistortionSet {
-  distortion_wave wave;
-  distortion_swirl swirl;
-  distortion_wave_swirl wave_swirl;
-  distortion_swirl_wave swirl_wave;
-  // Set up from the state's period, amplitude, phase and centre; nil when distortion is off or
-  // neither order is on.
-  const periodic_distortion* Choose(const rGraphicState::rDistortion& d);
-};
-
 class cImageSVG;
+// The pipeline behind the face and the surface's renderer base (render/pmk_renderer_pipeline.h).
+struct rSurfacePipeline;
+class tRenBase;
+struct rPathCall;
+struct rTextCall;
 struct rSVGGradient;
 class tSVGTail;
 
 class cRendererSurface : public pmk::cException {
  public:
-  using tRenBase = ras::renderer_base<ras::pixfmt>;
-  using tRenSolid = ras::renderer_scanline_aa_solid<tRenBase>;
-  using tRenBin = ras::renderer_scanline_bin_solid<tRenBase>;
-  using tCurve = ras::conv_curve<tSourceLink>;
-  using tStroke = ras::conv_stroke<tCurve, ras::vcgen_markers_term>;
-  using tDash = ras::conv_dash<tCurve, ras::vcgen_markers_term>;
-  using tDashStroke = ras::conv_stroke<tDash>;
-  using tArrowCurve = ras::conv_curve<custom_path_source>;
-  using tMarkers = ras::conv_marker<ras::vcgen_markers_term, tArrowCurve>;
-
   cRendererSurface();
   ~cRendererSurface() override;
   cRendererSurface(const cRendererSurface&) = delete;
@@ -193,8 +88,8 @@ class cRendererSurface : public pmk::cException {
   // Every part of the graphic state and the transformations back to their defaults, the base matrix
   // to the origin, clipping off without merging (a pending layer dropped); the pipeline is rebuilt.
   void ResetState();
-  // The rasterizers' coverage table from the gamma and the global opacity.
-  void ApplyGamma(ras::rasterizer_scanline_aa& ras);
+  // The rasterizers' coverage tables from the gamma and the global opacity.
+  void ApplyGamma();
 
   // ---- state operations ----
   // Colours: packed (bytes r, g, b, a in memory order), ARGB (0xAARRGGBB), RGB of an ARGB value with
@@ -247,7 +142,7 @@ class cRendererSurface : public pmk::cException {
   // The bitmap kernel: 2 hanning ... 16 sinc; any other number bilinear.
   void SetImageFilter(uint8_t number);
   void SetImageDownscaling(uint8_t flag) { mState.mImageDownscaling = flag; }
-  const ras::image_filter_lut& GetFilterLut() const { return mFilterLut; }
+  const ras::image_filter_lut& GetFilterLut() const;
 
   void PenSolid();
   bool IsPenSolid() const { return mState.mPenKind == pkSolid; }
@@ -427,7 +322,7 @@ class cRendererSurface : public pmk::cException {
   // shapes into the mask. Without memory clipping stays off.
   void BuildClipMask();
   void FlushClipLayer();
-  bool IsLayerPending() const { return mLayerPending; }
+  bool IsLayerPending() const;
 
   // ---- the current path and solid painting ----
 
@@ -441,12 +336,9 @@ class cRendererSurface : public pmk::cException {
     mCurrentPath = path;
   }
   // The final sources of the pipeline: the path, the pen outline, the arrow heads.
-  tVertexSource& FillSource() { return mFinalFill; }
-  tVertexSource& StrokeSource() {
-    if (mPenKind() == pkDashed) return mFinalDashStroke;
-    return mFinalStroke;
-  }
-  tVertexSource& MarkerSource() { return mFinalMarkers; }
+  tVertexSource& FillSource();
+  tVertexSource& StrokeSource();
+  tVertexSource& MarkerSource();
   // Routes the marker feeder's input vertices (the dash generator for a dashed pen, else the stroke)
   // into the arrow heads' locations, or stops doing so.
   void BindMarkers(bool on);
@@ -457,6 +349,12 @@ class cRendererSurface : public pmk::cException {
   // Paints the source with the fill gradient (is_fill) or the pen gradient over its box (tied) or the
   // target (untied), into the effect layer, the clip layer or the target as RenderSolid does.
   void RenderGradient(tVertexSource& source, bool is_fill, unsigned path_id);
+  // The gradient's box in user units: its own, the part's (fill or pen outline) when tied, else the
+  // target's; a side of no length becomes one unit. False when the target's box was taken.
+  bool GradientBox(const cGradient& g, bool is_fill, pmk::rRectD& box);
+  // The box's corners (top-left, top-right, bottom-right, bottom-left) through every stage, in the open
+  // effect layer's coordinates while there is one.
+  void DeviceCorners(const pmk::rRectD& box, double corners[8]);
   // Adds the source's coverage (grey = global opacity) to the hit test's mask in target pixels, even
   // while an effect layer is open; cut by the clip mask while clipping is on.
   void RenderHitMask(tVertexSource& source, unsigned path_id, bool is_fill, cHitTest& hit_test);
@@ -596,8 +494,8 @@ class cRendererSurface : public pmk::cException {
   // Hands the layer to the effect callback, blends it onto the clip layer or the target and frees it
   // unless the callback kept it.
   void EndEffectLayer();
-  bool IsEffectLayerOpen() const { return mEffectBitmap != nullptr; }
-  const pmk::rRectD& GetEffectRect() const { return mEffectRect; }
+  bool IsEffectLayerOpen() const;
+  const pmk::rRectD& GetEffectRect() const;
 
   // ---- SVG pictures ----
 
@@ -618,9 +516,9 @@ class cRendererSurface : public pmk::cException {
   void GetSVGBoxBounds(const cImageSVG* svg, bool flag, double x, double y, double width, double height,
                        pmk::rRectD& rect) const;
 
-  ras::rasterizer_scanline_aa& RasMain() { return mRasMain; }
-  ras::rasterizer_scanline_aa& RasShadow() { return mRasShadow; }
-  ras::rasterizer_scanline_aa& RasClip() { return mRasClip; }
+  // The pipeline record, for render/'s own modules and tests (an incomplete type anywhere else).
+  rSurfacePipeline& Pipeline() { return *mPipe; }
+  const rSurfacePipeline& Pipeline() const { return *mPipe; }
 
  protected:
   uint8_t mPenKind() const { return mState.mPenKind; }
@@ -628,7 +526,6 @@ class cRendererSurface : public pmk::cException {
   // The rasterizers' clip boxes: the main and clip rasterizers to the clip box, the shadow rasterizer
   // to the target grown by the widest blur it can draw.
   void UpdateClipBox();
-  void BindRenderers(int base, ras::pixfmt* pixf);
 
   bool mAttached = false;
   cSurface* mSurface = nullptr;
@@ -638,87 +535,37 @@ class cRendererSurface : public pmk::cException {
   bool mHasOrigin = false;
   rGraphicState mState;
   pmk::rRectD mSurfaceRect;
-  tRenBase mRenBase[4];
-  bool mRenBound[4] = {false, false, false, false};
-  bool mMaskDirty = true;
-  ras::rasterizer_scanline_aa mRasMain;
-  ras::rasterizer_scanline_aa mRasClip;
-  ras::rasterizer_scanline_aa mRasShadow;
-  tRenSolid mRenSolid{mRenBase[0]};
-  tRenBin mRenBin{mRenBase[0]};
-  tRenSolid mLayerRenSolid{mRenBase[2]};
-  tRenBin mLayerRenBin{mRenBase[2]};
-  ras::scanline_u8 mScanU8;
-  ras::scanline_bin mScanBin;
-  ras::span_allocator<ras::rgba8> mSpanAlloc;
-
   cPath mDefaultPath;
   cPath* mCurrentPath = nullptr;
-  ras::path_storage* mPathSource = nullptr;
-  std::unique_ptr<tVertexSourceRef<ras::path_storage>> mPathRef;
-  tSourceLink mPathLink;  // what mCurveBounds reads
-  tSourceLink mDrawLink;  // what mCurve reads (the draw source)
-  tCurve mCurveBounds{mPathLink};
-  tCurve mCurve{mDrawLink};
-  tStroke mStroke{mCurve};
-  tDash mDash{mCurve};
-  tDashStroke mDashStroke{mDash};
-  ras::vcgen_markers_term mMarkersTerm;
-  custom_path_source mArrowSource;  // path id 0 the end arrow, 1 the begin arrow
-  tArrowCurve mArrowCurve{mArrowSource};
-  tMarkers mMarkers{mMarkersTerm, mArrowCurve};
-  ras::trans_affine mOffsetMatrix;
   ras::trans_affine mBaseMatrix;
-  tPipelineTransform mPipeTransform{mOffsetMatrix, mState.mTransforms, mBaseMatrix};
-  tFinalSource<tCurve> mFinalFill{mCurve, mPipeTransform};
-  tFinalSource<tStroke> mFinalStroke{mStroke, mPipeTransform};
-  tFinalSource<tDashStroke> mFinalDashStroke{mDashStroke, mPipeTransform};
-  tFinalSource<tMarkers> mFinalMarkers{mMarkers, mPipeTransform};
   bool mNonAffine = false;
-  trans_snap mSnap{-1.0, -1.0};
-  tTransformedSource<trans_snap> mSnapLink;
-  ras::image_filter_lut mFilterLut;
-  std::unique_ptr<cRendererSurface> mPatternRenderer;
-  // The drawn bitmap's 32-bit copy (refreshed when the bitmap changes) and the tiled pattern of one
-  // pattern fill; both keep their blocks from call to call.
-  std::unique_ptr<ras::rgba32_buffer> mBitmapBuffer;
-  std::unique_ptr<ras::rgba32_buffer> mPatternWork;
+  // 256 shadow colours from the shadow gradient (nil without one).
   std::unique_ptr<ras::rgba8[]> mShadowTable;
-  std::unique_ptr<ras::gray8_buffer> mShadowMask;
+  // Everything that turns the state into pixels; made with the surface, never nil.
+  std::unique_ptr<rSurfacePipeline> mPipe;
 
-  // Clip mask and layer: blocks of the allocated size, the mask size in use.
-  std::unique_ptr<uint8_t[]> mMask;
-  std::unique_ptr<uint8_t[]> mLayer;
-  int32_t mMaskWidth = 0, mMaskHeight = 0;
-  int32_t mAllocWidth = 0, mAllocHeight = 0;
-  // Rows of the mask that may be non-zero (first > last: none); the layer copy and the merge keep to them.
-  int32_t mMaskFirstRow = 0, mMaskLastRow = -1;
-  bool mLayerPending = false;
-  ras::rendering_buffer mMaskRows;
-  ras::rendering_buffer mLayerRows;
-  ras::pixfmt mMaskPixfmt;
-
-  // The effect layer: one draw call's pixels (B, G, R, A), placed at mEffectRect's whole-number
-  // top-left corner; sources drawn into it are moved by minus that corner.
-  std::unique_ptr<img::cBitmap> mEffectBitmap;
-  pmk::rRectD mEffectRect;
-  bool mEffectKeep = false;
-  ras::rendering_buffer mEffectBuffer;
-  ras::pixfmt mEffectPixfmt;
-  tRenBase mEffectRenBase;
-  ras::trans_affine mEffectShift;
-  tTransformedSource<ras::trans_affine> mEffectSource;
-  // Whether the main rasterizer holds the stroke of this draw call (so the arrow heads are placed).
-  bool mRasHoldsStroke = false;
   void StrokeRasterizer();
   // Where a painter draws: the effect layer (the source moved into it), else the clip layer while
   // clipping is on (the mask built first when dirty; layer set), else the target.
   tVertexSource& ChooseTarget(tVertexSource& source, tRenBase*& base, bool& layer);
   void FreeEffectLayer();
-  // Bitmaps: the image (4 bytes a pixel, R, G, B, A) onto the parallelogram, cut to clip (a final
-  // source of the pipeline, path path_id).
-  void DrawImage(const ras::rendering_buffer& image, const double parl[6], bool premultiplied,
-                 cHitTest* hit_test, tVertexSource& clip, unsigned path_id);
+  // The draw core's steps: recording into an attached group (false: record only), culling by the
+  // stroke's box, and the parts of one call (rPathCall, in pmk_renderer_draw.cpp) in their order.
+  bool RecordPath(int32_t mode);
+  bool PathMissesTarget();
+  void PathHit(rPathCall& call, tVertexSource& part, bool is_fill);
+  void PathHitFillArea(rPathCall& call);
+  void PathShadow(rPathCall& call, bool with_stroke, bool with_fill, bool with_arrows);
+  // Before a fill paints: its own shadow, or (whole_shape) once the shadow of fill, outline and heads.
+  void PathShadowUnderFill(rPathCall& call, bool whole_shape);
+  void PaintPathFill(rPathCall& call, bool whole_shape_shadow);
+  // shadow_all: the stroke's shadow, when it comes first, covers the fill too.
+  void PaintPathStroke(rPathCall& call, bool shadow_all);
+  void PaintPathArrows(rPathCall& call);
+  // Bitmaps: the image (4 bytes a pixel with alpha, channels where order says) onto the parallelogram,
+  // cut to clip (a final source of the pipeline, path path_id).
+  void DrawImage(const ras::rendering_buffer& image, const ras::pixel_order& order, const double parl[6],
+                 bool premultiplied, cHitTest* hit_test, tVertexSource& clip, unsigned path_id);
   // Bitmaps: the common steps of the DrawBitmap family; path nil for the rectangle forms.
   void BitmapOperation(img::cBitmap* bitmap, cPath* path, int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2,
                        double x1, double y1, double x2, double y2, bool premultiplied, pmk::cBase* test);
@@ -734,6 +581,16 @@ class cRendererSurface : public pmk::cException {
   // through the draw core (nothing recorded, no effect layer, no snapping, the pipeline a translation,
   // which is (tx, ty)).
   bool GlyphBlendable(double& tx, double& ty);
+  // Text: the steps of DrawTextCore over one call's record (rTextCall, in pmk_renderer_text.cpp): the
+  // outlines' mapping (false: paths too short to bend along), the run's alignment and length, the
+  // background box, the decoration lines, and one pass over the glyphs and lines.
+  bool TextMappingFor(rTextCall& call, ras::path_storage* path_a, ras::path_storage* path_b,
+                      bool use_base_length, double base_length, bool preserve_x_scale);
+  void MeasureTextRun(rTextCall& call, bool stop_at_end);
+  void PaintTextBackground(rTextCall& call);
+  void BuildTextDecorations(rTextCall& call);
+  void StrokeTextDecoration(cPath& line, cHitTest* hit, bool paint, bool shadow);
+  void TextPass(rTextCall& call, cHitTest* hit, bool paint, bool shadow);
 
   // SVG painting: one element part in its gradient, its colours' alpha times opacity; false when the
   // gradient gives no colours.
@@ -746,28 +603,6 @@ class cRendererSurface : public pmk::cException {
   bool mGroupSnapshots = false;
   double mGroupOffsetX = 0.0, mGroupOffsetY = 0.0;
 };
-
-// Grows box by the source's bounding box (path 0); false when the source has none. any: whether box
-// holds something yet.
-template <class Source>
-bool unite_bounds(Source& source, pmk::rRectD& box, bool& any) {
-  double x1, y1, x2, y2;
-  if (!ras::bounding_rect_single(source, 0, &x1, &y1, &x2, &y2)) return false;
-  if (!any) {
-    box.left = x1, box.top = y1, box.right = x2, box.bottom = y2;
-    any = true;
-  } else {
-    box.left = std::min(box.left, x1);
-    box.top = std::min(box.top, y1);
-    box.right = std::max(box.right, x2);
-    box.bottom = std::max(box.bottom, y2);
-  }
-  return true;
-}
-
-// The widest blur margin a shadow can have, in pixels: the shadow rasterizer clips to the target grown
-// by it.
-inline constexpr int32_t cnShadowClipMargin = 256;
 
 extern int32_t id_cRendererSurface;
 

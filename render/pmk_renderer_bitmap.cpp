@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <type_traits>
 #include <vector>
 
+#include "framework/pmk_errors.h"
 #include "raster/ras_bounding_rect.h"
 #include "raster/ras_span_image_filter_rgba.h"
 #include "raster/ras_span_interpolator_adaptor.h"
 #include "raster/ras_span_interpolator_linear.h"
 #include "raster/ras_span_interpolator_trans.h"
 #include "raster/ras_trans_perspective.h"
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 
 namespace rnd {
 
@@ -32,8 +32,6 @@ eImageSampler choose_image_sampler(double sx, double sy, uint8_t filter, uint8_t
 }
 
 namespace {
-
-using tRenBase = cRendererSurface::tRenBase;
 
 // Every bitmap the core samples is a 32-bit copy with the bytes R, G, B, A.
 constexpr ras::pixel_order kRGBA = ras::order_rgba::value();
@@ -147,36 +145,58 @@ void render_span(tRenBase& base, ras::rasterizer_scanline_aa& ras, ras::scanline
 // samplers fade to transparent.
 template <class Inter>
 void render_image(tRenBase& base, ras::rasterizer_scanline_aa& ras, ras::scanline_u8& sl,
-                  ras::span_allocator<ras::rgba8>& alloc, const ras::rendering_buffer& image, Inter& inter,
-                  eImageSampler kind, const ras::image_filter_lut& lut) {
+                  ras::span_allocator<ras::rgba8>& alloc, const ras::rendering_buffer& image,
+                  const ras::pixel_order& order, Inter& inter, eImageSampler kind,
+                  const ras::image_filter_lut& lut) {
   const ras::rgba8 none;
   switch (kind) {
     case eImageSampler::nearest: {
-      ras::span_image_filter_rgba_nn<Inter> span(alloc, image, none, inter, kRGBA);
+      ras::span_image_filter_rgba_nn<Inter> span(alloc, image, none, inter, order);
       render_span(base, ras, sl, span);
       break;
     }
     case eImageSampler::bilinear: {
-      ras::span_image_filter_rgba_bilinear<Inter> span(alloc, image, none, inter, kRGBA);
+      ras::span_image_filter_rgba_bilinear<Inter> span(alloc, image, none, inter, order);
       render_span(base, ras, sl, span);
       break;
     }
     case eImageSampler::resample: {
-      ras::span_image_resample_rgba_affine<Inter> span(alloc, image, none, inter, lut, kRGBA);
+      ras::span_image_resample_rgba_affine<Inter> span(alloc, image, none, inter, lut, order);
       render_span(base, ras, sl, span);
       break;
     }
     case eImageSampler::filter2x2: {
-      ras::span_image_filter_rgba_2x2<Inter> span(alloc, image, none, inter, lut, kRGBA);
+      ras::span_image_filter_rgba_2x2<Inter> span(alloc, image, none, inter, lut, order);
       render_span(base, ras, sl, span);
       break;
     }
     case eImageSampler::filter: {
-      ras::span_image_filter_rgba<Inter> span(alloc, image, none, inter, lut, kRGBA);
+      ras::span_image_filter_rgba<Inter> span(alloc, image, none, inter, lut, order);
       render_span(base, ras, sl, span);
       break;
     }
   }
+}
+
+// The rows of a bitmap whose pixels the samplers can read where they are: 32 bits with alpha, and not
+// the target's own memory (a bitmap drawn onto itself would be read where it is being written).
+bool sample_in_place(img::cBitmap* bitmap, cSurface* target, ras::rendering_buffer& rows,
+                     ras::pixel_order& order) {
+  if (!bitmap->IsOpened() || bitmap->Order() == nullptr || bitmap->PixelBytes() != 4 ||
+      !img::pixel_format_has_alpha(bitmap->PixelGeometry()->pixel_format)) {
+    return false;
+  }
+  const uint8_t* first = bitmap->Data();
+  const uint8_t* end = first + bitmap->RowBytes() * int64_t(bitmap->Height());
+  if (target != nullptr && target->GetPixels() != nullptr) {
+    const uint8_t* t = target->GetPixels();
+    const uint8_t* t_end = t + int64_t(std::abs(target->GetStride())) * target->GetHeight();
+    if (first < t_end && t < end) return false;
+  }
+  rows.attach(bitmap->Data(), unsigned(bitmap->Width()), unsigned(bitmap->Height()), int(bitmap->RowBytes()));
+  const img::rChannelOrder& o = *bitmap->Order();
+  order = ras::pixel_order(o.r, o.g, o.b, o.a);
+  return true;
 }
 
 // ---- pixel shortcuts ----
@@ -256,11 +276,11 @@ class tTileSums {
  public:
   bool Build(const ras::rgba32_buffer& tile) {
     mW = tile.width(), mH = tile.height();
-    try {
+    const bool allocated = pmk::guarded_answer(false, [&] {
       mSums.assign(size_t(mW + 1) * size_t(mH + 1) * 4, 0.0);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
+      return true;
+    });
+    if (!allocated) return false;
     for (int64_t y = 0; y < mH; ++y) {
       const uint8_t* p = tile.row(int(y));
       double row[4] = {0, 0, 0, 0};
@@ -323,11 +343,12 @@ bool average_blocks(const ras::rgba32_buffer& tile, ras::rgba32_buffer& work, in
 
 // ---- the bitmap core ----
 
-void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const double parl[6], bool premultiplied,
-                                 cHitTest* hit_test, tVertexSource& clip, unsigned path_id) {
+void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const ras::pixel_order& order,
+                                 const double parl[6], bool premultiplied, cHitTest* hit_test,
+                                 tVertexSource& clip, unsigned path_id) {
   const double w = image.width(), h = image.height();
   if (w < 1.0 || h < 1.0) return;
-  if (mEffectBitmap == nullptr && mState.mClipOn != 0 && mState.mClipDirty != 0) BuildClipMask();
+  if (mPipe->mEffectBitmap == nullptr && mState.mClipOn != 0 && mState.mClipDirty != 0) BuildClipMask();
 
   // Where the image lands: the parallelogram through every stack entry and the base matrix.
   rImagePlacement place;
@@ -362,16 +383,12 @@ void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const doubl
   tRenBase* base = nullptr;
   bool layer = false;
   double ox = 0.0, oy = 0.0;
-  if (mEffectBitmap != nullptr) {
-    base = &mEffectRenBase;
-    ox = mEffectRect.left, oy = mEffectRect.top;
+  if (mPipe->mEffectBitmap != nullptr) {
+    base = &mPipe->mEffectRenBase;
+    ox = mPipe->mEffectRect.left, oy = mPipe->mEffectRect.top;
   } else {
-    layer = mState.mClipOn != 0 && mRenBound[2];
-    if (layer) {
-      base = premultiplied && mRenBound[3] ? &mRenBase[3] : &mRenBase[2];
-    } else {
-      base = premultiplied && mRenBound[1] ? &mRenBase[1] : &mRenBase[0];
-    }
+    layer = mState.mClipOn != 0 && mPipe->mLayerBase.bound;
+    base = &mPipe->DrawBase(layer, premultiplied).ren;
   }
   ras::trans_affine shift = ras::trans_affine_translation(-ox, -oy);
   tTransformedSource<ras::trans_affine> moved;
@@ -382,13 +399,14 @@ void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const doubl
     rDistortionSet distortions;
     const periodic_distortion* distortion = distortions.Choose(mState.mDistortion);
     const eImageSampler kind = choose_image_sampler(map.sx, map.sy, mState.mImageFilter,
-                                                    mState.mImageDownscaling, mFilterLut.diameter());
-    mRasMain.reset();
-    mRasMain.add_path(moved, path_id);
+                                                    mState.mImageDownscaling, mPipe->mFilterLut.diameter());
+    mPipe->mRasMain.reset();
+    mPipe->mRasMain.add_path(moved, path_id);
     with_interpolator(map, distortion, [&](auto& inter) {
-      render_image(*base, mRasMain, mScanU8, mSpanAlloc, image, inter, kind, mFilterLut);
+      render_image(*base, mPipe->mRasMain, mPipe->mScanU8, mPipe->mSpanAlloc, image, order, inter, kind,
+                   mPipe->mFilterLut);
     });
-    if (layer) mLayerPending = true;
+    if (layer) mPipe->mLayerPending = true;
   }
 
   // The hit mask takes each pixel's grey value weighted by its alpha and the coverage, in target
@@ -403,12 +421,12 @@ void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const doubl
   if (map_image(place, w, h, mx, my, mask_map)) {
     shift = ras::trans_affine_translation(-mx, -my);
     tRenBase mask_base(*mask);
-    mRasMain.reset();
-    mRasMain.add_path(moved, path_id);
+    mPipe->mRasMain.reset();
+    mPipe->mRasMain.add_path(moved, path_id);
     with_interpolator(mask_map, nullptr, [&](auto& inter) {
       using tInter = std::remove_reference_t<decltype(inter)>;
-      span_image_filter_rgba_bg<tInter> span(mSpanAlloc, image, ras::rgba8(), inter, kRGBA);
-      render_span(mask_base, mRasMain, mScanU8, span);
+      span_image_filter_rgba_bg<tInter> span(mPipe->mSpanAlloc, image, ras::rgba8(), inter, order);
+      render_span(mask_base, mPipe->mRasMain, mPipe->mScanU8, span);
     });
   }
   CloseHitMask(*hit_test);
@@ -416,31 +434,38 @@ void cRendererSurface::DrawImage(const ras::rendering_buffer& image, const doubl
 
 void cRendererSurface::RenderBitmap(img::cBitmap* bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                     const double parl[6], bool premultiplied, cHitTest* hit_test) {
-  if (!mAttached || !mRenBound[0] || parl == nullptr) return;
-  ras::rgba32_buffer* image = nullptr;
+  if (!mAttached || !mPipe->mTargetBase.bound || parl == nullptr) return;
+  // What the samplers read: the bitmap's own rows where they can (32 bits with alpha, in its channel
+  // order), else its 32-bit R, G, B, A copy (kept while the bitmap is unchanged), or the pattern's work
+  // image. Sampling in place spares a copy of every pixel each time the drawn bitmap changes, which a
+  // frame drawing several bitmaps paid for each of them.
+  ras::rendering_buffer image;
+  ras::pixel_order order = kRGBA;
   if (bitmap != nullptr) {
-    if (mBitmapBuffer == nullptr) mBitmapBuffer = std::make_unique<ras::rgba32_buffer>();
-    if (!rgba32_buffer_load_bitmap(*mBitmapBuffer, bitmap)) return;
-    image = mBitmapBuffer.get();
+    if (!sample_in_place(bitmap, mSurface, image, order)) {
+      if (mPipe->mBitmapBuffer == nullptr) mPipe->mBitmapBuffer = std::make_unique<ras::rgba32_buffer>();
+      if (!rgba32_buffer_load_bitmap(*mPipe->mBitmapBuffer, bitmap)) return;
+      image = *mPipe->mBitmapBuffer;
+    }
   } else {
-    image = mPatternWork.get();
-    if (image == nullptr || !image->is_valid()) return;
+    if (mPipe->mPatternWork == nullptr || !mPipe->mPatternWork->is_valid()) return;
+    image = *mPipe->mPatternWork;
   }
   x1 = std::max(x1, 0);
   y1 = std::max(y1, 0);
-  x2 = std::min(x2, int32_t(image->width()));
-  y2 = std::min(y2, int32_t(image->height()));
+  x2 = std::min(x2, int32_t(image.width()));
+  y2 = std::min(y2, int32_t(image.height()));
   if (x2 <= x1 || y2 <= y1) return;
   // The samplers see the source rectangle alone: beyond it they fade to transparent, as beyond the
   // bitmap's edge.
   ras::rendering_buffer part;
-  part.attach(image->row(y1) + std::ptrdiff_t(x1) * 4, unsigned(x2 - x1), unsigned(y2 - y1), image->stride());
-  DrawImage(part, parl, premultiplied, hit_test, FillSource(), 0);
+  part.attach(image.row(y1) + std::ptrdiff_t(x1) * 4, unsigned(x2 - x1), unsigned(y2 - y1), image.stride());
+  DrawImage(part, order, parl, premultiplied, hit_test, FillSource(), 0);
 }
 
 void cRendererSurface::RenderPattern(tVertexSource& source, const pmk::rRectD& bounds, unsigned path_id,
                                      cHitTest* hit_test) {
-  if (!mAttached || !mRenBound[0] || mState.mFillPatternReady == 0) return;
+  if (!mAttached || !mPipe->mTargetBase.bound || mState.mFillPatternReady == 0) return;
   const ras::rgba32_buffer* tile = mState.mFillPattern.get();
   if (tile == nullptr || !tile->is_valid() || tile->width() == 0 || tile->height() == 0) return;
   const double left = bounds.left, top = bounds.top;
@@ -459,8 +484,8 @@ void cRendererSurface::RenderPattern(tVertexSource& source, const pmk::rRectD& b
   // affine map, and the whole grid is kept (the cap below still holds).
   double gx0 = 0.0, gy0 = 0.0, gx1 = gw, gy1 = gh;
   pmk::rRectD target;
-  if (mEffectBitmap != nullptr) {
-    target = mEffectRect;
+  if (mPipe->mEffectBitmap != nullptr) {
+    target = mPipe->mEffectRect;
   } else {
     target.left = mClipBox.left, target.top = mClipBox.top;
     target.right = mClipBox.right, target.bottom = mClipBox.bottom;
@@ -468,7 +493,7 @@ void cRendererSurface::RenderPattern(tVertexSource& source, const pmk::rRectD& b
   const double target_area = std::max(1.0, (target.right - target.left) * (target.bottom - target.top));
   if (!mNonAffine && mState.mDistortion.mDistortionOn == 0) {
     ras::trans_affine grid(ux, 0.0, 0.0, uy, left, top);
-    grid.multiply(mOffsetMatrix);
+    grid.multiply(mPipe->mOffsetMatrix);
     for (uint32_t i = 0; i < mState.mTransforms.Count(); ++i) {
       grid.multiply(std::get<ras::trans_affine>(mState.mTransforms.Get(i).transform));
     }
@@ -490,7 +515,7 @@ void cRendererSurface::RenderPattern(tVertexSource& source, const pmk::rRectD& b
     // the resampler's limit of 200), plus a pixel for the rounding of the window.
     double sx, sy;
     grid.scaling_abs(&sx, &sy);
-    const double radius = std::max(1.0, mFilterLut.diameter() / 2.0) + 1.0;
+    const double radius = std::max(1.0, mPipe->mFilterLut.diameter() / 2.0) + 1.0;
     const double mx = radius * std::clamp(sx, 1.0, 200.0) + 1.0,
                  my = radius * std::clamp(sy, 1.0, 200.0) + 1.0;
     gx0 = std::max(gx0, std::floor(wx0 - mx)), gx1 = std::min(gx1, std::ceil(wx1 + mx));
@@ -506,15 +531,15 @@ void cRendererSurface::RenderPattern(tVertexSource& source, const pmk::rRectD& b
   double k = std::max({1.0, std::ceil(ww / side), std::ceil(wh / side), std::ceil(std::sqrt(ww * wh / cap))});
   while (std::ceil(ww / k) * std::ceil(wh / k) > cap) k += 1.0;
   const int32_t pw = int32_t(std::ceil(ww / k)), ph = int32_t(std::ceil(wh / k));
-  if (mPatternWork == nullptr) mPatternWork = std::make_unique<ras::rgba32_buffer>();
-  if (!mPatternWork->create(pw, ph)) return;
+  if (mPipe->mPatternWork == nullptr) mPipe->mPatternWork = std::make_unique<ras::rgba32_buffer>();
+  if (!mPipe->mPatternWork->create(pw, ph)) return;
 
   const int64_t tw = tile->width(), th = tile->height();
   const int64_t ix0 = int64_t(gx0), iy0 = int64_t(gy0), step = int64_t(k);
   if (step == 1) {
     for (int32_t j = 0; j < ph; ++j) {
       const uint8_t* src = tile->row(int((iy0 + j) % th));
-      uint8_t* dst = mPatternWork->row(j);
+      uint8_t* dst = mPipe->mPatternWork->row(j);
       int64_t tx = ix0 % tw;
       for (int32_t i = 0; i < pw;) {
         const int64_t n = std::min<int64_t>(tw - tx, pw - i);
@@ -523,17 +548,17 @@ void cRendererSurface::RenderPattern(tVertexSource& source, const pmk::rRectD& b
         tx = 0;
       }
     }
-  } else if (!average_blocks(*tile, *mPatternWork, ix0, iy0, step)) {
+  } else if (!average_blocks(*tile, *mPipe->mPatternWork, ix0, iy0, step)) {
     return;
   }
-  mPatternWork->set_valid(true);
+  mPipe->mPatternWork->set_valid(true);
 
   // The work image over its part of the box; the grid pixel (i, j) covers user (left + i ux, top + j uy).
   const double px0 = left + gx0 * ux, py0 = top + gy0 * uy;
   const double px1 = left + (gx0 + pw * k) * ux, py1 = top + (gy0 + ph * k) * uy;
   double parl[6] = {px0, py0, px1, py0, px1, py1};
-  for (int i = 0; i < 6; i += 2) mOffsetMatrix.transform(&parl[i], &parl[i + 1]);
-  DrawImage(*mPatternWork, parl, false, hit_test, source, path_id);
+  for (int i = 0; i < 6; i += 2) mPipe->mOffsetMatrix.transform(&parl[i], &parl[i + 1]);
+  DrawImage(*mPipe->mPatternWork, kRGBA, parl, false, hit_test, source, path_id);
 }
 
 // ---- the DrawBitmap family ----
@@ -543,7 +568,7 @@ void cRendererSurface::BitmapOperation(img::cBitmap* bitmap, cPath* path, int32_
                                        bool premultiplied, pmk::cBase* test) {
   if (!mAttached || bitmap == nullptr) return;
   // A layer left open by an interrupted call.
-  if (mEffectBitmap != nullptr) {
+  if (mPipe->mEffectBitmap != nullptr) {
     FreeEffectLayer();
     UpdateClipBox();
   }
@@ -560,11 +585,11 @@ void cRendererSurface::BitmapOperation(img::cBitmap* bitmap, cPath* path, int32_
   mDefaultPath.Changed();
   SetCurrentPath(mDefaultPath.GetStorage(), 0.0, 0.0);
   mCurrentPath = &mDefaultPath;
-  if (path != nullptr && !ras::bounding_rect_single(mCurveBounds, 0, &x1, &y1, &x2, &y2)) return;
+  if (path != nullptr && !ras::bounding_rect_single(mPipe->mCurveBounds, 0, &x1, &y1, &x2, &y2)) return;
   const double parl[6] = {x1, y1, x2, y1, x2, y2};
   if (mState.mEffectOn != 0) BeginEffectLayer(&FillSource(), nullptr);
   RenderBitmap(bitmap, sx1, sy1, sx2, sy2, parl, premultiplied, CheckHitTest(test));
-  if (mEffectBitmap != nullptr) EndEffectLayer();
+  if (mPipe->mEffectBitmap != nullptr) EndEffectLayer();
 }
 
 void cRendererSurface::DrawBitmap(img::cBitmap* bitmap, bool premultiplied, double x1, double y1, double x2,

@@ -12,7 +12,7 @@
 #include "raster/ras_path_storage.h"
 #include "raster/ras_trans_viewport.h"
 #include "render/pmk_angles.h"
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 
 namespace rnd {
 
@@ -177,79 +177,78 @@ void cRendererSurface::ResetClip(bool flush) {
   if (flush) {
     FlushClipLayer();
   } else {
-    mLayerPending = false;
+    mPipe->mLayerPending = false;
   }
   mState.ResetClip();
 }
 
 void cRendererSurface::FlushClipLayer() {
-  if (!mLayerPending) return;
-  if (mSurface != nullptr && mMask != nullptr && mLayer != nullptr) {
+  if (!mPipe->mLayerPending) return;
+  if (mSurface != nullptr && mPipe->mMask != nullptr && mPipe->mLayer != nullptr) {
     // The layer holds what was drawn; the target still holds the pixels before it. Merging puts the
     // target's pixels back under the outside of the mask, so the target is first given the layer.
-    mSurface->MergeMasked(mLayer.get(), mMask.get(), true, mAllocWidth, mMaskFirstRow, mMaskLastRow);
+    mSurface->MergeMasked(mPipe->mLayer.get(), mPipe->mMask.get(), true, mPipe->mAllocWidth,
+                          mPipe->mMaskFirstRow, mPipe->mMaskLastRow);
   }
-  mLayerPending = false;
+  mPipe->mLayerPending = false;
 }
 
 void cRendererSurface::BuildClipMask() {
   const int32_t w = GetSurfaceWidth(), h = GetSurfaceHeight();
-  if (w != mMaskWidth || h != mMaskHeight || mMask == nullptr || mMaskDirty) {
-    mMaskDirty = false;
-    if (mAllocWidth < w || mAllocHeight < h) {
-      mMask.reset();
-      mLayer.reset();
+  if (w != mPipe->mMaskWidth || h != mPipe->mMaskHeight || mPipe->mMask == nullptr || mPipe->mMaskDirty) {
+    mPipe->mMaskDirty = false;
+    if (mPipe->mAllocWidth < w || mPipe->mAllocHeight < h) {
+      mPipe->mMask.reset();
+      mPipe->mLayer.reset();
     }
     ras::pixfmt* plain = mSurface != nullptr ? mSurface->GetBlender(bkPlain) : nullptr;
     const int32_t pix = plain != nullptr ? plain->pix_width() : 4;
-    if (mMask == nullptr && w > 0 && h > 0) {
+    if (mPipe->mMask == nullptr && w > 0 && h > 0) {
       // Attach refused targets beyond the bitmap limits, so these products fit.
-      mMask.reset(new (std::nothrow) uint8_t[size_t(w) * size_t(h)]);
+      mPipe->mMask.reset(new (std::nothrow) uint8_t[size_t(w) * size_t(h)]);
       // Four bytes a pixel whatever the target's format: a later target of the same size in a wider
       // format reuses the block.
-      mLayer.reset(new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 4]);
-      if (mMask != nullptr && mLayer != nullptr) {
-        mAllocWidth = w;
-        mAllocHeight = h;
+      mPipe->mLayer.reset(new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 4]);
+      if (mPipe->mMask != nullptr && mPipe->mLayer != nullptr) {
+        mPipe->mAllocWidth = w;
+        mPipe->mAllocHeight = h;
       } else {
-        mMask.reset();
-        mLayer.reset();
-        mAllocWidth = mAllocHeight = 0;
+        mPipe->mMask.reset();
+        mPipe->mLayer.reset();
+        mPipe->mAllocWidth = mPipe->mAllocHeight = 0;
       }
     }
-    if (mMask != nullptr) {
-      mMaskWidth = w;
-      mMaskHeight = h;
-      mMaskRows.attach(mMask.get(), unsigned(w), unsigned(h), mAllocWidth);
+    if (mPipe->mMask != nullptr) {
+      mPipe->mMaskWidth = w;
+      mPipe->mMaskHeight = h;
+      mPipe->mMaskRows.attach(mPipe->mMask.get(), unsigned(w), unsigned(h), mPipe->mAllocWidth);
       // A new block or a new size: the whole block starts clear, later builds clear the rows they used.
-      std::memset(mMask.get(), 0, size_t(mAllocWidth) * size_t(mAllocHeight));
-      mMaskFirstRow = 0;
-      mMaskLastRow = -1;
-      mLayerRows.attach(mLayer.get(), unsigned(w), unsigned(h), pix * mAllocWidth);
-      ras::pixfmt_gray8(mMaskPixfmt, mMaskRows);
-      mSurface->BindSecondBuffer(mLayerRows);
+      std::memset(mPipe->mMask.get(), 0, size_t(mPipe->mAllocWidth) * size_t(mPipe->mAllocHeight));
+      mPipe->mMaskFirstRow = 0;
+      mPipe->mMaskLastRow = -1;
+      mPipe->mLayerRows.attach(mPipe->mLayer.get(), unsigned(w), unsigned(h), pix * mPipe->mAllocWidth);
+      ras::pixfmt_gray8(mPipe->mMaskPixfmt, mPipe->mMaskRows);
+      mSurface->BindSecondBuffer(mPipe->mLayerRows);
       ras::pixfmt* compositing = mSurface->GetBlender(bkCompositingSecond);
       if (mState.mComposition != 0 && compositing != nullptr) {
         compositing->set_comp_op(mState.mComposition - 1);
-        BindRenderers(2, compositing);
+        mPipe->mLayerBase.Bind(compositing);
       } else {
-        BindRenderers(2, mSurface->GetBlender(bkPlainSecond));
+        mPipe->mLayerBase.Bind(mSurface->GetBlender(bkPlainSecond));
       }
-      BindRenderers(3, mSurface->GetBlender(bkPremultipliedSecond));
-      mLayerRenSolid.attach(mRenBase[2]);
-      mLayerRenBin.attach(mRenBase[2]);
+      mPipe->mLayerPremulBase.Bind(mSurface->GetBlender(bkPremultipliedSecond));
     }
   }
   mState.mClipOn = 0;
-  if (mMask != nullptr && mRenBound[2]) {
-    mRasClip.reset();
+  if (mPipe->mMask != nullptr && mPipe->mLayerBase.bound) {
+    mPipe->mRasClip.reset();
     // Only the rows the previous shapes reached can be non-zero.
-    for (int32_t y = std::max(mMaskFirstRow, 0); y <= mMaskLastRow && y < h; ++y) {
-      std::memset(mMaskRows.row(y), 0, size_t(w));
+    for (int32_t y = std::max(mPipe->mMaskFirstRow, 0); y <= mPipe->mMaskLastRow && y < h; ++y) {
+      std::memset(mPipe->mMaskRows.row(y), 0, size_t(w));
     }
-    mMaskFirstRow = INT32_MAX;
-    mMaskLastRow = -1;
-    ras::renderer_base<ras::pixfmt> mask_base(mMaskPixfmt);
+    mPipe->mMaskFirstRow = INT32_MAX;
+    mPipe->mMaskLastRow = -1;
+    ras::renderer_base<ras::pixfmt> mask_base(mPipe->mMaskPixfmt);
     ras::renderer_scanline_aa_solid<ras::renderer_base<ras::pixfmt>> mask_ren(mask_base);
     mask_ren.color(ras::rgba8::construct_gray(255, 255));
     const double scale = ViewScaledLength(1.0) * 2.0;
@@ -286,16 +285,16 @@ void cRendererSurface::BuildClipMask() {
       curve.approximation_scale(scale);
       ras::conv_transform<ras::conv_curve<ras::path_storage>> mapped(curve, view);
       // Each shape by itself, so overlapping shapes unite whatever the fill rule.
-      mRasClip.reset();
-      mRasClip.add_path(mapped, 0);
-      ras::render_scanlines(mRasClip, mScanU8, mask_ren);
-      if (mRasClip.total_cells() > 0) {
-        mMaskFirstRow = std::min(mMaskFirstRow, std::max(mRasClip.min_y(), 0));
-        mMaskLastRow = std::max(mMaskLastRow, std::min(mRasClip.max_y(), h - 1));
+      mPipe->mRasClip.reset();
+      mPipe->mRasClip.add_path(mapped, 0);
+      ras::render_scanlines(mPipe->mRasClip, mPipe->mScanU8, mask_ren);
+      if (mPipe->mRasClip.total_cells() > 0) {
+        mPipe->mMaskFirstRow = std::min(mPipe->mMaskFirstRow, std::max(mPipe->mRasClip.min_y(), 0));
+        mPipe->mMaskLastRow = std::max(mPipe->mMaskLastRow, std::min(mPipe->mRasClip.max_y(), h - 1));
       }
     }
     // The layer starts as the target's pixels where the mask can let it through.
-    mSurface->CopyRowsTo(mLayer.get(), mAllocWidth, mMaskFirstRow, mMaskLastRow);
+    mSurface->CopyRowsTo(mPipe->mLayer.get(), mPipe->mAllocWidth, mPipe->mMaskFirstRow, mPipe->mMaskLastRow);
     mState.mClipOn = 1;
   }
   mState.mClipDirty = 0;

@@ -1,6 +1,6 @@
 // Which distortion a painter's spans go through: the wave, the swirl, or both in the order they
 // were turned on.
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 
 namespace rnd {
 

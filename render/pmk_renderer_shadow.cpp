@@ -7,7 +7,7 @@
 #include "raster/ras_blur.h"
 #include "raster/ras_bounding_rect.h"
 #include "raster/ras_pixfmt_gray.h"
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 
 namespace rnd {
 
@@ -52,7 +52,7 @@ constexpr int cnTrack[8][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, -1}, {-1,
 }  // namespace
 
 void cRendererSurface::RenderShadow(bool with_stroke, bool with_fill, bool with_arrows) {
-  if (!mAttached || !mRenBound[0] || mState.mShadowKind == skNone) return;
+  if (!mAttached || !mPipe->mTargetBase.bound || mState.mShadowKind == skNone) return;
   const rGraphicState& s = mState;
 
   // 1. The parts that paint something.
@@ -77,7 +77,7 @@ void cRendererSurface::RenderShadow(bool with_stroke, bool with_fill, bool with_
     }
   } else if (s.mShadowKind == skZoom && std::abs(s.mShadowValue) >= 1e-14) {
     double x1, y1, x2, y2;
-    if (ras::bounding_rect_single(mCurve, 0, &x1, &y1, &x2, &y2)) {
+    if (ras::bounding_rect_single(mPipe->mCurve, 0, &x1, &y1, &x2, &y2)) {
       const double v = s.mShadowValue;
       const double sx = x2 - x1 > 0.0 ? (x2 - x1 + 2 * v) / (x2 - x1) : 0.0001;
       const double sy = y2 - y1 > 0.0 ? (y2 - y1 + 2 * v) / (y2 - y1) : 0.0001;
@@ -88,10 +88,10 @@ void cRendererSurface::RenderShadow(bool with_stroke, bool with_fill, bool with_
     }
   }
   const ras::trans_affine* shadow_m = use_m ? &m : nullptr;
-  tShadowSource<tStroke> solid_stroke(mStroke, shadow_m, mPipeTransform);
-  tShadowSource<tDashStroke> dash_stroke(mDashStroke, shadow_m, mPipeTransform);
-  tShadowSource<tCurve> fill_src(mCurve, shadow_m, mPipeTransform);
-  tShadowSource<tMarkers> marker_src(mMarkers, shadow_m, mPipeTransform);
+  tShadowSource<tStroke> solid_stroke(mPipe->mStroke, shadow_m, mPipe->mPipeTransform);
+  tShadowSource<tDashStroke> dash_stroke(mPipe->mDashStroke, shadow_m, mPipe->mPipeTransform);
+  tShadowSource<tCurve> fill_src(mPipe->mCurve, shadow_m, mPipe->mPipeTransform);
+  tShadowSource<tMarkers> marker_src(mPipe->mMarkers, shadow_m, mPipe->mPipeTransform);
   const bool dashed = s.mPenKind == pkDashed;
   // The heads sit where the stroke's markers were collected: the stroke runs first.
   if (arrows) BindMarkers(true);
@@ -129,8 +129,8 @@ void cRendererSurface::RenderShadow(bool with_stroke, bool with_fill, bool with_
   const int w = int(std::ceil(bx2 - bx1)), h = int(std::ceil(by2 - by1));
 
   // 6. The mask.
-  if (mShadowMask == nullptr) mShadowMask = std::make_unique<ras::gray8_buffer>();
-  if (!mShadowMask->create(w, h, true)) {
+  if (mPipe->mShadowMask == nullptr) mPipe->mShadowMask = std::make_unique<ras::gray8_buffer>();
+  if (!mPipe->mShadowMask->create(w, h, true)) {
     BindMarkers(false);
     return;
   }
@@ -139,28 +139,28 @@ void cRendererSurface::RenderShadow(bool with_stroke, bool with_fill, bool with_
   if (s.mClipOn != 0 && s.mClipDirty != 0) BuildClipMask();
 
   // 8. Each part rasterised separately into the mask; overlaps add up.
-  tRenBase mask_base(*mShadowMask->pixfmt());
+  tRenBase mask_base(*mPipe->mShadowMask->pixfmt());
   tRenSolid mask_ren(mask_base);
   mask_ren.color(ras::rgba8::construct_gray(255, 255));
-  mRasShadow.clip_box(0, 0, w, h);
+  mPipe->mRasShadow.clip_box(0, 0, w, h);
   solid_stroke.shift(-x1, -y1);
   dash_stroke.shift(-x1, -y1);
   fill_src.shift(-x1, -y1);
   marker_src.shift(-x1, -y1);
   auto render = [&](auto& source) {
-    mRasShadow.reset();
-    mRasShadow.add_path(source, 0);
-    ras::render_scanlines(mRasShadow, mScanU8, mask_ren);
+    mPipe->mRasShadow.reset();
+    mPipe->mRasShadow.add_path(source, 0);
+    ras::render_scanlines(mPipe->mRasShadow, mPipe->mScanU8, mask_ren);
   };
   if (stroke) {
-    const ras::filling_rule_e rule = mRasShadow.filling_rule();
-    mRasShadow.filling_rule(ras::fill_non_zero);
+    const ras::filling_rule_e rule = mPipe->mRasShadow.filling_rule();
+    mPipe->mRasShadow.filling_rule(ras::fill_non_zero);
     if (dashed) {
       render(dash_stroke);
     } else {
       render(solid_stroke);
     }
-    mRasShadow.filling_rule(rule);
+    mPipe->mRasShadow.filling_rule(rule);
   }
   if (fill) render(fill_src);
   if (arrows) render(marker_src);
@@ -169,22 +169,22 @@ void cRendererSurface::RenderShadow(bool with_stroke, bool with_fill, bool with_
 
   // 9. The blur.
   if (s.mShadowEffect == 1) {
-    auto gray = ras::pixfmt_gray8_t::bind(*mShadowMask->pixfmt());
+    auto gray = ras::pixfmt_gray8_t::bind(*mPipe->mShadowMask->pixfmt());
     const unsigned radius = unsigned(std::lround(r));
     ras::stack_blur_gray8(gray, radius, radius);
   }
 
   // 10. Under the shape: the clip layer while clipping is on, else the target.
-  const bool layer = s.mClipOn != 0 && mRenBound[2];
-  tRenBase& dst = mRenBase[layer ? 2 : 0];
+  const bool layer = s.mClipOn != 0 && mPipe->mLayerBase.bound;
+  tRenBase& dst = mPipe->DrawBase(layer, false).ren;
   const ras::rect_i src_rect(0, 0, w, h);
   if (s.mShadowGradient != nullptr && mShadowTable != nullptr) {
-    dst.blend_from_lut(*mShadowMask->pixfmt(), mShadowTable.get(), &src_rect, x1, y1, 255);
+    dst.blend_from_lut(*mPipe->mShadowMask->pixfmt(), mShadowTable.get(), &src_rect, x1, y1, 255);
   } else {
-    dst.blend_from_color(*mShadowMask->pixfmt(), s.mShadowColor, &src_rect, x1, y1, 255);
+    dst.blend_from_color(*mPipe->mShadowMask->pixfmt(), s.mShadowColor, &src_rect, x1, y1, 255);
   }
   // 11.
-  if (layer) mLayerPending = true;
+  if (layer) mPipe->mLayerPending = true;
 }
 
 }  // namespace rnd

@@ -1,14 +1,13 @@
 // The shapes of the drawing surface: each request (line, polygon, rectangle, rounded rectangle,
 // ellipse and its arcs, a caller's path) becomes the current path and goes to the draw core, so every
 // shape takes the same fills, pens, shadows, clipping, recording and hit testing.
-#include <exception>
 #include <numbers>
 #include <utility>
 
 #include "raster/ras_arc.h"
 #include "raster/ras_rounded_rect.h"
 #include "render/pmk_angles.h"
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 
 namespace rnd {
 
@@ -61,21 +60,19 @@ void cRendererSurface::Line(pmk::cBase* test, double x1, double y1, double x2, d
 
 void cRendererSurface::Polyline(const double* points, int32_t count, pmk::cBase* test) {
   if (points == nullptr || count < 2) return;
-  // A failure while building or drawing ends the call quietly, as every shape does.
-  try {
+  // A failure while building or drawing ends the call, logged and counted, as every shape does.
+  pmk::guarded_dropped(this, [&] {
     points_path(mDefaultPath, points, count, false);
     DrawDefaultPath(kStroke, test);
-  } catch (const std::exception&) {
-  }
+  });
 }
 
 void cRendererSurface::Polygon(const double* points, int32_t count, pmk::cBase* test) {
   if (points == nullptr || count < 2) return;
-  try {
+  pmk::guarded_dropped(this, [&] {
     points_path(mDefaultPath, points, count, true);
     DrawDefaultPath(kFillStroke, test);
-  } catch (const std::exception&) {
-  }
+  });
 }
 
 void cRendererSurface::Triangle(pmk::cBase* test, double x1, double y1, double x2, double y2, double x3,

@@ -12,12 +12,14 @@
 #include "raster/ras_color_rgba.h"
 #include "raster/ras_pixel_buffers.h"
 #include "raster/ras_trans_affine.h"
-#include "render/pmk_renderer_font.h"
-#include "render/pmk_renderer_gradient.h"
 #include "render/pmk_renderer_path.h"
 #include "render/pmk_renderer_transformations.h"
 
 namespace rnd {
+
+// Held by pointer only: the fonts and gradients are the caller's.
+class cFont;
+class cGradient;
 
 // The effect layer's filter: the layer bitmap, a keep flag (set it to take the bitmap over) and the
 // pointer given with it.

@@ -9,7 +9,7 @@
 #include "framework/pmk_errors.h"
 #include "raster/ras_comp_op.h"
 #include "render/pmk_angles.h"
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 
 namespace rnd {
 
@@ -104,8 +104,7 @@ void cRendererSurface::SetSVGColorARGB(img::tColor argb) { SetSVGColor(packed(fr
 
 void cRendererSurface::SetOpacity(uint32_t opacity) {
   mState.mOpacity = uint8_t(opacity > 255 ? 255 : opacity);
-  ApplyGamma(mRasMain);
-  ApplyGamma(mRasShadow);
+  ApplyGamma();
 }
 
 void cRendererSurface::SetOpacityF(double opacity) {
@@ -120,8 +119,7 @@ void cRendererSurface::SetOpacityF(double opacity) {
 
 void cRendererSurface::SetGamma(double gamma) {
   mState.mGamma = gamma;
-  ApplyGamma(mRasMain);
-  ApplyGamma(mRasShadow);
+  ApplyGamma();
 }
 
 void cRendererSurface::SetComposition(uint8_t mode) {
@@ -132,7 +130,7 @@ void cRendererSurface::SetComposition(uint8_t mode) {
   }
   ras::pixfmt* main = nullptr;
   ras::pixfmt* layer = nullptr;
-  const bool layer_bound = mMask != nullptr && mSurface != nullptr;
+  const bool layer_bound = mPipe->mMask != nullptr && mSurface != nullptr;
   if (mode != 0 && mSurface != nullptr) {
     main = mSurface->GetBlender(bkCompositing);
     if (main != nullptr) {
@@ -150,14 +148,10 @@ void cRendererSurface::SetComposition(uint8_t mode) {
   }
   if (layer == nullptr && layer_bound) layer = mSurface->GetBlender(bkPlainSecond);
   if (mSurface == nullptr) return;
-  BindRenderers(0, main);
-  mRenSolid.attach(mRenBase[0]);
-  mRenBin.attach(mRenBase[0]);
+  mPipe->mTargetBase.Bind(main);
   if (layer_bound) {
-    BindRenderers(2, layer);
-    BindRenderers(3, mSurface->GetBlender(bkPremultipliedSecond));
-    mLayerRenSolid.attach(mRenBase[2]);
-    mLayerRenBin.attach(mRenBase[2]);
+    mPipe->mLayerBase.Bind(layer);
+    mPipe->mLayerPremulBase.Bind(mSurface->GetBlender(bkPremultipliedSecond));
   }
 }
 
@@ -165,12 +159,12 @@ void cRendererSurface::SetPixelSnap(double ox, double oy) {
   mState.mPixelSnap = 1;
   mState.mSnapOffsetX = ox;
   mState.mSnapOffsetY = oy;
-  mSnap.offsets(ox, oy);
+  mPipe->mSnap.offsets(ox, oy);
 }
 
 void cRendererSurface::PixelSnapOff() {
   mState.mPixelSnap = 0;
-  mSnap.offsets(-1.0, -1.0);
+  mPipe->mSnap.offsets(-1.0, -1.0);
 }
 
 bool cRendererSurface::SetBitmapEffect(tBitmapEffect callback, int32_t border, void* user_data) {
@@ -189,52 +183,52 @@ void cRendererSurface::SetImageFilter(uint8_t number) {
   mState.mImageFilter = number;
   switch (number) {
     case 2:
-      mFilterLut.calculate(ras::image_filter_hanning());
+      mPipe->mFilterLut.calculate(ras::image_filter_hanning());
       break;
     case 3:
-      mFilterLut.calculate(ras::image_filter_hermite());
+      mPipe->mFilterLut.calculate(ras::image_filter_hermite());
       break;
     case 4:
-      mFilterLut.calculate(ras::image_filter_quadric());
+      mPipe->mFilterLut.calculate(ras::image_filter_quadric());
       break;
     case 5:
-      mFilterLut.calculate(ras::image_filter_bicubic());
+      mPipe->mFilterLut.calculate(ras::image_filter_bicubic());
       break;
     case 6:
-      mFilterLut.calculate(ras::image_filter_catrom());
+      mPipe->mFilterLut.calculate(ras::image_filter_catrom());
       break;
     case 7:
-      mFilterLut.calculate(ras::image_filter_spline16());
+      mPipe->mFilterLut.calculate(ras::image_filter_spline16());
       break;
     case 8:
-      mFilterLut.calculate(ras::image_filter_spline36());
+      mPipe->mFilterLut.calculate(ras::image_filter_spline36());
       break;
     case 9:
-      mFilterLut.calculate(ras::image_filter_blackman(6.0));
+      mPipe->mFilterLut.calculate(ras::image_filter_blackman(6.0));
       break;
     case 10:
-      mFilterLut.calculate(ras::image_filter_lanczos(3.0));
+      mPipe->mFilterLut.calculate(ras::image_filter_lanczos(3.0));
       break;
     case 11:
-      mFilterLut.calculate(ras::image_filter_hamming());
+      mPipe->mFilterLut.calculate(ras::image_filter_hamming());
       break;
     case 12:
-      mFilterLut.calculate(ras::image_filter_kaiser(6.33));
+      mPipe->mFilterLut.calculate(ras::image_filter_kaiser(6.33));
       break;
     case 13:
-      mFilterLut.calculate(ras::image_filter_mitchell(1.0 / 3.0, 1.0 / 3.0));
+      mPipe->mFilterLut.calculate(ras::image_filter_mitchell(1.0 / 3.0, 1.0 / 3.0));
       break;
     case 14:
-      mFilterLut.calculate(ras::image_filter_gaussian());
+      mPipe->mFilterLut.calculate(ras::image_filter_gaussian());
       break;
     case 15:
-      mFilterLut.calculate(ras::image_filter_bessel());
+      mPipe->mFilterLut.calculate(ras::image_filter_bessel());
       break;
     case 16:
-      mFilterLut.calculate(ras::image_filter_sinc(3.0));
+      mPipe->mFilterLut.calculate(ras::image_filter_sinc(3.0));
       break;
     default:
-      mFilterLut.calculate(ras::image_filter_bilinear());
+      mPipe->mFilterLut.calculate(ras::image_filter_bilinear());
       break;
   }
 }
@@ -254,30 +248,30 @@ void cRendererSurface::PenOff() {
 
 void cRendererSurface::SetPenCap(uint8_t cap) {
   mState.mLineCap = cap == 1 ? 1 : cap == 2 ? 2 : 0;
-  mStroke.line_cap(unsigned(mState.mLineCap));
-  mDashStroke.line_cap(unsigned(mState.mLineCap));
+  mPipe->mStroke.line_cap(unsigned(mState.mLineCap));
+  mPipe->mDashStroke.line_cap(unsigned(mState.mLineCap));
 }
 
 void cRendererSurface::SetPenJoin(uint8_t join) {
   mState.mLineJoin = join == 1 ? 2 : join == 2 ? 3 : 0;
-  mStroke.line_join(unsigned(mState.mLineJoin));
-  mDashStroke.line_join(unsigned(mState.mLineJoin));
+  mPipe->mStroke.line_join(unsigned(mState.mLineJoin));
+  mPipe->mDashStroke.line_join(unsigned(mState.mLineJoin));
 }
 
 void cRendererSurface::SetPenWidth(double width) {
   mState.SetPenWidth(width);
-  mStroke.width(width);
-  mDashStroke.width(width);
+  mPipe->mStroke.width(width);
+  mPipe->mDashStroke.width(width);
 }
 
 void cRendererSurface::SetPenDashStart(double start) {
   mState.mDashes.SetStart(start);
-  mDash.dash_start(start);
+  mPipe->mDash.dash_start(start);
 }
 
 void cRendererSurface::AddPenDash(double dash, double gap) {
   mState.mDashes.AddDash(dash, gap);
-  mDash.add_dash(dash, gap);
+  mPipe->mDash.add_dash(dash, gap);
   const bool changed = mState.mPenKind != pkDashed;
   mState.mPenKind = mState.mPenSavedKind = pkDashed;
   if (changed) RebuildPipeline();
@@ -292,8 +286,8 @@ void cRendererSurface::PenDashOff() {
 
 void cRendererSurface::ResetPenDash(bool make_solid) {
   mState.ResetDashes();
-  mDash.remove_all_dashes();
-  mDash.dash_start(0.0);
+  mPipe->mDash.remove_all_dashes();
+  mPipe->mDash.dash_start(0.0);
   if (make_solid) PenSolid();
 }
 
@@ -305,8 +299,7 @@ void cRendererSurface::SetPenGradient(pmk::cBase* gradient) {
 }
 
 // Cap, join, miter limit and width of the state into both strokes; the dash generator from the state.
-static void push_pen(const rGraphicState& s, cRendererSurface::tStroke& stroke,
-                     cRendererSurface::tDashStroke& dash_stroke, cRendererSurface::tDash& dash) {
+static void push_pen(const rGraphicState& s, tStroke& stroke, tDashStroke& dash_stroke, tDash& dash) {
   stroke.line_cap(unsigned(s.mLineCap));
   stroke.line_join(unsigned(s.mLineJoin));
   stroke.miter_limit(4.0);
@@ -329,7 +322,7 @@ void cRendererSurface::ResetPen() {
   mState.ResetPenGradient();
   mState.ResetDashes();
   ResetPenArrows();
-  push_pen(mState, mStroke, mDashStroke, mDash);
+  push_pen(mState, mPipe->mStroke, mPipe->mDashStroke, mPipe->mDash);
 }
 
 // ---- arrow heads ----
@@ -414,8 +407,8 @@ void cRendererSurface::FillOff() {
 void cRendererSurface::SetFillRule(uint8_t rule) {
   mState.mFillEvenOdd = rule == 1 ? 1 : 0;
   const ras::filling_rule_e r = rule == 1 ? ras::fill_even_odd : ras::fill_non_zero;
-  mRasMain.filling_rule(r);
-  mRasShadow.filling_rule(r);
+  mPipe->mRasMain.filling_rule(r);
+  mPipe->mRasShadow.filling_rule(r);
 }
 
 void cRendererSurface::SetFillPattern(int32_t width, int32_t height, tPatternPainter callback,
@@ -428,11 +421,11 @@ void cRendererSurface::SetFillPattern(int32_t width, int32_t height, tPatternPai
   // A snapshot without a tile of its own may have left none: a new one is made.
   if (mState.mFillPattern == nullptr) mState.mFillPattern = std::make_unique<ras::rgba32_buffer>();
   if (!mState.mFillPattern->create(width, height)) return;
-  if (mPatternRenderer == nullptr) mPatternRenderer = std::make_unique<cRendererSurface>();
+  if (mPipe->mPatternRenderer == nullptr) mPipe->mPatternRenderer = std::make_unique<cRendererSurface>();
   cSurfaceBitmapRGBA tile;
-  if (tile.Attach(mState.mFillPattern.get()) && mPatternRenderer->Attach(&tile)) {
-    if (callback != nullptr) callback(mPatternRenderer.get(), user_data);
-    mPatternRenderer->Detach();
+  if (tile.Attach(mState.mFillPattern.get()) && mPipe->mPatternRenderer->Attach(&tile)) {
+    if (callback != nullptr) callback(mPipe->mPatternRenderer.get(), user_data);
+    mPipe->mPatternRenderer->Detach();
     mState.mFillKind = mState.mFillSavedKind = fkPattern;
     mState.mFillPatternReady = 1;
   }
@@ -474,8 +467,8 @@ void cRendererSurface::ResetFill() {
   mState.ResetFillGradient();
   mState.ResetFillPattern();
   mState.ResetDistortion();
-  mRasMain.filling_rule(ras::fill_non_zero);
-  mRasShadow.filling_rule(ras::fill_non_zero);
+  mPipe->mRasMain.filling_rule(ras::fill_non_zero);
+  mPipe->mRasShadow.filling_rule(ras::fill_non_zero);
 }
 
 // ---- shadow ----
@@ -585,7 +578,7 @@ cShadow* cRendererSurface::SaveShadow() const {
 void cRendererSurface::RestorePen(const cPen* pen, bool rebuild) {
   if (pen == nullptr) return;
   pen->AssignTo(mState);
-  push_pen(mState, mStroke, mDashStroke, mDash);
+  push_pen(mState, mPipe->mStroke, mPipe->mDashStroke, mPipe->mDash);
   if (rebuild) {
     RebuildPipeline();
     UpdateApproximationScale();
@@ -613,9 +606,8 @@ void cRendererSurface::RestoreShadow(const cShadow* shadow) {
 
 void cRendererSurface::ResetGlobals() {
   mState.ResetGlobals();
-  mSnap.offsets(-1.0, -1.0);
-  ApplyGamma(mRasMain);
-  ApplyGamma(mRasShadow);
+  mPipe->mSnap.offsets(-1.0, -1.0);
+  ApplyGamma();
 }
 
 void cRendererSurface::ResetImage() {

@@ -97,12 +97,18 @@ void cSurface::CopyRowsTo(uint8_t* destination, int32_t row_distance, int32_t fi
 
 namespace {
 
+// The layer's value a over the target's value b under a mask of m: (a * m + b * (255 - m)) / 255
+// rounded to nearest, exactly: a under 255, b under 0. (v + 128 + ((v + 128) >> 8)) >> 8 equals
+// (v + 127) / 255 for every v up to 255 * 255, without a division.
+inline uint8_t mask_mix(int a, int b, int m) {
+  const int t = a * m + b * (255 - m) + 128;
+  return uint8_t((t + (t >> 8)) >> 8);
+}
+
 // One row of MergeMasked for pixels of Pix bytes. Runs of mask bytes 0 (most of a clip mask) are
-// skipped eight at a time. The blend stays within saved..current (the factor (256 - m) / 256 is below
-// 1 and the shift floors), so no clamping is needed.
-// Alpha (index a, 32-bit pixels only) is blended like the colours, and is the saved alpha exactly where
-// the mask is full: with alpha left alone, whatever was drawn through a clip onto a transparent target
-// kept alpha 0 and never showed.
+// skipped eight at a time, runs of 255 (the inside of the clip) copied whole.
+// Alpha (index a, 32-bit pixels only) is blended like the colours: with alpha left alone, whatever was
+// drawn through a clip onto a transparent target kept alpha 0 and never showed.
 template <int Pix>
 void merge_row(uint8_t* row, const uint8_t* saved, const uint8_t* mask, int32_t width, bool blend, int r, int g,
                int b, int a) {
@@ -114,36 +120,21 @@ void merge_row(uint8_t* row, const uint8_t* saved, const uint8_t* mask, int32_t 
       continue;
     }
     const int m = mask[x];
-    if (m == 255 && blend) {
-      // Inside the mask the blend is saved + (diff >> 8): the saved value, or one below it where the
-      // current one is lower. A run of them is done in one tight loop.
+    if (m == 255) {
+      // Inside the mask the layer's pixels are taken as they are; a run of them in one copy.
       int32_t end = x + 1;
       while (end < width && mask[end] == 255) ++end;
-      uint8_t* p = row + ptrdiff_t(x) * Pix;
-      const uint8_t* q = saved + ptrdiff_t(x) * Pix;
-      for (int32_t n = end - x; n > 0; --n, p += Pix, q += Pix) {
-        p[r] = uint8_t(q[r] - (p[r] < q[r]));
-        p[g] = uint8_t(q[g] - (p[g] < q[g]));
-        p[b] = uint8_t(q[b] - (p[b] < q[b]));
-        if constexpr (Pix == 4) p[a] = q[a];
-      }
+      std::memcpy(row + ptrdiff_t(x) * Pix, saved + ptrdiff_t(x) * Pix, size_t(end - x) * Pix);
       x = end;
       continue;
     }
-    if (m != 0) {
+    if (m != 0 && blend) {
       uint8_t* p = row + ptrdiff_t(x) * Pix;
       const uint8_t* q = saved + ptrdiff_t(x) * Pix;
-      if (blend) {
-        // The difference is signed: in 8-bit wrap-around arithmetic a darker current pixel (saved 200,
-        // current 0, m 128) came out as 228 instead of 100, so every soft clip edge went wrong.
-        const int f = 256 - m;
-        p[r] = uint8_t(q[r] + ((f * (int(p[r]) - int(q[r]))) >> 8));
-        p[g] = uint8_t(q[g] + ((f * (int(p[g]) - int(q[g]))) >> 8));
-        p[b] = uint8_t(q[b] + ((f * (int(p[b]) - int(q[b]))) >> 8));
-        if constexpr (Pix == 4) p[a] = m == 255 ? q[a] : uint8_t(q[a] + ((f * (int(p[a]) - int(q[a]))) >> 8));
-      } else if (m == 255) {
-        std::memcpy(p, q, Pix);
-      }
+      p[r] = mask_mix(q[r], p[r], m);
+      p[g] = mask_mix(q[g], p[g], m);
+      p[b] = mask_mix(q[b], p[b], m);
+      if constexpr (Pix == 4) p[a] = mask_mix(q[a], p[a], m);
     }
     ++x;
   }

@@ -51,9 +51,8 @@ class cSurface : public pmk::cException {
   // rows first..last (clamped to the height) when given.
   void CopyRowsTo(uint8_t* destination, int32_t row_distance, int32_t first = 0, int32_t last = INT32_MAX) const;
   // Puts saved pixels back under an 8-bit mask (both with rows row_distance pixels apart). With blend,
-  // each colour channel becomes saved + ((256 - m) (current - saved)) >> 8 for mask bytes m != 0, and
-  // alpha (32-bit pixels) the same, or saved exactly where m is 255; without, a pixel is copied back only
-  // where m is 255.
+  // each channel, alpha included, becomes (saved m + current (255 - m)) / 255 rounded to nearest: saved
+  // exactly where m is 255, current where it is 0; without, a pixel is copied back only where m is 255.
   // Rows first..last alone when given (a mask known to be 0 elsewhere).
   void MergeMasked(const uint8_t* saved, const uint8_t* mask, bool blend, int32_t row_distance, int32_t first = 0,
                    int32_t last = INT32_MAX);

@@ -11,8 +11,8 @@
 #include "raster/ras_span_gradient.h"
 #include "raster/ras_span_interpolator_linear.h"
 #include "raster/ras_span_interpolator_trans.h"
-#include "render/pmk_renderer.h"
 #include "render/pmk_renderer_gradient.h"
+#include "render/pmk_renderer_pipeline.h"
 #include "render/pmk_svg.h"
 #include "render/pmk_svg_cull.h"
 
@@ -114,8 +114,6 @@ double approximation_scale(double s) {
   if (!(s > 0.0)) return 1.0;
   return std::min(s, 1e4);
 }
-
-using tRenBase = cRendererSurface::tRenBase;
 
 // The focal radial shape with its focus held inside the circle as the rasterizer's clamped shape
 // holds it, computed in closed form: the distance from the focus to the pixel, over the distance
@@ -237,9 +235,9 @@ void cRendererSurface::DrawSVGBox(cImageSVG* svg, cHitTest* hit_test, double x, 
 
 void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, double x, double y, cHitTest* hit_test) {
   pmk::rRectD b;
-  if (!picture_box(svg, b) || !mAttached || !mRenBound[0]) return;
+  if (!picture_box(svg, b) || !mAttached || !mPipe->mTargetBase.bound) return;
   // A layer left open by an interrupted call.
-  if (mEffectBitmap != nullptr) {
+  if (mPipe->mEffectBitmap != nullptr) {
     FreeEffectLayer();
     UpdateClipBox();
   }
@@ -261,9 +259,10 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
   // from; a pixel more on each side.
   double seen[4] = {double(mClipBox.left) - 1, double(mClipBox.top) - 1, double(mClipBox.right) + 2,
                     double(mClipBox.bottom) + 2};
-  if (mEffectBitmap != nullptr) {
-    seen[0] = std::min(seen[0], mEffectRect.left - 1), seen[1] = std::min(seen[1], mEffectRect.top - 1);
-    seen[2] = std::max(seen[2], mEffectRect.right + 1), seen[3] = std::max(seen[3], mEffectRect.bottom + 1);
+  if (mPipe->mEffectBitmap != nullptr) {
+    const pmk::rRectD& e = mPipe->mEffectRect;
+    seen[0] = std::min(seen[0], e.left - 1), seen[1] = std::min(seen[1], e.top - 1);
+    seen[2] = std::max(seen[2], e.right + 1), seen[3] = std::max(seen[3], e.bottom + 1);
   }
   // The seen box in an element's user units, grown by reach (user units) on every side; no box when
   // the way to the target is not affine or cannot be inverted.
@@ -324,7 +323,7 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
     if (a.mFillFlag != 0) {
       cull_to(t, 0, m * f);
       fill_stage.SetElement(t);
-      mRasMain.filling_rule(a.mEvenOdd != 0 ? ras::fill_even_odd : ras::fill_non_zero);
+      mPipe->mRasMain.filling_rule(a.mEvenOdd != 0 ? ras::fill_even_odd : ras::fill_non_zero);
       paint(fill_stage, true, a, t);
     }
     if (a.mStrokeFlag != 0 && a.mStrokeWidth > 0) {
@@ -339,12 +338,12 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
       // times the limit out, a square cap half the width times the square root of 2.
       cull_to(t, a.mStrokeWidth / 2 * std::max(a.mMiterLimit, 1.5), m * f);
       stroke_stage.SetElement(t);
-      mRasMain.filling_rule(ras::fill_non_zero);
+      mPipe->mRasMain.filling_rule(ras::fill_non_zero);
       paint(stroke_stage, false, a, t);
     }
   }
-  mRasMain.filling_rule(mState.mFillEvenOdd == 1 ? ras::fill_even_odd : ras::fill_non_zero);
-  if (mEffectBitmap != nullptr) EndEffectLayer();
+  mPipe->mRasMain.filling_rule(mState.mFillEvenOdd == 1 ? ras::fill_even_odd : ras::fill_non_zero);
+  if (mPipe->mEffectBitmap != nullptr) EndEffectLayer();
 }
 
 bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affine& element, const tSVGTail& tail,
@@ -390,17 +389,17 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
     if (own) g.mTransform.transform(&c[i], &c[i + 1]);
     if (placed) element.transform(&c[i], &c[i + 1]);
     tail.transform(&c[i], &c[i + 1]);
-    if (mEffectBitmap != nullptr) {
-      c[i] -= mEffectRect.left;
-      c[i + 1] -= mEffectRect.top;
+    if (mPipe->mEffectBitmap != nullptr) {
+      c[i] -= mPipe->mEffectRect.left;
+      c[i + 1] -= mPipe->mEffectRect.top;
     }
   }
 
   tRenBase* base = nullptr;
   bool layer = false;
   tVertexSource& src = ChooseTarget(source, base, layer);
-  mRasMain.reset();
-  mRasMain.add_path(src, path_id);
+  mPipe->mRasMain.reset();
+  mPipe->mRasMain.add_path(src, path_id);
 
   // A vector of no length or a circle of no radius has no ramp to follow: the area takes the last
   // colour, as the end of every ramp does.
@@ -444,7 +443,10 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
                  std::abs(mtx.determinant()) < 1e-300;
     if (!degenerate) {
       ras::span_interpolator_linear<ras::trans_affine, 8> inter(mtx);
-      auto sweep = [&](const auto& shape) { sweep_gradient(mRasMain, mScanU8, mSpanAlloc, *base, inter, shape, g.mSpread, table, d2); };
+      auto sweep = [&](const auto& shape) {
+        sweep_gradient(mPipe->mRasMain, mPipe->mScanU8, mPipe->mSpanAlloc, *base, inter, shape, g.mSpread,
+                       table, d2);
+      };
       if (!radial) {
         sweep(along);
       } else if (centred) {
@@ -460,15 +462,16 @@ bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affin
       ras::span_interpolator_trans<ras::trans_perspective, 8> inter(mtx);
       const ras::gradient_function& shape =
           radial ? static_cast<const ras::gradient_function&>(focal) : static_cast<const ras::gradient_function&>(along);
-      sweep_gradient(mRasMain, mScanU8, mSpanAlloc, *base, inter, shape, g.mSpread, table, d2);
+      sweep_gradient(mPipe->mRasMain, mPipe->mScanU8, mPipe->mSpanAlloc, *base, inter, shape, g.mSpread,
+                     table, d2);
     }
   }
   if (degenerate) {
     tRenSolid ren(*base);
     ren.color(table[table.size() - 1]);
-    ras::render_scanlines(mRasMain, mScanU8, ren);
+    ras::render_scanlines(mPipe->mRasMain, mPipe->mScanU8, ren);
   }
-  if (layer) mLayerPending = true;
+  if (layer) mPipe->mLayerPending = true;
   return true;
 }
 

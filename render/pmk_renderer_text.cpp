@@ -16,7 +16,7 @@
 #include "raster/ras_conv_transform.h"
 #include "raster/ras_trans_double_path.h"
 #include "raster/ras_trans_single_path.h"
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 
 namespace rnd {
 
@@ -58,71 +58,6 @@ void walk_glyphs(tGlyphCache& cache, pmk::rDataFeed& feed, Visit&& visit) {
 
 void zero_box(pmk::rRectD& box) { box.left = box.top = box.right = box.bottom = 0.0; }
 
-// How the text's outlines reach user space: as they are, through the text matrix, or bent along one
-// path or between two.
-class tTextMapping {
- public:
-  enum eKind { kDirect, kMatrix, kSinglePath, kDoublePath };
-
-  eKind kind = kDirect;
-  ras::trans_affine matrix;
-  ras::trans_single_path single;
-  ras::trans_double_path twin;
-  double curve_scale = 1.0;  // flattening of curved outlines before they are bent
-
-  bool IsPath() const { return kind == kSinglePath || kind == kDoublePath; }
-  double PathLength() const { return kind == kSinglePath ? single.total_length() : twin.total_length1(); }
-
-  // Appends the source's vertices to out, each sub-path kept.
-  template <class Source>
-  void Append(Source& source, ras::path_storage& out) const {
-    switch (kind) {
-      case kDirect:
-        out.add_path(source, 0, false);
-        break;
-      case kMatrix: {
-        ras::conv_transform<Source> t(source, matrix);
-        out.add_path(t, 0, false);
-        break;
-      }
-      case kSinglePath:
-        Bend(source, single, out);
-        break;
-      case kDoublePath:
-        Bend(source, twin, out);
-        break;
-    }
-  }
-
- private:
-  // Flattened and cut into short pieces, so that the bend follows the path between the outline's points.
-  template <class Source, class Trans>
-  void Bend(Source& source, const Trans& trans, ras::path_storage& out) const {
-    ras::conv_curve<Source> curve(source);
-    curve.approximation_scale(curve_scale);
-    ras::conv_segmentator<ras::conv_curve<Source>> pieces(curve);
-    pieces.approximation_scale(3.0);
-    ras::conv_transform<ras::conv_segmentator<ras::conv_curve<Source>>, Trans> t(pieces, trans);
-    out.add_path(t, 0, false);
-  }
-};
-
-// Horizontal line pieces x1..x2 at y; a decoration's geometry before it is mapped.
-struct rLinePiece {
-  double x1, x2, y;
-};
-
-void build_lines(const std::vector<rLinePiece>& pieces, const tTextMapping& map, cPath& out) {
-  out.Clear();
-  for (const rLinePiece& p : pieces) {
-    ras::path_storage line;
-    line.move_to(p.x1, p.y);
-    line.line_to(p.x2, p.y);
-    map.Append(line, *out.GetStorage());
-  }
-  out.Changed();
-}
-
 // Whether blending colour c at cover 0 leaves every pixel of the format as it was (true of plain alpha
 // blending, not of the premultiplied blend nor of every compositing operation), tried on a scratch row of
 // assorted pixels with the target's own routines.
@@ -146,7 +81,7 @@ bool zero_cover_keeps_pixels(const ras::pixfmt& target, const ras::rgba8& c) {
 // Blends glyph coverage in one colour onto a base renderer, through its composition and held to the
 // clip box, with the rasterizer's gamma (and with it the global opacity) applied to every cover.
 struct rGlyphBlender {
-  cRendererSurface::tRenBase* base = nullptr;
+  tRenBase* base = nullptr;
   ras::rgba8 colour;
   ras::rect_i clip{1, 1, 0, 0};  // inclusive pixels
   ras::filling_rule_e rule = ras::fill_non_zero;
@@ -240,6 +175,71 @@ struct rGlyphBlender {
 
 }  // namespace
 
+// How the text's outlines reach user space: as they are, through the text matrix, or bent along one
+// path or between two.
+class tTextMapping {
+ public:
+  enum eKind { kDirect, kMatrix, kSinglePath, kDoublePath };
+
+  eKind kind = kDirect;
+  ras::trans_affine matrix;
+  ras::trans_single_path single;
+  ras::trans_double_path twin;
+  double curve_scale = 1.0;  // flattening of curved outlines before they are bent
+
+  bool IsPath() const { return kind == kSinglePath || kind == kDoublePath; }
+  double PathLength() const { return kind == kSinglePath ? single.total_length() : twin.total_length1(); }
+
+  // Appends the source's vertices to out, each sub-path kept.
+  template <class Source>
+  void Append(Source& source, ras::path_storage& out) const {
+    switch (kind) {
+      case kDirect:
+        out.add_path(source, 0, false);
+        break;
+      case kMatrix: {
+        ras::conv_transform<Source> t(source, matrix);
+        out.add_path(t, 0, false);
+        break;
+      }
+      case kSinglePath:
+        Bend(source, single, out);
+        break;
+      case kDoublePath:
+        Bend(source, twin, out);
+        break;
+    }
+  }
+
+ private:
+  // Flattened and cut into short pieces, so that the bend follows the path between the outline's points.
+  template <class Source, class Trans>
+  void Bend(Source& source, const Trans& trans, ras::path_storage& out) const {
+    ras::conv_curve<Source> curve(source);
+    curve.approximation_scale(curve_scale);
+    ras::conv_segmentator<ras::conv_curve<Source>> pieces(curve);
+    pieces.approximation_scale(3.0);
+    ras::conv_transform<ras::conv_segmentator<ras::conv_curve<Source>>, Trans> t(pieces, trans);
+    out.add_path(t, 0, false);
+  }
+};
+
+// Horizontal line pieces x1..x2 at y; a decoration's geometry before it is mapped.
+struct rLinePiece {
+  double x1, x2, y;
+};
+
+void build_lines(const std::vector<rLinePiece>& pieces, const tTextMapping& map, cPath& out) {
+  out.Clear();
+  for (const rLinePiece& p : pieces) {
+    ras::path_storage line;
+    line.move_to(p.x1, p.y);
+    line.line_to(p.x2, p.y);
+    map.Append(line, *out.GetStorage());
+  }
+  out.Changed();
+}
+
 // ---- measuring ----
 
 double cRendererSurface::TextAdvance(pmk::rDataFeed& feed) {
@@ -280,9 +280,11 @@ void cRendererSurface::TextBounds(pmk::rDataFeed& feed, pmk::rRectD& box) {
 
 void cRendererSurface::TextAlignment(const pmk::rRectD& box, double& dx, double& dy) const {
   const cFont& font = *mState.mFont;
-  const double w = box.right - box.left;
   const double top = font.IsFlipped() ? box.bottom : -box.top;
-  dx = mState.mTextAlignH == 2 ? -w : mState.mTextAlignH == 3 ? -w / 2.0 : 0.0;
+  // Right and centre place the glyph box itself, its left bearing included: the box ends at x, or its
+  // middle lies on x. Taking only the width would shift the text by the first glyph's bearing ("12"
+  // centred on a dial's axis would sit 4 pixels right of it at 40 pixels).
+  dx = mState.mTextAlignH == 2 ? -box.right : mState.mTextAlignH == 3 ? -(box.left + box.right) / 2.0 : 0.0;
   double dy0 = 0.0;
   if (mState.mTextAlignV == 3) dy0 = font.GetDescent() - font.GetTextHeight() / 2.0;
   if (mState.mTextAlignV == 4) dy0 = -top;
@@ -360,15 +362,15 @@ void cRendererSurface::MeasureText(const std::string& text, bool untransformed, 
 
 bool cRendererSurface::GlyphBlendable(double& tx, double& ty) {
   const rGraphicState& s = mState;
-  if (!mAttached || !mRenBound[0] || mGroup != nullptr || mEffectBitmap != nullptr || s.mEffectOn != 0 ||
-      s.mPixelSnap != 0 || mNonAffine) {
+  if (!mAttached || !mPipe->mTargetBase.bound || mGroup != nullptr || mPipe->mEffectBitmap != nullptr ||
+      s.mEffectOn != 0 || s.mPixelSnap != 0 || mNonAffine) {
     return false;
   }
   // Every glyph of the outline road is made the current path at its own place, which drops the offset
   // of a path placed by its corner before.
-  mOffsetMatrix.reset();
-  mPipeTransform.refresh();
-  return mPipeTransform.translation(tx, ty);
+  mPipe->mOffsetMatrix.reset();
+  mPipe->mPipeTransform.refresh();
+  return mPipe->mPipeTransform.translation(tx, ty);
 }
 
 void cRendererSurface::DrawText(const std::string& text, pmk::cBase* test, double x, double y) {
@@ -403,100 +405,114 @@ void cRendererSurface::DrawTextBetweenPaths(pmk::cBase* path1, pmk::cBase* path2
                preserve_x_scale);
 }
 
-void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double x, double y,
-                                    ras::path_storage* path_a, ras::path_storage* path_b, bool use_base_length,
-                                    double base_length, bool stop_at_end, bool preserve_x_scale) {
-  cFont* font = mState.mFont;
-  tGlyphCache* cache = font != nullptr ? font->GetCache() : nullptr;
-  if (cache == nullptr || pmk::feed_restart(&feed) < 0) return;
-  // 1. Text is drawn unhinted, whoever else hinted the font since it was set.
-  SetFont(font);
-  const rGraphicState& s = mState;
-  const bool flipped = font->IsFlipped();
+// One text drawn by DrawTextCore: the glyphs, their mapping, where the run starts and how far it goes,
+// its decorations and the coverage road when it applies.
+struct rTextCall {
+  pmk::rDataFeed* feed;
+  tGlyphCache* cache;
+  cFont* font;
+  tTextMapping map;
+  double x = 0.0, y = 0.0;    // the alignment point (0, 0 on a path)
+  double dx = 0.0, dy = 0.0;  // the alignment offsets
+  bool stops = false;         // on a path with stop_at_end: glyphs starting beyond its end are left out
+  double path_length = 0.0;
+  double run = 0.0;  // the length of the background box and of whole-run decorations
+  cPath underline, strikeout;
+  tGlyphCoverage* coverage = nullptr;   // plain glyphs are blended from it
+  double shift_x = 0.0, shift_y = 0.0;  // the pipeline's translation on the coverage road
+};
 
-  // 2.-4. The mapping of the outlines: bent along the path(s), else the text matrix when it applies.
-  auto map = std::make_unique<tTextMapping>();
-  if (path_a != nullptr) {
-    ras::conv_curve<ras::path_storage> curve_a(*path_a);
-    if (path_b != nullptr) {
-      ras::conv_curve<ras::path_storage> curve_b(*path_b);
-      map->kind = tTextMapping::kDoublePath;
-      map->twin.preserve_x_scale(preserve_x_scale);
-      if (use_base_length) map->twin.base_length(base_length);
-      map->twin.base_height(-font->GetAscent());
-      map->twin.add_paths(curve_a, curve_b);
-      map->curve_scale = 5.0;
-      // Paths too short to measure would leave the text unbent at the origin: nothing is drawn.
-      if (!map->twin.is_ready()) return;
-    } else {
-      map->kind = tTextMapping::kSinglePath;
-      map->single.preserve_x_scale(preserve_x_scale);
-      if (use_base_length) map->single.base_length(base_length);
-      map->single.add_path(curve_a);
-      map->curve_scale = 2.0;
-      if (!map->single.is_ready()) return;
-    }
-    x = y = 0.0;
-  } else if (TextMatrix(x, y, map->matrix)) {
-    map->kind = tTextMapping::kMatrix;
+bool cRendererSurface::TextMappingFor(rTextCall& call, ras::path_storage* path_a, ras::path_storage* path_b,
+                                      bool use_base_length, double base_length, bool preserve_x_scale) {
+  tTextMapping& map = call.map;
+  if (path_a == nullptr) {
+    if (TextMatrix(call.x, call.y, map.matrix)) map.kind = tTextMapping::kMatrix;
+    return true;
   }
+  ras::conv_curve<ras::path_storage> curve_a(*path_a);
+  if (path_b != nullptr) {
+    ras::conv_curve<ras::path_storage> curve_b(*path_b);
+    map.kind = tTextMapping::kDoublePath;
+    map.twin.preserve_x_scale(preserve_x_scale);
+    if (use_base_length) map.twin.base_length(base_length);
+    map.twin.base_height(-call.font->GetAscent());
+    map.twin.add_paths(curve_a, curve_b);
+    map.curve_scale = 5.0;
+    // Paths too short to measure would leave the text unbent at the origin: nothing is drawn.
+    if (!map.twin.is_ready()) return false;
+  } else {
+    map.kind = tTextMapping::kSinglePath;
+    map.single.preserve_x_scale(preserve_x_scale);
+    if (use_base_length) map.single.base_length(base_length);
+    map.single.add_path(curve_a);
+    map.curve_scale = 2.0;
+    if (!map.single.is_ready()) return false;
+  }
+  call.x = call.y = 0.0;
+  return true;
+}
 
+void cRendererSurface::MeasureTextRun(rTextCall& call, bool stop_at_end) {
   pmk::rRectD box;
-  TextBounds(feed, box);
+  TextBounds(*call.feed, box);
   const double w = box.right - box.left;
-  double dx, dy;
-  TextAlignment(box, dx, dy);
+  TextAlignment(box, call.dx, call.dy);
   // On a path with stop_at_end the run ends with the last glyph that starts before the path's end.
-  const bool stops = map->IsPath() && stop_at_end;
-  const double path_length = map->IsPath() ? map->PathLength() : 0.0;
+  call.stops = call.map.IsPath() && stop_at_end;
+  call.path_length = call.map.IsPath() ? call.map.PathLength() : 0.0;
   double h = w;
-  if (stops) {
-    double pen = dx;
-    walk_glyphs(*cache, feed, [&](int32_t, const ras::glyph_cache& g) {
-      if (path_length < pen) return false;
+  if (call.stops) {
+    double pen = call.dx;
+    walk_glyphs(*call.cache, *call.feed, [&](int32_t, const ras::glyph_cache& g) {
+      if (call.path_length < pen) return false;
       pen += g.advance_x;
       return true;
     });
-    h = pen - dx;
+    h = pen - call.dx;
   }
-  const double run = near_zero(h) ? w : h;
+  call.run = near_zero(h) ? w : h;
+}
 
-  // 5. The background box, painted once under everything.
-  if (s.mTextBackOn != 0 && s.mTextBackColor.a != 0 && !(mGroup != nullptr && mGroupRecordOnly)) {
-    double top = font->GetAscent(), bottom = font->GetLineGap() + font->GetDescent();
-    if (flipped) std::swap(top, bottom);
-    ras::path_storage rect;
-    rect.move_to(x + dx, y + dy - top);
-    rect.line_to(x + dx + run, y + dy - top);
-    rect.line_to(x + dx + run, y + dy + bottom);
-    rect.line_to(x + dx, y + dy + bottom);
-    rect.close_polygon();
-    mDefaultPath.Clear();
-    map->Append(rect, *mDefaultPath.GetStorage());
-    mDefaultPath.Changed();
-    mCurrentPath = &mDefaultPath;
-    SetCurrentPath(mDefaultPath.GetStorage(), 0.0, 0.0);
-    if (s.mPixelSnap != 0) {
-      mSnapLink.attach(mPathRef.get(), &mSnap);
-      mDrawLink.attach(&mSnapLink);
-    }
-    RenderSolid(FillSource(), true, s.mTextBackColor, 0);
+void cRendererSurface::PaintTextBackground(rTextCall& call) {
+  const rGraphicState& s = mState;
+  if (s.mTextBackOn == 0 || s.mTextBackColor.a == 0 || (mGroup != nullptr && mGroupRecordOnly)) return;
+  double top = call.font->GetAscent(), bottom = call.font->GetLineGap() + call.font->GetDescent();
+  if (call.font->IsFlipped()) std::swap(top, bottom);
+  const double left = call.x + call.dx, right = left + call.run, base = call.y + call.dy;
+  ras::path_storage rect;
+  rect.move_to(left, base - top);
+  rect.line_to(right, base - top);
+  rect.line_to(right, base + bottom);
+  rect.line_to(left, base + bottom);
+  rect.close_polygon();
+  mDefaultPath.Clear();
+  call.map.Append(rect, *mDefaultPath.GetStorage());
+  mDefaultPath.Changed();
+  mCurrentPath = &mDefaultPath;
+  SetCurrentPath(mDefaultPath.GetStorage(), 0.0, 0.0);
+  if (s.mPixelSnap != 0) {
+    mPipe->mSnapLink.attach(mPipe->mPathRef.get(), &mPipe->mSnap);
+    mPipe->mDrawLink.attach(&mPipe->mSnapLink);
   }
+  RenderSolid(FillSource(), true, s.mTextBackColor, 0);
+}
 
-  // 6.-7. Decorations: whole-run lines, or one per word.
-  auto decoration_pieces = [&](std::vector<double> offsets, bool words_only) {
+void cRendererSurface::BuildTextDecorations(rTextCall& call) {
+  const rGraphicState& s = mState;
+  // Whole-run lines, or one per word, at each offset below the baseline.
+  auto pieces_at = [&](const std::vector<double>& offsets, bool words_only) {
     std::vector<rLinePiece> pieces;
     auto add = [&](double from, double to) {
-      for (double o : offsets) pieces.push_back({x + from, x + to, y + dy + o});
+      for (double o : offsets) pieces.push_back({call.x + from, call.x + to, call.y + call.dy + o});
     };
     if (!words_only) {
-      add(dx, dx + run);
+      add(call.dx, call.dx + call.run);
       return pieces;
     }
-    double pen = dx, start = 0.0;
+    double pen = call.dx, start = 0.0;
     bool in_word = false;
-    walk_glyphs(*cache, feed, [&](int32_t code, const ras::glyph_cache& g) {
-      if (stops && path_length < pen) return false;
+    walk_glyphs(*call.cache, *call.feed, [&](int32_t code, const ras::glyph_cache& g) {
+      if (call.stops && call.path_length < pen) return false;
       if (code == kSpace) {
         if (in_word) add(start, pen);
         in_word = false;
@@ -510,9 +526,8 @@ void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double
     if (in_word) add(start, pen);
     return pieces;
   };
-  const double descent = font->GetDescent(), height = font->GetTextHeight();
-  const double sign = flipped ? -1.0 : 1.0;
-  cPath underline, strikeout;
+  const double descent = call.font->GetDescent(), height = call.font->GetTextHeight();
+  const double sign = call.font->IsFlipped() ? -1.0 : 1.0;
   if (s.mUnderline != 0) {
     const double k = 100.0 / kUnderlineWeight;
     std::vector<double> offsets;
@@ -522,7 +537,7 @@ void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double
     } else {
       offsets = {sign * descent / k};
     }
-    build_lines(decoration_pieces(offsets, s.mUnderlineWordsOnly != 0), *map, underline);
+    build_lines(pieces_at(offsets, s.mUnderlineWordsOnly != 0), call.map, call.underline);
   }
   if (s.mStrikeout != 0) {
     const double k = 100.0 / kStrikeoutWeight;
@@ -533,70 +548,95 @@ void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double
     } else {
       offsets = {-sign * (height / k - descent)};
     }
-    build_lines(decoration_pieces(offsets, s.mStrikeoutWordsOnly != 0), *map, strikeout);
+    build_lines(pieces_at(offsets, s.mStrikeoutWordsOnly != 0), call.map, call.strikeout);
   }
+}
 
-  // 8. With a shadow, every shadow goes first and every glyph after, so no shadow covers a neighbour.
-  auto stroke_decoration = [&](cPath& line, cHitTest* hit, bool paint, bool shadow) {
-    if (line.GetStorage()->total_vertices() == 0) return;
-    mCurrentPath = &line;
-    SetCurrentPath(line.GetStorage(), 0.0, 0.0);
-    RenderPath(2, hit, paint, shadow, nullptr);
-  };
+void cRendererSurface::StrokeTextDecoration(cPath& line, cHitTest* hit, bool paint, bool shadow) {
+  if (line.GetStorage()->total_vertices() == 0) return;
+  mCurrentPath = &line;
+  SetCurrentPath(line.GetStorage(), 0.0, 0.0);
+  RenderPath(2, hit, paint, shadow, nullptr);
+}
+
+void cRendererSurface::TextPass(rTextCall& call, cHitTest* hit, bool paint, bool shadow) {
+  const rGraphicState& s = mState;
+  StrokeTextDecoration(call.underline, hit, paint, shadow);
+  rGlyphBlender blender;
+  const bool blend =
+      call.coverage != nullptr && hit == nullptr && paint && !(shadow && s.mShadowKind != skNone);
+  bool layer = false;
+  if (blend) {
+    ChooseTarget(FillSource(), blender.base, layer);
+    blender.Prepare(s.mTextColor, mPipe->mRasMain, mClipBox);
+    blender.rule = mPipe->mRasMain.filling_rule();
+  }
+  tGlyphCache& cache = *call.cache;
+  double px = call.x + call.dx, py = call.y + call.dy;
+  walk_glyphs(cache, *call.feed, [&](int32_t code, const ras::glyph_cache& g) {
+    if (call.stops && call.path_length < px) return false;
+    if (g.data_type == ras::glyph_data_outline &&
+        !(blend &&
+          blender.Draw(*call.coverage, cache, uint32_t(code), g, px + call.shift_x, py + call.shift_y))) {
+      cache.init_embedded_adaptors(&g, px, py, 1.0);
+      mDefaultPath.Clear();
+      call.map.Append(cache.path_adaptor(), *mDefaultPath.GetStorage());
+      mDefaultPath.Changed();
+      mCurrentPath = &mDefaultPath;
+      SetCurrentPath(mDefaultPath.GetStorage(), 0.0, 0.0);
+      if (s.mTextModeFull != 0) {
+        RenderPath(3, hit, paint, shadow, nullptr);
+      } else {
+        RenderPath(1, hit, paint, shadow, &s.mTextColor);
+      }
+    }
+    px += g.advance_x;
+    py += g.advance_y;
+    return true;
+  });
+  if (layer && blender.drew) mPipe->mLayerPending = true;
+  StrokeTextDecoration(call.strikeout, hit, paint, shadow);
+}
+
+void cRendererSurface::DrawTextCore(pmk::rDataFeed& feed, cHitTest* test, double x, double y,
+                                    ras::path_storage* path_a, ras::path_storage* path_b,
+                                    bool use_base_length, double base_length, bool stop_at_end,
+                                    bool preserve_x_scale) {
+  cFont* font = mState.mFont;
+  tGlyphCache* cache = font != nullptr ? font->GetCache() : nullptr;
+  if (cache == nullptr || pmk::feed_restart(&feed) < 0) return;
+  // Text is drawn unhinted, whoever else hinted the font since it was set.
+  SetFont(font);
+  const rGraphicState& s = mState;
+  auto call = std::make_unique<rTextCall>();
+  call->feed = &feed;
+  call->cache = cache;
+  call->font = font;
+  call->x = x, call->y = y;
+  if (!TextMappingFor(*call, path_a, path_b, use_base_length, base_length, preserve_x_scale)) return;
+  MeasureTextRun(*call, stop_at_end);
+  // The background box, painted once under everything.
+  PaintTextBackground(*call);
+  BuildTextDecorations(*call);
   // Plain glyphs are blended from the font's coverage where the outline road would only rasterize them
   // in the text colour onto the target: no hit test, no recording, no layer, no shadow in the pass, the
-  // pipeline a translation. Everything else takes the outline road below.
-  double shift_x = 0.0, shift_y = 0.0;
-  tGlyphCoverage* coverage = nullptr;
-  if (map->kind == tTextMapping::kDirect && s.mTextModeFull == 0 && GlyphBlendable(shift_x, shift_y)) {
-    coverage = font->GetCoverage(mCurve.get_approximation_scale());
+  // pipeline a translation. Everything else takes the outline road.
+  if (call->map.kind == tTextMapping::kDirect && s.mTextModeFull == 0 &&
+      GlyphBlendable(call->shift_x, call->shift_y)) {
+    call->coverage = font->GetCoverage(mPipe->mCurve.get_approximation_scale());
   }
-  auto pass = [&](cHitTest* hit, bool paint, bool shadow) {
-    stroke_decoration(underline, hit, paint, shadow);
-    rGlyphBlender blender;
-    const bool blend = coverage != nullptr && hit == nullptr && paint && !(shadow && s.mShadowKind != skNone);
-    bool layer = false;
-    if (blend) {
-      ChooseTarget(FillSource(), blender.base, layer);
-      blender.Prepare(s.mTextColor, mRasMain, mClipBox);
-      blender.rule = mRasMain.filling_rule();
-    }
-    double px = x + dx, py = y + dy;
-    walk_glyphs(*cache, feed, [&](int32_t code, const ras::glyph_cache& g) {
-      if (stops && path_length < px) return false;
-      if (g.data_type == ras::glyph_data_outline &&
-          !(blend && blender.Draw(*coverage, *cache, uint32_t(code), g, px + shift_x, py + shift_y))) {
-        cache->init_embedded_adaptors(&g, px, py, 1.0);
-        mDefaultPath.Clear();
-        map->Append(cache->path_adaptor(), *mDefaultPath.GetStorage());
-        mDefaultPath.Changed();
-        mCurrentPath = &mDefaultPath;
-        SetCurrentPath(mDefaultPath.GetStorage(), 0.0, 0.0);
-        if (s.mTextModeFull != 0) {
-          RenderPath(3, hit, paint, shadow, nullptr);
-        } else {
-          RenderPath(1, hit, paint, shadow, &s.mTextColor);
-        }
-      }
-      px += g.advance_x;
-      py += g.advance_y;
-      return true;
-    });
-    if (layer && blender.drew) mLayerPending = true;
-    stroke_decoration(strikeout, hit, paint, shadow);
-  };
+  // With a shadow, every shadow goes first and every glyph after, so no shadow covers a neighbour.
   if (s.mShadowKind != skNone) {
     // An attached path group records each glyph and line once, with the pass that paints it.
     cPathGroup* group = mGroup;
     mGroup = nullptr;
-    if (group == nullptr || !mGroupRecordOnly) pass(nullptr, false, true);
+    if (group == nullptr || !mGroupRecordOnly) TextPass(*call, nullptr, false, true);
     mGroup = group;
-    pass(test, true, false);
+    TextPass(*call, test, true, false);
   } else {
-    pass(test, true, true);
+    TextPass(*call, test, true, true);
   }
-
-  // 9. The decoration paths go with this call: the default path is current again.
+  // The decoration paths go with this call: the default path is current again.
   mCurrentPath = &mDefaultPath;
   SetCurrentPath(mDefaultPath.GetStorage(), 0.0, 0.0);
 }

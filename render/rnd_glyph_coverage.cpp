@@ -1,7 +1,8 @@
 #include "render/rnd_glyph_coverage.h"
 
 #include <algorithm>
-#include <new>
+
+#include "framework/pmk_errors.h"
 
 #include "raster/ras_conv_curve.h"
 
@@ -65,7 +66,8 @@ const tGlyphCoverage::rGlyph* tGlyphCoverage::Get(unsigned code, const ras::glyp
   mRas.filling_rule(rule);
   mRas.add_path(curve);
   rGlyph g{uint32_t(mFont->spans.size()), 0};
-  try {
+  // Without memory for the spans the font's coverage is dropped whole (the caller draws the outline).
+  const rGlyph* made = pmk::guarded_answer<const rGlyph*>(nullptr, [&]() -> const rGlyph* {
     if (mRas.rewind_scanlines() && mScanline.reset(mRas.min_x(), mRas.max_x())) {
       while (mRas.sweep_scanline(mScanline)) {
         const unsigned n = mScanline.num_spans();
@@ -83,10 +85,9 @@ const tGlyphCoverage::rGlyph* tGlyphCoverage::Get(unsigned code, const ras::glyp
       }
     }
     return &mFont->index.emplace(key, g).first->second;
-  } catch (const std::bad_alloc&) {
-    mFont->Clear();
-    return nullptr;
-  }
+  });
+  if (made == nullptr) mFont->Clear();
+  return made;
 }
 
 }  // namespace rnd

@@ -120,6 +120,47 @@ TEST(BitmapDraw, SourceRectangleIsCutToTheBitmap) {
   EXPECT_EQ(changed_outside, 0);
 }
 
+// The 32-bit bitmaps are sampled in their own channel order: one translucent picture stored in each of
+// the four orders, drawn enlarged and turned with each sampler, lands on exactly the same pixels.
+TEST(BitmapDraw, EveryChannelOrderSamplesAlike) {
+  auto translucent = [](int x, int y) -> Rgba {
+    return {x * 9 % 256, y * 7 % 256, (x * y) % 256, (x + y) * 6 % 256};
+  };
+  const uint8_t kinds[] = {img::kind32RGBA, img::kind32BGRA, img::kind32ARGB, img::kind32ABGR};
+  for (uint8_t filter : {0, 1, 2}) {
+    std::vector<Rgba> first;
+    for (uint8_t kind : kinds) {
+      SCOPED_TRACE(testing::Message() << "filter " << int(filter) << " kind " << int(kind));
+      Canvas cv(90, 90);
+      cv.Pattern();
+      auto b = make_bitmap(30, 30, translucent, kind);
+      cv.surface.SetImageFilter(filter);
+      cv.surface.Rotate(20);
+      cv.surface.DrawBitmap(b.get(), false, 20, 0, 80, 60, nullptr);
+      std::vector<Rgba> got;
+      for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 90; ++x) got.push_back(at(*cv.bmp, x, y));
+      if (first.empty()) {
+        first = got;
+      } else {
+        EXPECT_TRUE(got == first);
+      }
+    }
+  }
+}
+
+// A bitmap drawn onto its own target is read as it was before the draw, like any other bitmap: the
+// result equals drawing an unchanged copy of it.
+TEST(BitmapDraw, ABitmapDrawnOntoItselfReadsItsPixelsBeforeTheDraw) {
+  Canvas self(64, 64), other(64, 64);
+  self.Pattern();
+  other.Pattern();
+  auto copy = make_bitmap(64, 64, [&](int x, int y) { return at(*self.bmp, x, y); });
+  self.surface.DrawBitmap(self.bmp.get(), false, 5.5, 3.25, 69.5, 40, nullptr);
+  other.surface.DrawBitmap(copy.get(), false, 5.5, 3.25, 69.5, 40, nullptr);
+  EXPECT_TRUE(self.Bytes() == other.Bytes());
+}
+
 // A 100 x 50 bitmap enlarged 2 x with filter 0 is bilinear: each device pixel centre (x + 0.5) reads
 // the source at (x + 0.5) / 2.
 TEST(BitmapDraw, EnlargedTwiceIsBilinear) {

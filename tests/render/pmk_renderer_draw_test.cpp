@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "render/pmk_renderer.h"
+#include "render/pmk_renderer_gradient.h"
+#include "render/pmk_svg.h"
 #include "tests/render/render_test_support.h"
 #include "tests/render/renderer_canvas.h"
+#include "tests/render/svg_test_support.h"
 
 namespace rnd {
 namespace {
@@ -477,6 +480,39 @@ TEST(RendererGradient, FittedRadialOnAWideBoxIsAnEllipse) {
   // The gradient measures distances in 1/16 pixel of its own space (1/8 of a pixel down here).
   EXPECT_LE(worst, 8);
   cv.Save("gradient_radial_fit.png");
+}
+
+TEST(RendererDraw, AMagnifiedEffectLayerStaysTheTargetGrownByTheBorder) {
+  // A 20-unit square magnified to cover the 64-pixel target many times over, drawn as a shape and as an
+  // SVG picture, with a border of 3: the layer is the target grown by 3 pixels on each side, however
+  // large the magnification (a border magnified with it asked for layers of gigabytes, and near 1e9 a
+  // width beyond int was cast before any check). Every target pixel comes out red.
+  const std::string picture =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'>"
+      "<rect x='0' y='0' width='20' height='20' fill='#ff0000'/></svg>";
+  for (double scale : {1e2, 1e4, 1e9}) {
+    for (bool svg_road : {false, true}) {
+      SCOPED_TRACE(testing::Message() << scale << (svg_road ? " svg" : " shape"));
+      DrawCanvas cv;
+      cImageSVG svg;
+      ASSERT_TRUE(svg_test::open_text(svg, picture));
+      EffectProbe probe;
+      cv.surface.SetBitmapEffect(&EffectProbe::Callback, 3, &probe);
+      cv.surface.SetFillColorBytes(255, 0, 0, 255);
+      cv.surface.PenOff();
+      cv.surface.Scale(scale, scale);
+      if (svg_road) {
+        cv.surface.DrawSVG(&svg, nullptr, 0, 0, nullptr);
+      } else {
+        cv.surface.Rectangle(nullptr, 0, 0, 20, 20);
+      }
+      EXPECT_EQ(probe.calls, 1);
+      EXPECT_EQ(probe.width, 64 + 2 * 3);
+      EXPECT_EQ(probe.height, 64 + 2 * 3);
+      EXPECT_EQ(cv.At(0, 0), rgba(kRed));
+      EXPECT_EQ(cv.At(63, 63), rgba(kRed));
+    }
+  }
 }
 
 }  // namespace

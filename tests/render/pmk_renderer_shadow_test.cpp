@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 #include "tests/render/render_test_support.h"
 #include "tests/render/renderer_canvas.h"
 
@@ -178,8 +178,8 @@ TEST(RendererShadow, ClippedShadowGoesThroughTheLayer) {
 
 // Exposes the mask's size.
 struct ProbeSurface : cRendererSurface {
-  int MaskWidth() const { return mShadowMask != nullptr ? int(mShadowMask->width()) : 0; }
-  int MaskHeight() const { return mShadowMask != nullptr ? int(mShadowMask->height()) : 0; }
+  int MaskWidth() const { return mPipe->mShadowMask != nullptr ? int(mPipe->mShadowMask->width()) : 0; }
+  int MaskHeight() const { return mPipe->mShadowMask != nullptr ? int(mPipe->mShadowMask->height()) : 0; }
 };
 
 // A probe surface on an n x n target of its own.

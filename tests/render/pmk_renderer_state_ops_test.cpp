@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "framework/pmk_error_codes.h"
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 #include "tests/render/render_test_support.h"
 #include "tests/render/renderer_canvas.h"
 
@@ -336,11 +336,11 @@ TEST(RendererStateOps, FillRuleReachesTheRasterizers) {
   cRendererSurface s;
   s.SetFillRule(1);
   EXPECT_TRUE(s.IsFillRuleEvenOdd());
-  EXPECT_EQ(s.RasMain().filling_rule(), ras::fill_even_odd);
-  EXPECT_EQ(s.RasShadow().filling_rule(), ras::fill_even_odd);
+  EXPECT_EQ(s.Pipeline().mRasMain.filling_rule(), ras::fill_even_odd);
+  EXPECT_EQ(s.Pipeline().mRasShadow.filling_rule(), ras::fill_even_odd);
   s.ResetFill();
-  EXPECT_EQ(s.RasMain().filling_rule(), ras::fill_non_zero);
-  EXPECT_EQ(s.RasShadow().filling_rule(), ras::fill_non_zero);
+  EXPECT_EQ(s.Pipeline().mRasMain.filling_rule(), ras::fill_non_zero);
+  EXPECT_EQ(s.Pipeline().mRasShadow.filling_rule(), ras::fill_non_zero);
 }
 
 TEST(RendererStateOps, FillPatternPaintsATileThroughANestedSurface) {
@@ -441,7 +441,7 @@ TEST(RendererStateOps, FillSnapshotReappliesItsGradient) {
   s.RestoreFill(fill.get(), false);
   EXPECT_EQ(s.State().mFillKind, fkGradient);
   EXPECT_EQ(s.State().mFillGradientKind, 6);
-  EXPECT_EQ(s.RasMain().filling_rule(), ras::fill_even_odd);
+  EXPECT_EQ(s.Pipeline().mRasMain.filling_rule(), ras::fill_even_odd);
 }
 
 TEST(RendererStateOps, ShadowSnapshotRebuildsTheTable) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -138,18 +139,22 @@ TEST(SurfaceBitmapRGBA, BindsAValidImageOnly) {
   EXPECT_EQ(s.GetBlender(bkCompositing)->order().packed(), 0x03020100u);
 }
 
-// The signed merge, worked by hand: saved + ((256 - m) (current - saved)) >> 8, the shift flooring.
-TEST(Surface, MergeMaskedBlendsWithASignedDifference) {
+// The merge, worked by hand: (saved × m + current × (255 - m)) / 255 rounded to nearest, so the layer's
+// value comes back exactly under a full mask and the target's under an empty one.
+TEST(Surface, MergeMaskedMixesExactlyByTheMask) {
   struct Case {
-    uint8_t saved, current, mask, want;
+    uint8_t saved, current, mask, want, want_alpha;  // alpha: saved 222, current 9
   };
   const Case cases[] = {
-      {200, 0, 128, 100},   // 200 + (128 × -200) >> 8 = 200 - 100 (wrap-around arithmetic gave 228)
-      {0, 200, 128, 100},   // 0 + (128 × 200) >> 8
-      {200, 0, 255, 199},   // 200 + (1 × -200) >> 8 = 200 - 1: one off the saved value
-      {10, 250, 255, 10},   // (240 >> 8) = 0: the saved value
-      {50, 60, 1, 59},      // 50 + (255 × 10) >> 8 = 50 + 9
-      {77, 33, 0, 33},      // mask 0: the current pixel stays
+      {255, 0, 255, 255, 222},  // an opaque colour drawn under a full mask stays 255 (a shift by 8 gave 254)
+      {200, 0, 255, 200, 222},  // the saved value whatever the current one
+      {10, 250, 255, 10, 222}, {77, 33, 0, 33, 9},  // mask 0: the current pixel stays
+      {200, 0, 128, 100, 116},  // 25600 / 255 = 100.39 (8-bit wrap-around once gave 228); 222: 29559 / 255 =
+                                // 115.9
+      {0, 200, 128, 100, 116},  // 25400 / 255 = 99.6
+      {255, 0, 128, 128, 116},  // 32640 / 255 = 128 exactly
+      {0, 255, 127, 128, 115},  // 32640 / 255 = 128; 222: 29346 / 255 = 115.08
+      {50, 60, 1, 60, 10},      // 15290 / 255 = 59.96; 222: 2508 / 255 = 9.84
   };
   for (const Case& c : cases) {
     auto b = bitmap(1, 1, img::kind32BGRA);
@@ -164,9 +169,31 @@ TEST(Surface, MergeMaskedBlendsWithASignedDifference) {
     const uint8_t* p = render_test::pixel(*b, 0, 0);
     EXPECT_EQ(p[o.r], c.want) << int(c.saved) << " " << int(c.current) << " " << int(c.mask);
     EXPECT_EQ(p[o.b], c.want);
-    // Alpha follows the same blend (saved 222, current 9), taking the saved alpha whole under a full mask.
-    const int want_alpha = c.mask == 0 ? 9 : c.mask == 255 ? 222 : 222 + (((256 - c.mask) * (9 - 222)) >> 8);
-    EXPECT_EQ(p[o.a], want_alpha) << int(c.mask);
+    EXPECT_EQ(p[o.a], c.want_alpha) << int(c.mask);
+  }
+}
+
+// Saved, current and mask values across their range on a 24-bit target against the exact rational mix:
+// never more than half a step off, which at both ends of the mask means exact.
+TEST(Surface, MergeMaskedRoundsEveryMixToNearest) {
+  auto b = bitmap(256, 1, img::kind24BGR);
+  cSurfaceBitmap s;
+  ASSERT_TRUE(s.Attach(b.get()));
+  std::vector<uint8_t> saved(256 * 3), mask(256);
+  for (int m = 0; m < 256; m += 3) {
+    for (int sv = 0; sv < 256; sv += 5) {
+      for (int x = 0; x < 256; ++x) {
+        render_test::put(*b, x, 0, uint8_t(x), uint8_t(x), uint8_t(x), 255);
+        saved[size_t(x) * 3] = saved[size_t(x) * 3 + 1] = saved[size_t(x) * 3 + 2] = uint8_t(sv);
+        mask[size_t(x)] = uint8_t(m);
+      }
+      s.MergeMasked(saved.data(), mask.data(), true, 256);
+      for (int x = 0; x < 256; ++x) {
+        const double exact = (sv * m + x * (255.0 - m)) / 255.0;
+        const int got = render_test::pixel(*b, x, 0)[0];
+        ASSERT_LE(std::abs(got - exact), 0.5) << sv << " " << x << " " << m;
+      }
+    }
   }
 }
 
@@ -184,7 +211,7 @@ TEST(Surface, ClippedDrawingOnATransparentTargetKeepsItsAlpha) {
   const uint8_t* outside = render_test::pixel(*c.bmp, 12, 3);
   const img::rChannelOrder& o = *c.bmp->Order();
   EXPECT_EQ(inside[o.a], 255);
-  EXPECT_GE(inside[o.r], 254);  // the colour merge may land one below the drawn value
+  EXPECT_EQ(inside[o.r], 255);  // the drawn value exactly
   EXPECT_EQ(outside[o.a], 0);
   EXPECT_EQ(outside[o.r], 0);
 }

@@ -1,4 +1,4 @@
-#include "render/pmk_renderer.h"
+#include "render/pmk_renderer_pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -206,7 +206,7 @@ TEST(RendererSurface, AShapeFarBeyondTheTargetStillCoversIt) {
   ras::renderer_scanline_aa_solid<ras::renderer_base<ras::pixfmt>> ren(base);
   ren.color(ras::rgba8::construct_gray(255, 255));
   ras::scanline_u8 sl;
-  ras::rasterizer_scanline_aa& shadow = c.surface.RasShadow();
+  ras::rasterizer_scanline_aa& shadow = c.surface.Pipeline().mRasShadow;
   shadow.reset();
   shadow.add_path(c.surface.FillSource(), 0);
   ras::render_scanlines(shadow, sl, ren);

@@ -7,8 +7,8 @@
 #include <numbers>
 #include <vector>
 
-#include "render/pmk_renderer.h"
 #include "render/pmk_renderer_gradient.h"
+#include "render/pmk_renderer_pipeline.h"
 #include "tests/render/render_test_support.h"
 #include "tests/render/renderer_canvas.h"
 
@@ -226,7 +226,7 @@ TEST(RendererGradientKinds, GradientPenIsRasterisedNonZeroUnderAnEvenOddFill) {
   cv.Save("gradient_pen_even_odd.png");
   EXPECT_EQ(alpha(cv, 32, 32), 255);
   EXPECT_NEAR(red(cv, 32, 32), level(g, 32.5 / 64.0 * 100.0), 1);
-  EXPECT_EQ(cv.surface.RasMain().filling_rule(), ras::fill_even_odd);
+  EXPECT_EQ(cv.surface.Pipeline().mRasMain.filling_rule(), ras::fill_even_odd);
 }
 
 TEST(RendererGradientKinds, PerspectiveStageBendsTheColourBands) {

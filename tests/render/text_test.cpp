@@ -385,6 +385,43 @@ TEST(RendererTextSystemFont, TheInkFillsTheMeasuredBox) {
   }
 }
 
+TEST(RendererTextSystemFont, CentreAndRightPlaceTheInkNotTheAdvance) {
+  // "12" at 40 pixels: the "1" has a left bearing of several pixels. Centred, the ink's middle lies on
+  // x; right-aligned, the ink ends at x. Ink edges are read to a fraction of a pixel from the coverage of
+  // the outermost columns (both digits end in vertical edges there), and the glyph boxes are whole
+  // pixels rounded outwards, so each edge is within a pixel and the middle within half a pixel.
+  struct Case {
+    uint8_t h;
+    double x;
+  } cases[] = {{3, 100.0}, {3, 100.5}, {2, 150.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.h) << " at " << c.x);
+    DejaVuCanvas cv(200, 60, 40);
+    cv.surface.SetTextAlign(c.h, 5);
+    pmk::rRectD box;
+    cv.surface.MeasureText("12", false, c.x, 45, box);
+    const double placed = c.h == 3 ? (box.left + box.right) / 2.0 : box.right;
+    EXPECT_DOUBLE_EQ(placed, c.x);
+    cv.surface.DrawText("12", nullptr, c.x, 45);
+    std::vector<int> column(200, 0);
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 200; ++x)
+        column[x] = std::max(column[x], int(pixel(*cv.bmp, x, y)[cv.bmp->Order()->a]));
+    }
+    int l = 0, r = 199;
+    while (l < 200 && column[l] == 0) ++l;
+    while (r >= 0 && column[r] == 0) --r;
+    ASSERT_LT(l, r);
+    const double left = l + 1.0 - column[l] / 255.0, right = r + column[r] / 255.0;
+    if (c.h == 3) {
+      EXPECT_NEAR((left + right) / 2.0, c.x, 0.5);
+    } else {
+      EXPECT_LE(right, c.x + 1.0 / 255.0);
+      EXPECT_GE(right, c.x - 1.0);
+    }
+  }
+}
+
 // Alignments about their points, decorations, a background, turned text and text on paths, for a person
 // to look at.
 TEST(RendererTextSystemFont, Picture) {

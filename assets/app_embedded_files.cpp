@@ -15,8 +15,12 @@ void register_all(std::span<const rEmbeddedFile> files) {
 }  // namespace
 
 std::span<const rEmbeddedFile> embedded_design() { return {gEmbeddedDesign, size_t(gEmbeddedDesignCount)}; }
-std::span<const rEmbeddedFile> embedded_drawings() { return {gEmbeddedDrawings, size_t(gEmbeddedDrawingsCount)}; }
-std::span<const rEmbeddedFile> embedded_pictures() { return {gEmbeddedPictures, size_t(gEmbeddedPicturesCount)}; }
+std::span<const rEmbeddedFile> embedded_drawings() {
+  return {gEmbeddedDrawings, size_t(gEmbeddedDrawingsCount)};
+}
+std::span<const rEmbeddedFile> embedded_pictures() {
+  return {gEmbeddedPictures, size_t(gEmbeddedPicturesCount)};
+}
 
 void app_register_embedded_drawings() {
   register_all(embedded_design());

@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
   }
   const int count = argc - 3;
   if (count == 0) entries = "    {nullptr, nullptr, 0},\n";
-  out += "}  // namespace\n\nconst rEmbeddedFile " + table + "[] = {\n" + entries + "};\nconst int32_t " + table +
-         "Count = " + std::to_string(count) + ";\n\n}  // namespace app\n";
+  out += "}  // namespace\n\nconst rEmbeddedFile " + table + "[] = {\n" + entries + "};\nconst int32_t " +
+         table + "Count = " + std::to_string(count) + ";\n\n}  // namespace app\n";
   FILE* f = std::fopen(argv[1], "wb");
   if (f == nullptr || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0) {
     std::fprintf(stderr, "asset_embed: cannot write %s\n", argv[1]);

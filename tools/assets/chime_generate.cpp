@@ -31,8 +31,8 @@ constexpr Partial kBell[] = {
 };
 
 struct Strike {
-  double at;     // seconds
-  double note;   // Hz
+  double at;    // seconds
+  double note;  // Hz
   double level;
 };
 
@@ -42,7 +42,10 @@ constexpr Strike kAlarm[] = {
     {1.30, 659.26, 1.0}, {1.52, 783.99, 0.9}, {1.74, 987.77, 0.9}, {1.96, 1318.51, 0.8},
 };
 constexpr Strike kEvent[] = {
-    {0.00, 880.00, 1.0}, {0.45, 659.26, 0.9}, {1.40, 880.00, 0.6}, {1.85, 659.26, 0.55},
+    {0.00, 880.00, 1.0},
+    {0.45, 659.26, 0.9},
+    {1.40, 880.00, 0.6},
+    {1.85, 659.26, 0.55},
 };
 
 std::vector<double> synthesise(const Strike* strikes, size_t n, double seconds) {

@@ -14,17 +14,16 @@ namespace {
 
 // The registry's names in the order the program body registers them.
 const std::vector<std::string> kRegisteredOrder = {
-    "..\\page-back-nrv.jpg", "..\\qa-logo-co+slog.svg",
-    "..\\digit_i0.svg", "..\\digit_i1.svg", "..\\digit_i2.svg", "..\\digit_i3.svg", "..\\digit_i4.svg",
-    "..\\digit_i5.svg", "..\\digit_i6.svg", "..\\digit_i7.svg", "..\\digit_i8.svg", "..\\digit_i9.svg",
-    "..\\digit_idot.svg",
-    "..\\digit_n0.svg", "..\\digit_n1.svg", "..\\digit_n2.svg", "..\\digit_n3.svg", "..\\digit_n4.svg",
-    "..\\digit_n5.svg", "..\\digit_n6.svg", "..\\digit_n7.svg", "..\\digit_n8.svg", "..\\digit_n9.svg",
-    "..\\digit_ndot.svg",
-    "..\\dlg_confirmation.png", "..\\dlg_custom.png", "..\\dlg_error.png", "..\\dlg_information.png",
-    "..\\dlg_warning.png", "..\\head_color.png", "..\\head_info.png", "..\\head_print.png",
-    "..\\down_alladd.png", "..\\down_alldel.png", "..\\down_hdd.png", "..\\down_tabadd.png",
-    "..\\down_tabdel.png", "..\\menu_help2.png", "..\\tool_preview.png",
+    "..\\page-back-nrv.jpg",    "..\\qa-logo-co+slog.svg", "..\\digit_i0.svg",     "..\\digit_i1.svg",
+    "..\\digit_i2.svg",         "..\\digit_i3.svg",        "..\\digit_i4.svg",     "..\\digit_i5.svg",
+    "..\\digit_i6.svg",         "..\\digit_i7.svg",        "..\\digit_i8.svg",     "..\\digit_i9.svg",
+    "..\\digit_idot.svg",       "..\\digit_n0.svg",        "..\\digit_n1.svg",     "..\\digit_n2.svg",
+    "..\\digit_n3.svg",         "..\\digit_n4.svg",        "..\\digit_n5.svg",     "..\\digit_n6.svg",
+    "..\\digit_n7.svg",         "..\\digit_n8.svg",        "..\\digit_n9.svg",     "..\\digit_ndot.svg",
+    "..\\dlg_confirmation.png", "..\\dlg_custom.png",      "..\\dlg_error.png",    "..\\dlg_information.png",
+    "..\\dlg_warning.png",      "..\\head_color.png",      "..\\head_info.png",    "..\\head_print.png",
+    "..\\down_alladd.png",      "..\\down_alldel.png",     "..\\down_hdd.png",     "..\\down_tabadd.png",
+    "..\\down_tabdel.png",      "..\\menu_help2.png",      "..\\tool_preview.png",
 };
 
 std::vector<std::string> registry_names() {

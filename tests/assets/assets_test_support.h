@@ -33,10 +33,13 @@ inline std::unique_ptr<rnd::cImageSVG> open_svg(std::string_view name) {
 }
 
 // The generated chimes live in the build tree's assets folder, beside the test output folder.
-inline std::filesystem::path build_assets_dir() { return test_support::test_output_dir().parent_path() / "assets"; }
+inline std::filesystem::path build_assets_dir() {
+  return test_support::test_output_dir().parent_path() / "assets";
+}
 
 inline std::string digit_name(char family, int digit) {
-  return std::string("..\\digit_") + family + (digit == 10 ? std::string("dot") : std::to_string(digit)) + ".svg";
+  return std::string("..\\digit_") + family + (digit == 10 ? std::string("dot") : std::to_string(digit)) +
+         ".svg";
 }
 
 }  // namespace assets_test

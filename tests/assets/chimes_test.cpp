@@ -35,14 +35,14 @@ TEST(Chimes, WellFormedFullLengthAndNeverClipped) {
     EXPECT_EQ(s.substr(0, 4), "RIFF");
     EXPECT_EQ(u32(s, 4), s.size() - 8);
     EXPECT_EQ(s.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(u32(s, 16), 16u);     // plain PCM format block
-    EXPECT_EQ(u16(s, 20), 1);       // PCM
-    EXPECT_EQ(u16(s, 22), 1);       // mono
+    EXPECT_EQ(u32(s, 16), 16u);  // plain PCM format block
+    EXPECT_EQ(u16(s, 20), 1);    // PCM
+    EXPECT_EQ(u16(s, 22), 1);    // mono
     const uint32_t rate = u32(s, 24);
     EXPECT_TRUE(rate == 22050 || rate == 44100) << rate;
     EXPECT_EQ(u32(s, 28), rate * 2);  // bytes a second
-    EXPECT_EQ(u16(s, 32), 2);       // block
-    EXPECT_EQ(u16(s, 34), 16);      // bits
+    EXPECT_EQ(u16(s, 32), 2);         // block
+    EXPECT_EQ(u16(s, 34), 16);        // bits
     EXPECT_EQ(s.substr(36, 4), "data");
     const uint32_t bytes = u32(s, 40);
     ASSERT_EQ(bytes, s.size() - 44);

@@ -133,8 +133,10 @@ TEST(DigitDrawings, TwoOfEachFamilyPaintAsLibrsvgPaintsThem) {
       ASSERT_NE(svg, nullptr);
       const int w = int(svg->View().width * 10), h = int(svg->View().height * 10);
       const svg_peers::Rendered ours = paint_ours(*svg, w, h);
-      const svg_peers::Rendered peer = svg_peers::render_rsvg(std::string(assets_test::registered(name)), w, h);
-      svg_peers::save_side_by_side({&ours, &peer}, std::string("assets_digit_") + f.letter + char('0' + d) + "_rsvg");
+      const svg_peers::Rendered peer =
+          svg_peers::render_rsvg(std::string(assets_test::registered(name)), w, h);
+      svg_peers::save_side_by_side({&ours, &peer},
+                                   std::string("assets_digit_") + f.letter + char('0' + d) + "_rsvg");
       const svg_peers::Difference diff = svg_peers::compare(ours, peer);
       // Both anti-alias the same outlines: they differ only along the edges, by a level or two of
       // coverage, so the mean stays small and hardly any pixel is far off.

@@ -24,10 +24,10 @@ struct Picture {
   int size;  // square: a 42-pixel heading shows 37 pixels; tool and menu pictures 16
 };
 constexpr Picture kPictures[] = {
-    {"dlg_confirmation", 37}, {"dlg_custom", 37}, {"dlg_error", 37},   {"dlg_information", 37},
-    {"dlg_warning", 37},      {"head_color", 37}, {"head_info", 37},   {"head_print", 37},
-    {"down_alladd", 16},      {"down_alldel", 16}, {"down_hdd", 16},   {"down_tabadd", 16},
-    {"down_tabdel", 16},      {"menu_help2", 16}, {"tool_preview", 16},
+    {"dlg_confirmation", 37}, {"dlg_custom", 37},  {"dlg_error", 37},    {"dlg_information", 37},
+    {"dlg_warning", 37},      {"head_color", 37},  {"head_info", 37},    {"head_print", 37},
+    {"down_alladd", 16},      {"down_alldel", 16}, {"down_hdd", 16},     {"down_tabadd", 16},
+    {"down_tabdel", 16},      {"menu_help2", 16},  {"tool_preview", 16},
 };
 
 struct Rgba {
@@ -44,7 +44,8 @@ TEST(Pictures, DecodeAtTheirSizeWithClearCornersAndCoveredMiddles) {
   // The contact sheet: each picture four times its size over a heading's blue, 8 pixels apart.
   const int cell = 37 * 4 + 8, n = int(std::size(kPictures));
   std::vector<uint8_t> sheet(size_t(cell) * n * cell * 4);
-  for (size_t i = 0; i < sheet.size(); i += 4) sheet[i] = 70, sheet[i + 1] = 110, sheet[i + 2] = 170, sheet[i + 3] = 255;
+  for (size_t i = 0; i < sheet.size(); i += 4)
+    sheet[i] = 70, sheet[i + 1] = 110, sheet[i + 2] = 170, sheet[i + 3] = 255;
 
   for (int k = 0; k < n; ++k) {
     const Picture& p = kPictures[k];
@@ -72,8 +73,33 @@ TEST(Pictures, DecodeAtTheirSizeWithClearCornersAndCoveredMiddles) {
       }
     }
   }
-  test_support::write_png(test_support::test_output_dir() / "assets_pictures.png", unsigned(cell * n), unsigned(cell),
-                          sheet.data(), cell * n * 4, test_support::png_layout::rgba32);
+  test_support::write_png(test_support::test_output_dir() / "assets_pictures.png", unsigned(cell * n),
+                          unsigned(cell), sheet.data(), cell * n * 4, test_support::png_layout::rgba32);
+}
+
+TEST(Pictures, MessageKindsWearTheirColours) {
+  // A point of each badge's face clear of its sign (below left of the middle): the kinds are told
+  // apart by colour at a glance, as the palette assigns them.
+  struct Kind {
+    const char* name;
+    bool (*fits)(Rgba);
+  };
+  const Kind kinds[] = {
+      {"dlg_error", [](Rgba c) { return c.r > c.g + 60 && c.r > c.b + 60; }},
+      {"dlg_warning", [](Rgba c) { return c.r > c.b + 80 && c.g > c.b + 40; }},
+      {"dlg_information", [](Rgba c) { return c.b > c.r + 60 && c.b > c.g + 20; }},
+      {"dlg_confirmation", [](Rgba c) { return c.g > c.r + 40 && c.g > c.b + 20; }},
+      {"dlg_custom",
+       [](Rgba c) { return c.b > c.g + 40 && c.r > c.g + 10; }},  // violet: blue with more red than green
+  };
+  for (const Kind& k : kinds) {
+    const std::string name = std::string("..\\") + k.name + ".png";
+    std::unique_ptr<img::cImage> image(rnd::image_load_file(name.c_str()));
+    ASSERT_NE(image, nullptr) << name;
+    const Rgba c = at(image->Bitmap(0), 9, 26);
+    EXPECT_EQ(c.a, 255) << name;
+    EXPECT_TRUE(k.fits(c)) << name << ": " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+  }
 }
 
 TEST(Pictures, BannerPageIsLightWhereTheBannerShowsIt) {

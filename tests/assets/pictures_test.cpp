@@ -13,6 +13,7 @@
 #include "render/pmk_image_load.h"
 #include "render/pmk_svg.h"
 #include "tests/assets/assets_test_support.h"
+#include "tests/render/renderer_canvas.h"
 #include "tests/render/svg_test_support.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_output.h"
@@ -142,6 +143,35 @@ TEST(Pictures, LogoReadsCleanlyAndFitsTheBanner) {
   const double drawn_height = 236 * (b.bottom - b.top) / (b.right - b.left);
   EXPECT_LE(17 + drawn_height, 69 - 8);
   EXPECT_GT(b.right - b.left, 0.9 * v.box_width);  // it uses its width
+}
+
+TEST(Pictures, BannerComposedAsTheDialogsShowIt) {
+  // White, the page at 0.8 from y = -78 in 582 x 620, the logo 236 wide at y = 17 and 10 pixels from
+  // the right edge: the strip of the About and Settings dialogs, to be looked at.
+  constexpr int kW = 700, kH = 69;
+  render_test::Canvas cv(kW, kH);
+  cv.surface.ClearBytes(255, 255, 255, 255);
+  std::unique_ptr<img::cImage> page(rnd::image_load_file("..\\page-back-nrv.jpg"));
+  std::unique_ptr<rnd::cImageSVG> logo(rnd::svg_load_file("..\\qa-logo-co+slog.svg"));
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(logo, nullptr);
+  cv.surface.SetOpacityF(0.8);
+  cv.surface.DrawBitmapXYWH(page->Bitmap(0), 0, -78, 582, 620, false, nullptr);
+  cv.surface.SetOpacityF(1.0);
+  pmk::rRectD box;
+  cv.surface.GetSVGBoxBounds(logo.get(), false, 0, 0, 236, 0, box);
+  const double logo_h = box.bottom - box.top;
+  cv.surface.DrawSVGBox(logo.get(), nullptr, kW - 236 - 10, 17, 236, 0);
+  cv.Save("assets_banner.png");
+  // Fitted by its outline's box, which is what the banner's 236 pixels span.
+  EXPECT_LE(17 + logo_h, kH - 8);
+  // The logo's ink is dark on the light page: the name's strokes reach well below the page's tones.
+  int darkest = 255;
+  for (int y = 17; y < 17 + int(logo_h); ++y) {
+    for (int x = kW - 236 - 10 + 50; x < kW - 10; ++x)
+      darkest = std::min(darkest, int(render_test::pixel(*cv.bmp, x, y)[1]));
+  }
+  EXPECT_LT(darkest, 80);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "framework/pmk_startup.h"
+#include "platform/paths.h"
 #include "platform/settings_store.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -199,6 +201,32 @@ TEST_F(AppCommons, SaveFailingMidwayLeavesOldDocument) {
 TEST_F(AppCommons, StoreThatCannotBeOpenedSavesFalse) {
   app::rSettingsPlace nowhere{&identity_, nullptr};
   EXPECT_FALSE(app::SaveAppCommons(rAppCommons{}, nowhere));
+}
+
+// Marker files beside the program decide portable mode and the autostart marker; in portable mode the
+// document lives in "<base>.config" beside the program and the store is not touched.
+TEST_F(AppCommons, PortableModeUsesTheFileBesideTheProgram) {
+  test_support::temp_folder folder;
+  const std::string program = platform::to_framework_path(folder.write("tower", "")).value;
+  EXPECT_TRUE(app::app_identity_from(program).registry_mode);
+  folder.write("tower.portable", "");
+  folder.write("tower.autostart", "");
+  const app::rAppIdentity id = app::app_identity_from(program);
+  EXPECT_FALSE(id.registry_mode);
+  EXPECT_TRUE(id.autostart_marker);
+  EXPECT_EQ(id.base_name, "tower");
+  EXPECT_EQ(id.key_name, "Dialora_tower");
+  EXPECT_EQ(id.product_title_version, "Dialora 2.20");
+  const app::rSettingsPlace place{&id, &store_};
+  rAppCommons c;
+  EXPECT_FALSE(app::LoadAppCommons(c, place)) << "no file yet";
+  c.trnclock = 99;
+  ASSERT_TRUE(app::SaveAppCommons(c, place));
+  EXPECT_NE(folder.read("tower.config").find("  ~<trnclock = 99 >\r\n"), std::string::npos);
+  rAppCommons d;
+  ASSERT_TRUE(app::LoadAppCommons(d, place));
+  EXPECT_EQ(d.trnclock, 99);
+  EXPECT_EQ(store_.writes, 0);
 }
 
 TEST_F(AppCommons, NameTables) {

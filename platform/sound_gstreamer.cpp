@@ -141,6 +141,8 @@ class gst_player final : public sound_player {
   status change(GstState state) {
     if (pipeline_ == nullptr) return {fault::wrong_state, 0};
     if (gst_element_set_state(pipeline_, state) == GST_STATE_CHANGE_FAILURE) return {fault::io_error, 0};
+    // The owner is ending the sound (a stop on the way to close): the change is asked for, not waited for.
+    if (interrupted_) return {};
     return settle();
   }
 

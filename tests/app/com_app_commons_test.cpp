@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "framework/pmk_startup.h"
@@ -50,6 +53,11 @@ TEST_F(AppCommons, DefaultsOfTheRecord) {
 // The lines the document carries for three kinds of keys, as a person editing the file sees them.
 TEST_F(AppCommons, KeyLinesAsWritten) {
   const std::string text = app::AppCommonsText(rAppCommons{});
+  // Written out so that a person can look at the whole document.
+  if (const char* out = std::getenv("DIALORA_TEST_OUTPUT")) {
+    std::filesystem::create_directories(out);
+    std::ofstream(std::string(out) + "/app_settings_default.rnmk", std::ios::binary) << text;
+  }
   EXPECT_NE(text.find("\r\n  ~<sh_date  = yes >\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\n  ~<clockpos = NORMAL >\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\n  ~<alarm_tm = \"00:00:00\" >\r\n"), std::string::npos);

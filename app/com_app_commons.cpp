@@ -11,6 +11,8 @@
 #include "markup/rnmk_parser.h"
 #include "markup/rnmk_reading.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/settings_store.h"
 
 namespace app {
@@ -381,6 +383,22 @@ bool SaveAppCommons(const rAppCommons& commons, const rSettingsPlace& place) {
     }
     return platform::replace_file(place.identity->PortableFile(), document).ok();
   });
+}
+
+rAppIdentity gAppIdentity;
+
+void app_startup() {
+  const auto path = platform::to_framework_path(platform::program_path());
+  gAppIdentity = app_identity_from(path.ok() ? path.value : std::string());
+  if (!gAppIdentity.app_folder.empty()) platform::set_current_folder(gAppIdentity.app_folder);
+}
+
+bool LoadAppCommons(rAppCommons& commons) {
+  return LoadAppCommons(commons, {&gAppIdentity, &platform::current_settings_store()});
+}
+
+bool SaveAppCommons(const rAppCommons& commons) {
+  return SaveAppCommons(commons, {&gAppIdentity, &platform::current_settings_store()});
 }
 
 }  // namespace app

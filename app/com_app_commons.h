@@ -160,6 +160,14 @@ uint8_t NowPlusUnitFromName(std::string_view name);
 // document that does not parse (the record keeps what it had). A document without the section reads
 // true and changes nothing but the clock state, which is reset.
 bool LoadAppCommons(rAppCommons& commons, const rSettingsPlace& place);
+// The identity of this run and the program start's part of it: fixes gAppIdentity from the program's
+// own path and makes the program's folder the current folder.
+extern rAppIdentity gAppIdentity;
+void app_startup();
+// The same at gAppIdentity's place, through the current settings store of the platform.
+bool LoadAppCommons(rAppCommons& commons);
+bool SaveAppCommons(const rAppCommons& commons);
+
 // Parses a document from bytes and applies it: the reader both the load and the fuzz target use.
 bool ReadAppCommonsText(rAppCommons& commons, std::string_view text);
 // Writes the record. The old document stays in place unless the new one was stored completely. False

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -169,5 +170,17 @@ status memory_autostart::erase(std::string_view name) {
   if (e != entries.end()) entries.erase(e);
   return {};
 }
+
+namespace {
+std::atomic<autostart_service*> installed_autostart{nullptr};
+}
+
+autostart_service& current_autostart() {
+  static xdg_autostart production;
+  autostart_service* s = installed_autostart.load(std::memory_order_acquire);
+  return s != nullptr ? *s : production;
+}
+
+autostart_service* install_autostart(autostart_service* s) { return installed_autostart.exchange(s, std::memory_order_acq_rel); }
 
 }  // namespace platform

@@ -54,4 +54,20 @@ class memory_autostart final : public autostart_service {
   std::map<std::string, std::string, std::less<>> entries;  // name -> program path
 };
 
+// The autostart service every part of the program asks: the XDG autostart folder unless a test installed another.
+autostart_service& current_autostart();
+// Installs s (nullptr: the production one again) and returns the one it replaces (nullptr for the
+// production one). The caller keeps s alive while it is installed.
+autostart_service* install_autostart(autostart_service* s);
+class scoped_autostart {
+ public:
+  explicit scoped_autostart(autostart_service& s) : previous_(install_autostart(&s)) {}
+  ~scoped_autostart() { install_autostart(previous_); }
+  scoped_autostart(const scoped_autostart&) = delete;
+  scoped_autostart& operator=(const scoped_autostart&) = delete;
+
+ private:
+  autostart_service* previous_;
+};
+
 }  // namespace platform

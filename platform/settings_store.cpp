@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -195,5 +196,17 @@ status replace_file(std::string_view path, std::string_view bytes) {
   }
   return {};
 }
+
+namespace {
+std::atomic<settings_store*> installed_settings_store{nullptr};
+}
+
+settings_store& current_settings_store() {
+  static file_settings_store production;
+  settings_store* s = installed_settings_store.load(std::memory_order_acquire);
+  return s != nullptr ? *s : production;
+}
+
+settings_store* install_settings_store(settings_store* s) { return installed_settings_store.exchange(s, std::memory_order_acq_rel); }
 
 }  // namespace platform

@@ -65,6 +65,22 @@ class memory_settings_store final : public settings_store {
   std::map<std::string, std::map<std::string, std::string>, std::less<>> keys_;
 };
 
+// The settings store every part of the program asks: the file store under $XDG_CONFIG_HOME/Norvane unless a test installed another.
+settings_store& current_settings_store();
+// Installs s (nullptr: the production one again) and returns the one it replaces (nullptr for the
+// production one). The caller keeps s alive while it is installed.
+settings_store* install_settings_store(settings_store* s);
+class scoped_settings_store {
+ public:
+  explicit scoped_settings_store(settings_store& s) : previous_(install_settings_store(&s)) {}
+  ~scoped_settings_store() { install_settings_store(previous_); }
+  scoped_settings_store(const scoped_settings_store&) = delete;
+  scoped_settings_store& operator=(const scoped_settings_store&) = delete;
+
+ private:
+  settings_store* previous_;
+};
+
 }  // namespace platform
 
 namespace platform {

@@ -81,4 +81,20 @@ class scripted_sound_service final : public sound_service {
   std::vector<std::string> calls_;
 };
 
+// The sound service every part of the program asks: GStreamer playing to the speakers unless a test installed another.
+sound_service& current_sound_service();
+// Installs s (nullptr: the production one again) and returns the one it replaces (nullptr for the
+// production one). The caller keeps s alive while it is installed.
+sound_service* install_sound_service(sound_service* s);
+class scoped_sound_service {
+ public:
+  explicit scoped_sound_service(sound_service& s) : previous_(install_sound_service(&s)) {}
+  ~scoped_sound_service() { install_sound_service(previous_); }
+  scoped_sound_service(const scoped_sound_service&) = delete;
+  scoped_sound_service& operator=(const scoped_sound_service&) = delete;
+
+ private:
+  sound_service* previous_;
+};
+
 }  // namespace platform

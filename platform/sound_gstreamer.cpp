@@ -221,4 +221,17 @@ status gstreamer_encode_mp3(std::string_view wav_path, std::string_view mp3_path
   return s;
 }
 
+namespace {
+std::atomic<sound_service*> installed_sound_service{nullptr};
+}
+
+sound_service& current_sound_service() {
+  static const std::unique_ptr<sound_service> owned = make_gstreamer_sound_service(sound_output::speakers);
+  sound_service& production = *owned;
+  sound_service* s = installed_sound_service.load(std::memory_order_acquire);
+  return s != nullptr ? *s : production;
+}
+
+sound_service* install_sound_service(sound_service* s) { return installed_sound_service.exchange(s, std::memory_order_acq_rel); }
+
 }  // namespace platform

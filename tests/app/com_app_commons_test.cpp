@@ -237,6 +237,19 @@ TEST_F(AppCommons, PortableModeUsesTheFileBesideTheProgram) {
   EXPECT_EQ(store_.writes, 0);
 }
 
+TEST_F(AppCommons, RunsIdentityAndCurrentStore) {
+  platform::scoped_settings_store use(store_);
+  app::gAppIdentity = identity_;
+  rAppCommons c;
+  c.cal_cols = 4;
+  ASSERT_TRUE(app::SaveAppCommons(c));
+  EXPECT_TRUE(store_.read("Dialora_clock", "Config").ok());
+  rAppCommons d;
+  ASSERT_TRUE(app::LoadAppCommons(d));
+  EXPECT_EQ(d.cal_cols, 4);
+  app::gAppIdentity = {};
+}
+
 TEST_F(AppCommons, NameTables) {
   struct Row {
     int value;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/autostart.h"
 #include "platform/paths.h"
 #include "tests/support/temp_folder.h"
 
@@ -72,6 +73,25 @@ TEST(ReplaceFile, NewContentOrOldOne) {
   ASSERT_EQ(::mkdir(folder.at("clock.config.new").c_str(), 0700), 0);
   EXPECT_FALSE(platform::replace_file(target, "lost").ok());
   EXPECT_EQ(platform::read_whole_file(target).value, "new text");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CurrentServices, ScopedInstallReplacesAndRestores) {
+  platform::settings_store* production = &platform::current_settings_store();
+  platform::autostart_service* production_autostart = &platform::current_autostart();
+  {
+    platform::memory_settings_store store;
+    platform::memory_autostart autostart;
+    platform::scoped_settings_store use(store);
+    platform::scoped_autostart use_autostart(autostart);
+    EXPECT_EQ(&platform::current_settings_store(), &store);
+    EXPECT_EQ(&platform::current_autostart(), &autostart);
+  }
+  EXPECT_EQ(&platform::current_settings_store(), production);
+  EXPECT_EQ(&platform::current_autostart(), production_autostart);
 }
 
 }  // namespace

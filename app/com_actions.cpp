@@ -21,7 +21,8 @@ enum class eStep : uint8_t {
 const char* step_text(eStep step) {
   switch (step) {
 #define APP_STEP_TEXT(name, text) \
-  case eStep::name: return text;
+  case eStep::name:               \
+    return text;
     APP_PLAY_STEPS(APP_STEP_TEXT)
 #undef APP_STEP_TEXT
   }
@@ -33,7 +34,8 @@ const char* step_text(eStep step) {
 const char* ActionStateText(uint8_t state) {
   switch (state) {
 #define APP_STATE_TEXT(n, name, text) \
-  case n: return text;
+  case n:                             \
+    return text;
     APP_ACTION_STATES(APP_STATE_TEXT)
 #undef APP_STATE_TEXT
   }
@@ -43,7 +45,8 @@ const char* ActionStateText(uint8_t state) {
 const char* ActionTypeName(uint8_t code) {
   switch (code) {
 #define APP_TYPE_NAME(n, text) \
-  case n: return text;
+  case n:                      \
+    return text;
     APP_ACTION_TYPES(APP_TYPE_NAME)
 #undef APP_TYPE_NAME
   }

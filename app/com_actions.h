@@ -27,6 +27,7 @@ class sound_player;
 namespace app {
 
 // The states of an action and their texts.
+// clang-format off
 #define APP_ACTION_STATES(X)                          \
   X(0, asNotConfigured, "Not Configured")             \
   X(1, asReady, "Ready for Action")                   \
@@ -56,6 +57,8 @@ enum : uint8_t { APP_ACTION_STATES(APP_ACTION_STATE_ENUM) };
   X(resume, "Can't resume media play.")                      \
   X(rewind, "Can't rewind to beginning.")                    \
   X(close, "Can't close multimedia device.")
+
+// clang-format on
 
 const char* ActionStateText(uint8_t state);
 const char* ActionTypeName(uint8_t code);

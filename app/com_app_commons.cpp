@@ -21,10 +21,12 @@ namespace {
 
 constexpr const char* kMonthsShort[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kMonthsLong[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kMonthsLong[12] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
 constexpr const char* kDaysShort[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr const char* kDaysLong[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* kDaysLong[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                      "Thursday", "Friday", "Saturday"};
 
 // Values that are not texts (a number, a list) leave a switch as it was; any other text reads false.
 void read_Bool(const mkp::rRMProperty& p, tAppBool& f) { mkp::rnmk_property_bool(&p, f); }
@@ -99,7 +101,7 @@ struct rKeyEntry {
   std::string (*write)(const rAppCommons&);
 };
 
-#define APP_ENTRY(k, kind, def)                                                     \
+#define APP_ENTRY(k, kind, def)                                                         \
   rKeyEntry{#k, [](rAppCommons& c, const mkp::rRMProperty& p) { read_##kind(p, c.k); }, \
             [](const rAppCommons& c) { return write_##kind(c.k); }},
 constexpr rKeyEntry kKeys[] = {APP_COMMONS_KEYS(APP_ENTRY)};
@@ -151,10 +153,14 @@ std::string document_text(const rAppCommons& c) {
 
 const char* ClockPosName(int value) {
   switch (value) {
-    case cpPinDesk: return "PINDESK";
-    case cpKeepTop: return "KEEPTOP";
-    case cpForceFront: return "FFRONT";
-    default: return "NORMAL";
+    case cpPinDesk:
+      return "PINDESK";
+    case cpKeepTop:
+      return "KEEPTOP";
+    case cpForceFront:
+      return "FFRONT";
+    default:
+      return "NORMAL";
   }
 }
 
@@ -205,8 +211,10 @@ bool cSkinFiles::Read(const mkp::rRMToken*& cursor) {
       for (const mkp::rRMProperty* p = m->data.properties->FirstProperty(); p != nullptr; p = p->next) {
         if (p->name == nullptr) continue;
         const std::string k = key_form(*p->name);
-        if (k == "NAME") mkp::rnmk_property_text(p, e.name);
-        else if (k == "SRCF") mkp::rnmk_property_text(p, e.srcf);
+        if (k == "NAME")
+          mkp::rnmk_property_text(p, e.name);
+        else if (k == "SRCF")
+          mkp::rnmk_property_text(p, e.srcf);
       }
     }
     entries.push_back(std::move(e));
@@ -377,8 +385,9 @@ bool SaveAppCommons(const rAppCommons& commons, const rSettingsPlace& place) {
     const std::string document = document_text(commons);
     if (place.identity->registry_mode) {
       if (place.store == nullptr) return false;
-      const platform::status s = place.store->write(
-          place.identity->key_name, {{"Config", document}, {"ConfigSize", integer(int64_t(document.size()))}});
+      const platform::status s =
+          place.store->write(place.identity->key_name,
+                             {{"Config", document}, {"ConfigSize", integer(int64_t(document.size()))}});
       return s.ok();
     }
     return platform::replace_file(place.identity->PortableFile(), document).ok();

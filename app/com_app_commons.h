@@ -26,6 +26,7 @@ namespace app {
 // written yes/no; Int decimal; Text quoted with inner quotes doubled; Time "hh:mm:ss"; Date
 // "dd.mm.yyyy"; Colour "[r,g,b,a]" or none; ClockPos and NowPlus a bare word. The record's fields are
 // made from the same list, so a key cannot be read without being written or the other way round.
+// clang-format off
 #define APP_COMMONS_KEYS_HEAD(X)                                                                         \
   X(clockpos, ClockPos, 1) X(dont_asq, Bool, 0) X(clk_thru, Bool, 0) X(isin_win, Bool, 0)              \
   X(isinflip, Bool, 0) X(isontask, Bool, 0) X(usectran, Bool, 0) X(hid_onmo, Bool, 0)                  \
@@ -52,6 +53,7 @@ namespace app {
   X(help_tab, Int, -1) X(app_skin, Text, "Office 2007 Blue") X(sshow_hc, Bool, 0) X(donts_dw, Bool, 0) \
   X(help_lid, Int, 0)
 #define APP_COMMONS_KEYS(X) APP_COMMONS_KEYS_HEAD(X) APP_COMMONS_KEYS_TAIL(X) APP_COMMONS_KEYS_LAST(X)
+// clang-format on
 
 using tAppBool = uint8_t;
 using tAppInt = int32_t;
@@ -126,13 +128,13 @@ class rAppCommons {
 
 // The identity of the running program, fixed once at start-up from its own path (a framework path).
 struct rAppIdentity {
-  std::string app_folder;          // with the trailing "\"
-  std::string base_name;           // file name without extension
-  std::string last_folder;         // the last folder level without "\"
-  std::string last_folder_slash;   // the same with "\"
-  bool registry_mode = true;       // no "<base>.portable" beside the program
-  bool autostart_marker = false;   // "<base>.autostart" beside the program
-  std::string key_name;            // "Dialora_" + base name: the settings key and the mutex name
+  std::string app_folder;         // with the trailing "\"
+  std::string base_name;          // file name without extension
+  std::string last_folder;        // the last folder level without "\"
+  std::string last_folder_slash;  // the same with "\"
+  bool registry_mode = true;      // no "<base>.portable" beside the program
+  bool autostart_marker = false;  // "<base>.autostart" beside the program
+  std::string key_name;           // "Dialora_" + base name: the settings key and the mutex name
   std::string mutex_name;
   std::string product_title = "Dialora";
   std::string product_caption;

@@ -18,13 +18,15 @@ std::string key_form(std::string_view text) {
 
 std::string AutostartName(const rAppIdentity& identity) { return identity.last_folder + identity.key_name; }
 
-bool AutostartIsSet(platform::autostart_service& service, const rAppIdentity& identity, std::string_view program_path) {
+bool AutostartIsSet(platform::autostart_service& service, const rAppIdentity& identity,
+                    std::string_view program_path) {
   const auto entry = service.read(AutostartName(identity));
   if (!entry.ok() || !entry.value.has_value()) return false;
   return key_form(*entry.value) == key_form(program_path);
 }
 
-bool AutostartSet(platform::autostart_service& service, const rAppIdentity& identity, std::string_view program_path) {
+bool AutostartSet(platform::autostart_service& service, const rAppIdentity& identity,
+                  std::string_view program_path) {
   return service.write(AutostartName(identity), identity.product_caption, program_path).ok();
 }
 
@@ -41,8 +43,10 @@ void ApplyAutostartMarker(rAppCommons& commons, const rAppIdentity& identity) {
 void SyncAutostart(rAppCommons& commons, platform::autostart_service& service, const rAppIdentity& identity,
                    std::string_view program_path) {
   const bool present = AutostartIsSet(service, identity, program_path);
-  if (commons.start_ww != 0 && !present) AutostartSet(service, identity, program_path);
-  else if (commons.start_ww == 0 && present) AutostartClear(service, identity);
+  if (commons.start_ww != 0 && !present)
+    AutostartSet(service, identity, program_path);
+  else if (commons.start_ww == 0 && present)
+    AutostartClear(service, identity);
   commons.start_ww = AutostartIsSet(service, identity, program_path) ? 1 : 0;
 }
 

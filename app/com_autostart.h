@@ -21,9 +21,11 @@ std::string AutostartName(const rAppIdentity& identity);
 
 // True only when the entry exists and holds the program path; both are compared with trailing blanks
 // off and letters upper-cased. False when the entry is absent or the folder cannot be read.
-bool AutostartIsSet(platform::autostart_service& service, const rAppIdentity& identity, std::string_view program_path);
+bool AutostartIsSet(platform::autostart_service& service, const rAppIdentity& identity,
+                    std::string_view program_path);
 // True when the entry was written.
-bool AutostartSet(platform::autostart_service& service, const rAppIdentity& identity, std::string_view program_path);
+bool AutostartSet(platform::autostart_service& service, const rAppIdentity& identity,
+                  std::string_view program_path);
 // True when the entry is gone (a missing one included).
 bool AutostartClear(platform::autostart_service& service, const rAppIdentity& identity);
 

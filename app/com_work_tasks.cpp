@@ -46,8 +46,10 @@ rWorkTask* cWorkTasks::FindFirstAt(double time) const {
       found = middle;
       break;
     }
-    if (d >= 0) low = middle + 1;
-    else high = middle - 1;
+    if (d >= 0)
+      low = middle + 1;
+    else
+      high = middle - 1;
   }
   if (found < 0) return nullptr;
   while (found > 0 && std::fabs(time - Task(uint32_t(found))->time) < cnTaskTimeTolerance) --found;

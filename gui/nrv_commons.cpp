@@ -30,7 +30,8 @@ void rFormConfig::Init() {
 
 void rFormConfig::Write(pmk::cWriteFlow& flow, std::string_view indent, std::string_view label) const {
   const std::string in(indent);
-  flow.WriteLine(in + (label.empty() ? std::string("~[FormConfig]") : "~[FormConfig@" + std::string(label) + "]"));
+  flow.WriteLine(in +
+                 (label.empty() ? std::string("~[FormConfig]") : "~[FormConfig@" + std::string(label) + "]"));
   flow.WriteLine(in + "  ~<max=" + (maximized != 0 ? "yes" : "no") + ">");
   flow.WriteLine(in + "  ~<x  =" + integer(x) + ">");
   flow.WriteLine(in + "  ~<y  =" + integer(y) + ">");
@@ -56,13 +57,20 @@ bool rFormConfig::Read(const mkp::rRMToken*& cursor, std::string_view label) {
     for (const mkp::rRMProperty* p = t->payload.properties->FirstProperty(); p != nullptr; p = p->next) {
       if (p->name == nullptr) continue;
       const std::string k = key_of(*p->name);
-      if (k == "MAX") mkp::rnmk_property_bool(p, maximized);
-      else if (k == "X") mkp::rnmk_property_int(p, x);
-      else if (k == "Y") mkp::rnmk_property_int(p, y);
-      else if (k == "W") mkp::rnmk_property_int(p, w);
-      else if (k == "H") mkp::rnmk_property_int(p, h);
-      else if (k == "CW") mkp::rnmk_property_int(p, cw);
-      else if (k == "CH") mkp::rnmk_property_int(p, ch);
+      if (k == "MAX")
+        mkp::rnmk_property_bool(p, maximized);
+      else if (k == "X")
+        mkp::rnmk_property_int(p, x);
+      else if (k == "Y")
+        mkp::rnmk_property_int(p, y);
+      else if (k == "W")
+        mkp::rnmk_property_int(p, w);
+      else if (k == "H")
+        mkp::rnmk_property_int(p, h);
+      else if (k == "CW")
+        mkp::rnmk_property_int(p, cw);
+      else if (k == "CH")
+        mkp::rnmk_property_int(p, ch);
     }
   }
   return true;

@@ -53,12 +53,18 @@ std::string desktop_exec_line(std::string_view program_path) {
   quoted += '"';
   std::string out;
   for (char c : quoted) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '%') out += "%%";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '%')
+      out += "%%";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   return out;
 }
@@ -85,7 +91,8 @@ std::optional<std::string> desktop_exec_program(std::string_view exec_value) {
   return out;
 }
 
-xdg_autostart::xdg_autostart(std::string folder) : folder_(folder.empty() ? default_folder() : std::move(folder)) {}
+xdg_autostart::xdg_autostart(std::string folder)
+    : folder_(folder.empty() ? default_folder() : std::move(folder)) {}
 
 result<std::optional<std::string>> xdg_autostart::read(std::string_view name) {
   using R = result<std::optional<std::string>>;
@@ -181,6 +188,8 @@ autostart_service& current_autostart() {
   return s != nullptr ? *s : production;
 }
 
-autostart_service* install_autostart(autostart_service* s) { return installed_autostart.exchange(s, std::memory_order_acq_rel); }
+autostart_service* install_autostart(autostart_service* s) {
+  return installed_autostart.exchange(s, std::memory_order_acq_rel);
+}
 
 }  // namespace platform

@@ -50,11 +50,12 @@ class memory_autostart final : public autostart_service {
   status write(std::string_view name, std::string_view title, std::string_view program_path) override;
   status erase(std::string_view name) override;
 
-  bool unavailable = false;  // the folder "cannot be opened": every call fails
+  bool unavailable = false;                                 // the folder "cannot be opened": every call fails
   std::map<std::string, std::string, std::less<>> entries;  // name -> program path
 };
 
-// The autostart service every part of the program asks: the XDG autostart folder unless a test installed another.
+// The autostart service every part of the program asks: the XDG autostart folder unless a test installed
+// another.
 autostart_service& current_autostart();
 // Installs s (nullptr: the production one again) and returns the one it replaces (nullptr for the
 // production one). The caller keeps s alive while it is installed.

@@ -68,11 +68,13 @@ bool is_store_name(std::string_view name) {
   return true;
 }
 
-file_settings_store::file_settings_store(std::string root) : root_(root.empty() ? default_root() : std::move(root)) {}
+file_settings_store::file_settings_store(std::string root)
+    : root_(root.empty() ? default_root() : std::move(root)) {}
 
 result<std::string> file_settings_store::read(std::string_view key, std::string_view value) {
   using R = result<std::string>;
-  if (root_.empty() || !is_store_name(key) || !is_store_name(value)) return R::failure({fault::invalid_name, 0});
+  if (root_.empty() || !is_store_name(key) || !is_store_name(value))
+    return R::failure({fault::invalid_name, 0});
   const std::string path = root_ + "/" + std::string(key) + "/" + std::string(value);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return R::failure(status_from_system(errno));
@@ -207,6 +209,8 @@ settings_store& current_settings_store() {
   return s != nullptr ? *s : production;
 }
 
-settings_store* install_settings_store(settings_store* s) { return installed_settings_store.exchange(s, std::memory_order_acq_rel); }
+settings_store* install_settings_store(settings_store* s) {
+  return installed_settings_store.exchange(s, std::memory_order_acq_rel);
+}
 
 }  // namespace platform

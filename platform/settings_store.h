@@ -65,7 +65,8 @@ class memory_settings_store final : public settings_store {
   std::map<std::string, std::map<std::string, std::string>, std::less<>> keys_;
 };
 
-// The settings store every part of the program asks: the file store under $XDG_CONFIG_HOME/Norvane unless a test installed another.
+// The settings store every part of the program asks: the file store under $XDG_CONFIG_HOME/Norvane unless a
+// test installed another.
 settings_store& current_settings_store();
 // Installs s (nullptr: the production one again) and returns the one it replaces (nullptr for the
 // production one). The caller keeps s alive while it is installed.

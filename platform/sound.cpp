@@ -15,7 +15,8 @@ class scripted_player final : public sound_player {
 
   status open(std::string_view path) override {
     if (!step("open")) return {fault::io_error, 0};
-    while (service_.script().block_open && !interrupted_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (service_.script().block_open && !interrupted_)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (interrupted_) return {fault::wrong_state, 0};
     open_ = true;
     return {};
@@ -89,7 +90,9 @@ class scripted_player final : public sound_player {
 
 }  // namespace
 
-std::unique_ptr<sound_player> scripted_sound_service::make_player() { return std::make_unique<scripted_player>(*this); }
+std::unique_ptr<sound_player> scripted_sound_service::make_player() {
+  return std::make_unique<scripted_player>(*this);
+}
 
 std::vector<std::string> scripted_sound_service::calls() const {
   std::lock_guard lock(mutex_);

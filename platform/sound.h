@@ -81,7 +81,8 @@ class scripted_sound_service final : public sound_service {
   std::vector<std::string> calls_;
 };
 
-// The sound service every part of the program asks: GStreamer playing to the speakers unless a test installed another.
+// The sound service every part of the program asks: GStreamer playing to the speakers unless a test installed
+// another.
 sound_service& current_sound_service();
 // Installs s (nullptr: the production one again) and returns the one it replaces (nullptr for the
 // production one). The caller keeps s alive while it is installed.

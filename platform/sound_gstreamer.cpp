@@ -81,7 +81,8 @@ class gst_player final : public sound_player {
   status play() override {
     if (pipeline_ == nullptr) return {fault::wrong_state, 0};
     ended_ = false;
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return {fault::io_error, 0};
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+      return {fault::io_error, 0};
     return {};
   }
 
@@ -97,7 +98,8 @@ class gst_player final : public sound_player {
     if (ended_) return R{length_ >= 0 ? length_ : last_position_, {}};
     gint64 p = 0;
     // During a state change the query may find no answer; the last one stands in until it does.
-    if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &p) && p >= 0) last_position_ = std::int64_t(p / GST_MSECOND);
+    if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &p) && p >= 0)
+      last_position_ = std::int64_t(p / GST_MSECOND);
     return R{last_position_, {}};
   }
 
@@ -107,7 +109,8 @@ class gst_player final : public sound_player {
 
   status rewind() override {
     if (pipeline_ == nullptr) return {fault::wrong_state, 0};
-    if (!gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), 0))
+    if (!gst_element_seek_simple(pipeline_, GST_FORMAT_TIME,
+                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), 0))
       return {fault::io_error, 0};
     // The flushing seek prerolls again; until it has, the position would still read the old end and
     // the caller would take the sound for finished at once.
@@ -209,7 +212,8 @@ status gstreamer_encode_mp3(std::string_view wav_path, std::string_view mp3_path
   status s{fault::io_error, 0};
   if (gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
     GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* m = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage* m =
+        gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     if (m != nullptr) {
       if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS) s = {};
       gst_message_unref(m);
@@ -232,6 +236,8 @@ sound_service& current_sound_service() {
   return s != nullptr ? *s : production;
 }
 
-sound_service* install_sound_service(sound_service* s) { return installed_sound_service.exchange(s, std::memory_order_acq_rel); }
+sound_service* install_sound_service(sound_service* s) {
+  return installed_sound_service.exchange(s, std::memory_order_acq_rel);
+}
 
 }  // namespace platform

@@ -33,7 +33,8 @@ std::string make_wav(int milliseconds) {
   auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
   auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
   std::string wav = "RIFF" + le32(36 + uint32_t(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) +
-                    le32(8000) + le32(16000) + le16(2) + le16(16) + "data" + le32(uint32_t(data.size())) + data;
+                    le32(8000) + le32(16000) + le16(2) + le16(16) + "data" + le32(uint32_t(data.size())) +
+                    data;
   std::ofstream(posix(path), std::ios::binary) << wav;
   return path;
 }
@@ -85,8 +86,10 @@ TEST_F(SoundActions, FailuresEndInStateFourWithTheirTexts) {
     const char* step;
     const char* text;
   } rows[] = {
-      {"open", "Can't open multimedia device."},  {"length", "Can't retrieve media length."},
-      {"play", "Can't start playing."},           {"position", "Can't read now playing position."},
+      {"open", "Can't open multimedia device."},
+      {"length", "Can't retrieve media length."},
+      {"play", "Can't start playing."},
+      {"position", "Can't read now playing position."},
       {"close", "Can't close multimedia device."},
   };
   for (const Row& r : rows) {
@@ -181,7 +184,9 @@ TEST_F(SoundActions, DestroyingAHangingActionEndsItAndErasesItsFile) {
 
 class GStreamerSounds : public SoundActions {
  protected:
-  void SetUp() override { service_ = platform::make_gstreamer_sound_service(platform::sound_output::discard); }
+  void SetUp() override {
+    service_ = platform::make_gstreamer_sound_service(platform::sound_output::discard);
+  }
   std::unique_ptr<platform::sound_service> service_;
 };
 

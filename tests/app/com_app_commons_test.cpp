@@ -62,7 +62,9 @@ TEST_F(AppCommons, KeyLinesAsWritten) {
   EXPECT_NE(text.find("\r\n  ~<clockpos = NORMAL >\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\n  ~<alarm_tm = \"00:00:00\" >\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\n  ~<color_tx = none >\r\n"), std::string::npos);
-  EXPECT_EQ(text.rfind("~}\r\n~{#Runemark = 1.00 }\r\n~{#Content  = \"Dialora application settings\" }\r\n", 0), 0u);
+  EXPECT_EQ(
+      text.rfind("~}\r\n~{#Runemark = 1.00 }\r\n~{#Content  = \"Dialora application settings\" }\r\n", 0),
+      0u);
   EXPECT_NE(text.find("\r\n\r\n~\\config@app_commons\\\r\n\r\n  ~<clockpos"), std::string::npos);
   EXPECT_NE(text.find("  ~[FormConfig@form_help]\r\n"), std::string::npos);
   EXPECT_LT(text.find("form_help"), text.find("form_evli"));
@@ -78,7 +80,8 @@ TEST_F(AppCommons, ReadingValuesTable) {
     std::function<bool(const rAppCommons&)> holds;
     const char* why;
   } rows[] = {
-      {"~<clockpos = pindesk >", [](auto& c) { return c.clockpos == app::cpNormal; }, "names are case-sensitive"},
+      {"~<clockpos = pindesk >", [](auto& c) { return c.clockpos == app::cpNormal; },
+       "names are case-sensitive"},
       {"~<clockpos = PINDESK >", [](auto& c) { return c.clockpos == app::cpPinDesk; }, "exact name"},
       {"~<clockpos = 3 >", [](auto& c) { return c.clockpos == app::cpNormal; }, "a number names nothing"},
       {"~<alarm_mn = sec >", [](auto& c) { return c.alarm_mn == app::npSeconds; }, "any unknown unit is SEC"},
@@ -87,21 +90,25 @@ TEST_F(AppCommons, ReadingValuesTable) {
       {"~<trnclock = 300 >", [](auto& c) { return c.trnclock == 300; }, "not range-checked"},
       {"~<tz_index = -7 >", [](auto& c) { return c.tz_index == -7; }, "negative int"},
       {"~<alarm_tx = 42 >", [](auto& c) { return c.alarm_tx.empty(); }, "a number empties a text"},
-      {"~<alarm_tx = \"say \"\"hi\"\" >\" >", [](auto& c) { return c.alarm_tx == "say \"hi\" >"; }, "doubled quotes"},
+      {"~<alarm_tx = \"say \"\"hi\"\" >\" >", [](auto& c) { return c.alarm_tx == "say \"hi\" >"; },
+       "doubled quotes"},
       {"~<sh_date = OFF >", [](auto& c) { return c.sh_date == 0; }, "OFF"},
       {"~<sh_date = 1 >", [](auto& c) { return c.sh_date == 1; }, "a number leaves a switch"},
       {"~<sh_d1324 = ON >", [](auto& c) { return c.sh_d1324 == 1; }, "ON in upper case"},
       {"~<sh_d1324 = maybe >", [](auto& c) { return c.sh_d1324 == 0; }, "other words are false"},
       {"~<alarm_tm = \"07:30:15\" >",
-       [](auto& c) { return c.alarm_tm.hour == 7 && c.alarm_tm.minute == 30 && c.alarm_tm.second == 15; }, "time"},
+       [](auto& c) { return c.alarm_tm.hour == 7 && c.alarm_tm.minute == 30 && c.alarm_tm.second == 15; },
+       "time"},
       {"~<cdown_dt = \"31.12.2026\" >",
-       [](auto& c) { return c.cdown_dt.day == 31 && c.cdown_dt.month == 12 && c.cdown_dt.year == 2026; }, "date"},
+       [](auto& c) { return c.cdown_dt.day == 31 && c.cdown_dt.month == 12 && c.cdown_dt.year == 2026; },
+       "date"},
       {"~<cdown_dt = \"31.12\" >", [](auto& c) { return c.cdown_dt.day == 0 && c.cdown_dt.year == 0; },
        "a partial date is all zeros"},
       {"~<color_tx = [255,0,0,128] >", [](auto& c) { return c.color_tx == 0x80FF0000u; }, "colour list"},
       {"~<ALARM_TX = \"upper\" >", [](auto& c) { return c.alarm_tx == "upper"; }, "keys ignore case"},
       {"~<alarm_cd = 1 > ~<alarm_cd = 2 >", [](auto& c) { return c.alarm_cd == 2; }, "the last of two wins"},
-      {"~[other] ~<trnclock = 7 > ~]", [](auto& c) { return c.trnclock == 125; }, "unknown blocks skipped whole"},
+      {"~[other] ~<trnclock = 7 > ~]", [](auto& c) { return c.trnclock == 125; },
+       "unknown blocks skipped whole"},
   };
   for (const Row& r : rows) {
     rAppCommons c;
@@ -255,7 +262,11 @@ TEST_F(AppCommons, NameTables) {
     int value;
     const char* pos;
     const char* unit;
-  } rows[] = {{0, "PINDESK", "HRS"}, {1, "NORMAL", "MIN"}, {2, "KEEPTOP", "SEC"}, {3, "FFRONT", "SEC"}, {9, "NORMAL", "SEC"}};
+  } rows[] = {{0, "PINDESK", "HRS"},
+              {1, "NORMAL", "MIN"},
+              {2, "KEEPTOP", "SEC"},
+              {3, "FFRONT", "SEC"},
+              {9, "NORMAL", "SEC"}};
   for (const Row& r : rows) {
     EXPECT_STREQ(app::ClockPosName(r.value), r.pos);
     EXPECT_STREQ(app::NowPlusUnitName(r.value), r.unit);
@@ -275,10 +286,8 @@ TEST_F(AppCommons, FormatClockTimeTable) {
     const char* text;
   } rows[] = {
       {false, 0, 5, 0, false, "00:05 AM"},  // 0 stays 0 on the 12-hour clock
-      {false, 13, 5, 9, true, "01:05:09"},
-      {false, 12, 0, 0, false, "12:00 PM"},
-      {false, 23, 59, 1, false, "11:59:01 PM"},
-      {true, 13, 5, 0, false, "13:05"},
+      {false, 13, 5, 9, true, "01:05:09"},      {false, 12, 0, 0, false, "12:00 PM"},
+      {false, 23, 59, 1, false, "11:59:01 PM"}, {true, 13, 5, 0, false, "13:05"},
   };
   for (const Row& r : rows) {
     c.sh_24hrs = r.h24 ? 1 : 0;

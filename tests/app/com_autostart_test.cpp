@@ -30,10 +30,9 @@ TEST_F(Autostart, PresenceTable) {
     const char* held;
     bool present;
   } rows[] = {
-      {"/opt/clocks/tower", true},
-      {"/OPT/Clocks/TOWER", true},   // letter case does not count
-      {"/opt/clocks/tower  ", true}, // nor trailing blanks
-      {"/opt/old/tower", false},     // the program was moved
+      {"/opt/clocks/tower", true},    {"/OPT/Clocks/TOWER", true},  // letter case does not count
+      {"/opt/clocks/tower  ", true},                                // nor trailing blanks
+      {"/opt/old/tower", false},                                    // the program was moved
       {"  /opt/clocks/tower", false},
   };
   for (const Row& r : rows) {

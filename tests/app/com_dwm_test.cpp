@@ -47,8 +47,8 @@ TEST_F(Compositor, Flip3DPolicyTable) {
     uint8_t clockpos;
     int32_t value;
   } rows[] = {
-      {true, app::cpKeepTop, 2},     {true, app::cpForceFront, 2}, {true, app::cpPinDesk, 1},
-      {true, app::cpNormal, 1},      {false, app::cpKeepTop, 0},   {false, app::cpPinDesk, 0},
+      {true, app::cpKeepTop, 2}, {true, app::cpForceFront, 2}, {true, app::cpPinDesk, 1},
+      {true, app::cpNormal, 1},  {false, app::cpKeepTop, 0},   {false, app::cpPinDesk, 0},
   };
   for (const Row& r : rows)
     EXPECT_EQ(app::dwm_flip3d_value(app::dwm_flip3d_mode(r.in_flip, r.clockpos)), r.value)

@@ -49,7 +49,8 @@ TEST_F(WorkTasks, SameSecondGivesFirstInListOrderAndChainVisitsAll) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first, tasks_.Task(3)) << "the earliest position holding that second";
   int fired = 0;
-  for (const app::rWorkTask* t = first; t != nullptr && std::abs(t->time - at(8, 0, 0)) < 1e-14; t = t->next) ++fired;
+  for (const app::rWorkTask* t = first; t != nullptr && std::abs(t->time - at(8, 0, 0)) < 1e-14; t = t->next)
+    ++fired;
   EXPECT_EQ(fired, 3);
   EXPECT_EQ(tasks_.Task(tasks_.Count())->next, nullptr);
 }

@@ -49,9 +49,10 @@ TEST_F(FormConfig, InitialValueIsUnknownEverywhere) {
 
 TEST_F(FormConfig, WrittenBlockLineByLine) {
   const gui::rFormConfig c{1, 10, -20, 300, 400, 290, 380};
-  EXPECT_EQ(write(c, "form_cals"),
-            "  ~[FormConfig@form_cals]\r\n    ~<max=yes>\r\n    ~<x  =10>\r\n    ~<y  =-20>\r\n    ~<w  =300>\r\n"
-            "    ~<h  =400>\r\n    ~<cw =290>\r\n    ~<ch =380>\r\n  ~]\r\n");
+  EXPECT_EQ(
+      write(c, "form_cals"),
+      "  ~[FormConfig@form_cals]\r\n    ~<max=yes>\r\n    ~<x  =10>\r\n    ~<y  =-20>\r\n    ~<w  =300>\r\n"
+      "    ~<h  =400>\r\n    ~<cw =290>\r\n    ~<ch =380>\r\n  ~]\r\n");
   EXPECT_EQ(write(c, "").substr(0, 17), "  ~[FormConfig]\r\n");
 }
 

@@ -36,8 +36,9 @@ TEST(XdgAutostart, WriteReadErase) {
   EXPECT_FALSE(service.read("clocksDialora_t").value.has_value()) << "no folder yet: no entry";
   ASSERT_TRUE(service.write("clocksDialora_t", "Dialora", "/opt/my clock/t").ok());
   const std::string text = folder.read("autostart/clocksDialora_t.desktop");
-  EXPECT_EQ(text, "[Desktop Entry]\nType=Application\nName=Dialora\nExec=\"/opt/my clock/t\"\n"
-                  "X-GNOME-Autostart-enabled=true\n");
+  EXPECT_EQ(text,
+            "[Desktop Entry]\nType=Application\nName=Dialora\nExec=\"/opt/my clock/t\"\n"
+            "X-GNOME-Autostart-enabled=true\n");
   EXPECT_EQ(service.read("clocksDialora_t").value.value_or("?"), "/opt/my clock/t");
   ASSERT_TRUE(service.erase("clocksDialora_t").ok());
   EXPECT_FALSE(service.read("clocksDialora_t").value.has_value());

@@ -230,6 +230,10 @@ TEST_F(AppCommons, PortableModeUsesTheFileBesideTheProgram) {
   EXPECT_FALSE(id.registry_mode);
   EXPECT_TRUE(id.autostart_marker);
   EXPECT_EQ(id.base_name, "tower");
+  const std::string last = folder.path().substr(folder.path().rfind('/') + 1);
+  EXPECT_EQ(id.last_folder, last);
+  EXPECT_EQ(id.last_folder_slash, last + "\\");
+  EXPECT_EQ(id.app_folder, platform::to_framework_path(folder.path() + "/").value);
   EXPECT_EQ(id.key_name, "Dialora_tower");
   EXPECT_EQ(id.product_title_version, "Dialora 2.20");
   const app::rSettingsPlace place{&id, &store_};

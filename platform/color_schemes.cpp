@@ -195,6 +195,9 @@ std::string color_scheme_css(const color_scheme& scheme) {
   if (scheme.button_1 != unset_colour || scheme.button_2 != unset_colour) {
     out += "window.dialora-form button { background-image: linear-gradient(" + css(scheme.button_1) + ", " +
            css(scheme.button_2) + "); color: " + text + "; }\n";
+    // A button held down (a speed button, a toggled check) shows the gradient the other way round.
+    out += "window.dialora-form button:checked, window.dialora-form button:active { background-image: "
+           "linear-gradient(" + css(scheme.button_2) + ", " + css(scheme.button_1) + "); }\n";
   }
   if (scheme.menubar_1 != unset_colour) {
     out += "menu.dialora-menu, .dialora-menu menuitem { background-color: " + css(scheme.menubar_1) +

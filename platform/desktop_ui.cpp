@@ -99,7 +99,7 @@ bool scripted_desktop_ui::tray_add(const std::vector<std::uint8_t>& icon, int si
   if (size <= 0 || icon.size() < static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4) return false;
   tray_shown = true;
   tray_icon_size = size;
-  tray_tip = cut_tray_tip(tip);
+  tray_tip_text = cut_tray_tip(tip);
   tray_handler_ = std::move(handler);
   log.push_back("tray add");
   return true;
@@ -121,8 +121,13 @@ bool scripted_desktop_ui::tray_set_icon(const std::vector<std::uint8_t>& icon, i
 
 bool scripted_desktop_ui::tray_set_tip(std::string_view tip) {
   if (!tray_shown) return false;
-  tray_tip = cut_tray_tip(tip);
+  tray_tip_text = cut_tray_tip(tip);
   return true;
+}
+
+std::optional<rect> scripted_desktop_ui::tray_icon_area() const {
+  if (!tray_shown) return std::nullopt;
+  return tray_area;
 }
 
 void scripted_desktop_ui::tray_user(tray_event e, point screen) {

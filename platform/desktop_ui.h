@@ -87,6 +87,9 @@ class desktop_ui {
   virtual bool tray_set_icon(const std::vector<std::uint8_t>& icon, int size) = 0;
   virtual bool tray_set_tip(std::string_view tip) = 0;
   virtual bool tray_present() const = 0;
+  // The tip as the tray shows it (cut), and where the icon lies on the screen (empty when not shown).
+  virtual std::string tray_tip() const = 0;
+  virtual std::optional<rect> tray_icon_area() const = 0;
 };
 
 desktop_ui& current_desktop_ui();
@@ -110,8 +113,9 @@ class scripted_desktop_ui final : public desktop_ui {
 
   // The tray as it stands.
   bool tray_shown = false;
-  std::string tray_tip;
+  std::string tray_tip_text;
   int tray_icon_size = 0;
+  rect tray_area{1000, 0, 1016, 16};
   // The user acts on the tray icon.
   void tray_user(tray_event e, point screen);
 
@@ -125,6 +129,8 @@ class scripted_desktop_ui final : public desktop_ui {
   bool tray_set_icon(const std::vector<std::uint8_t>& icon, int size) override;
   bool tray_set_tip(std::string_view tip) override;
   bool tray_present() const override { return tray_shown; }
+  std::string tray_tip() const override { return tray_shown ? tray_tip_text : std::string(); }
+  std::optional<rect> tray_icon_area() const override;
 
  private:
   tray_handler tray_handler_;

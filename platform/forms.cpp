@@ -271,7 +271,7 @@ bool control::user_paste(std::string text) {
 
 bool control::user_cut() {
   if (kind_ != control_kind::edit || !enabled_ || !visible_) return false;
-  if (cut_hook_ && !cut_hook_()) return false;
+  if (!cut_allowed()) return false;
   if (text_.empty()) return true;
   text_.clear();
   owner_.mirror(*this);

@@ -138,6 +138,11 @@ class control {
   void set_key_filter(key_filter f) { key_filter_ = std::move(f); }
   void set_paste_hook(paste_hook h) { paste_hook_ = std::move(h); }
   void set_cut_hook(cut_hook h) { cut_hook_ = std::move(h); }
+  // Whether the cut hook lets a cut happen (a view whose own widget cuts the selection asks first).
+  bool cut_allowed() const { return !cut_hook_ || cut_hook_(); }
+  // A drawable control: its window's events (paint, mouse, keys) go here.
+  void set_drawable_handler(window_handler h) { drawable_handler_ = std::move(h); }
+  const window_handler& drawable_handler() const { return drawable_handler_; }
 
   // --- What the user did (the view calls these; tests script them). Each fires its event once when
   // the state changed; a disabled or hidden control takes nothing. Answers whether it was taken.
@@ -177,6 +182,7 @@ class control {
   key_filter key_filter_;
   paste_hook paste_hook_;
   cut_hook cut_hook_;
+  window_handler drawable_handler_;
 };
 
 enum class form_style : std::uint8_t {

@@ -63,7 +63,8 @@ TEST(DesktopUi, ScriptedTrayKeepsItsStateAndDeliversClicks) {
   ASSERT_TRUE(ui.tray_add(icon, 16, std::string(100, 't'), [&](tray_event e, point p) {
     seen.push_back(std::to_string(static_cast<int>(e)) + "@" + std::to_string(p.x) + "," + std::to_string(p.y));
   }));
-  EXPECT_EQ(ui.tray_tip.size(), 63u);
+  EXPECT_EQ(ui.tray_tip().size(), 63u);
+  EXPECT_EQ(ui.tray_tip(), std::string(63, 't'));
   ui.tray_user(tray_event::left_click, {5, 6});
   ui.tray_user(tray_event::right_click, {7, 8});
   ui.tray_user(tray_event::mouse_move, {9, 10});

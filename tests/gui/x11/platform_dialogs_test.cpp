@@ -268,6 +268,9 @@ TEST(GtkDialogs, MenuWithImagesAnswersTheItemChosenWithXdotool) {
   // End goes to the last item.
   g_ws->call_once(600, [] { x11_test::run("xdotool key End Return"); });
   EXPECT_EQ(g_ui->popup_menu(items, {300, 300}, platform::menu_align::left), 14);
+  // A mouse click on Quit, whose row the first shot shows 55 to 80 pixels below the menu's top.
+  g_ws->call_once(600, [] { x11_test::run("xdotool mousemove 340 367 sleep 0.2 click 1"); });
+  EXPECT_EQ(g_ui->popup_menu(items, {300, 300}, platform::menu_align::left), 14);
 }
 
 TEST(GtkTray, IconInTrayerWithClicksAndACutTip) {

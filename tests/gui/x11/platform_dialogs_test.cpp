@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +89,56 @@ std::vector<std::uint8_t> shoot(const char* name, int x, int y, int w, int h) {
     EXPECT_TRUE(gui_test::write_picture_png(test_support::test_output_dir() / name, w, h, shot.data(), w * 4));
   }
   return shot;
+}
+
+// Our top level with this title (its X window id in decimal); empty when there is none.
+std::string shown_window(const std::string& title) {
+  std::string id = x11_test::run("xdotool search --name '^" + title + "$' 2>/dev/null | head -1");
+  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+  return id;
+}
+
+// There is no window manager on the test screen: the dialog gets the X focus from outside, then the
+// keys (xdotool words), then `then` runs. Tried every 100 ms from the loop (the dialog must be mapped
+// to take the focus, and the loop must run for GTK to map it), for 5 s at most.
+void keys_to(const std::string& title, const std::string& keys, std::function<void()> then = nullptr) {
+  auto tries = std::make_shared<int>(0);
+  auto timer = std::make_shared<platform::timer_id>(0);
+  *timer = g_ws->start_timer(100, [=] {
+    const std::string id = shown_window(title);
+    bool ok = false;
+    if (!id.empty()) x11_test::run("xdotool windowfocus --sync " + id + " 2>/dev/null", &ok);
+    if (!ok && ++*tries < 50) return;
+    g_ws->stop_timer(*timer);
+    if (!ok) {
+      ADD_FAILURE() << "window " << title << " never took the focus";
+      return;
+    }
+    x11_test::run("xdotool " + keys);
+    if (then) then();
+  });
+}
+
+// Where a shown window lies on the screen, for its screenshot.
+platform::rect window_area(const std::string& title) {
+  const std::string geo = x11_test::run("xdotool getwindowgeometry --shell " + shown_window(title));
+  int v[4] = {0, 0, 0, 0};
+  const char* keys[4] = {"X=", "Y=", "WIDTH=", "HEIGHT="};
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t p = geo.find(std::string("\n") + keys[i]);
+    const std::size_t q = geo.rfind(keys[i], 0) == 0 ? 0 : (p == std::string::npos ? p : p + 1);
+    if (q != std::string::npos) v[i] = std::atoi(geo.c_str() + q + std::strlen(keys[i]));
+  }
+  return {v[0], v[1], v[0] + v[2], v[1] + v[3]};
+}
+
+// A dialog that the scripted keys failed to end is closed as a window manager would, so that a
+// failing test ends instead of waiting for ever.
+void close_later(const std::string& title, std::uint32_t ms) {
+  g_ws->call_once(ms, [title] {
+    const std::string id = shown_window(title);
+    if (!id.empty()) x11_test::send_close_request(std::stoul(id));
+  });
 }
 
 control_options at(std::string caption, platform::rect bounds, std::vector<std::string> items = {}) {
@@ -216,25 +271,15 @@ TEST(GtkDialogs, MessageBoxWithItsDontAskBox) {
   r.kind = platform::message_kind::question;
   r.buttons = platform::message_buttons::yes_no;
   r.dont_ask_box = true;
-  // The box has the focus first: space checks it; the shot shows it checked; Esc answers no. There is
-  // no window manager on the test screen, so the dialog is given the focus from outside.
-  g_ws->call_once(700, [] {
-    std::string id = x11_test::run("xdotool search --name '^Question$' | head -1");
-    while (!id.empty() && id.back() == '\n') id.pop_back();
-    x11_test::run("xdotool windowfocus --sync " + id + " key space");
+  // The box has the focus first: space checks it; the shot shows it checked; Esc answers no.
+  keys_to("Question", "key space", [] {
+    g_ws->call_once(300, [] {
+      const platform::rect a = window_area("Question");
+      if (a.width() > 0 && a.height() > 0) shoot("gtk_message_box.png", a.left, a.top, a.width(), a.height());
+      keys_to("Question", "key Escape");
+    });
   });
-  g_ws->call_once(1100, [] {
-    const std::string id = x11_test::run("xdotool search --name '^Question$' | head -1");
-    const std::string geo = x11_test::run("xdotool getwindowgeometry --shell " + id);
-    int x = 0, y = 0, w = 0, h = 0;
-    for (const char* key : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
-      const std::size_t p = geo.find(std::string("\n") + key);
-      const int v = p == std::string::npos ? 0 : std::atoi(geo.c_str() + p + 1 + std::string(key).size());
-      (key[0] == 'X' ? x : key[0] == 'Y' ? y : key[0] == 'W' ? w : h) = v;
-    }
-    if (w > 0 && h > 0) shoot("gtk_message_box.png", x, y, w, h);
-    x11_test::run("xdotool key Escape");
-  });
+  close_later("Question", 10000);
   const platform::message_reply reply = g_ui->message_box(r);
   EXPECT_EQ(reply.answer, platform::message_answer::no);
   EXPECT_TRUE(reply.dont_ask);
@@ -271,6 +316,66 @@ TEST(GtkDialogs, MenuWithImagesAnswersTheItemChosenWithXdotool) {
   // A mouse click on Quit, whose row the first shot shows 55 to 80 pixels below the menu's top.
   g_ws->call_once(600, [] { x11_test::run("xdotool mousemove 340 367 sleep 0.2 click 1"); });
   EXPECT_EQ(g_ui->popup_menu(items, {300, 300}, platform::menu_align::left), 14);
+}
+
+TEST(GtkDialogs, OpenFileAnswersThePathTypedAndLeavesTheWorkingFolder) {
+  const std::filesystem::path folder = test_support::test_output_dir() / "open_file_dialog";
+  std::filesystem::create_directories(folder);
+  { std::ofstream(folder / "face.png") << "x"; }
+  const std::filesystem::path before = std::filesystem::current_path();
+  platform::open_file_request r;
+  r.title = "Open a picture";
+  r.initial_folder = folder.string();
+  r.filters = {{"Pictures", "*.png;*.jpg"}, {"All files", "*"}};
+  // Typing a name opens the chooser's location field with it; Enter takes it.
+  // Ctrl+L opens the chooser's location field; the name typed there is taken by Enter. Each step
+  // comes from the loop, so that GTK shows the field before the next one.
+  keys_to("Open a picture", "key ctrl+l", [] {
+    g_ws->call_once(400, [] { x11_test::run("xdotool type --delay 20 face.png"); });
+    g_ws->call_once(1000, [] { x11_test::run("xdotool key Return"); });
+  });
+  close_later("Open a picture", 10000);
+  const std::optional<std::string> chosen = g_ui->open_file(r);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(std::filesystem::path(*chosen), folder / "face.png");
+  EXPECT_EQ(std::filesystem::current_path(), before);
+}
+
+TEST(GtkDialogs, ColourChooserGivesBackTheColourItWasOpenedWith) {
+  keys_to("Colour", "key shift", [] {
+    g_ws->call_once(400, [] {
+      const platform::rect a = window_area("Colour");
+      if (a.width() > 0 && a.height() > 0) shoot("gtk_colour_chooser.png", a.left, a.top, a.width(), a.height());
+      // Enter in the editor's field only applies the text: the Select button at the bottom right
+      // (its centre 50 and 25 pixels in from that corner in the shot) ends the dialog.
+      x11_test::run("xdotool mousemove " + std::to_string(a.right - 50) + " " + std::to_string(a.bottom - 25) +
+                    " sleep 0.2 click 1");
+    });
+  });
+  close_later("Colour", 10000);
+  EXPECT_EQ(g_ui->choose_colour(0x3366CC, 0), std::optional<std::uint32_t>(0x3366CC));
+}
+
+TEST(GtkDialogs, InformationBoxAtAPoint) {
+  g_ui->info_box("Alarm at 7:00", {500, 400});
+  run_for(500);
+  const auto shot = shoot("gtk_info_box.png", 490, 390, 160, 60);
+  ASSERT_EQ(shot.size(), 160u * 60 * 4);
+  // The box's top-left corner is at the point: the pixel just inside differs from the one outside.
+  const std::uint8_t* outside = &shot[(5 * 160 + 5) * 4];
+  const std::uint8_t* inside = &shot[(20 * 160 + 20) * 4];
+  EXPECT_NE(std::vector<std::uint8_t>(outside, outside + 3), std::vector<std::uint8_t>(inside, inside + 3));
+  x11_test::run("xdotool mousemove 520 420 click 1");
+  run_for(300);
+}
+
+TEST(GtkTray, WithoutATrayTheIconStaysUnshownAndNothingFails) {
+  ASSERT_TRUE(g_ui->tray_add(disc(22, 0xD02020), 22, "no tray", [](platform::tray_event, platform::point) {}));
+  run_for(500);
+  EXPECT_FALSE(g_ui->tray_present());
+  EXPECT_FALSE(g_ui->tray_icon_area().has_value());
+  EXPECT_TRUE(g_ui->tray_set_tip("still no tray"));
+  g_ui->tray_remove();
 }
 
 TEST(GtkTray, IconInTrayerWithClicksAndACutTip) {

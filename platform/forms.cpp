@@ -13,20 +13,76 @@ caption_translator& translator_slot() {
   return slot;
 }
 
-// Without a GUI backend installed, forms keep their state and focus only.
+// Without a GUI backend installed, a form is a framed window of the current window system (none when
+// no window system is installed) with its drawable controls as the window system's controls; the
+// other controls live in the model only. The window's keys go through the form's key preview, so a
+// test injects keys as the desktop delivers them.
 class headless_form_view final : public form_view {
  public:
-  explicit headless_form_view(form& f) : form_(f) {}
-  void show(bool) override {}
-  void hide() override {}
-  void update(const control&) override {}
-  void update_caption() override {}
+  explicit headless_form_view(form& f) : form_(f) {
+    const form_options& o = f.options();
+    window_options wo;
+    wo.kind = window_kind::framed;
+    wo.caption = f.caption();
+    wo.accepts_focus = o.style != form_style::popup;
+    const point at = o.position.value_or(point{0, 0});
+    wo.bounds = {at.x, at.y, at.x + o.width, at.y + o.height};
+    window_ = current_window_system().create_window(wo, [this](const window_event& e) { on_event(e); });
+    if (window_ != 0 && o.style == form_style::popup) current_window_system().set_stacking(window_, stacking::keep_above);
+  }
+  ~headless_form_view() override {
+    if (window_ != 0) current_window_system().destroy_window(window_);
+  }
+  void show(bool activate) override {
+    if (window_ == 0) return;
+    window_system& ws = current_window_system();
+    if (form_.owner() != nullptr && form_.owner()->view() != nullptr) ws.set_owner(window_, form_.owner()->view()->window());
+    for (const auto& c : form_.controls())
+      if (c->drawable_window() != 0 && c->visible()) ws.show_window(c->drawable_window(), show_mode::no_activate);
+    ws.show_window(window_, activate ? show_mode::activate : show_mode::no_activate);
+  }
+  void hide() override {
+    if (window_ != 0) current_window_system().hide_window(window_);
+  }
+  void update(const control& c) override {
+    if (c.kind() != control_kind::drawable || window_ == 0 || c.drawable_window() != 0) return;
+    window_options o;
+    o.kind = window_kind::control;
+    o.parent = window_;
+    o.bounds = c.bounds();
+    form* owner = &form_;
+    const int id = c.id();
+    const window_id d = current_window_system().create_window(o, [owner, id](const window_event& e) {
+      control* ctl = owner->find(id);
+      if (ctl != nullptr && ctl->drawable_handler()) ctl->drawable_handler()(e);
+    });
+    form_.find(id)->set_drawable_window(d);
+  }
+  void update_caption() override {
+    if (window_ != 0) current_window_system().set_caption(window_, form_.caption());
+  }
   void focus(const control& c) override { focused_ = c.id(); }
   int focused() const override { return focused_; }
-  window_id window() const override { return 0; }
+  window_id window() const override { return window_; }
 
  private:
-  [[maybe_unused]] form& form_;
+  void on_event(const window_event& e) {
+    if (e.kind == event_kind::close_request) {
+      form_.close(modal_result::cancel);
+    } else if (e.kind == event_kind::key_down) {
+      // Enter and Esc are the form's, and a typed character goes to the focused edit through the model.
+      if (e.key == key_code::escape || e.key == key_code::enter) {
+        e.handled = true;
+        form_.user_key(e.key, e.character);
+      } else if (e.key == key_code::other && (e.modifiers & (mod_ctrl | mod_alt)) == 0 &&
+                 form_.user_key(e.key, e.character)) {
+        e.handled = true;
+      }
+    }
+  }
+
+  form& form_;
+  window_id window_ = 0;
   int focused_ = 0;
 };
 
@@ -407,7 +463,10 @@ bool form::user_key(key_code key, std::uint32_t character) {
 }
 
 void form::user_focus(int control_id) {
-  if (control* c = find(control_id); c && c->enabled() && c->visible()) focused_ = control_id;
+  control* c = find(control_id);
+  if (c == nullptr || !c->enabled() || !c->visible()) return;
+  focused_ = control_id;
+  if (view_ && view_->focused() != control_id) view_->focus(*c);
 }
 
 void form::focus(control& c) {

@@ -330,6 +330,50 @@ TEST(Forms, LongDatesOfKnownWeekdays) {
   for (const row& r : rows) EXPECT_EQ(platform::long_date_text(r.d), r.text) << r.d.year;
 }
 
+TEST(Forms, KeysTheDesktopDeliversGoThroughTheKeyPreview) {
+  platform::virtual_clock clock;
+  platform::headless_window_system ws(clock);
+  platform::scoped_window_system use(ws);
+  form f(fopt("Keys"));
+  control& edit = f.add(control_kind::edit, opt());
+  control& ok = f.add(control_kind::button, opt("OK"));
+  ok.set_default(true);
+  int ok_clicks = 0;
+  ok.on_click([&](control&) { ++ok_clicks; });
+  f.show();
+  ASSERT_NE(f.view()->window(), 0u);
+  ASSERT_EQ(ws.foreground_window(), f.view()->window());
+  ws.inject_key(platform::event_kind::key_down, key_code::other, 'q');
+  ws.inject_key(platform::event_kind::key_down, key_code::enter, '\r');
+  EXPECT_EQ(edit.text(), "q");
+  EXPECT_EQ(ok_clicks, 1);
+  ws.inject_key(platform::event_kind::key_down, key_code::escape, 0x1B);
+  EXPECT_FALSE(f.is_open());
+  EXPECT_FALSE(ws.is_visible(f.view()->window()));
+}
+
+TEST(Forms, ADrawableControlIsAWindowSystemControlInTheForm) {
+  platform::virtual_clock clock;
+  platform::headless_window_system ws(clock);
+  platform::scoped_window_system use(ws);
+  form_options o = fopt("Kit", 200, 100);
+  o.position = platform::point{100, 50};
+  form f(o);
+  control_options co = opt();
+  co.bounds = {10, 20, 60, 70};
+  control& d = f.add(control_kind::drawable, co);
+  std::vector<platform::point> downs;
+  d.set_drawable_handler([&](const platform::window_event& e) {
+    if (e.kind == platform::event_kind::mouse_down) downs.push_back({e.x, e.y});
+  });
+  f.show();
+  ASSERT_NE(d.drawable_window(), 0u);
+  EXPECT_EQ(ws.window(d.drawable_window())->parent, f.view()->window());
+  EXPECT_EQ(ws.inject_pointer(platform::event_kind::mouse_down, {100 + 15, 50 + 25}, platform::mouse_button::left),
+            d.drawable_window());
+  EXPECT_EQ(downs, (std::vector<platform::point>{{5, 5}}));
+}
+
 TEST(Forms, FocusGoesToTheFirstControlThatTakesIt) {
   form f(fopt());
   f.add(control_kind::label, opt());

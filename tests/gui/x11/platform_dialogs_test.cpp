@@ -248,6 +248,42 @@ TEST(GtkForms, GalleryOfEveryControlWithTypingAndEnter) {
   EXPECT_EQ(f.result(), platform::modal_result::ok);
 }
 
+TEST(GtkForms, PopupStaysAboveWithoutTheFocusAndAResizableFormKeepsItsMinimum) {
+  form_options main_o;
+  main_o.caption = "Main";
+  main_o.width = 300;
+  main_o.height = 200;
+  main_o.position = platform::point{100, 100};
+  form main_form(main_o);
+  main_o.caption = "Sizes";
+  main_o.style = platform::form_style::resizable;
+  main_o.min_width = 240;
+  main_o.min_height = 150;
+  form sizes(main_o);
+  sizes.show_modeless(&main_form, false);
+  ASSERT_TRUE(run_until([&] { return g_ws->foreground_window() == sizes.view()->window(); }));
+  form_options pop_o;
+  pop_o.caption = "Note";
+  pop_o.style = platform::form_style::popup;
+  pop_o.width = 160;
+  pop_o.height = 40;
+  pop_o.position = platform::point{600, 500};
+  form pop(pop_o);
+  pop.add(control_kind::label, at("A note", {8, 8, 150, 30}));
+  pop.show();
+  run_for(400);
+  EXPECT_EQ(g_ws->foreground_window(), sizes.view()->window());  // the pop-up took no focus
+  const std::string state =
+      x11_test::run("xprop -id " + std::to_string(platform::gtk_x11_window(*g_ws, pop.view()->window())) + " _NET_WM_STATE");
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+  const std::string hints =
+      x11_test::run("xprop -id " + std::to_string(platform::gtk_x11_window(*g_ws, sizes.view()->window())) + " WM_NORMAL_HINTS");
+  EXPECT_NE(hints.find("minimum size: 240 by 150"), std::string::npos) << hints;
+  shoot("gtk_popup_form.png", 600, 500, 160, 40);
+  pop.close(platform::modal_result::none);
+  sizes.close(platform::modal_result::none);
+}
+
 TEST(GtkForms, EscapeEndsAModalRunWhileA40MillisecondTimerKeepsFiring) {
   form_options fo;
   fo.caption = "Wait";

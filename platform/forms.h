@@ -6,9 +6,15 @@
 // Events fire once per change the user makes, never while the program fills the form: the program's
 // setters (set_text, set_value, ...) change the state silently.
 //
-//   platform::form f({.caption = "Options", .width = 300, .height = 200});
-//   auto& ok = f.add(platform::control_kind::button, {.caption = "OK", .bounds = {...}});
+//   platform::form_options o;
+//   o.caption = "Options";
+//   platform::form f(o);
+//   platform::control_options b;
+//   b.caption = "OK";
+//   b.bounds = {220, 160, 300, 190};
+//   platform::control& ok = f.add(platform::control_kind::button, b);
 //   ok.set_default(true);
+//   ok.on_click([&f](platform::control&) { f.close(platform::modal_result::ok); });
 //   f.run_modal();  // a nested loop of the current window system; timers keep running
 #pragma once
 

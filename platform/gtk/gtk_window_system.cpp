@@ -1,6 +1,7 @@
 // The GTK 3 / X11 window system. Thin: each operation is the GTK, GDK or Xlib call that does it; the
 // logic of the windows lives above, in classes that also run on the headless backend.
 #include "platform/gtk_window_system.h"
+#include "platform/gtk/gtk_internal.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -610,6 +611,16 @@ class gtk_window_system final : public window_system {
     return true;
   }
 
+  // The GtkFixed a top level's controls lie in, and the widget of a window or control.
+  GtkWidget* container(window_id id) const {
+    const entry* e = find(id);
+    return e != nullptr ? e->fixed : nullptr;
+  }
+  GtkWidget* widget(window_id id) const {
+    const entry* e = find(id);
+    return e != nullptr ? e->widget : nullptr;
+  }
+
   std::uint64_t x11_window(window_id id) const {
     const entry* e = find(id);
     if (e == nullptr) return 0;
@@ -1005,6 +1016,16 @@ std::unique_ptr<window_system> start_gtk_window_system(std::string& error) {
     return nullptr;
   }
   return std::make_unique<gtk_window_system>();
+}
+
+void* gtk_window_container(const window_system& ws, window_id window) {
+  const auto* gtk = dynamic_cast<const gtk_window_system*>(&ws);
+  return gtk != nullptr ? gtk->container(window) : nullptr;
+}
+
+void* gtk_window_widget(const window_system& ws, window_id window) {
+  const auto* gtk = dynamic_cast<const gtk_window_system*>(&ws);
+  return gtk != nullptr ? gtk->widget(window) : nullptr;
 }
 
 std::uint64_t gtk_x11_window(const window_system& ws, window_id window) {

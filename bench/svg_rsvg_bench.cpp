@@ -206,57 +206,65 @@ void BM_render(benchmark::State& state) {
   for (auto _ : state) side.Paint();
 }
 
-// Hostile input: 20 arcs of radius 1e15 (a few hundred bytes) whose curves cross a small target, and
-// one path of 8.9 MB in a single attribute. Both once read whole through expat, once painted.
-std::string huge_arcs() {
-  std::string d = "M1 1";
-  for (int i = 0; i < 20; ++i) d += " A1e15 1e15 0 1 1 " + std::to_string(2 + i) + " " + std::to_string(1 + i % 3);
-  return "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><path d='" + d +
-         "' fill='#345' stroke='#000' stroke-width='2'/></svg>";
+// Hostile input: 20 arcs of radius 1e15 (a few hundred bytes) whose curves cross a small target,
+// and one path of 8.9 MB in a single attribute. Both once read whole through expat, once painted.
+std::string huge_arcs()
+{
+    std::string d = "M1 1";
+    for (int i = 0; i < 20; ++i)
+        d += " A1e15 1e15 0 1 1 " + std::to_string(2 + i) + " " + std::to_string(1 + i % 3);
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><path d='" + d +
+        "' fill='#345' stroke='#000' stroke-width='2'/></svg>";
 }
 
-std::string long_path() {
-  std::string d = "M0 0L";
-  d.reserve(9u << 20);
-  for (unsigned i = 0; d.size() < 8900000; ++i) {
-    d += std::to_string(i % 511);
-    d += ' ';
-    d += std::to_string((i * 7) % 509);
-    d += ' ';
-  }
-  return "<svg xmlns='http://www.w3.org/2000/svg' width='512' height='512'><path d='" + d + "' fill='none' stroke='#000'/></svg>";
+std::string long_path()
+{
+    std::string d = "M0 0L";
+    d.reserve(9u << 20);
+    for (unsigned i = 0; d.size() < 8900000; ++i) {
+        d += std::to_string(i % 511);
+        d += ' ';
+        d += std::to_string((i * 7) % 509);
+        d += ' ';
+    }
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='512' height='512'><path d='" + d +
+        "' fill='none' stroke='#000'/></svg>";
 }
 
-void open_text(rnd::cImageSVG& svg, const std::string& text) {
-  pmk::cMemoryFlow flow = pmk::cMemoryFlow::CreateFrom(text.data(), int64_t(text.size()));
-  if (!flow.Open() || !svg.Open(&flow, nullptr)) std::printf("ours: a hostile picture did not load\n");
+void open_text(rnd::cImageSVG& svg, const std::string& text)
+{
+    pmk::cMemoryFlow flow = pmk::cMemoryFlow::CreateFrom(text.data(), int64_t(text.size()));
+    if (!flow.Open() || !svg.Open(&flow, nullptr))
+        std::printf("ours: a hostile picture did not load\n");
 }
 
-void BM_hostile_open(benchmark::State& state) {
-  const std::string text = state.range(0) == 0 ? huge_arcs() : long_path();
-  state.SetLabel(std::to_string(text.size()) + " bytes");
-  for (auto _ : state) {
+void BM_hostile_open(benchmark::State& state)
+{
+    const std::string text = state.range(0) == 0 ? huge_arcs() : long_path();
+    state.SetLabel(std::to_string(text.size()) + " bytes");
+    for (auto _ : state) {
+        rnd::cImageSVG svg;
+        open_text(svg, text);
+    }
+}
+
+void BM_hostile_paint(benchmark::State& state)
+{
+    const std::string text = state.range(0) == 0 ? huge_arcs() : long_path();
     rnd::cImageSVG svg;
     open_text(svg, text);
-  }
-}
-
-void BM_hostile_paint(benchmark::State& state) {
-  const std::string text = state.range(0) == 0 ? huge_arcs() : long_path();
-  rnd::cImageSVG svg;
-  open_text(svg, text);
-  const int size = state.range(0) == 0 ? 64 : 512;
-  img::cBitmap bitmap(size, size, img::kind32BGRA);
-  bitmap.Create(size, size);
-  rnd::cSurfaceBitmap target;
-  target.Attach(&bitmap);
-  rnd::cRendererSurface surface;
-  surface.Attach(&target);
-  for (auto _ : state) {
-    pmk::rRectD b;
-    svg.GetBounds(b);
-    surface.DrawSVG(&svg, nullptr, b.left, b.top, nullptr);
-  }
+    const int size = state.range(0) == 0 ? 64 : 512;
+    img::cBitmap bitmap(size, size, img::kind32BGRA);
+    bitmap.Create(size, size);
+    rnd::cSurfaceBitmap target;
+    target.Attach(&bitmap);
+    rnd::cRendererSurface surface;
+    surface.Attach(&target);
+    for (auto _ : state) {
+        pmk::rRectD b;
+        svg.GetBounds(b);
+        surface.DrawSVG(&svg, nullptr, b.left, b.top, nullptr);
+    }
 }
 
 // 0: the huge arcs, 1: the long path.

@@ -16,8 +16,9 @@ platform::window_system& ws() { return platform::current_window_system(); }
 
 }  // namespace
 
-bool update_layered_window(tWindow window, const rMemoryDC* destination_dc, const rWinPoint* destination_point,
-                           const rWinSize* size, const rMemoryDC* source_dc, const rWinPoint* source_point,
+bool update_layered_window(tWindow window, const rMemoryDC* destination_dc,
+                           const rWinPoint* destination_point, const rWinSize* size,
+                           const rMemoryDC* source_dc, const rWinPoint* source_point,
                            std::uint32_t colour_key, const rBlendFunction* blend, std::uint32_t flags) {
   if (g_layered == layered_lookup::not_asked)
     g_layered = ws().rgba_supported() ? layered_lookup::present : layered_lookup::missing;
@@ -34,20 +35,23 @@ bool update_layered_window(tWindow window, const rMemoryDC* destination_dc, cons
     if (source_dc->bits == nullptr || from.x < 0 || from.y < 0 ||
         std::int64_t{from.x} + w > source_dc->width || std::int64_t{from.y} + h > source_dc->height)
       return false;
-    view = {source_dc->bits + source_dc->stride * from.y + std::ptrdiff_t{from.x} * 4, w, h, source_dc->stride};
+    view = {source_dc->bits + source_dc->stride * from.y + std::ptrdiff_t{from.x} * 4, w, h,
+            source_dc->stride};
   }
 
   if (destination_point != nullptr && !ws().move_window(window, *destination_point)) return false;
   if (size != nullptr) {
     const std::optional<rWinRect> now = ws().window_rect(window);
     if (!now) return false;
-    if ((now->width() != size->cx || now->height() != size->cy) && !ws().resize_window(window, size->cx, size->cy))
+    if ((now->width() != size->cx || now->height() != size->cy) &&
+        !ws().resize_window(window, size->cx, size->cy))
       return false;
   }
   if (source_dc == nullptr) return true;
 
   const std::uint8_t alpha = blend != nullptr ? blend->SourceConstantAlpha : 255;
-  const bool per_pixel = blend != nullptr && (blend->AlphaFormat & AC_SRC_ALPHA) != 0 && (flags & ULW_OPAQUE) == 0;
+  const bool per_pixel =
+      blend != nullptr && (blend->AlphaFormat & AC_SRC_ALPHA) != 0 && (flags & ULW_OPAQUE) == 0;
   if (per_pixel) return ws().present(window, view, alpha);
 
   // An opaque picture: the colour bytes as they are, every alpha byte 255. Rare (no caller of the clock
@@ -59,7 +63,8 @@ bool update_layered_window(tWindow window, const rMemoryDC* destination_dc, cons
     std::memcpy(out, view.pixels + view.stride * y, row);
     for (std::size_t x = 3; x < row; x += 4) out[x] = 255;
   }
-  return ws().present(window, {opaque.data(), view.width, view.height, static_cast<std::ptrdiff_t>(row)}, alpha);
+  return ws().present(window, {opaque.data(), view.width, view.height, static_cast<std::ptrdiff_t>(row)},
+                      alpha);
 }
 
 void update_layered_window_forget() { g_layered = layered_lookup::not_asked; }

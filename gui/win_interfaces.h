@@ -33,10 +33,10 @@ struct rMemoryDC {
 
 // The blend of the layered output, in the field order of the call it mirrors.
 struct rBlendFunction {
-  std::uint8_t BlendOp = 0;              // AC_SRC_OVER
+  std::uint8_t BlendOp = 0;  // AC_SRC_OVER
   std::uint8_t BlendFlags = 0;
   std::uint8_t SourceConstantAlpha = 255;
-  std::uint8_t AlphaFormat = 0;          // AC_SRC_ALPHA: the picture carries per-pixel alpha
+  std::uint8_t AlphaFormat = 0;  // AC_SRC_ALPHA: the picture carries per-pixel alpha
 };
 
 inline constexpr std::uint8_t AC_SRC_OVER = 0x00;
@@ -58,8 +58,9 @@ inline constexpr tWindow cnDesktopShownWindow = ~tWindow{0};
 // place and size change.
 // The first call asks once whether the screen can show per-pixel alpha (an RGBA visual) and keeps the
 // answer for every later call; without it every call answers false and does nothing.
-bool update_layered_window(tWindow window, const rMemoryDC* destination_dc, const rWinPoint* destination_point,
-                           const rWinSize* size, const rMemoryDC* source_dc, const rWinPoint* source_point,
+bool update_layered_window(tWindow window, const rMemoryDC* destination_dc,
+                           const rWinPoint* destination_point, const rWinSize* size,
+                           const rMemoryDC* source_dc, const rWinPoint* source_point,
                            std::uint32_t colour_key, const rBlendFunction* blend, std::uint32_t flags);
 // Forgets the answer update_layered_window keeps, so that its next call asks again. For tests, which
 // install window systems of different abilities one after another.

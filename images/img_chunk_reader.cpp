@@ -36,12 +36,14 @@ rPNG_Header cChunkReader::ReadHeader(const char* phase) {
 
 uint8_t* cChunkReader::Block(int64_t length) {
   if (mBlock != nullptr && length <= mSize) return static_cast<uint8_t*>(mBlock);
-  int64_t size = mBlock == nullptr ? (mFlowSize >= 0 ? std::min<int64_t>(mFlowSize, cnSafeBlock) : cnSafeBlock) : 0;
+  int64_t size =
+      mBlock == nullptr ? (mFlowSize >= 0 ? std::min<int64_t>(mFlowSize, cnSafeBlock) : cnSafeBlock) : 0;
   size = std::max<int64_t>({size, length, 1});
   // Lengths come from the file: a block the flow could not fill, or beyond the chunk limit, is never
   // allocated.
   if (mFlowSize >= 0 && size > mFlowSize) png_raise(errPNGInvalidChunkSize, "{aloc>flow.Size}");
-  if (size > int64_t(cnSafeBlock) * cnPNG_MAXSAFE) png_raise(errPNGTooBigMemRequirement, "{aloc>cnSafeBlock*cnPNG_MAXSAFE}");
+  if (size > int64_t(cnSafeBlock) * cnPNG_MAXSAFE)
+    png_raise(errPNGTooBigMemRequirement, "{aloc>cnSafeBlock*cnPNG_MAXSAFE}");
   mem_free(mBlock);
   mSize = 0;
   if (!mem_alloc(mBlock, size)) error_raise(errNEnoughMem, "{mem_alloc}");

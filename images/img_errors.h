@@ -34,7 +34,7 @@ struct rErrorTable {
   }
 };
 
-#define IMG_ERROR_TABLE(table, LIST)                                                           \
+#define IMG_ERROR_TABLE(table, LIST)                                                                      \
   constexpr img::rErrorTable<0 LIST(IMG_ERROR_ONE)> table{{LIST(IMG_ERROR_CODE)}, {LIST(IMG_ERROR_ROW)}}; \
   static_assert(table.Contiguous(), "the codes of " #LIST " must follow each other")
 

@@ -70,7 +70,8 @@ cImage::cImage(const cImage& other, bool deep) : rImageSettings(other) {
     if (mFrames == nullptr) error_raise(errPMKCall, "{mFrames.Clone}");
   }
   if (other.mCommonImageSpace != nullptr) {
-    mCommonImageSpace = deep ? other.mCommonImageSpace->Clone(0, 0, bmResize) : other.mCommonImageSpace->AddRef();
+    mCommonImageSpace =
+        deep ? other.mCommonImageSpace->Clone(0, 0, bmResize) : other.mCommonImageSpace->AddRef();
     if (mCommonImageSpace == nullptr) {
       DropPicture();  // a constructor that raises runs no destructor
       error_raise(errInvariant, "{copy.mCommonImageSpace=NIL}");

@@ -137,7 +137,8 @@ void cImageJNG::BuildBitmap() {
   const rJNG_JHDR& h = JHDR->mData;
   const cPNG_tRNS* trns = mChunks->tRNS();
   // Colour and alpha come from two streams that may each be missing: the picture starts filled.
-  MakePicture(h.width, h.height, h.ctype == 12 || h.ctype == 14, trns != nullptr ? trns->Color() : rgb_none, true);
+  MakePicture(h.width, h.height, h.ctype == 12 || h.ctype == 14, trns != nullptr ? trns->Color() : rgb_none,
+              true);
 }
 
 void cImageJNG::ReadJNG(cFlow* flow) {
@@ -166,16 +167,17 @@ void cImageJNG::ReadJNG(cFlow* flow) {
       const int64_t after = flow->Curr() + int64_t(header.dt_size) + 4;
       if (!flow->Seek(flow->Curr() - 8)) error_raise(errPMKCall, "{flow.Seek}");
       if (mCommonImageSpace == nullptr) {
-        guarded_reraise(this, [&] { BuildBitmap(); }, [] { jng_raise(errJNGBuildBitmap, "{BuildBitmap}"); });
+        guarded_reraise(
+            this, [&] { BuildBitmap(); }, [] { jng_raise(errJNGBuildBitmap, "{BuildBitmap}"); });
       }
       if (idat) {
         alpha_read = true;
-        guarded_reraise(this, [&] { DecodeAlpha(reader); },
-                        [] { jng_raise(errJNGReadingJPEG, "{IDAT.LoadChunk}"); });
+        guarded_reraise(
+            this, [&] { DecodeAlpha(reader); }, [] { jng_raise(errJNGReadingJPEG, "{IDAT.LoadChunk}"); });
       } else {
         colour_read = true;
-        guarded_reraise(this, [&] { DecodeJPEG(reader); },
-                        [] { jng_raise(errJNGReadingJPEG, "{JDAT.LoadChunk}"); });
+        guarded_reraise(
+            this, [&] { DecodeJPEG(reader); }, [] { jng_raise(errJNGReadingJPEG, "{JDAT.LoadChunk}"); });
       }
       if (!flow->Seek(after)) error_raise(errPMKCall, "{flow.Seek}");
       continue;

@@ -18,13 +18,13 @@ inline constexpr uint8_t cnJNG_Signature[8] = {0x8B, 0x4A, 0x4E, 0x47, 0x0D, 0x0
 
 // The module's codes: code, constant name, message text. Codes keep their values; a new one goes at the
 // end. 300 is named, but a second JHDR fails as not first.
-#define IMG_JNG_ERRORS(X)                                                           \
-  X(299, errJNGJHDRNotFirst, "JHDR chunk is not first.")                            \
-  X(300, errJNGMultipleJHDR, "Multiple occurences of JHDR chunk is not allowed.")   \
-  X(301, errJNGBuildBitmap, "Failed to initialize the internal bitmap.")            \
-  X(302, errJNGReadingJPEG, "Failed reading internal JPEG stream.")                 \
-  X(303, errJNGJHDRNotFound, "JHDR chunk not found.")                               \
-  X(304, errJNGInvalidCType, "Encountered invalid Color Type.")                     \
+#define IMG_JNG_ERRORS(X)                                                         \
+  X(299, errJNGJHDRNotFirst, "JHDR chunk is not first.")                          \
+  X(300, errJNGMultipleJHDR, "Multiple occurences of JHDR chunk is not allowed.") \
+  X(301, errJNGBuildBitmap, "Failed to initialize the internal bitmap.")          \
+  X(302, errJNGReadingJPEG, "Failed reading internal JPEG stream.")               \
+  X(303, errJNGJHDRNotFound, "JHDR chunk not found.")                             \
+  X(304, errJNGInvalidCType, "Encountered invalid Color Type.")                   \
   X(305, errJNGInvalidDepth, "Encountered invalid Bit Depth.")
 
 IMG_JNG_ERRORS(IMG_ERROR_CONSTANT)

@@ -38,7 +38,10 @@ cImageJPEG::~cImageJPEG() = default;
 bool cImageJPEG::Identify(int32_t id) const { return id == id_cImageJPEG || cImage::Identify(id); }
 
 cImageJPEG::cImageJPEG(const cImageJPEG& other, bool deep)
-    : cImage(other, deep), mDctMethod(other.mDctMethod), mQuality(other.mQuality), mProgress(other.mProgress) {}
+    : cImage(other, deep),
+      mDctMethod(other.mDctMethod),
+      mQuality(other.mQuality),
+      mProgress(other.mProgress) {}
 
 cImage* cImageJPEG::Clone(bool deep, cImage* into) {
   return guarded(this, static_cast<cImage*>(nullptr), [&]() -> cImage* {

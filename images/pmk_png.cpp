@@ -46,7 +46,6 @@ bool png_check_type(const rPNG_Header& header, rPNG_Flags& flags) {
   return letters;
 }
 
-
 cImagePNG::cImagePNG(tImageProgress progress) : cImage(0, 0, rgb_none) { mProgress = progress; }
 
 cImagePNG::~cImagePNG() { delete mChunks; }
@@ -64,7 +63,8 @@ cImagePNG::cImagePNG(const cImagePNG& other, bool deep) : cImage(other, deep), r
   if (list == nullptr) error_raise(errNEnoughMem, "{mChunks.Clone}");
   mChunks = list;
   list->SetOwner(this);
-  if (other.mPresetPalette != nullptr && other.mPresetPalette == other.mChunks->PLTE()) mPresetPalette = list->PLTE();
+  if (other.mPresetPalette != nullptr && other.mPresetPalette == other.mChunks->PLTE())
+    mPresetPalette = list->PLTE();
   if (other.mPresetTransparency != nullptr && other.mPresetTransparency == other.mChunks->tRNS()) {
     mPresetTransparency = list->tRNS();
   }
@@ -120,7 +120,8 @@ void cImagePNG::ReadStream(cFlow* flow) {
     const rPNG_Header header = reader.ReadHeader();
     rPNG_Flags flags;
     if (!png_check_type(header, flags)) png_raise(errPNGInvalidChunkType, "{CheckType}");
-    if (png_type_is(header, "IHDR") && mChunks->Count() > 0) png_raise(errPNGIHDRNotFirst, "{mChunks.Count>0}");
+    if (png_type_is(header, "IHDR") && mChunks->Count() > 0)
+      png_raise(errPNGIHDRNotFirst, "{mChunks.Count>0}");
     if (!png_type_is(header, "IDAT")) {
       ReadChunk(reader, header, flags);
       if (png_type_is(header, "IEND")) break;
@@ -144,7 +145,7 @@ void cImagePNG::ReadStream(cFlow* flow) {
 }
 
 rPNG_Entry* cImagePNG::ReadChunk(cChunkReader& reader, const rPNG_Header& header, const rPNG_Flags& flags,
-                                  cPNG_Chunk* object) {
+                                 cPNG_Chunk* object) {
   // Ancillary chunks are extras a picture can be shown without: once the header is known, one that is
   // damaged or repeated is dropped with a warning instead of refusing the picture. Before the header
   // the stream is not a PNG as it should begin, and critical chunks are never optional.
@@ -178,13 +179,15 @@ void cImagePNG::ReadImage(cChunkReader& reader, const rPNG_Header& header) {
     rPNG_Header h{0, {}};
     rPNG_Entry* e = mChunks->AddChunk(h, this, none, "PLTE", nullptr);
     if (e == nullptr) png_raise(errPNGInvalidChunkType, "{mChunks.AddChunk}");
-    if (!e->cobj->LoadChunk(reader.Flow(), nullptr, 0, h)) png_raise(errPNGLoadChunkFailed, "{entry.cobj.LoadChunk}");
+    if (!e->cobj->LoadChunk(reader.Flow(), nullptr, 0, h))
+      png_raise(errPNGLoadChunkFailed, "{entry.cobj.LoadChunk}");
   }
   if (mPresetTransparency != nullptr && mChunks->tRNS() == nullptr) {
     rPNG_Header h{0, {}};
     rPNG_Entry* e = mChunks->AddChunk(h, this, none, "tRNS", nullptr);
     if (e == nullptr) png_raise(errPNGInvalidChunkType, "{mChunks.AddChunk}");
-    if (!e->cobj->LoadChunk(reader.Flow(), nullptr, 0, h)) png_raise(errPNGLoadChunkFailed, "{entry.cobj.LoadChunk}");
+    if (!e->cobj->LoadChunk(reader.Flow(), nullptr, 0, h))
+      png_raise(errPNGLoadChunkFailed, "{entry.cobj.LoadChunk}");
   }
   const cPNG_IHDR* ihdr = mChunks->IHDR();
   if (ihdr == nullptr) png_raise(errPNGIHDRNotFound, "{mChunks.IHDR=NIL}");
@@ -192,8 +195,9 @@ void cImagePNG::ReadImage(cChunkReader& reader, const rPNG_Header& header) {
   // Alpha comes from the data (grey or colour with alpha), from palette alphas, or from a transparent
   // colour key, which the decoder compares with the samples as stored.
   const uint8_t ct = ihdr->color_type;
-  const bool transparency = mChunks->tRNS() != nullptr &&
-                            (ct == cnCM_Gray || ct == cnCM_RGB || (ct == cnCM_Palette && mChunks->tRNS()->alpha_count > 0));
+  const bool transparency =
+      mChunks->tRNS() != nullptr &&
+      (ct == cnCM_Gray || ct == cnCM_RGB || (ct == cnCM_Palette && mChunks->tRNS()->alpha_count > 0));
   idat.alpha_output = ct == cnCM_GrayAlpha || ct == cnCM_RGBA || transparency ? 1 : 0;
   MakePicture(ihdr->width, ihdr->height, idat.alpha_output != 0, rgb_none, false);
   if (!idat.Decode(reader, header)) {

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "framework/pmk_errors.h"
-#include "images/img_errors.h"
 #include "images/img_chunk_reader.h"
+#include "images/img_errors.h"
 #include "images/pmk_bitmaps_image.h"
 #include "images/pmk_png_chunks.h"
 
@@ -19,29 +19,29 @@ namespace img {
 // The module's codes: code, constant name, message text. Codes keep their values; a new one goes at the
 // end. 319 is named but raised nowhere.
 #define IMG_PNG_ERRORS(X)                                                                                  \
-  X(299, errPNGFlowCorrupted, "Failed to read required number of bytes from flow.")                       \
-  X(300, errPNGFlowWrite, "Failed to write required number of bytes to flow.")                            \
-  X(301, errPNGInvalidChunkType, "Invalid chunk type.")                                                   \
-  X(302, errPNGInvalidImageDims, "Invalid image dimensions.")                                             \
-  X(303, errPNGIHDRNotFirst, "IHDR chunk is not first.")                                                  \
-  X(304, errPNGNonConsecutiveIDAT, "Non consecutive IDAT chunk found.")                                   \
-  X(305, errPNGMissingNextIDAT, "Missing next IDAT chunk.")                                               \
-  X(306, errPNGIHDRNotFound, "IHDR chunk not found.")                                                     \
-  X(307, errPNGInvalidChunkSize, "Invalid chunk size.")                                                   \
-  X(308, errPNGLoadChunkFailed, "Loading of chunk failed.")                                               \
-  X(309, errPNGSaveChunkFailed, "Saving of chunk failed.")                                                \
-  X(310, errPNGUnknownCriticalChunk,                                                                      \
-    "Encountered an unknown critital chunk - cannot interpret properly the image.")                       \
-  X(311, errPNGInvalidCRC, "Encountered invalid CRC checksum - data may be corrupted.")                   \
-  X(312, errPNGLoadNonInterlaced, "Loading Non Interlaced failed.")                                       \
-  X(313, errPNGLoadAdam7Interlaced, "Loading Adam7 Interlaced failed.")                                   \
-  X(314, errPNGLoadRow, "Loading single image row failed.")                                               \
-  X(315, errPNGSaveRow, "Saving single image row failed.")                                                \
-  X(316, errPNGSaveIDAT, "Saving IDAT chunk failed.")                                                     \
+  X(299, errPNGFlowCorrupted, "Failed to read required number of bytes from flow.")                        \
+  X(300, errPNGFlowWrite, "Failed to write required number of bytes to flow.")                             \
+  X(301, errPNGInvalidChunkType, "Invalid chunk type.")                                                    \
+  X(302, errPNGInvalidImageDims, "Invalid image dimensions.")                                              \
+  X(303, errPNGIHDRNotFirst, "IHDR chunk is not first.")                                                   \
+  X(304, errPNGNonConsecutiveIDAT, "Non consecutive IDAT chunk found.")                                    \
+  X(305, errPNGMissingNextIDAT, "Missing next IDAT chunk.")                                                \
+  X(306, errPNGIHDRNotFound, "IHDR chunk not found.")                                                      \
+  X(307, errPNGInvalidChunkSize, "Invalid chunk size.")                                                    \
+  X(308, errPNGLoadChunkFailed, "Loading of chunk failed.")                                                \
+  X(309, errPNGSaveChunkFailed, "Saving of chunk failed.")                                                 \
+  X(310, errPNGUnknownCriticalChunk,                                                                       \
+    "Encountered an unknown critital chunk - cannot interpret properly the image.")                        \
+  X(311, errPNGInvalidCRC, "Encountered invalid CRC checksum - data may be corrupted.")                    \
+  X(312, errPNGLoadNonInterlaced, "Loading Non Interlaced failed.")                                        \
+  X(313, errPNGLoadAdam7Interlaced, "Loading Adam7 Interlaced failed.")                                    \
+  X(314, errPNGLoadRow, "Loading single image row failed.")                                                \
+  X(315, errPNGSaveRow, "Saving single image row failed.")                                                 \
+  X(316, errPNGSaveIDAT, "Saving IDAT chunk failed.")                                                      \
   X(317, errPNGTooBigMemRequirement, "Encountered too big memory allocation requirement in chunk header.") \
   X(318, errPNGInvalidCTypeDepth, "Encountered invalid combination of Color Type and Bit Depth.")          \
-  X(319, errPNGFailedCreatingAlpha, "Failed to build the alpha channel buffer.")                          \
-  X(320, errPNGPaletteChunkNF, "PLTE chunk Not Found & is required.")                                     \
+  X(319, errPNGFailedCreatingAlpha, "Failed to build the alpha channel buffer.")                           \
+  X(320, errPNGPaletteChunkNF, "PLTE chunk Not Found & is required.")                                      \
   X(321, errPNGInvalidPaletteTrans, "tRNS chunk contains too much entries for palette.")
 
 IMG_PNG_ERRORS(IMG_ERROR_CONSTANT)
@@ -58,11 +58,11 @@ struct rPNGOptions {
   tImageProgress mProgress = nullptr;
   uint8_t mSkipSignatureRead = 0;
   uint8_t mKeepChunks = 0;
-  uint8_t mBlendBackground = 1;       // colours of alpha pixels move towards the bKGD colour
+  uint8_t mBlendBackground = 1;  // colours of alpha pixels move towards the bKGD colour
   uint8_t mSkipSignatureWrite = 0;
   uint8_t mNoFilter = 0;
-  int32_t mLevel = 1;                 // zlib level of SaveFrom
-  int32_t mBackgroundRed = 0;         // overrides of the bKGD channels; 0 = the file's
+  int32_t mLevel = 1;          // zlib level of SaveFrom
+  int32_t mBackgroundRed = 0;  // overrides of the bKGD channels; 0 = the file's
   int32_t mBackgroundGreen = 0;
   int32_t mBackgroundBlue = 0;
 };

@@ -147,8 +147,10 @@ struct rKey {
 // Sample i of a row of samples of depth bits (1, 2, 4, 8 or 16), as stored.
 inline uint32_t stored_sample(const uint8_t* s, int64_t i, int depth) {
   switch (depth) {
-    case 16: return uint32_t(s[2 * i]) << 8 | s[2 * i + 1];
-    case 8: return s[i];
+    case 16:
+      return uint32_t(s[2 * i]) << 8 | s[2 * i + 1];
+    case 8:
+      return s[i];
     default: {
       const int64_t bit = i * depth;
       return uint32_t(s[bit >> 3] >> (8 - depth - (bit & 7))) & ((1u << depth) - 1);
@@ -511,7 +513,8 @@ void cPNG_IDAT::Prepare(rReader& r) {
     t.pal_alpha = trns->alphas;
     t.alpha_count = trns->alpha_count;
   }
-  if (ihdr.color_type == cnCM_RGBA && ihdr.bit_depth == 8 && t.alpha && identity(ihdr.gamma)) r.decode = decode_rgba8_plain;
+  if (ihdr.color_type == cnCM_RGBA && ihdr.bit_depth == 8 && t.alpha && identity(ihdr.gamma))
+    r.decode = decode_rgba8_plain;
   last_percent = -1.0;
   rows_done = 0;
 }

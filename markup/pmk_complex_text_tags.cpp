@@ -288,12 +288,23 @@ bool cBoxTags::Layout(cComplexText& document, cHyperLinks* links, double w) {
     double tags = 0.0;
     const bool sized = twidth_form != tmAuto && !(twidth_form == tmPercent && w <= 0.0);
     switch (twidth_form) {
-      case tmPercent: tags = w / 100.0 * twidth; break;
-      case tmPixels: tags = twidth; break;
-      case tmPoints: tags = dpi * twidth / 72.0; break;
-      case tmMillimetres: tags = dpi * (twidth / 25.4); break;
-      case tmSpaces: tags = twidth * sp; break;
-      default: break;
+      case tmPercent:
+        tags = w / 100.0 * twidth;
+        break;
+      case tmPixels:
+        tags = twidth;
+        break;
+      case tmPoints:
+        tags = dpi * twidth / 72.0;
+        break;
+      case tmMillimetres:
+        tags = dpi * (twidth / 25.4);
+        break;
+      case tmSpaces:
+        tags = twidth * sp;
+        break;
+      default:
+        break;
     }
     if (!sized) {
       LayoutLabels(document, links, 0.0, "{not row.tags.Layout(base,0)}", "{not box.span.Layout(base,0)}");
@@ -306,12 +317,24 @@ bool cBoxTags::Layout(cComplexText& document, cHyperLinks* links, double w) {
     }
     mWTags = tags;
     switch (tpitch_form) {
-      case tmPercent: pitch = w > 0.0 ? w / 100.0 * tpitch : 2.0 * sp; break;
-      case tmPixels: pitch = tpitch; break;
-      case tmPoints: pitch = dpi * tpitch / 72.0; break;
-      case tmMillimetres: pitch = dpi * (tpitch / 25.4); break;
-      case tmSpaces: pitch = sp * tpitch; break;
-      default: pitch = 2.0 * sp; break;
+      case tmPercent:
+        pitch = w > 0.0 ? w / 100.0 * tpitch : 2.0 * sp;
+        break;
+      case tmPixels:
+        pitch = tpitch;
+        break;
+      case tmPoints:
+        pitch = dpi * tpitch / 72.0;
+        break;
+      case tmMillimetres:
+        pitch = dpi * (tpitch / 25.4);
+        break;
+      case tmSpaces:
+        pitch = sp * tpitch;
+        break;
+      default:
+        pitch = 2.0 * sp;
+        break;
     }
     if (pitch < 0.0) pitch = 0.0;
     mWText = std::max(w - pitch - mWTags, 0.0);
@@ -330,9 +353,12 @@ bool cBoxTags::Layout(cComplexText& document, cHyperLinks* links, double w) {
         }
       }
       row.row_width = mWTags + pitch + row.text_width;
-      if (talign == caRight) row.label_x = mWTags - row.label_width;
-      else if (talign == caCenter) row.label_x = (mWTags - row.label_width) / 2.0;
-      else row.label_x = 0.0;
+      if (talign == caRight)
+        row.label_x = mWTags - row.label_width;
+      else if (talign == caCenter)
+        row.label_x = (mWTags - row.label_width) / 2.0;
+      else
+        row.label_x = 0.0;
       row.label_y = y;
       row.text_x = mWTags + pitch;
       row.text_y = y;

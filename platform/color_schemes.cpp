@@ -31,10 +31,14 @@ bool valid_utf8(std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c == 0) return false;
     std::size_t n = 0;
-    if (c >= 0xC2 && c <= 0xDF) n = 1;
-    else if ((c & 0xF0) == 0xE0) n = 2;
-    else if (c >= 0xF0 && c <= 0xF4) n = 3;
-    else if (c >= 0x80) return false;
+    if (c >= 0xC2 && c <= 0xDF)
+      n = 1;
+    else if ((c & 0xF0) == 0xE0)
+      n = 2;
+    else if (c >= 0xF0 && c <= 0xF4)
+      n = 3;
+    else if (c >= 0x80)
+      return false;
     if (n >= s.size() - i) return false;
     for (std::size_t k = 1; k <= n; ++k)
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -52,7 +56,10 @@ bool parse_colour(std::string_view word, std::uint32_t& out) {
   std::uint32_t v = 0;
   for (std::size_t i = 1; i < 7; ++i) {
     const char c = word[i];
-    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
     if (d < 0) return false;
     v = v * 16 + static_cast<std::uint32_t>(d);
   }
@@ -158,7 +165,8 @@ scheme_read parse_color_scheme(std::string_view file_text) {
       const std::string_view word = rest.substr(0, space);
       rest = trim(rest.substr(space == std::string_view::npos ? rest.size() : space));
       if (count == settings[index].colours) return fail(scheme_error::colour_count, line_number);
-      if (!parse_colour(word, colours[static_cast<std::size_t>(count)])) return fail(scheme_error::bad_colour, line_number);
+      if (!parse_colour(word, colours[static_cast<std::size_t>(count)]))
+        return fail(scheme_error::bad_colour, line_number);
       ++count;
     }
     if (count != settings[index].colours) return fail(scheme_error::colour_count, line_number);
@@ -196,16 +204,18 @@ std::string color_scheme_css(const color_scheme& scheme) {
     out += "window.dialora-form button { background-image: linear-gradient(" + css(scheme.button_1) + ", " +
            css(scheme.button_2) + "); color: " + text + "; }\n";
     // A button held down (a speed button, a toggled check) shows the gradient the other way round.
-    out += "window.dialora-form button:checked, window.dialora-form button:active { background-image: "
-           "linear-gradient(" + css(scheme.button_2) + ", " + css(scheme.button_1) + "); }\n";
+    out +=
+        "window.dialora-form button:checked, window.dialora-form button:active { background-image: "
+        "linear-gradient(" +
+        css(scheme.button_2) + ", " + css(scheme.button_1) + "); }\n";
   }
   if (scheme.menubar_1 != unset_colour) {
     out += "menu.dialora-menu, .dialora-menu menuitem { background-color: " + css(scheme.menubar_1) +
            "; color: " + text + "; }\n";
   }
   if (scheme.title_1 != unset_colour || scheme.title_2 != unset_colour) {
-    out += "window.dialora-form notebook > header { background-image: linear-gradient(" + css(scheme.title_1) +
-           ", " + css(scheme.title_2) + "); }\n";
+    out += "window.dialora-form notebook > header { background-image: linear-gradient(" +
+           css(scheme.title_1) + ", " + css(scheme.title_2) + "); }\n";
   }
   return out;
 }

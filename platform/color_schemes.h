@@ -40,15 +40,15 @@ const std::vector<color_scheme>& builtin_color_schemes();
 const color_scheme* find_color_scheme(std::string_view name);
 
 // Scheme file errors, written once: the codes and their texts.
-#define PLATFORM_SCHEME_ERRORS(X)                                  \
-  X(ok, "no error")                                                \
-  X(too_large, "the scheme file is larger than 64 KiB")            \
-  X(not_text, "the scheme file holds a NUL byte or bad UTF-8")     \
-  X(no_equals, "a line without '='")                               \
-  X(unknown_key, "an unknown setting")                             \
-  X(bad_colour, "a colour that is not #RRGGBB or white")           \
-  X(colour_count, "the wrong number of colours for the setting")   \
-  X(duplicate_key, "a setting given twice")                        \
+#define PLATFORM_SCHEME_ERRORS(X)                                \
+  X(ok, "no error")                                              \
+  X(too_large, "the scheme file is larger than 64 KiB")          \
+  X(not_text, "the scheme file holds a NUL byte or bad UTF-8")   \
+  X(no_equals, "a line without '='")                             \
+  X(unknown_key, "an unknown setting")                           \
+  X(bad_colour, "a colour that is not #RRGGBB or white")         \
+  X(colour_count, "the wrong number of colours for the setting") \
+  X(duplicate_key, "a setting given twice")                      \
   X(no_name, "the scheme has no name")
 
 enum class scheme_error : std::uint8_t {

@@ -96,7 +96,8 @@ int scripted_desktop_ui::popup_menu(const std::vector<menu_item>& items, point s
 bool scripted_desktop_ui::tray_add(const std::vector<std::uint8_t>& icon, int size, std::string_view tip,
                                    tray_handler handler) {
   if (!tray_available) return false;
-  if (size <= 0 || icon.size() < static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4) return false;
+  if (size <= 0 || icon.size() < static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4)
+    return false;
   tray_shown = true;
   tray_icon_size = size;
   tray_tip_text = cut_tray_tip(tip);
@@ -113,7 +114,8 @@ void scripted_desktop_ui::tray_remove() {
 }
 
 bool scripted_desktop_ui::tray_set_icon(const std::vector<std::uint8_t>& icon, int size) {
-  if (!tray_shown || size <= 0 || icon.size() < static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4)
+  if (!tray_shown || size <= 0 ||
+      icon.size() < static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4)
     return false;
   tray_icon_size = size;
   return true;

@@ -82,7 +82,8 @@ class desktop_ui {
 
   // The tray icon: an icon of size × size premultiplied BGRA pixels. False when no tray can show it
   // (a desktop without a tray is no error: the program runs on without its icon).
-  virtual bool tray_add(const std::vector<std::uint8_t>& icon, int size, std::string_view tip, tray_handler handler) = 0;
+  virtual bool tray_add(const std::vector<std::uint8_t>& icon, int size, std::string_view tip,
+                        tray_handler handler) = 0;
   virtual void tray_remove() = 0;
   virtual bool tray_set_icon(const std::vector<std::uint8_t>& icon, int size) = 0;
   virtual bool tray_set_tip(std::string_view tip) = 0;
@@ -124,7 +125,8 @@ class scripted_desktop_ui final : public desktop_ui {
   message_reply message_box(const message_request& request) override;
   void info_box(const std::string& text, point screen) override;
   int popup_menu(const std::vector<menu_item>& items, point screen, menu_align align) override;
-  bool tray_add(const std::vector<std::uint8_t>& icon, int size, std::string_view tip, tray_handler handler) override;
+  bool tray_add(const std::vector<std::uint8_t>& icon, int size, std::string_view tip,
+                tray_handler handler) override;
   void tray_remove() override;
   bool tray_set_icon(const std::vector<std::uint8_t>& icon, int size) override;
   bool tray_set_tip(std::string_view tip) override;

@@ -28,7 +28,8 @@ class headless_form_view final : public form_view {
     const point at = o.position.value_or(point{0, 0});
     wo.bounds = {at.x, at.y, at.x + o.width, at.y + o.height};
     window_ = current_window_system().create_window(wo, [this](const window_event& e) { on_event(e); });
-    if (window_ != 0 && o.style == form_style::popup) current_window_system().set_stacking(window_, stacking::keep_above);
+    if (window_ != 0 && o.style == form_style::popup)
+      current_window_system().set_stacking(window_, stacking::keep_above);
   }
   ~headless_form_view() override {
     if (window_ != 0) current_window_system().destroy_window(window_);
@@ -36,9 +37,11 @@ class headless_form_view final : public form_view {
   void show(bool activate) override {
     if (window_ == 0) return;
     window_system& ws = current_window_system();
-    if (form_.owner() != nullptr && form_.owner()->view() != nullptr) ws.set_owner(window_, form_.owner()->view()->window());
+    if (form_.owner() != nullptr && form_.owner()->view() != nullptr)
+      ws.set_owner(window_, form_.owner()->view()->window());
     for (const auto& c : form_.controls())
-      if (c->drawable_window() != 0 && c->visible()) ws.show_window(c->drawable_window(), show_mode::no_activate);
+      if (c->drawable_window() != 0 && c->visible())
+        ws.show_window(c->drawable_window(), show_mode::no_activate);
     ws.show_window(window_, activate ? show_mode::activate : show_mode::no_activate);
   }
   void hide() override {
@@ -134,9 +137,9 @@ bool valid_date(const date_time_value& d) {
 std::string long_date_text(const date_time_value& d) {
   static constexpr std::array<const char*, 7> weekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                           "Thursday", "Friday", "Saturday"};
-  static constexpr std::array<const char*, 12> months = {"January", "February", "March",     "April",
-                                                         "May",     "June",     "July",      "August",
-                                                         "September", "October", "November", "December"};
+  static constexpr std::array<const char*, 12> months = {"January",   "February", "March",    "April",
+                                                         "May",       "June",     "July",     "August",
+                                                         "September", "October",  "November", "December"};
   if (!valid_date(d)) return {};
   // Zeller's congruence, Gregorian calendar; h = 0 is Saturday.
   int m = d.month;
@@ -345,7 +348,9 @@ bool control::user_set_date_time(const date_time_value& value) {
 
 // --- form
 
-form::form(form_options options) : options_(std::move(options)) { caption_ = translate_caption(options_.caption); }
+form::form(form_options options) : options_(std::move(options)) {
+  caption_ = translate_caption(options_.caption);
+}
 
 form::~form() {
   // The view goes first: its widgets may still report to the controls while they are torn down.
@@ -359,7 +364,8 @@ void form::ensure_view() {
 }
 
 control& form::add(control_kind kind, control_options options) {
-  controls_.push_back(std::make_unique<control>(*this, static_cast<int>(controls_.size()) + 1, kind, std::move(options)));
+  controls_.push_back(
+      std::make_unique<control>(*this, static_cast<int>(controls_.size()) + 1, kind, std::move(options)));
   control& c = *controls_.back();
   mirror(c);
   return c;
@@ -458,7 +464,8 @@ bool form::user_key(key_code key, std::uint32_t character) {
     return true;  // swallowed either way: an edit never gets a line break
   }
   control* target = find(focused());
-  if (target && target->kind() == control_kind::edit && key == key_code::other) return target->user_type(character);
+  if (target && target->kind() == control_kind::edit && key == key_code::other)
+    return target->user_type(character);
   return false;
 }
 

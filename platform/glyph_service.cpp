@@ -48,13 +48,12 @@ struct font {
 // containers (the matched file name, packed outlines, bitmaps, kerning tables) cannot get becomes
 // the call's failure answer here, the one place in the service that catches.
 template <class Result, class Body>
-Result answer_or(Result failure, Body&& body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return failure;
-    }
+Result answer_or(Result failure, Body&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return failure;
+  }
 }
 
 std::uint16_t be16(const FT_Byte* p) { return std::uint16_t(p[0] << 8 | p[1]); }
@@ -374,26 +373,26 @@ public:
         std::lock_guard lock(m_mutex);
         if (!m_library) return 0;
         return answer_or(font_handle(0), [&]() -> font_handle {
-            std::string file;
-            int index = 0;
-            bool bold_face = false;
-            bool italic_face = false;
-            if (!match(request, file, index, bold_face, italic_face)) return 0;
-            auto f = std::make_unique<font>();
-            if (FT_New_Face(m_library, file.c_str(), index, &f->face)) {
-                f->face = nullptr;
-                return 0;
-            }
-            FT_Face face = f->face;
-            f->symbol = request.char_set == 2 && FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
-            if (!f->symbol) FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-            if (!set_size(face, request)) return 0;
-            f->embolden = request.weight >= 600 && !bold_face;
-            f->oblique = request.italic && !italic_face;
-            // FreeType's own strength for synthetic bold: a 24th of the em.
-            f->embolden_strength = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
-            m_fonts.insert(f.get());
-            return reinterpret_cast<font_handle>(f.release());
+          std::string file;
+          int index = 0;
+          bool bold_face = false;
+          bool italic_face = false;
+          if (!match(request, file, index, bold_face, italic_face)) return 0;
+          auto f = std::make_unique<font>();
+          if (FT_New_Face(m_library, file.c_str(), index, &f->face)) {
+            f->face = nullptr;
+            return 0;
+          }
+          FT_Face face = f->face;
+          f->symbol = request.char_set == 2 && FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
+          if (!f->symbol) FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+          if (!set_size(face, request)) return 0;
+          f->embolden = request.weight >= 600 && !bold_face;
+          f->oblique = request.italic && !italic_face;
+          // FreeType's own strength for synthetic bold: a 24th of the em.
+          f->embolden_strength = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
+          m_fonts.insert(f.get());
+          return reinterpret_cast<font_handle>(f.release());
         });
     }
 
@@ -419,51 +418,50 @@ public:
             kind != glyph_format_native && kind != glyph_format_gray8)
             return glyph_error;
         return answer_or(glyph_error, [&]() -> std::int64_t {
-            FT_Face face = f->face;
-            FT_UInt index = (format & glyph_flag_index) ? code : char_index(*f, code);
-            FT_Int32 flags = FT_LOAD_NO_BITMAP;
-            if (format & glyph_flag_unhinted) flags |= FT_LOAD_NO_HINTING;
-            if (FT_Load_Glyph(face, index, flags)) return glyph_error;
-            FT_GlyphSlot slot = face->glyph;
-            if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return glyph_error;
-            FT_Outline& outline = slot->outline;
-            FT_Pos advance = slot->advance.x;
-            if (f->oblique) {
-                const FT_Matrix shear{0x10000, oblique_shear, 0, 0x10000};
-                FT_Outline_Transform(&outline, &shear);
-            }
-            if (f->embolden && outline.n_points > 0) {
-                FT_Outline_EmboldenXY(&outline, f->embolden_strength, f->embolden_strength);
-                FT_Outline_Translate(&outline, -f->embolden_strength / 2, -f->embolden_strength / 2);
-            }
-            if (f->embolden) advance += f->embolden_strength;
+          FT_Face face = f->face;
+          FT_UInt index = (format & glyph_flag_index) ? code : char_index(*f, code);
+          FT_Int32 flags = FT_LOAD_NO_BITMAP;
+          if (format & glyph_flag_unhinted) flags |= FT_LOAD_NO_HINTING;
+          if (FT_Load_Glyph(face, index, flags)) return glyph_error;
+          FT_GlyphSlot slot = face->glyph;
+          if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return glyph_error;
+          FT_Outline& outline = slot->outline;
+          FT_Pos advance = slot->advance.x;
+          if (f->oblique) {
+            const FT_Matrix shear{0x10000, oblique_shear, 0, 0x10000};
+            FT_Outline_Transform(&outline, &shear);
+          }
+          if (f->embolden && outline.n_points > 0) {
+            FT_Outline_EmboldenXY(&outline, f->embolden_strength, f->embolden_strength);
+            FT_Outline_Translate(&outline, -f->embolden_strength / 2, -f->embolden_strength / 2);
+          }
+          if (f->embolden) advance += f->embolden_strength;
 
-            metrics.cell_inc_x = round26(advance);
-            metrics.cell_inc_y = 0;
-            FT_BBox box{};
-            const bool has_shape = outline.n_points > 0;
-            if (has_shape) {
-                FT_Outline_Get_CBox(&outline, &box);
-                box.xMin = FT_Pos(floor26(box.xMin)) * 64;
-                box.yMin = FT_Pos(floor26(box.yMin)) * 64;
-                box.xMax = FT_Pos(ceil26(box.xMax)) * 64;
-                box.yMax = FT_Pos(ceil26(box.yMax)) * 64;
-                metrics.black_box_x = std::uint32_t((box.xMax - box.xMin) >> 6);
-                metrics.black_box_y = std::uint32_t((box.yMax - box.yMin) >> 6);
-                metrics.origin_x = std::int32_t(box.xMin >> 6);
-                metrics.origin_y = std::int32_t(box.yMax >> 6);
-            }
-            if (kind == glyph_format_metrics || !has_shape) return 0;
+          metrics.cell_inc_x = round26(advance);
+          metrics.cell_inc_y = 0;
+          FT_BBox box{};
+          const bool has_shape = outline.n_points > 0;
+          if (has_shape) {
+            FT_Outline_Get_CBox(&outline, &box);
+            box.xMin = FT_Pos(floor26(box.xMin)) * 64;
+            box.yMin = FT_Pos(floor26(box.yMin)) * 64;
+            box.xMax = FT_Pos(ceil26(box.xMax)) * 64;
+            box.yMax = FT_Pos(ceil26(box.yMax)) * 64;
+            metrics.black_box_x = std::uint32_t((box.xMax - box.xMin) >> 6);
+            metrics.black_box_y = std::uint32_t((box.yMax - box.yMin) >> 6);
+            metrics.origin_x = std::int32_t(box.xMin >> 6);
+            metrics.origin_y = std::int32_t(box.yMax >> 6);
+          }
+          if (kind == glyph_format_metrics || !has_shape) return 0;
 
-            if (kind == glyph_format_native) {
-                const std::vector<std::uint8_t> packed = pack_outline(shape_of(outline));
-                if (!buffer) return std::int64_t(packed.size());
-                if (packed.size() > buffer_size) return glyph_error;
-                std::memcpy(buffer, packed.data(), packed.size());
-                return std::int64_t(packed.size());
-            }
-            return render_bitmap(outline, box, metrics, kind == glyph_format_gray8, buffer_size,
-                                 buffer);
+          if (kind == glyph_format_native) {
+            const std::vector<std::uint8_t> packed = pack_outline(shape_of(outline));
+            if (!buffer) return std::int64_t(packed.size());
+            if (packed.size() > buffer_size) return glyph_error;
+            std::memcpy(buffer, packed.data(), packed.size());
+            return std::int64_t(packed.size());
+          }
+          return render_bitmap(outline, box, metrics, kind == glyph_format_gray8, buffer_size, buffer);
         });
     }
 
@@ -473,14 +471,14 @@ public:
         font* f = find(h);
         if (!f) return 0;
         const bool loaded = f->kerning_loaded || answer_or(false, [&] {
-            load_kerning(*f);
-            return true;
-        });
+                              load_kerning(*f);
+                              return true;
+                            });
         if (!loaded) {
-            // Asked again next time, with whatever memory there is then.
-            f->kerning_loaded = false;
-            f->kerning.clear();
-            return 0;
+          // Asked again next time, with whatever memory there is then.
+          f->kerning_loaded = false;
+          f->kerning.clear();
+          return 0;
         }
         const std::uint32_t n = std::uint32_t(f->kerning.size());
         if (!pairs) return n;

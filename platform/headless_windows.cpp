@@ -13,56 +13,76 @@ constexpr std::int64_t ns_per_ms = 1'000'000;
 
 const char* kind_name(window_kind kind) {
   switch (kind) {
-    case window_kind::layered: return "layered";
-    case window_kind::framed: return "framed";
-    case window_kind::control: return "control";
+    case window_kind::layered:
+      return "layered";
+    case window_kind::framed:
+      return "framed";
+    case window_kind::control:
+      return "control";
   }
   return "?";
 }
 
 const char* stacking_name(stacking layer) {
   switch (layer) {
-    case stacking::normal: return "normal";
-    case stacking::keep_above: return "keep_above";
-    case stacking::keep_below: return "keep_below";
+    case stacking::normal:
+      return "normal";
+    case stacking::keep_above:
+      return "keep_above";
+    case stacking::keep_below:
+      return "keep_below";
   }
   return "?";
 }
 
 const char* cursor_name(cursor_kind cursor) {
   switch (cursor) {
-    case cursor_kind::arrow: return "arrow";
-    case cursor_kind::hand: return "hand";
-    case cursor_kind::link: return "link";
+    case cursor_kind::arrow:
+      return "arrow";
+    case cursor_kind::hand:
+      return "hand";
+    case cursor_kind::link:
+      return "link";
   }
   return "?";
 }
 
 const char* button_name(mouse_button button) {
   switch (button) {
-    case mouse_button::none: return "none";
-    case mouse_button::left: return "left";
-    case mouse_button::right: return "right";
-    case mouse_button::middle: return "middle";
+    case mouse_button::none:
+      return "none";
+    case mouse_button::left:
+      return "left";
+    case mouse_button::right:
+      return "right";
+    case mouse_button::middle:
+      return "middle";
   }
   return "?";
 }
 
 std::uint32_t button_bit(mouse_button button) {
   switch (button) {
-    case mouse_button::left: return mod_left_button;
-    case mouse_button::right: return mod_right_button;
-    case mouse_button::middle: return mod_middle_button;
-    case mouse_button::none: break;
+    case mouse_button::left:
+      return mod_left_button;
+    case mouse_button::right:
+      return mod_right_button;
+    case mouse_button::middle:
+      return mod_middle_button;
+    case mouse_button::none:
+      break;
   }
   return 0;
 }
 
 int layer_rank(stacking layer) {
   switch (layer) {
-    case stacking::keep_below: return 0;
-    case stacking::normal: return 1;
-    case stacking::keep_above: return 2;
+    case stacking::keep_below:
+      return 0;
+    case stacking::normal:
+      return 1;
+    case stacking::keep_above:
+      return 2;
   }
   return 1;
 }
@@ -523,9 +543,7 @@ point headless_window_system::screen_origin(window_id id) const {
   return p;
 }
 
-bool headless_window_system::inject(window_id id, window_event event) {
-  return deliver(id, event);
-}
+bool headless_window_system::inject(window_id id, window_event event) { return deliver(id, event); }
 
 window_id headless_window_system::inject_key(event_kind kind, key_code key, std::uint32_t character,
                                              std::uint32_t modifiers) {
@@ -646,7 +664,8 @@ std::vector<std::uint8_t> headless_window_system::compose_screen(rect area, std:
     lay(*top, screen_origin(*it), top->state.kind == window_kind::framed);
     // Controls share their window's visual: opaque in a framed window.
     for (const auto& [child, c] : windows_)
-      if (c.state.parent == *it && c.state.visible) lay(c, screen_origin(child), top->state.kind == window_kind::framed);
+      if (c.state.parent == *it && c.state.visible)
+        lay(c, screen_origin(child), top->state.kind == window_kind::framed);
   }
   return out;
 }

@@ -69,7 +69,8 @@ class headless_window_system final : public window_system {
   // A key as the desktop delivers it: to the foreground window first, then, unless its handler marked
   // the key handled, to that window's focused control. Answers the window that took it last, 0 when
   // no window of ours has the focus.
-  window_id inject_key(event_kind kind, key_code key, std::uint32_t character = 0, std::uint32_t modifiers = 0);
+  window_id inject_key(event_kind kind, key_code key, std::uint32_t character = 0,
+                       std::uint32_t modifiers = 0);
   // A pointer event at a screen point, routed as the desktop routes it: to the capturing window, else
   // to the topmost visible window under the point that is not click-through (to its control under the
   // point, if any), in that window's client coordinates. Moves the pointer and keeps the held buttons

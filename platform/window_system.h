@@ -57,20 +57,20 @@ enum class mouse_button : std::uint8_t { none, left, right, middle };
 enum class key_code : std::uint8_t { other, escape, enter, tab, keypad_plus, keypad_minus };
 
 // Event kinds, written once: the enum and the names that logs and test messages print.
-#define PLATFORM_WINDOW_EVENTS(X)                                                                  \
-  X(paint)         /* the window needs its picture: the handler presents one (present) */          \
-  X(size)          /* the client area got width × height */                                        \
-  X(mouse_move)    /* pointer at (x, y) in client coordinates */                                   \
-  X(mouse_down)                                                                                    \
-  X(mouse_up)                                                                                      \
-  X(mouse_double)  /* the second press of a double click, after its mouse_down */                  \
-  X(mouse_wheel)   /* wheel_delta: 120 a notch, positive away from the user */                     \
-  X(capture_lost)  /* the mouse capture ended: released, taken by another window, or broken */    \
-  X(key_down)                                                                                      \
-  X(key_up)                                                                                        \
-  X(focus_in)                                                                                      \
-  X(focus_out)                                                                                     \
-  X(close_request) /* the user asked to close the window; it stays until destroyed */             \
+#define PLATFORM_WINDOW_EVENTS(X)                                                             \
+  X(paint)      /* the window needs its picture: the handler presents one (present) */        \
+  X(size)       /* the client area got width × height */                                     \
+  X(mouse_move) /* pointer at (x, y) in client coordinates */                                 \
+  X(mouse_down)                                                                               \
+  X(mouse_up)                                                                                 \
+  X(mouse_double) /* the second press of a double click, after its mouse_down */              \
+  X(mouse_wheel)  /* wheel_delta: 120 a notch, positive away from the user */                 \
+  X(capture_lost) /* the mouse capture ended: released, taken by another window, or broken */ \
+  X(key_down)                                                                                 \
+  X(key_up)                                                                                   \
+  X(focus_in)                                                                                 \
+  X(focus_out)                                                                                \
+  X(close_request)    /* the user asked to close the window; it stays until destroyed */      \
   X(monitors_changed) /* delivered to the desktop listener only (window 0) */
 
 enum class event_kind : std::uint8_t {
@@ -84,15 +84,15 @@ const char* event_name(event_kind kind);
 struct window_event {
   event_kind kind = event_kind::paint;
   window_id window = 0;
-  std::int32_t x = 0;            // mouse events: client coordinates
+  std::int32_t x = 0;  // mouse events: client coordinates
   std::int32_t y = 0;
-  std::int32_t width = 0;        // size
+  std::int32_t width = 0;  // size
   std::int32_t height = 0;
   mouse_button button = mouse_button::none;  // mouse_down, mouse_up, mouse_double
   std::int32_t wheel_delta = 0;
-  std::uint32_t modifiers = 0;   // modifier bits held when the event happened
+  std::uint32_t modifiers = 0;  // modifier bits held when the event happened
   key_code key = key_code::other;
-  std::uint32_t character = 0;   // key events
+  std::uint32_t character = 0;  // key events
   // A key event reaches its top-level window before the control with the focus (key preview); the
   // window's handler sets this to keep the key from the control and the window's standard widgets
   // (Enter and Esc of a dialog, for instance).

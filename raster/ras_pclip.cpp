@@ -725,8 +725,8 @@ struct corners {
 
 // Corners of an edge's bottom vertex from the parities (p), horizontal states (h), and the bundle
 // flags above (a) and below (b) of each operand, clip (c) and subject (s).
-corners bottom_corners(pclip_op op, bool pc, bool ps, bool hc, bool hs, bool ac, bool as, bool bc,
-                       bool bs)
+corners bottom_corners(
+    pclip_op op, bool pc, bool ps, bool hc, bool hs, bool ac, bool as, bool bc, bool bs)
 {
     corners k;
     switch (op) {
@@ -759,12 +759,9 @@ bool contributing(pclip_op op, bool ec, bool es, bool pc, bool ps, bool hc, bool
 {
     switch (op) {
     case pclip_diff:
-    case pclip_int:
-        return (ec && (ps || hs)) || (es && (pc || hc)) || (ec && es && pc == ps);
-    case pclip_xor:
-        return ec || es;
-    case pclip_union:
-        return (ec && (!ps || hs)) || (es && (!pc || hc)) || (ec && es && pc == ps);
+    case pclip_int: return (ec && (ps || hs)) || (es && (pc || hc)) || (ec && es && pc == ps);
+    case pclip_xor: return ec || es;
+    case pclip_union: return (ec && (!ps || hs)) || (es && (!pc || hc)) || (ec && es && pc == ps);
     }
     return false;
 }
@@ -803,8 +800,8 @@ bool clipper::result_is_trivial(const pclip_polygon& subj, const pclip_polygon& 
     const bool subj_empty = contour_count(subj) == 0;
     const bool clip_empty = contour_count(clip) == 0;
     return (subj_empty && clip_empty) ||
-           (subj_empty && (m_op == pclip_int || m_op == pclip_diff)) ||
-           (clip_empty && m_op == pclip_int);
+        (subj_empty && (m_op == pclip_int || m_op == pclip_diff)) ||
+        (clip_empty && m_op == pclip_int);
 }
 
 void clipper::mark_skipped_contours(const pclip_polygon& subj, const pclip_polygon& clip)
@@ -870,8 +867,8 @@ void clipper::mark_bundles(double yb)
 void clipper::grow_at_beam_bottom(double yb, int parity[2])
 {
     int horiz[2] = {NH, NH};
-    double px = -far_bound;  // the x of the last vertex added on this row
-    polygon_node* cf = nullptr;  // the contour the last edge left open to its right
+    double px = -far_bound; // the x of the last vertex added on this row
+    polygon_node* cf = nullptr; // the contour the last edge left open to its right
     for (edge_node* e = m_aet; e; e = e->next) {
         int exists[2];
         exists[CLIP] = e->bundle[ABOVE][CLIP] + 2 * e->bundle[BELOW][CLIP];
@@ -899,8 +896,8 @@ void clipper::grow_at_beam_bottom(double yb, int parity[2])
 }
 
 // The output at the bottom vertex of edge e, of class vclass: px and cf as in grow_at_beam_bottom.
-void clipper::grow_at_bottom_vertex(edge_node* e, int vclass, double yb, double& px,
-                                    polygon_node*& cf)
+void clipper::grow_at_bottom_vertex(
+    edge_node* e, int vclass, double yb, double& px, polygon_node*& cf)
 {
     const double xb = e->xb;
     switch (vclass) {
@@ -984,8 +981,7 @@ void clipper::grow_at_bottom_vertex(edge_node* e, int vclass, double yb, double&
         e->outp[ABOVE] = e->outp[BELOW];
         px = xb;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -997,14 +993,17 @@ void clipper::retire_and_extend_edges(double yb, double yt, bool has_next)
         edge_node* next_edge = e->next;
         if (eq(e->top.y, yb)) {
             edge_node* prev_edge = e->prev;
-            if (e->bstate[BELOW] == BUNDLE_HEAD && prev_edge && prev_edge->bstate[BELOW] == BUNDLE_TAIL) {
+            if (e->bstate[BELOW] == BUNDLE_HEAD && prev_edge &&
+                prev_edge->bstate[BELOW] == BUNDLE_TAIL) {
                 prev_edge->outp[BELOW] = e->outp[BELOW];
                 prev_edge->bstate[BELOW] = UNBUNDLED;
                 if (prev_edge->prev && prev_edge->prev->bstate[BELOW] == BUNDLE_TAIL)
                     prev_edge->bstate[BELOW] = BUNDLE_HEAD;
             }
-            if (prev_edge) prev_edge->next = next_edge;
-            else m_aet = next_edge;
+            if (prev_edge)
+                prev_edge->next = next_edge;
+            else
+                m_aet = next_edge;
             if (next_edge) next_edge->prev = prev_edge;
         } else if (has_next) {
             e->xt = eq(e->top.y, yt) ? e->top.x : e->bot.x + e->dx * (yt - e->bot.y);
@@ -1028,7 +1027,7 @@ void clipper::resolve_crossings(double yb, double dy)
             bool inside[2];
             for (int t = 0; t < 2; ++t) {
                 inside[t] = (a0[t] && !e0->bside[t]) || (a1[t] && e1->bside[t]) ||
-                            (!a0[t] && !a1[t] && e0->bside[t] && e1->bside[t]);
+                    (!a0[t] && !a1[t] && e0->bside[t] && e1->bside[t]);
             }
             const corners k = crossing_corners(m_op, inside[CLIP], inside[SUBJ], a0, a1);
             grow_at_crossing(e0, e1, k.vertex_class(), in->p.x, in->p.y + yb);
@@ -1114,8 +1113,7 @@ void clipper::grow_at_crossing(edge_node* e0, edge_node* e1, int vclass, double 
             e1->outp[ABOVE] = e0->outp[ABOVE];
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -1131,8 +1129,10 @@ void clipper::hand_over_at_beam_top(double yt)
             succ->bundle[BELOW][CLIP] = e->bundle[ABOVE][CLIP];
             succ->bundle[BELOW][SUBJ] = e->bundle[ABOVE][SUBJ];
             edge_node* prev_edge = e->prev;
-            if (prev_edge) prev_edge->next = succ;
-            else m_aet = succ;
+            if (prev_edge)
+                prev_edge->next = succ;
+            else
+                m_aet = succ;
             if (next_edge) next_edge->prev = succ;
             succ->prev = prev_edge;
             succ->next = next_edge;

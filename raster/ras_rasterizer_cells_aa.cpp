@@ -352,8 +352,9 @@ template <rasterizer_cells_aa::store To>
 template <rasterizer_cells_aa::store To>
 void rasterizer_cells_aa::render_line(int x1, int y1, int x2, int y2)
 {
-    // Coordinates are within ±subpixel_coord_limit (2^29), so dx and the sums below fit in 32 bits. Wide edges are
-    // halved until dx stays under 2^22: the products (256 × dx) of the DDA then fit as well.
+    // Coordinates are within ±subpixel_coord_limit (2^29), so dx and the sums below fit in 32 bits.
+    // Wide edges are halved until dx stays under 2^22: the products (256 × dx) of the DDA then fit
+    // as well.
     const int dx = x2 - x1;
     if (dx >= edge_dx_limit || dx <= -edge_dx_limit) {
         const int cx = (x1 + x2) >> 1;

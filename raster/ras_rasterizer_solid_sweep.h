@@ -41,10 +41,10 @@ struct rasterizer_scanline_aa::solid_row {
     Out& out;
     std::uint8_t* covers;
     int y;
-    int lo, hi;  // the columns that may be drawn
+    int lo, hi; // the columns that may be drawn
     int x0 = 0;
     unsigned n = 0;
-    int first_x = 0x7FFFFFFF;  // the first and last pixel drawn
+    int first_x = 0x7FFFFFFF; // the first and last pixel drawn
     int last_x = -0x7FFFFFFF;
 
     void add_cell(int x, unsigned alpha)
@@ -145,7 +145,8 @@ inline void rasterizer_scanline_aa::sweep_narrow(Out& out, const rect_i& box, in
     if (hi_col < 0 || lo_col > 63) return;
     const unsigned from_col = lo_col < 0 ? 0 : unsigned(lo_col);
     const unsigned to_col = hi_col > 63 ? 63 : unsigned(hi_col);
-    const std::uint64_t inside = (~std::uint64_t(0) >> (63 - to_col)) & (~std::uint64_t(0) << from_col);
+    const std::uint64_t inside =
+        (~std::uint64_t(0) >> (63 - to_col)) & (~std::uint64_t(0) << from_col);
     for (int y = first; y <= last; ++y) {
         const rasterizer_cells_aa::dense_row row = m_cells.dense_scanline(y);
         const std::uint64_t word = row.bits[0];
@@ -158,11 +159,12 @@ inline void rasterizer_scanline_aa::sweep_narrow(Out& out, const rect_i& box, in
             sparse.flush();
         } else {
             std::int64_t cover = 0;
-            std::uint64_t drawn = 0;  // columns of non-zero coverage
+            std::uint64_t drawn = 0; // columns of non-zero coverage
             for (unsigned c = lo; c <= hi; ++c) {
                 const std::int64_t keep = -std::int64_t((word >> c) & 1);
                 cover += row.sums[2 * c] & keep;
-                const unsigned alpha = alpha_of<EvenOdd, Gamma>(cover * 512 - (row.sums[2 * c + 1] & keep));
+                const unsigned alpha =
+                    alpha_of<EvenOdd, Gamma>(cover * 512 - (row.sums[2 * c + 1] & keep));
                 covers[c] = std::uint8_t(alpha);
                 drawn |= std::uint64_t(alpha != 0) << c;
             }
@@ -195,9 +197,9 @@ inline void rasterizer_scanline_aa::sweep_clusters(Out& out, int first, int last
     for (int y = first; y <= last; ++y) {
         const rasterizer_cells_aa::dense_row row = m_cells.dense_scanline(y);
         std::int64_t cover = 0;
-        int pend_x = 0;    // covers[0, n) are the pending cells from column pend_x
+        int pend_x = 0; // covers[0, n) are the pending cells from column pend_x
         unsigned n = 0;
-        int from = 0;      // where the run after the previous cluster starts
+        int from = 0; // where the run after the previous cluster starts
         int first_x = 0x7FFFFFFF;
         bool any = false;
         auto flush = [&] {
@@ -215,7 +217,8 @@ inline void rasterizer_scanline_aa::sweep_clusters(Out& out, int first, int last
                         const unsigned gap = unsigned(x - from);
                         if (alpha) {
                             if (gap < 4 && n && from == pend_x + int(n)) {
-                                for (unsigned k = 0; k < gap; ++k) covers[n + k] = std::uint8_t(alpha);
+                                for (unsigned k = 0; k < gap; ++k)
+                                    covers[n + k] = std::uint8_t(alpha);
                                 n += gap;
                             } else {
                                 flush();

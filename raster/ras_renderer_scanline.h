@@ -79,23 +79,30 @@ template <class BaseRenderer>
 namespace detail {
 // Stands for the blend targets that render_direct hands sweep_solid.
 struct solid_sweep_probe {
-    void prefetch(int, int) {}
-    void cells(int, int, unsigned, const std::uint8_t*) {}
-    void run(int, int, unsigned, unsigned) {}
+    void prefetch(int, int) { }
+    void cells(int, int, unsigned, const std::uint8_t*) { }
+    void run(int, int, unsigned, unsigned) { }
 };
 } // namespace detail
 
 template <class Rasterizer>
-concept solid_sweeper =
-    requires(Rasterizer& ras, detail::solid_sweep_probe& out, const rect_i& box) {
-        { ras.sweep_solid(out, box) } -> std::same_as<bool>;
-    };
+concept solid_sweeper = requires(Rasterizer& ras, detail::solid_sweep_probe& out, const rect_i& box)
+{
+    {
+        ras.sweep_solid(out, box)
+        } -> std::same_as<bool>;
+};
 
 template <class BaseRenderer>
-concept direct_solid_base = requires(BaseRenderer& ren) {
+concept direct_solid_base = requires(BaseRenderer& ren)
+{
     typename BaseRenderer::pixfmt_type;
-    { ren.ren() } -> std::same_as<typename BaseRenderer::pixfmt_type&>;
-    { ren.clip_box() } -> std::convertible_to<rect_i>;
+    {
+        ren.ren()
+        } -> std::same_as<typename BaseRenderer::pixfmt_type&>;
+    {
+        ren.clip_box()
+        } -> std::convertible_to<rect_i>;
 };
 
 template <class Rasterizer, class BaseRenderer>

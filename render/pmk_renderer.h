@@ -595,8 +595,7 @@ class cRendererSurface : public pmk::cException {
   // SVG painting: one element part in its gradient, its colours' alpha times opacity; false when the
   // gradient gives no colours.
   bool RenderSVGGradient(rSVGGradient& gradient, const ras::trans_affine& element, const tSVGTail& tail,
-                         tVertexSource& source, unsigned path_id,
-                         double opacity = 1.0);
+                         tVertexSource& source, unsigned path_id, double opacity = 1.0);
 
   cPathGroup* mGroup = nullptr;
   bool mGroupRecordOnly = false;

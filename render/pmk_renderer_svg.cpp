@@ -346,8 +346,9 @@ void cRendererSurface::DrawSVG(cImageSVG* svg, const rAffineMatrix* matrix, doub
   if (mPipe->mEffectBitmap != nullptr) EndEffectLayer();
 }
 
-bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affine& element, const tSVGTail& tail,
-                                         tVertexSource& source, unsigned path_id, double opacity) {
+bool cRendererSurface::RenderSVGGradient(rSVGGradient& g, const ras::trans_affine& element,
+                                         const tSVGTail& tail, tVertexSource& source, unsigned path_id,
+                                         double opacity) {
   // The colour table, built on first use and kept with the gradient. A gradient without stops has
   // none and paints nothing.
   if (g.mStops == nullptr || g.mStops->Count() == 0) return false;

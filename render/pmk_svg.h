@@ -21,10 +21,10 @@
 namespace rnd {
 
 // The module's codes, read with svg_error_message: code, constant name, message text.
-#define RND_SVG_ERRORS(X)                                        \
-  X(299, errSVG, "SVG parser failure.")                          \
+#define RND_SVG_ERRORS(X)                                       \
+  X(299, errSVG, "SVG parser failure.")                         \
   X(300, errSVGCorrupt, "SVG internal structure is corrupted.") \
-  X(301, errSVGColor, "Unknown color definition.")               \
+  X(301, errSVGColor, "Unknown color definition.")              \
   X(302, errSVGPath, "SVG Path parsing syntax error.")
 
 #define RND_SVG_CONSTANT(code, name, text) inline constexpr int32_t name = code;
@@ -86,8 +86,8 @@ struct rSVGAttr {
   // into mFillColor and mStrokeColor already, and a painter multiplies a gradient's colours by them.
   double mFillOpacity;
   double mStrokeOpacity;
-  ras::rgba8 mColor;       // the color property, which currentColor names; opaque black by default
-  uint8_t mFillCurrent;    // the fill is currentColor, resolved when the element ends
+  ras::rgba8 mColor;     // the color property, which currentColor names; opaque black by default
+  uint8_t mFillCurrent;  // the fill is currentColor, resolved when the element ends
   uint8_t mStrokeCurrent;
   // The outline's box in the element's own user space (before mTransform): the box that
   // objectBoundingBox gradients span. All 0 for an element without vertices.

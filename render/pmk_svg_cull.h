@@ -101,7 +101,8 @@ class tSVGCurveCull {
     if (mCull && size > room && depth < kMaxDepth) {
       // de Casteljau halves.
       double lx[4], ly[4], rx[4], ry[4];
-      double wx[4] = {px[0], px[1], px[2], n == 4 ? px[3] : 0}, wy[4] = {py[0], py[1], py[2], n == 4 ? py[3] : 0};
+      double wx[4] = {px[0], px[1], px[2], n == 4 ? px[3] : 0},
+             wy[4] = {py[0], py[1], py[2], n == 4 ? py[3] : 0};
       for (int level = 0; level < n; ++level) {
         lx[level] = wx[0], ly[level] = wy[0];
         rx[n - 1 - level] = wx[n - 1 - level], ry[n - 1 - level] = wy[n - 1 - level];

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/pmk_errors.h"
 #include <climits>
+#include "framework/pmk_errors.h"
 
 #include "framework/pmk_exception.h"
 #include "raster/ras_basics.h"
@@ -126,8 +126,9 @@ void cSVGParser::read_view(tSVGAttrList attrs) {
         log_warning(mSVG, [&] { svg_error_raise(errSVG, "{viewBox=\"", v, "\"}"); });
       }
     } else if (key == "PRESERVEASPECTRATIO") {
-      static constexpr std::string_view kAlign[10] = {"NONE",     "XMINYMIN", "XMIDYMIN", "XMAXYMIN", "XMINYMID",
-                                                      "XMIDYMID", "XMAXYMID", "XMINYMAX", "XMIDYMAX", "XMAXYMAX"};
+      static constexpr std::string_view kAlign[10] = {"NONE",     "XMINYMIN", "XMIDYMIN", "XMAXYMIN",
+                                                      "XMINYMID", "XMIDYMID", "XMAXYMID", "XMINYMAX",
+                                                      "XMIDYMAX", "XMAXYMAX"};
       const std::string words = svg_key(v);
       for (uint8_t i = 0; i < 10; ++i) {
         if (words.compare(0, kAlign[i].size(), kAlign[i]) == 0) view.align = i;
@@ -267,7 +268,8 @@ bool cImageSVG::Open(cFlow* flow, tSVGProgress progress) {
         error_raise(errProgressBreak, "{cImageSVG.Open}");
       }
       const int32_t load = int32_t(total - done < kBlock ? total - done : kBlock);
-      if (load > 0 && !flow->Read(buffer + done, load)) svg_error_raise(errSVG, "{flow.Read(buff ,load )<>load}");
+      if (load > 0 && !flow->Read(buffer + done, load))
+        svg_error_raise(errSVG, "{flow.Read(buff ,load )<>load}");
       done += load;
     } while (done < total);
     const XML_Status status = XML_ParseBuffer(xml.get(), int(total), XML_TRUE);

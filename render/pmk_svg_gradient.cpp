@@ -232,7 +232,8 @@ void cSVGParser::stop_attr_or_raise(std::string_view name, std::string_view valu
     text_set(s.mId, value);
   } else if (key == "OFFSET") {
     double v = 0;
-    if (!svg_number_or_percent(value, v)) svg_error_raise(errSVG, "{cSVGParser.ParseStopAttr,offset=\"", value, "\"}");
+    if (!svg_number_or_percent(value, v))
+      svg_error_raise(errSVG, "{cSVGParser.ParseStopAttr,offset=\"", value, "\"}");
     s.mOffset = std::clamp(v, 0.0, 1.0);
   } else if (key == "STOP-COLOR") {
     const std::string k = svg_key(svg_trim(value));
@@ -244,7 +245,8 @@ void cSVGParser::stop_attr_or_raise(std::string_view name, std::string_view valu
     }
   } else if (key == "STOP-OPACITY") {
     double v = 0;
-    if (!svg_number_or_percent(value, v)) svg_error_raise(errSVG, "{cSVGParser.ParseStopAttr,stop-opacity=\"", value, "\"}");
+    if (!svg_number_or_percent(value, v))
+      svg_error_raise(errSVG, "{cSVGParser.ParseStopAttr,stop-opacity=\"", value, "\"}");
     mStopOpacity = std::clamp(v, 0.0, 1.0);
   } else if (key == "COLOR") {
     mStopColorProperty = color_or_raise(value);

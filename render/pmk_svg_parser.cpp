@@ -101,7 +101,8 @@ bool cSVGParser::ParseAttributes(tSVGAttrList attrs) {
   // Each attribute stands alone: one that cannot be read is logged and dropped, the others still count.
   bool all = true;
   svg_each_attribute(attrs, [&](const char* name, const char* value) {
-    const bool read = svg_key(name) == "STYLE" ? ParseStyle(value, &cSVGParser::ParseAttr) : ParseAttr(name, value);
+    const bool read =
+        svg_key(name) == "STYLE" ? ParseStyle(value, &cSVGParser::ParseAttr) : ParseAttr(name, value);
     all = all && read;
     return true;
   });
@@ -189,7 +190,9 @@ void cSVGParser::opacity_or_raise(std::string_view name, std::string_view value,
   target = std::clamp(v, 0.0, 1.0);
 }
 
-void cSVGParser::read_fill_opacity(rSVGAttr& a, std::string_view v) { opacity_or_raise("fill-opacity", v, a.mFillOpacity); }
+void cSVGParser::read_fill_opacity(rSVGAttr& a, std::string_view v) {
+  opacity_or_raise("fill-opacity", v, a.mFillOpacity);
+}
 
 void cSVGParser::read_stroke_opacity(rSVGAttr& a, std::string_view v) {
   opacity_or_raise("stroke-opacity", v, a.mStrokeOpacity);
@@ -236,8 +239,11 @@ void cSVGParser::read_line_join(rSVGAttr& a, std::string_view v) {
   static constexpr struct {
     std::string_view key;
     ras::line_join_e join;
-  } kJoins[] = {{"MITER", ras::miter_join_revert}, {"MITER-CLIP", ras::miter_join_revert}, {"ARCS", ras::miter_join_revert},
-                {"ROUND", ras::round_join},         {"BEVEL", ras::bevel_join}};
+  } kJoins[] = {{"MITER", ras::miter_join_revert},
+                {"MITER-CLIP", ras::miter_join_revert},
+                {"ARCS", ras::miter_join_revert},
+                {"ROUND", ras::round_join},
+                {"BEVEL", ras::bevel_join}};
   const std::string k = svg_key(svg_trim(v));
   if (k == "INHERIT") return;
   for (const auto& j : kJoins) {

@@ -121,8 +121,9 @@ void cSVGParser::path_data_or_raise(std::string_view text) {
       svg_error_raise(errSVGPath, "{mArgs.Count=0,cmd=", std::string(1, command), "}");
     }
     if (!mNumbers.empty()) {
-      svg_error_raise(errSVGPath, "{mArgs.Count mod " + std::to_string(group) + " <> 0,cmd=",
-                      std::string(1, command), "}");
+      svg_error_raise(errSVGPath,
+                      "{mArgs.Count mod " + std::to_string(group) + " <> 0,cmd=", std::string(1, command),
+                      "}");
     }
   };
   std::size_t pos = 0;
@@ -184,7 +185,8 @@ void cSVGParser::path_command_or_raise(char letter) {
   // The complete runs are drawn first: a count that does not fit ends the path after them.
   const std::size_t n = count - count % group;
   for (std::size_t i = 0; i < n; i += group) path_group(letter, &mNumbers[i], i == 0);
-  if (n != count) svg_error_raise(errSVGPath, "{mArgs.Count mod " + std::to_string(group) + " <> 0,cmd=", cmd, "}");
+  if (n != count)
+    svg_error_raise(errSVGPath, "{mArgs.Count mod " + std::to_string(group) + " <> 0,cmd=", cmd, "}");
 }
 
 void cSVGParser::path_group(char letter, const double* p, bool first) {
@@ -280,7 +282,9 @@ bool cSVGParser::shape_length(std::string_view name, std::string_view value, eSV
     target = v;
     return true;
   }
-  log_warning(mSVG, [&] { svg_error_raise(errSVG, "{cSVGParser.length," + std::string(name) + "=\"", value, "\"}"); });
+  log_warning(mSVG, [&] {
+    svg_error_raise(errSVG, "{cSVGParser.length," + std::string(name) + "=\"", value, "\"}");
+  });
   return false;
 }
 
@@ -319,7 +323,10 @@ bool cSVGParser::ParseRect(tSVGAttrList attrs) {
         // A negative radius is an error read as not given, as SVG 2 has it.
         double r = -1;
         if (shape_length(key == "RX" ? "rx" : "ry", v, key == "RX" ? kX : kY, r) && r < 0) {
-          log_warning(mSVG, [&] { svg_error_raise(errSVG, "{cSVGParser.ParseRect,Rect." + std::string(key == "RX" ? "rx" : "ry") + "<0}"); });
+          log_warning(mSVG, [&] {
+            svg_error_raise(errSVG,
+                            "{cSVGParser.ParseRect,Rect." + std::string(key == "RX" ? "rx" : "ry") + "<0}");
+          });
         }
         (key == "RX" ? rx : ry) = r < 0 ? -1 : r;
       } else {

@@ -30,7 +30,9 @@ GdkPixbuf* pixbuf_from(const std::vector<std::uint8_t>& bgra, int size) {
       const std::uint8_t* p = &bgra[static_cast<std::size_t>((y * size + x) * 4)];
       guchar* q = out + y * stride + x * 4;
       const int a = p[3];
-      auto straight = [a](int c) { return static_cast<guchar>(a == 0 ? 0 : std::min(255, (c * 255 + a / 2) / a)); };
+      auto straight = [a](int c) {
+        return static_cast<guchar>(a == 0 ? 0 : std::min(255, (c * 255 + a / 2) / a));
+      };
       q[0] = straight(p[2]);
       q[1] = straight(p[1]);
       q[2] = straight(p[0]);
@@ -47,13 +49,14 @@ class gtk_desktop_ui final : public desktop_ui {
   ~gtk_desktop_ui() override { tray_remove(); }
 
   std::optional<std::string> open_file(const open_file_request& request) override {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(translate_caption(request.title).c_str(), parent_of(request.owner),
-                                                    GTK_FILE_CHOOSER_ACTION_OPEN, translate_caption("_Cancel").c_str(),
-                                                    GTK_RESPONSE_CANCEL, translate_caption("_Open").c_str(),
-                                                    GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        translate_caption(request.title).c_str(), parent_of(request.owner), GTK_FILE_CHOOSER_ACTION_OPEN,
+        translate_caption("_Cancel").c_str(), GTK_RESPONSE_CANCEL, translate_caption("_Open").c_str(),
+        GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
-    if (!request.initial_folder.empty()) gtk_file_chooser_set_current_folder(chooser, request.initial_folder.c_str());
+    if (!request.initial_folder.empty())
+      gtk_file_chooser_set_current_folder(chooser, request.initial_folder.c_str());
     for (const auto& [name, patterns] : request.filters) {
       GtkFileFilter* filter = gtk_file_filter_new();
       gtk_file_filter_set_name(filter, translate_caption(name).c_str());
@@ -81,7 +84,8 @@ class gtk_desktop_ui final : public desktop_ui {
     GtkWidget* dialog = gtk_color_chooser_dialog_new(translate_caption("Colour").c_str(), parent_of(owner));
     GtkColorChooser* chooser = GTK_COLOR_CHOOSER(dialog);
     gtk_color_chooser_set_use_alpha(chooser, FALSE);
-    const GdkRGBA start = {((initial >> 16) & 0xFF) / 255.0, ((initial >> 8) & 0xFF) / 255.0, (initial & 0xFF) / 255.0, 1.0};
+    const GdkRGBA start = {((initial >> 16) & 0xFF) / 255.0, ((initial >> 8) & 0xFF) / 255.0,
+                           (initial & 0xFF) / 255.0, 1.0};
     gtk_color_chooser_set_rgba(chooser, &start);
     // The full chooser: any colour, not only the palette.
     g_object_set(dialog, "show-editor", TRUE, nullptr);
@@ -89,7 +93,8 @@ class gtk_desktop_ui final : public desktop_ui {
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
       GdkRGBA c;
       gtk_color_chooser_get_rgba(chooser, &c);
-      answer = (std::uint32_t{channel(c.red)} << 16) | (std::uint32_t{channel(c.green)} << 8) | channel(c.blue);
+      answer =
+          (std::uint32_t{channel(c.red)} << 16) | (std::uint32_t{channel(c.green)} << 8) | channel(c.blue);
     }
     gtk_widget_destroy(dialog);
     return answer;
@@ -99,26 +104,34 @@ class gtk_desktop_ui final : public desktop_ui {
     static constexpr GtkMessageType types[] = {GTK_MESSAGE_INFO, GTK_MESSAGE_WARNING, GTK_MESSAGE_ERROR,
                                                GTK_MESSAGE_QUESTION};
     static constexpr GtkButtonsType buttons[] = {GTK_BUTTONS_OK, GTK_BUTTONS_OK_CANCEL, GTK_BUTTONS_YES_NO};
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, types[static_cast<int>(request.kind)],
-                                               buttons[static_cast<int>(request.buttons)], "%s",
-                                               translate_caption(request.text).c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(
+        nullptr, GTK_DIALOG_MODAL, types[static_cast<int>(request.kind)],
+        buttons[static_cast<int>(request.buttons)], "%s", translate_caption(request.text).c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), translate_caption(request.title).c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     GtkWidget* box = nullptr;
     if (request.dont_ask_box) {
       box = gtk_check_button_new_with_label(translate_caption("Don't ask next time").c_str());
-      gtk_box_pack_end(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), box, FALSE, FALSE, 4);
+      gtk_box_pack_end(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), box, FALSE,
+                       FALSE, 4);
       gtk_widget_show(box);
     }
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     message_reply reply;
     switch (response) {
-      case GTK_RESPONSE_OK: reply.answer = message_answer::ok; break;
-      case GTK_RESPONSE_YES: reply.answer = message_answer::yes; break;
-      case GTK_RESPONSE_NO: reply.answer = message_answer::no; break;
-      default: reply.answer = request.buttons == message_buttons::yes_no ? message_answer::no
-                              : request.buttons == message_buttons::ok ? message_answer::ok
-                                                                       : message_answer::cancel;
+      case GTK_RESPONSE_OK:
+        reply.answer = message_answer::ok;
+        break;
+      case GTK_RESPONSE_YES:
+        reply.answer = message_answer::yes;
+        break;
+      case GTK_RESPONSE_NO:
+        reply.answer = message_answer::no;
+        break;
+      default:
+        reply.answer = request.buttons == message_buttons::yes_no ? message_answer::no
+                       : request.buttons == message_buttons::ok   ? message_answer::ok
+                                                                  : message_answer::cancel;
     }
     reply.dont_ask = box != nullptr && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box));
     gtk_widget_destroy(dialog);
@@ -136,7 +149,8 @@ class gtk_desktop_ui final : public desktop_ui {
     gtk_container_add(GTK_CONTAINER(window), frame);
     gtk_window_move(GTK_WINDOW(window), screen.x, screen.y);
     gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK);
-    g_signal_connect(window, "button-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
+    g_signal_connect(window, "button-press-event",
+                     G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
                        gtk_widget_destroy(w);
                        return TRUE;
                      }),
@@ -181,12 +195,14 @@ class gtk_desktop_ui final : public desktop_ui {
           gtk_widget_set_size_request(space, menu_image::size, menu_image::size);
           gtk_box_pack_start(GTK_BOX(row), space, FALSE, FALSE, 0);
         }
-        gtk_box_pack_start(GTK_BOX(row), gtk_label_new(translate_caption(item.caption).c_str()), FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(row), gtk_label_new(translate_caption(item.caption).c_str()), FALSE, FALSE,
+                           0);
         gtk_container_add(GTK_CONTAINER(entry), row);
         gtk_widget_set_sensitive(entry, item.enabled);
         g_object_set_data(G_OBJECT(entry), "dialora-item", GINT_TO_POINTER(item.id));
         g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkWidget* w, gpointer data) {
-                           static_cast<state*>(data)->chosen = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "dialora-item"));
+                           static_cast<state*>(data)->chosen =
+                               GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "dialora-item"));
                          }),
                          &st);
       }
@@ -225,8 +241,10 @@ class gtk_desktop_ui final : public desktop_ui {
     return st.chosen;
   }
 
-  bool tray_add(const std::vector<std::uint8_t>& icon, int size, std::string_view tip, tray_handler handler) override {
-    if (size <= 0 || icon.size() < static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4) return false;
+  bool tray_add(const std::vector<std::uint8_t>& icon, int size, std::string_view tip,
+                tray_handler handler) override {
+    if (size <= 0 || icon.size() < static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4)
+      return false;
     tray_remove();
     handler_ = std::move(handler);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -256,7 +274,8 @@ class gtk_desktop_ui final : public desktop_ui {
   }
 
   bool tray_set_icon(const std::vector<std::uint8_t>& icon, int size) override {
-    if (icon_ == nullptr || size <= 0 || icon.size() < static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4)
+    if (icon_ == nullptr || size <= 0 ||
+        icon.size() < static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4)
       return false;
     GdkPixbuf* pixbuf = pixbuf_from(icon, size);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -300,7 +319,9 @@ class gtk_desktop_ui final : public desktop_ui {
     const tray_handler copy = handler_;  // the handler may remove the icon
     copy(e, current_window_system().pointer().position);
   }
-  static void on_activate(GtkStatusIcon*, gpointer self) { static_cast<gtk_desktop_ui*>(self)->tell(tray_event::left_click); }
+  static void on_activate(GtkStatusIcon*, gpointer self) {
+    static_cast<gtk_desktop_ui*>(self)->tell(tray_event::left_click);
+  }
   static void on_popup(GtkStatusIcon*, guint, guint, gpointer self) {
     static_cast<gtk_desktop_ui*>(self)->tell(tray_event::right_click);
   }

@@ -112,12 +112,14 @@ class gtk_form_view final : public form_view {
   static point centred(std::int32_t width, std::int32_t height) {
     for (const monitor_info& m : current_window_system().monitors())
       if (m.primary)
-        return {m.work_area.left + (m.work_area.width() - width) / 2, m.work_area.top + (m.work_area.height() - height) / 2};
+        return {m.work_area.left + (m.work_area.width() - width) / 2,
+                m.work_area.top + (m.work_area.height() - height) / 2};
     return {0, 0};
   }
 
   GtkWidget* widget_of(int id) const {
-    return id >= 1 && id <= static_cast<int>(widgets_.size()) ? widgets_[static_cast<std::size_t>(id - 1)] : nullptr;
+    return id >= 1 && id <= static_cast<int>(widgets_.size()) ? widgets_[static_cast<std::size_t>(id - 1)]
+                                                              : nullptr;
   }
 
   // The part of a composite control that takes the keyboard.
@@ -179,8 +181,10 @@ class gtk_form_view final : public form_view {
       case control_kind::edit:
         w = gtk_entry_new();
         g_signal_connect(w, "changed", G_CALLBACK(on_entry_changed), bind(w, c));
-        g_signal_connect(w, "paste-clipboard", G_CALLBACK(on_paste), g_object_get_data(G_OBJECT(w), "dialora-control"));
-        g_signal_connect(w, "cut-clipboard", G_CALLBACK(on_cut), g_object_get_data(G_OBJECT(w), "dialora-control"));
+        g_signal_connect(w, "paste-clipboard", G_CALLBACK(on_paste),
+                         g_object_get_data(G_OBJECT(w), "dialora-control"));
+        g_signal_connect(w, "cut-clipboard", G_CALLBACK(on_cut),
+                         g_object_get_data(G_OBJECT(w), "dialora-control"));
         break;
       case control_kind::combo:
         w = gtk_combo_box_text_new();
@@ -410,7 +414,8 @@ class gtk_form_view final : public form_view {
   static void on_range_changed(GtkWidget* w, gpointer data) {
     auto* b = static_cast<binding*>(data);
     if (dropped(b)) return;
-    const double v = GTK_IS_SPIN_BUTTON(w) ? gtk_spin_button_get_value(GTK_SPIN_BUTTON(w)) : gtk_range_get_value(GTK_RANGE(w));
+    const double v = GTK_IS_SPIN_BUTTON(w) ? gtk_spin_button_get_value(GTK_SPIN_BUTTON(w))
+                                           : gtk_range_get_value(GTK_RANGE(w));
     b->get()->user_set_value(static_cast<int>(v + (v < 0 ? -0.5 : 0.5)));
   }
   static std::string time_text(const date_time_value& d) {

@@ -25,7 +25,9 @@ class gtk_window_system;
 gtk_window_system* g_system = nullptr;
 
 gpointer to_data(std::uint64_t id) { return reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(id)); }
-std::uint64_t from_data(gpointer data) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data)); }
+std::uint64_t from_data(gpointer data) {
+  return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data));
+}
 
 std::uint32_t modifiers_of(guint state) {
   std::uint32_t m = 0;
@@ -40,35 +42,49 @@ std::uint32_t modifiers_of(guint state) {
 
 mouse_button button_of(guint button) {
   switch (button) {
-    case 1: return mouse_button::left;
-    case 2: return mouse_button::middle;
-    case 3: return mouse_button::right;
-    default: return mouse_button::none;
+    case 1:
+      return mouse_button::left;
+    case 2:
+      return mouse_button::middle;
+    case 3:
+      return mouse_button::right;
+    default:
+      return mouse_button::none;
   }
 }
 
 guint button_number(mouse_button button) {
   switch (button) {
-    case mouse_button::left: return 1;
-    case mouse_button::middle: return 2;
-    case mouse_button::right: return 3;
-    case mouse_button::none: break;
+    case mouse_button::left:
+      return 1;
+    case mouse_button::middle:
+      return 2;
+    case mouse_button::right:
+      return 3;
+    case mouse_button::none:
+      break;
   }
   return 1;
 }
 
 key_code key_of(guint keyval) {
   switch (keyval) {
-    case GDK_KEY_Escape: return key_code::escape;
+    case GDK_KEY_Escape:
+      return key_code::escape;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter: return key_code::enter;
+    case GDK_KEY_ISO_Enter:
+      return key_code::enter;
     case GDK_KEY_Tab:
     case GDK_KEY_ISO_Left_Tab:
-    case GDK_KEY_KP_Tab: return key_code::tab;
-    case GDK_KEY_KP_Add: return key_code::keypad_plus;
-    case GDK_KEY_KP_Subtract: return key_code::keypad_minus;
-    default: return key_code::other;
+    case GDK_KEY_KP_Tab:
+      return key_code::tab;
+    case GDK_KEY_KP_Add:
+      return key_code::keypad_plus;
+    case GDK_KEY_KP_Subtract:
+      return key_code::keypad_minus;
+    default:
+      return key_code::other;
   }
 }
 
@@ -76,9 +92,12 @@ const char* cursor_name(cursor_kind cursor) {
   // The theme's names (the CSS cursor names). There is no cursor file of our own: a link shows the
   // pointing hand, as links do everywhere on this desktop.
   switch (cursor) {
-    case cursor_kind::arrow: return "default";
-    case cursor_kind::hand: return "pointer";
-    case cursor_kind::link: return "pointer";
+    case cursor_kind::arrow:
+      return "default";
+    case cursor_kind::hand:
+      return "pointer";
+    case cursor_kind::link:
+      return "pointer";
   }
   return "default";
 }
@@ -191,7 +210,8 @@ class gtk_window_system final : public window_system {
       if (parent == nullptr || parent->fixed == nullptr) return 0;
       widget = gtk_drawing_area_new();
       gtk_widget_set_can_focus(widget, TRUE);
-      gtk_widget_set_size_request(widget, std::max(options.bounds.width(), 0), std::max(options.bounds.height(), 0));
+      gtk_widget_set_size_request(widget, std::max(options.bounds.width(), 0),
+                                  std::max(options.bounds.height(), 0));
       gtk_fixed_put(GTK_FIXED(parent->fixed), widget, options.bounds.left, options.bounds.top);
     } else {
       widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -205,7 +225,8 @@ class gtk_window_system final : public window_system {
           gtk_widget_set_visual(widget, rgba);
       }
       gtk_window_move(window, options.bounds.left, options.bounds.top);
-      gtk_window_set_default_size(window, std::max(options.bounds.width(), 1), std::max(options.bounds.height(), 1));
+      gtk_window_set_default_size(window, std::max(options.bounds.width(), 1),
+                                  std::max(options.bounds.height(), 1));
       fixed = gtk_fixed_new();
       gtk_container_add(GTK_CONTAINER(widget), fixed);
       gtk_widget_show(fixed);
@@ -466,8 +487,8 @@ class gtk_window_system final : public window_system {
     // Our own grab replaces the old one without a grab-broken notice: tell the old window here.
     capture_ = 0;
     if (old != 0 && old != id) lost_capture(old);
-    if (gdk_seat_grab(seat(), gw, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr, nullptr) !=
-        GDK_GRAB_SUCCESS)
+    if (gdk_seat_grab(seat(), gw, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
+                      nullptr) != GDK_GRAB_SUCCESS)
       return false;
     capture_ = id;
     return true;
@@ -527,9 +548,13 @@ class gtk_window_system final : public window_system {
 
   void set_desktop_handler(window_handler handler) override { desktop_handler_ = std::move(handler); }
 
-  bool compositor_present() const override { return gdk_screen_is_composited(gdk_screen_get_default()) != FALSE; }
+  bool compositor_present() const override {
+    return gdk_screen_is_composited(gdk_screen_get_default()) != FALSE;
+  }
 
-  bool rgba_supported() const override { return gdk_screen_get_rgba_visual(gdk_screen_get_default()) != nullptr; }
+  bool rgba_supported() const override {
+    return gdk_screen_get_rgba_visual(gdk_screen_get_default()) != nullptr;
+  }
 
   bool desktop_shown() const override {
     GdkDisplay* display = gdk_display_get_default();
@@ -542,8 +567,8 @@ class gtk_window_system final : public window_system {
     unsigned char* data = nullptr;
     bool shown = false;
     gdk_x11_display_error_trap_push(display);
-    if (XGetWindowProperty(x, root, XInternAtom(x, "_NET_SHOWING_DESKTOP", False), 0, 1, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(x, root, XInternAtom(x, "_NET_SHOWING_DESKTOP", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
         type == XA_CARDINAL && format == 32 && count >= 1 && data != nullptr)
       shown = reinterpret_cast<const long*>(data)[0] != 0;  // format 32 comes as longs
     if (data != nullptr) XFree(data);
@@ -745,7 +770,8 @@ class gtk_window_system final : public window_system {
     if (it == self.timers_.end()) return G_SOURCE_REMOVE;  // stopped by its own callback
     if (it->second.interval != it->second.source_interval) {
       it->second.source_interval = it->second.interval;
-      it->second.source = g_timeout_add_full(G_PRIORITY_DEFAULT, it->second.interval, on_timer, data, nullptr);
+      it->second.source =
+          g_timeout_add_full(G_PRIORITY_DEFAULT, it->second.interval, on_timer, data, nullptr);
       return G_SOURCE_REMOVE;
     }
     return G_SOURCE_CONTINUE;
@@ -784,8 +810,8 @@ class gtk_window_system final : public window_system {
     if (e == nullptr) return TRUE;
     if (e->frame == nullptr && e->kind == window_kind::framed) {
       // A dialog that shows no picture of its own has the theme's background behind its controls.
-      gtk_render_background(gtk_widget_get_style_context(widget), cr, 0, 0, gtk_widget_get_allocated_width(widget),
-                            gtk_widget_get_allocated_height(widget));
+      gtk_render_background(gtk_widget_get_style_context(widget), cr, 0, 0,
+                            gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
       return FALSE;
     }
     // Cleared first, so that the constant alpha scales the picture against nothing: transparent on an
@@ -817,10 +843,17 @@ class gtk_window_system final : public window_system {
   static gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer) {
     window_event ev;
     switch (event->type) {
-      case GDK_BUTTON_PRESS: ev.kind = event_kind::mouse_down; break;
-      case GDK_2BUTTON_PRESS: ev.kind = event_kind::mouse_double; break;
-      case GDK_BUTTON_RELEASE: ev.kind = event_kind::mouse_up; break;
-      default: return TRUE;  // the third press of a triple click: already told as a press
+      case GDK_BUTTON_PRESS:
+        ev.kind = event_kind::mouse_down;
+        break;
+      case GDK_2BUTTON_PRESS:
+        ev.kind = event_kind::mouse_double;
+        break;
+      case GDK_BUTTON_RELEASE:
+        ev.kind = event_kind::mouse_up;
+        break;
+      default:
+        return TRUE;  // the third press of a triple click: already told as a press
     }
     ev.x = gint(event->x);
     ev.y = gint(event->y);
@@ -914,7 +947,8 @@ class gtk_window_system final : public window_system {
     entry* e = self.find(id);
     if (e == nullptr) return;
     const bool resized = allocation->width != e->bounds.width() || allocation->height != e->bounds.height();
-    e->bounds = {allocation->x, allocation->y, allocation->x + allocation->width, allocation->y + allocation->height};
+    e->bounds = {allocation->x, allocation->y, allocation->x + allocation->width,
+                 allocation->y + allocation->height};
     self.apply_cursor(*e);
     if (!resized) return;
     window_event ev;
@@ -1011,7 +1045,8 @@ std::unique_ptr<window_system> start_gtk_window_system(std::string& error) {
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
-    error = std::string("cannot open the X display") + (display != nullptr ? std::string(" \"") + display + "\"" : "") +
+    error = std::string("cannot open the X display") +
+            (display != nullptr ? std::string(" \"") + display + "\"" : "") +
             ": Dialora needs an X server (on Wayland, XWayland)";
     return nullptr;
   }

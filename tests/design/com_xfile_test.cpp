@@ -99,8 +99,8 @@ TEST(DesignContainer, PicturesKeepTheirOwnColoursUnderABackgroundChunk) {
   const std::string plain = six_pixel_png();
   const std::string bkgd_data = png_test::bytes({0, 255, 0, 255, 0, 255});  // magenta, 16-bit channels
   std::string bkgd = "\0\0\0\x06"s + "bKGD" + bkgd_data;
-  const uint32_t crc = uint32_t(::crc32(::crc32(0, nullptr, 0),
-                                        reinterpret_cast<const Bytef*>(bkgd.data() + 4), uInt(bkgd.size() - 4)));
+  const uint32_t crc = uint32_t(::crc32(
+      ::crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bkgd.data() + 4), uInt(bkgd.size() - 4)));
   for (int shift = 24; shift >= 0; shift -= 8) bkgd += char((crc >> shift) & 0xFF);
   const size_t after_header = 8 + 25;  // the signature and the IHDR chunk
   const std::string with_bkgd = plain.substr(0, after_header) + bkgd + plain.substr(after_header);
@@ -348,7 +348,8 @@ TEST(DesignContainer, FailedAllocationLeavesTheChunkToBeReadAgain) {
 // A memory flow that counts the bytes read from it.
 class CountingFlow : public pmk::cMemoryFlow {
  public:
-  explicit CountingFlow(const std::string& bytes) : cMemoryFlow(bytes.data(), 0, int64_t(bytes.size()), 0, 0) {}
+  explicit CountingFlow(const std::string& bytes)
+      : cMemoryFlow(bytes.data(), 0, int64_t(bytes.size()), 0, 0) {}
   bool Read(void* buffer, int32_t size) override {
     read += size;
     return cMemoryFlow::Read(buffer, size);

@@ -177,7 +177,8 @@ TEST(ExceptionLogHelpers, WarningIsLoggedAndTheCallerGoesOn) {
 TEST(ExceptionLogHelpers, ReraiseLogsTheCauseThenRaisesTheCallersCode) {
   cDevice device;
   try {
-    guarded_reraise(&device, [] { throw std::bad_alloc(); }, [] { error_raise(errPMKCall, "{BuildBitmap}"); });
+    guarded_reraise(
+        &device, [] { throw std::bad_alloc(); }, [] { error_raise(errPMKCall, "{BuildBitmap}"); });
     FAIL() << "guarded_reraise let the failure pass";
   } catch (const exError& e) {
     EXPECT_EQ(e.Code(), errPMKCall);
@@ -187,7 +188,8 @@ TEST(ExceptionLogHelpers, ReraiseLogsTheCauseThenRaisesTheCallersCode) {
   EXPECT_EQ(device.ExceptionLog()->Record(1)->code, errNEnoughMem);
 
   int raised = 0;
-  guarded_reraise(&device, [] {}, [&] { ++raised; });
+  guarded_reraise(
+      &device, [] {}, [&] { ++raised; });
   EXPECT_EQ(raised, 0) << "a body that completes raises nothing";
 }
 

@@ -58,15 +58,14 @@ TEST(WindowsVersionClass, TableOfVersionsAndZeroHere) {
     std::uint8_t expected;
   };
   const row rows[] = {
-      {true, 5, 1, 2},   // XP
-      {true, 5, 2, 1},   // other 5.x
-      {true, 5, 0, 1},   // 2000
-      {true, 6, 1, 4},   // 7
-      {true, 6, 0, 3},   // Vista
-      {true, 6, 2, 3},   // 8: other 6.x
-      {true, 10, 0, 0},  // 10 and later
-      {true, 4, 0, 0},
-      {false, 5, 1, 0},  // a failed query
+      {true, 5, 1, 2},                     // XP
+      {true, 5, 2, 1},                     // other 5.x
+      {true, 5, 0, 1},                     // 2000
+      {true, 6, 1, 4},                     // 7
+      {true, 6, 0, 3},                     // Vista
+      {true, 6, 2, 3},                     // 8: other 6.x
+      {true, 10, 0, 0},                    // 10 and later
+      {true, 4, 0, 0},  {false, 5, 1, 0},  // a failed query
   };
   for (const row& r : rows)
     EXPECT_EQ(gui::windows_version_class_of(r.ok, r.major, r.minor), r.expected) << r.major << "." << r.minor;
@@ -87,13 +86,19 @@ TEST_F(WinInterfaces, TaskbarIsTheStripTheWorkAreaLeavesOnThePrimaryMonitor) {
       {"right", {{full, {0, 0, 1880, 1080}, true}}, true, {1880, 0, 1920, 1080}, 0},
       {"left", {{full, {40, 0, 1920, 1080}, true}}, true, {0, 0, 40, 1080}, 1},
       {"top", {{full, {0, 40, 1920, 1080}, true}}, true, {0, 0, 1920, 40}, 2},
-      {"top bar and wider dock: the larger strip", {{full, {0, 27, 1920, 1000}, true}}, true, {0, 1000, 1920, 1080}, 3},
+      {"top bar and wider dock: the larger strip",
+       {{full, {0, 27, 1920, 1000}, true}},
+       true,
+       {0, 1000, 1920, 1080},
+       3},
       {"no panel", {{full, full, true}}, false, {}, 0},
       {"no monitor", {}, false, {}, 0},
       // The primary monitor right of another: its left panel is measured from its own corner.
       {"primary elsewhere",
        {{full, full, false}, {{1920, 0, 3840, 1080}, {1960, 0, 3840, 1080}, true}},
-       true, {1920, 0, 1960, 1080}, 1},
+       true,
+       {1920, 0, 1960, 1080},
+       1},
   };
   for (const row& r : rows) {
     ws_.set_monitors(r.monitors);
@@ -119,7 +124,8 @@ TEST_F(WinInterfaces, WithoutPerPixelAlphaEveryLayeredUpdateFailsAndTheCheckRuns
   const rWinPoint at{5, 5};
   const rBlendFunction blend{gui::AC_SRC_OVER, 0, 255, gui::AC_SRC_ALPHA};
   for (int i = 0; i < 3; ++i)
-    EXPECT_FALSE(gui::update_layered_window(w, nullptr, &at, &size, &source, nullptr, 0, &blend, gui::ULW_ALPHA));
+    EXPECT_FALSE(
+        gui::update_layered_window(w, nullptr, &at, &size, &source, nullptr, 0, &blend, gui::ULW_ALPHA));
   EXPECT_EQ(ws_.rgba_queries(), 1);
   EXPECT_EQ(ws_.window(w)->frames, 0);
   EXPECT_EQ(ws_.window_rect(w), (rWinRect{0, 0, 2, 2}));  // not moved either
@@ -132,7 +138,8 @@ TEST_F(WinInterfaces, LayeredUpdatePresentsThePartFromTheSourcePointWithTheConst
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) {
       std::uint8_t* p = &pixels[y * 16 + x * 4];
-      p[0] = std::uint8_t(x), p[1] = std::uint8_t(y), p[2] = std::uint8_t(10 + x), p[3] = std::uint8_t(20 + x);
+      p[0] = std::uint8_t(x), p[1] = std::uint8_t(y), p[2] = std::uint8_t(10 + x),
+      p[3] = std::uint8_t(20 + x);
     }
   const rMemoryDC source{pixels.data(), 3, 2, 16};
   const rWinSize size{2, 2};
@@ -146,16 +153,20 @@ TEST_F(WinInterfaces, LayeredUpdatePresentsThePartFromTheSourcePointWithTheConst
   EXPECT_EQ(s->frame, (std::vector<std::uint8_t>{1, 0, 11, 21, 2, 0, 12, 22, 1, 1, 11, 21, 2, 1, 12, 22}));
 
   // Opaque: the same colour bytes, every alpha 255.
-  ASSERT_TRUE(gui::update_layered_window(w, nullptr, nullptr, &size, &source, &from, 0, &blend, gui::ULW_OPAQUE));
-  EXPECT_EQ(s->frame, (std::vector<std::uint8_t>{1, 0, 11, 255, 2, 0, 12, 255, 1, 1, 11, 255, 2, 1, 12, 255}));
+  ASSERT_TRUE(
+      gui::update_layered_window(w, nullptr, nullptr, &size, &source, &from, 0, &blend, gui::ULW_OPAQUE));
+  EXPECT_EQ(s->frame,
+            (std::vector<std::uint8_t>{1, 0, 11, 255, 2, 0, 12, 255, 1, 1, 11, 255, 2, 1, 12, 255}));
   EXPECT_EQ(s->frames, 2);
 
   // Refused, and nothing changes: a part outside the picture, a colour key, no window.
   const rWinPoint outside{2, 0};
-  EXPECT_FALSE(gui::update_layered_window(w, nullptr, &at, &size, &source, &outside, 0, &blend, gui::ULW_ALPHA));
+  EXPECT_FALSE(
+      gui::update_layered_window(w, nullptr, &at, &size, &source, &outside, 0, &blend, gui::ULW_ALPHA));
   EXPECT_FALSE(gui::update_layered_window(w, nullptr, nullptr, &size, &source, &from, 0x00FF00FF, &blend,
                                           gui::ULW_COLORKEY));
-  EXPECT_FALSE(gui::update_layered_window(0, nullptr, nullptr, &size, &source, &from, 0, &blend, gui::ULW_ALPHA));
+  EXPECT_FALSE(
+      gui::update_layered_window(0, nullptr, nullptr, &size, &source, &from, 0, &blend, gui::ULW_ALPHA));
   EXPECT_EQ(s->frames, 2);
   EXPECT_EQ(ws_.rgba_queries(), 1);
 
@@ -176,8 +187,10 @@ TEST_F(WinInterfaces, BottomUpPictureIsReadTopRowFirst) {
   const rWinSize size{2, 2};
   const rWinPoint from{0, 1};  // rows 1 and 2
   const rBlendFunction blend{gui::AC_SRC_OVER, 0, 255, gui::AC_SRC_ALPHA};
-  ASSERT_TRUE(gui::update_layered_window(w, nullptr, nullptr, &size, &source, &from, 0, &blend, gui::ULW_ALPHA));
-  EXPECT_EQ(ws_.window(w)->frame, (std::vector<std::uint8_t>{2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3}));
+  ASSERT_TRUE(
+      gui::update_layered_window(w, nullptr, nullptr, &size, &source, &from, 0, &blend, gui::ULW_ALPHA));
+  EXPECT_EQ(ws_.window(w)->frame,
+            (std::vector<std::uint8_t>{2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3}));
 }
 
 TEST_F(WinInterfaces, PresentedDiscIsKeptAsPixels) {
@@ -198,11 +211,15 @@ TEST_F(WinInterfaces, PresentedDiscIsKeptAsPixels) {
   const rMemoryDC source{pixels.data(), n, n, n * 4};
   const rWinSize size{n, n};
   const rBlendFunction blend{gui::AC_SRC_OVER, 0, 255, gui::AC_SRC_ALPHA};
-  ASSERT_TRUE(gui::update_layered_window(w, nullptr, nullptr, &size, &source, nullptr, 0, &blend, gui::ULW_ALPHA));
+  ASSERT_TRUE(
+      gui::update_layered_window(w, nullptr, nullptr, &size, &source, nullptr, 0, &blend, gui::ULW_ALPHA));
   const auto* s = ws_.window(w);
-  ASSERT_TRUE(gui_test::write_picture_png(test_support::test_output_dir() / "gui_headless_disc.png", s->frame_width,
-                                          s->frame_height, s->frame.data(), s->frame_width * 4));
-  auto at = [&](int x, int y) { return std::vector<std::uint8_t>(&s->frame[(y * n + x) * 4], &s->frame[(y * n + x) * 4 + 4]); };
+  ASSERT_TRUE(gui_test::write_picture_png(test_support::test_output_dir() / "gui_headless_disc.png",
+                                          s->frame_width, s->frame_height, s->frame.data(),
+                                          s->frame_width * 4));
+  auto at = [&](int x, int y) {
+    return std::vector<std::uint8_t>(&s->frame[(y * n + x) * 4], &s->frame[(y * n + x) * 4 + 4]);
+  };
   EXPECT_EQ(at(32, 32), (std::vector<std::uint8_t>{128, 0, 0, 128}));
   EXPECT_EQ(at(32, 8), (std::vector<std::uint8_t>{128, 0, 0, 128}));  // row centre 23.5 from the middle
   EXPECT_EQ(at(32, 7), (std::vector<std::uint8_t>{0, 0, 0, 0}));      // 24.5 and a half column: outside

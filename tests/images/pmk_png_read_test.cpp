@@ -184,7 +184,8 @@ TEST(PngChunks, PaletteTransparencyLongerThan256IsDropped) {
   std::string png = signature() + ihdr(1, 1, 8, 3) + chunk("PLTE", std::string(9, '\x10')) +
                     chunk("tRNS", std::string(257, '\x10')) + chunk("IDAT", deflated(bytes({0, 0}))) + iend();
   ASSERT_TRUE(open_png(image, png)) << last_failure(image);
-  EXPECT_EQ(log_lines(image), (std::vector<std::string>{"321 {mHdr.dt_size>256}", "308 [warning] {tRNS dropped}"}));
+  EXPECT_EQ(log_lines(image),
+            (std::vector<std::string>{"321 {mHdr.dt_size>256}", "308 [warning] {tRNS dropped}"}));
   EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba, (std::vector<uint8_t>{0x10, 0x10, 0x10, 255}));
 }
 
@@ -252,7 +253,8 @@ TEST(PngChunks, SingleChunksOnceAndRepeatableChunksMany) {
   std::string time = chunk("tIME", bytes({7, 0xE0, 1, 2, 3, 4, 5}));
   cImagePNG twice;
   twice.mKeepChunks = 1;
-  ASSERT_TRUE(open_png(twice, signature() + ihdr(1, 1, 8, 0) + time + chunk("tIME", bytes({7, 0xE1, 6, 7, 8, 9, 10})) +
+  ASSERT_TRUE(open_png(twice, signature() + ihdr(1, 1, 8, 0) + time +
+                                  chunk("tIME", bytes({7, 0xE1, 6, 7, 8, 9, 10})) +
                                   chunk("IDAT", deflated(bytes({0, 0}))) + iend()));
   EXPECT_EQ(log_lines(twice), (std::vector<std::string>{"301 [warning] {tIME again}"}));
   EXPECT_EQ(twice.mChunks->tIME()->year, 2016);
@@ -274,19 +276,30 @@ TEST(PngChunks, DamagedOrRepeatedAncillaryChunkIsDroppedWithAWarning) {
   };
   const Case cases[] = {
       {"gAMA twice", gama(100000) + gama(45455), 186, {"301 [warning] {gAMA again}"}},
-      {"tEXt without its separator", chunk("tEXt", "Comment without end"), 128,
+      {"tEXt without its separator",
+       chunk("tEXt", "Comment without end"),
+       128,
        {"299 {inherited.Read}", "308 [warning] {tEXt dropped}"}},
-      {"zTXt that is not zlib", chunk("zTXt", std::string("Note") + '\0' + '\0' + "plain words"), 128,
+      {"zTXt that is not zlib",
+       chunk("zTXt", std::string("Note") + '\0' + '\0' + "plain words"),
+       128,
        {"286 {zlib_decompress}", "308 [warning] {zTXt dropped}"}},
-      {"bKGD too short", chunk("bKGD", bytes({0})), 128, {"299 {inherited.Read}", "308 [warning] {bKGD dropped}"}},
-      {"pHYs too short", chunk("pHYs", bytes({0, 0, 0, 1})), 128, {"299 {inherited.Read}", "308 [warning] {pHYs dropped}"}},
+      {"bKGD too short",
+       chunk("bKGD", bytes({0})),
+       128,
+       {"299 {inherited.Read}", "308 [warning] {bKGD dropped}"}},
+      {"pHYs too short",
+       chunk("pHYs", bytes({0, 0, 0, 1})),
+       128,
+       {"299 {inherited.Read}", "308 [warning] {pHYs dropped}"}},
   };
   for (const Case& c : cases) {
     cImagePNG image;
     image.mKeepChunks = 1;
     const std::string png = gray8(1, 1, bytes({0, 128}), c.chunks);
     ASSERT_TRUE(open_png(image, png)) << c.name << ": " << last_failure(image);
-    EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba, (std::vector<uint8_t>{uint8_t(c.grey), uint8_t(c.grey), uint8_t(c.grey), 255}))
+    EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba,
+              (std::vector<uint8_t>{uint8_t(c.grey), uint8_t(c.grey), uint8_t(c.grey), 255}))
         << c.name;
     EXPECT_EQ(log_lines(image), c.log) << c.name;
     EXPECT_EQ(image.mChunks->Count(), c.grey == 186 ? 3u : 2u) << c.name;  // IHDR, (the first gAMA), IEND
@@ -334,7 +347,8 @@ TEST(PngRead, StructureFaults) {
        "279 {mDataSize>cnBitmapMaxBytes}"},
       {"tRNS without bitmap", signature() + ihdr(1, 1, 8, 0) + chunk("tRNS", bytes({0, 1})) + iend(),
        "281 {mCommonImageSpace=NIL}"},
-      {"header and end without image data", signature() + ihdr(1, 1, 8, 0) + iend(), "281 {mCommonImageSpace=NIL}"},
+      {"header and end without image data", signature() + ihdr(1, 1, 8, 0) + iend(),
+       "281 {mCommonImageSpace=NIL}"},
       {"tRNS before IHDR", signature() + chunk("tRNS", bytes({0, 1})) + ihdr(1, 1, 8, 0) + data + iend(),
        "308 {entry.cobj.LoadChunk}"},
       {"bKGD before IHDR", signature() + chunk("bKGD", bytes({0, 1})) + ihdr(1, 1, 8, 0) + data + iend(),
@@ -458,12 +472,12 @@ TEST(PngRead, RowsADamagedStreamNeverReachedGetTheBackground) {
   {
     // 2 × 3, the first row only.
     cImagePNG image;
-    EXPECT_FALSE(open_png(image, signature() + ihdr(2, 3, 8, 0) + bkgd + chunk("IDAT", unfinished(bytes({0, 10, 20}))) +
-                                     iend()));
+    EXPECT_FALSE(open_png(image, signature() + ihdr(2, 3, 8, 0) + bkgd +
+                                     chunk("IDAT", unfinished(bytes({0, 10, 20}))) + iend()));
     EXPECT_EQ(log_lines(image).front(), "305 {chnk.ch_type<>cnCT_IDAT}");
     EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba,
-              (std::vector<uint8_t>{10, 10, 10, 255, 20, 20, 20, 255, 200, 200, 200, 255, 200, 200, 200, 255, 200, 200,
-                                    200, 255, 200, 200, 200, 255}));
+              (std::vector<uint8_t>{10,  10,  10,  255, 20,  20,  20,  255, 200, 200, 200, 255,
+                                    200, 200, 200, 255, 200, 200, 200, 255, 200, 200, 200, 255}));
   }
   {
     // Interlaced 3 × 3, passes 1 and 4 (pixels (0,0) and (2,0)) complete: every other pixel is background.
@@ -478,14 +492,16 @@ TEST(PngRead, RowsADamagedStreamNeverReachedGetTheBackground) {
   {
     // Not one row decoded: there is no picture at all, and the image is not opened.
     cImagePNG image;
-    EXPECT_FALSE(open_png(image, signature() + ihdr(2, 3, 8, 0) + bkgd + chunk("IDAT", unfinished("")) + iend()));
+    EXPECT_FALSE(
+        open_png(image, signature() + ihdr(2, 3, 8, 0) + bkgd + chunk("IDAT", unfinished("")) + iend()));
     EXPECT_FALSE(image.IsOpened());
   }
   {
     // A few dozen bytes claiming 16384 × 16384 RGBA (1 GiB of picture): refused without a picture, and
     // (as nothing is filled up front) without writing the gigabyte.
     cImagePNG image;
-    const std::string bomb = signature() + ihdr(16384, 16384, 8, 6) + chunk("IDAT", unfinished(bytes({0, 1, 2, 3}))) + iend();
+    const std::string bomb =
+        signature() + ihdr(16384, 16384, 8, 6) + chunk("IDAT", unfinished(bytes({0, 1, 2, 3}))) + iend();
     EXPECT_LT(bomb.size(), 90u);
     EXPECT_FALSE(open_png(image, bomb));
     EXPECT_EQ(log_lines(image).front(), "305 {chnk.ch_type<>cnCT_IDAT}");
@@ -612,8 +628,8 @@ TEST(PngRead, PaletteTransparency) {
     cImagePNG image;
     std::string png = signature() + ihdr(4, 1, 8, 3) + plte + chunk("tRNS", bytes({alpha})) + data + iend();
     ASSERT_TRUE(open_png(image, png));
-    EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba, (std::vector<uint8_t>{10, 20, 30, uint8_t(alpha), 40, 50, 60, 255, 70,
-                                                                     80, 90, 255, 10, 20, 30, 255}));
+    EXPECT_EQ(pixels_of(image.Bitmap(0)).rgba, (std::vector<uint8_t>{10, 20, 30, uint8_t(alpha), 40, 50, 60,
+                                                                     255, 70, 80, 90, 255, 10, 20, 30, 255}));
     rPixels theirs;
     ASSERT_TRUE(libpng_read(png, theirs));
     EXPECT_EQ(pixels_of(image.Bitmap(0)), theirs) << alpha;
@@ -623,9 +639,11 @@ TEST(PngRead, PaletteTransparency) {
 TEST(PngRead, TransparentKeyMatchesTheStoredSamples) {
   // 16-bit truecolour keyed 1234 5678 9ABC: the second pixel shares the key's high bytes, which is all
   // the picture keeps, but it is not the key and stays opaque.
-  std::string rgb16 = signature() + ihdr(2, 1, 16, 2) + chunk("tRNS", bytes({0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC})) +
-                      chunk("IDAT", deflated(bytes({0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x12, 0xFF, 0x56, 0xFF, 0x9A, 0xFF}))) +
-                      iend();
+  std::string rgb16 =
+      signature() + ihdr(2, 1, 16, 2) + chunk("tRNS", bytes({0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC})) +
+      chunk("IDAT",
+            deflated(bytes({0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x12, 0xFF, 0x56, 0xFF, 0x9A, 0xFF}))) +
+      iend();
   // Grey keyed 0 under a dark gamma (gAMA 10000 maps every sample up to 70 to 0): sample 10 ends as 0
   // after gamma, yet only the stored 0 is the key.
   std::string dark = signature() + ihdr(2, 1, 8, 0) + gama(10000) + chunk("tRNS", bytes({0, 0})) +
@@ -644,7 +662,8 @@ TEST(PngRead, TransparentKeyMatchesTheStoredSamples) {
     // libpng (which applies no gamma here) makes the same pixels transparent.
     rPixels theirs;
     ASSERT_TRUE(libpng_read(c.png, theirs));
-    for (size_t i = 3; i < ours.rgba.size(); i += 4) EXPECT_EQ(ours.rgba[i], theirs.rgba[i]) << c.name << " " << i;
+    for (size_t i = 3; i < ours.rgba.size(); i += 4)
+      EXPECT_EQ(ours.rgba[i], theirs.rgba[i]) << c.name << " " << i;
   }
 }
 

@@ -46,10 +46,10 @@ TEST(RichTextLines, TextWidthCountsEveryCharacterOnce) {
       {"x", 10.0},
       {"~($201C)x~($201D)", 30.0},
       {kWideLine, 95.0},
-      {"~($10000)", 10.0},           // beyond 16 bits
-      {"~(~)($48)", 60.0},           // the text "~($48)", not "H"
-      {"~($20AC)~(~)($48)", 70.0},   // the same in a wide bit
-      {"~~($48)", 70.0},             // "~~" stays two tildes in the text, so this is "~~($48)"
+      {"~($10000)", 10.0},          // beyond 16 bits
+      {"~(~)($48)", 60.0},          // the text "~($48)", not "H"
+      {"~($20AC)~(~)($48)", 70.0},  // the same in a wide bit
+      {"~~($48)", 70.0},            // "~~" stays two tildes in the text, so this is "~~($48)"
   };
   for (const Row& r : rows) {
     Doc d(r.text, 0);

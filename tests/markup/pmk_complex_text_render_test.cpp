@@ -278,7 +278,8 @@ TEST(RichTextRender, WideTextPicture) {
   ASSERT_TRUE(laid_out(x_alone, "x"));
   // Seven wide glyphs and three blanks, each at least a quarter of the 20-pixel size.
   EXPECT_GT(line_alone.TextWidth(), x_alone.TextWidth() + 10 * 5.0);
-  ASSERT_TRUE(laid_out(with, line + "~)~($41F)~($440)~($438)~($432)~($435)~($442), ~($3BA)~($3CC)~($3C3)~($3BC)~($3B5)"));
+  ASSERT_TRUE(laid_out(
+      with, line + "~)~($41F)~($440)~($438)~($432)~($435)~($442), ~($3BA)~($3CC)~($3C3)~($3BC)~($3B5)"));
   ASSERT_TRUE(with.Render(&cv.surface, 2, 10, 10, nullptr));
   cv.Save("rich_text_wide.png");
 

@@ -522,11 +522,11 @@ TEST(RunemarkDriver, LeadingByteOrderMarkIsSkipped) {
     const char* tokens;
   };
   const Case kept[] = {
-      {bom, ""},                                                      // a mark alone is an empty text
-      {bom + bom, "TEXT \"\\u{EF}\\u{BB}\\u{BF}\"\n"},                  // only the first is a mark
-      {"a" + bom, "TEXT \"a\\u{EF}\\u{BB}\\u{BF}\"\n"},                 // after text
-      {" " + bom, "SPACES 1\nTEXT \"\\u{EF}\\u{BB}\\u{BF}\"\n"},        // after a blank
-      {"\xEF\xBB", "TEXT \"\\u{EF}\\u{BB}\"\n"},                          // cut short: text
+      {bom, ""},                                                  // a mark alone is an empty text
+      {bom + bom, "TEXT \"\\u{EF}\\u{BB}\\u{BF}\"\n"},            // only the first is a mark
+      {"a" + bom, "TEXT \"a\\u{EF}\\u{BB}\\u{BF}\"\n"},           // after text
+      {" " + bom, "SPACES 1\nTEXT \"\\u{EF}\\u{BB}\\u{BF}\"\n"},  // after a blank
+      {"\xEF\xBB", "TEXT \"\\u{EF}\\u{BB}\"\n"},                  // cut short: text
   };
   for (const Case& c : kept) {
     const auto p = parse_string(c.text);

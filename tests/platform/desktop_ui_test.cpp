@@ -61,7 +61,8 @@ TEST(DesktopUi, ScriptedTrayKeepsItsStateAndDeliversClicks) {
   const std::vector<std::uint8_t> icon(16 * 16 * 4, 0xFF);
   EXPECT_FALSE(ui.tray_add(icon, 32, "too small a picture", nullptr));
   ASSERT_TRUE(ui.tray_add(icon, 16, std::string(100, 't'), [&](tray_event e, point p) {
-    seen.push_back(std::to_string(static_cast<int>(e)) + "@" + std::to_string(p.x) + "," + std::to_string(p.y));
+    seen.push_back(std::to_string(static_cast<int>(e)) + "@" + std::to_string(p.x) + "," +
+                   std::to_string(p.y));
   }));
   EXPECT_EQ(ui.tray_tip().size(), 63u);
   EXPECT_EQ(ui.tray_tip(), std::string(63, 't'));

@@ -19,7 +19,8 @@ using platform::key_code;
 using platform::modal_result;
 
 // Options built field by field (designated initializers that leave fields out warn here).
-control_options opt(std::string caption = "", int group = 0, bool bold = false, std::vector<std::string> items = {}) {
+control_options opt(std::string caption = "", int group = 0, bool bold = false,
+                    std::vector<std::string> items = {}) {
   control_options o;
   o.caption = std::move(caption);
   o.group = group;
@@ -42,7 +43,8 @@ class ScriptedForm : public ::testing::Test {
     for (control_kind k : kinds) {
       control_options o = opt(platform::control_kind_name(k));
       o.bounds = {0, 0, 80, 24};
-      if (k == control_kind::combo || k == control_kind::tabs || k == control_kind::tool_bar) o.items = {"one", "two", "three"};
+      if (k == control_kind::combo || k == control_kind::tabs || k == control_kind::tool_bar)
+        o.items = {"one", "two", "three"};
       if (k == control_kind::spin_button || k == control_kind::track_bar || k == control_kind::tool_bar) {
         o.minimum = 1;
         o.maximum = 60;
@@ -58,9 +60,10 @@ class ScriptedForm : public ::testing::Test {
   }
 
   static constexpr control_kind kinds[] = {
-      control_kind::button,     control_kind::check_box,   control_kind::label,       control_kind::edit,
-      control_kind::combo,      control_kind::time_picker, control_kind::date_picker, control_kind::tabs,
-      control_kind::panel,      control_kind::tool_bar,    control_kind::spin_button, control_kind::track_bar,
+      control_kind::button,       control_kind::check_box,   control_kind::label,
+      control_kind::edit,         control_kind::combo,       control_kind::time_picker,
+      control_kind::date_picker,  control_kind::tabs,        control_kind::panel,
+      control_kind::tool_bar,     control_kind::spin_button, control_kind::track_bar,
       control_kind::speed_button, control_kind::drawable};
 
   platform::virtual_clock clock_;
@@ -98,7 +101,8 @@ TEST_F(ScriptedForm, ValuesSetByTheProgramReadBackAndFireNothing) {
   EXPECT_EQ(get(control_kind::label).caption(), "Label text");
   EXPECT_EQ(get(control_kind::time_picker).date_time(), (date_time_value{2026, 12, 18, 23, 59, 58}));
   EXPECT_EQ(get(control_kind::date_picker).date_time(), (date_time_value{2024, 2, 29}));
-  EXPECT_EQ(platform::long_date_text(get(control_kind::date_picker).date_time()), "Thursday, 29 February 2024");
+  EXPECT_EQ(platform::long_date_text(get(control_kind::date_picker).date_time()),
+            "Thursday, 29 February 2024");
   EXPECT_TRUE(events_.empty()) << events_.front();
 }
 
@@ -117,8 +121,14 @@ TEST_F(ScriptedForm, EachUserChangeFiresOnceAndARepeatFiresNothing) {
       {control_kind::track_bar, [](control& c) { return c.user_set_value(8); }},
       {control_kind::tool_bar, [](control& c) { return c.user_set_value(9); }},
       {control_kind::speed_button, [](control& c) { return c.user_click(); }},
-      {control_kind::time_picker, [](control& c) { return c.user_set_date_time({2000, 1, 1, 12, 30, 0}); }},
-      {control_kind::date_picker, [](control& c) { return c.user_set_date_time({2027, 7, 4}); }},
+      {control_kind::time_picker,
+       [](control& c) {
+         return c.user_set_date_time({2000, 1, 1, 12, 30, 0});
+       }},
+      {control_kind::date_picker,
+       [](control& c) {
+         return c.user_set_date_time({2027, 7, 4});
+       }},
   };
   for (const step& s : steps) {
     events_.clear();
@@ -305,7 +315,8 @@ TEST(Forms, ASelfFreeingModelessFormGoesAfterItsClose) {
 }
 
 TEST(Forms, CaptionsPassTheTranslationHook) {
-  auto previous = platform::set_caption_translator([](std::string_view s) { return "[" + std::string(s) + "]"; });
+  auto previous =
+      platform::set_caption_translator([](std::string_view s) { return "[" + std::string(s) + "]"; });
   form f(fopt("Title"));
   control& c = f.add(control_kind::combo, opt("Pick", 0, false, {"a", "b"}));
   EXPECT_EQ(f.caption(), "[Title]");
@@ -369,8 +380,9 @@ TEST(Forms, ADrawableControlIsAWindowSystemControlInTheForm) {
   f.show();
   ASSERT_NE(d.drawable_window(), 0u);
   EXPECT_EQ(ws.window(d.drawable_window())->parent, f.view()->window());
-  EXPECT_EQ(ws.inject_pointer(platform::event_kind::mouse_down, {100 + 15, 50 + 25}, platform::mouse_button::left),
-            d.drawable_window());
+  EXPECT_EQ(
+      ws.inject_pointer(platform::event_kind::mouse_down, {100 + 15, 50 + 25}, platform::mouse_button::left),
+      d.drawable_window());
   EXPECT_EQ(downs, (std::vector<platform::point>{{5, 5}}));
 }
 

@@ -55,7 +55,7 @@ TEST_F(HeadlessWindows, TimersAndOneShotFireInTimeOrderOverASecond) {
   ws_.advance_milliseconds(1000);
 
   // The first hundred milliseconds worked out by hand: 10, then the multiples of 25 and of 40.
-  const std::vector<std::string> head = {"10 once10", "25 b25", "40 a40",  "50 b25",
+  const std::vector<std::string> head = {"10 once10", "25 b25", "40 a40", "50 b25",
                                          "75 b25",    "80 a40", "100 b25"};
   ASSERT_GE(calls_.size(), head.size());
   EXPECT_EQ(std::vector<std::string>(calls_.begin(), calls_.begin() + head.size()), head);
@@ -121,7 +121,8 @@ TEST_F(HeadlessWindows, WorkPostedFromAnotherThreadRunsOnTheLoopInOrder) {
 }
 
 TEST_F(HeadlessWindows, NestedLoopKeepsTimersFiringUntilQuit) {
-  ws_.start_timer(40, [&] { calls_.push_back(std::to_string(now_ms()) + " depth" + std::to_string(ws_.loop_depth())); });
+  ws_.start_timer(
+      40, [&] { calls_.push_back(std::to_string(now_ms()) + " depth" + std::to_string(ws_.loop_depth())); });
   bool quit = false;
   ws_.call_once(100, [&] {
     ws_.call_once(200, [&] { ws_.quit_loop(); });  // the modal window closes at 300 ms
@@ -157,7 +158,7 @@ TEST_F(HeadlessWindows, ShowAndInvalidateBringOnePaintAndPresentKeepsThePixels) 
   ws_.run_pending();
   EXPECT_EQ(events_, (std::vector<std::string>{"1 paint 0 0"}));
 
-  const std::uint8_t pixels[] = {1, 2, 3, 4, 5, 6, 7, 8, 99, 99,   // row 0 and padding
+  const std::uint8_t pixels[] = {1, 2,  3,  4,  5,  6,  7,  8,  99, 99,  // row 0 and padding
                                  9, 10, 11, 12, 13, 14, 15, 16, 99, 99};
   ASSERT_TRUE(ws_.present(w, {pixels, 2, 2, 10}, 128));
   const auto* s = ws_.window(w);
@@ -178,14 +179,16 @@ TEST_F(HeadlessWindows, ComposedScreenBlendsLayeredWindowsOverTheRootAsWorkedOut
   const window_id white = make_window(window_kind::layered, {1, 0, 3, 1});
   const window_id dialog = make_window(window_kind::framed, {0, 1, 3, 2});
   for (const window_id w : {dialog, disc, white}) ws_.show_window(w, platform::show_mode::no_activate);
-  const std::uint8_t yellow_half[] = {0, 128, 128, 128, 0, 0, 0, 0};   // B, G, R, A premultiplied; then clear
+  const std::uint8_t yellow_half[] = {0, 128, 128, 128, 0, 0, 0, 0};  // B, G, R, A premultiplied; then clear
   const std::uint8_t white_full[] = {255, 255, 255, 255, 255, 255, 255, 255};
   const std::uint8_t grey_half[] = {50, 50, 50, 128};
   ws_.present(disc, {yellow_half, 2, 1, 8}, 255);
   ws_.present(white, {white_full, 2, 1, 8}, 51);
   ws_.present(dialog, {grey_half, 1, 1, 4}, 255);
   const std::vector<std::uint8_t> screen = ws_.compose_screen({0, 0, 4, 2}, 0x2850A0);  // R 40, G 80, B 160
-  auto at = [&](int x, int y) { return std::vector<int>(&screen[(y * 4 + x) * 4], &screen[(y * 4 + x) * 4 + 4]); };
+  auto at = [&](int x, int y) {
+    return std::vector<int>(&screen[(y * 4 + x) * 4], &screen[(y * 4 + x) * 4 + 4]);
+  };
   // Yellow at alpha 128 over the root: 128 + 40 × 127 / 255 = 148, 128 + 80 × 127 / 255 = 168,
   // 160 × 127 / 255 = 80.
   EXPECT_EQ(at(0, 0), (std::vector<int>{80, 168, 148, 255}));
@@ -217,8 +220,8 @@ TEST_F(HeadlessWindows, PointerGoesThroughClickThroughWindowsAndFollowsTheCaptur
   EXPECT_EQ(ws_.inject_pointer(event_kind::mouse_move, {10, 20}), above);
   ws_.capture_mouse(below);  // another window takes it: the first one hears of it
   ws_.release_mouse();       // releasing tells the window that had it
-  EXPECT_EQ(events_, (std::vector<std::string>{"2 mouse_move -40 -30", "2 capture_lost 0 0",
-                                                "1 capture_lost 0 0"}));
+  EXPECT_EQ(events_,
+            (std::vector<std::string>{"2 mouse_move -40 -30", "2 capture_lost 0 0", "1 capture_lost 0 0"}));
   EXPECT_EQ(ws_.mouse_capture(), 0u);
   ws_.release_mouse();  // nothing captured: no event
   EXPECT_EQ(events_.size(), 3u);
@@ -257,9 +260,11 @@ TEST_F(HeadlessWindows, KeysReachTheWindowFirstAndItsFocusedControlUnlessHandled
   const window_id edit = ws_.create_window(o, [&](const window_event& e) {
     if (e.kind == event_kind::key_down) keys.push_back("edit " + std::to_string(e.character));
   });
-  EXPECT_EQ(ws_.inject_key(event_kind::key_down, platform::key_code::other, 'a'), 0u);  // nothing has the focus
+  EXPECT_EQ(ws_.inject_key(event_kind::key_down, platform::key_code::other, 'a'),
+            0u);  // nothing has the focus
   ws_.show_window(dialog, platform::show_mode::activate);
-  EXPECT_EQ(ws_.inject_key(event_kind::key_down, platform::key_code::other, 'a'), dialog);  // no focused control
+  EXPECT_EQ(ws_.inject_key(event_kind::key_down, platform::key_code::other, 'a'),
+            dialog);  // no focused control
   ASSERT_TRUE(ws_.focus_control(edit));
   EXPECT_FALSE(ws_.focus_control(dialog));  // only controls take it this way
   EXPECT_EQ(ws_.inject_key(event_kind::key_down, platform::key_code::other, 'b'), edit);
@@ -272,7 +277,8 @@ TEST_F(HeadlessWindows, PointerStateKeepsHeldButtonsAndKeys) {
   ws_.show_window(w, platform::show_mode::activate);
   ws_.inject_pointer(event_kind::mouse_down, {5, 5}, mouse_button::left, platform::mod_shift);
   EXPECT_EQ(ws_.pointer().modifiers, platform::mod_shift | platform::mod_left_button);
-  ws_.inject_pointer(event_kind::mouse_up, {6, 6}, mouse_button::left, platform::mod_ctrl | platform::mod_alt);
+  ws_.inject_pointer(event_kind::mouse_up, {6, 6}, mouse_button::left,
+                     platform::mod_ctrl | platform::mod_alt);
   EXPECT_EQ(ws_.pointer().modifiers, platform::mod_ctrl | platform::mod_alt);
 }
 
@@ -325,7 +331,8 @@ TEST_F(HeadlessWindows, MonitorChangesReachTheDesktopHandler) {
     EXPECT_EQ(e.kind, event_kind::monitors_changed);
     ++changes;
   });
-  ws_.set_monitors({{{0, 0, 1280, 800}, {0, 0, 1280, 760}, true}, {{1280, 0, 2560, 800}, {1280, 0, 2560, 800}, false}});
+  ws_.set_monitors(
+      {{{0, 0, 1280, 800}, {0, 0, 1280, 760}, true}, {{1280, 0, 2560, 800}, {1280, 0, 2560, 800}, false}});
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(ws_.monitors().size(), 2u);
 }

@@ -68,14 +68,14 @@ TEST(RasRendererBase, ConstructionClipsToTheBuffer)
 TEST(RasRendererBase, LinesAreOrderedAndClipped)
 {
     gray_canvas c(12, 3);
-    c.ren.copy_hline_to(10, 0, 2, kNine);  // ends in either order
+    c.ren.copy_hline_to(10, 0, 2, kNine); // ends in either order
     EXPECT_EQ(c.row(0), "..999999999.");
     ASSERT_TRUE(c.ren.clip_box(0, 0, 5, 2));
     c.ren.copy_hline_to(10, 1, 2, kNine);
     EXPECT_EQ(c.row(1), "..9999......");
     c.ren.reset_clipping(true);
     c.ren.clip_box(0, 0, 11, 1);
-    c.ren.copy_hline_to(0, 2, 11, kNine);  // row outside the box
+    c.ren.copy_hline_to(0, 2, 11, kNine); // row outside the box
     EXPECT_EQ(c.row(2), "............");
 
     gray_canvas v(3, 8);

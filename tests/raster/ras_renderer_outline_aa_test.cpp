@@ -32,11 +32,11 @@ TEST(RasLineAaBasics, LineCoordTruncatesTowardZero)
         int expected;
     };
     const row rows[] = {
-        {-0.9, -230},  // −230.4 truncated toward zero, not floored to −231
+        {-0.9, -230}, // −230.4 truncated toward zero, not floored to −231
         {0.9, 230},
         {1.0, 256},
         {-1.0 / 512, 0},
-        {1e12, subpixel_coord_limit},  // held so that differences of two coordinates fit 32 bits
+        {1e12, subpixel_coord_limit}, // held so that differences of two coordinates fit 32 bits
         {-1e12, -subpixel_coord_limit},
         {std::numeric_limits<double>::quiet_NaN(), 0},
     };

@@ -235,8 +235,10 @@ TEST(ImageLoadFile, SoftAlphaComesWithoutTheBackgroundBlend) {
   // transparent blue. Drawn over anything, the colours must be the stored ones with their alpha; the
   // codec's own default still blends (that is the option being switched off here).
   static const std::string png =
-      png_test::signature() + png_test::ihdr(2, 1, 8, 6) + png_test::chunk("bKGD", png_test::bytes({0, 255, 0, 255, 0, 255})) +
-      png_test::chunk("IDAT", png_test::deflated(png_test::bytes({0, 200, 0, 0, 128, 0, 0, 200, 0}))) + png_test::iend();
+      png_test::signature() + png_test::ihdr(2, 1, 8, 6) +
+      png_test::chunk("bKGD", png_test::bytes({0, 255, 0, 255, 0, 255})) +
+      png_test::chunk("IDAT", png_test::deflated(png_test::bytes({0, 200, 0, 0, 128, 0, 0, 200, 0}))) +
+      png_test::iend();
   ASSERT_NE(pmk::resource_register("halo.png", png.data(), int32_t(png.size())), nullptr);
   std::unique_ptr<img::cImage> image(image_load_file("halo.png"));
   ASSERT_NE(image, nullptr);
@@ -244,7 +246,8 @@ TEST(ImageLoadFile, SoftAlphaComesWithoutTheBackgroundBlend) {
   img::cImagePNG codec;
   ASSERT_TRUE(png_test::open_png(codec, png));
   // 255 + (200 - 255) * 128 / 256 = 227.5, floored to 227; alpha 0 takes the background whole.
-  EXPECT_EQ(png_test::pixels_of(codec.Bitmap(0)).rgba, (std::vector<uint8_t>{227, 127, 127, 128, 255, 255, 255, 0}));
+  EXPECT_EQ(png_test::pixels_of(codec.Bitmap(0)).rgba,
+            (std::vector<uint8_t>{227, 127, 127, 128, 255, 255, 255, 0}));
 }
 
 TEST(ImageLoadFile, NameNeitherRegisteredNorOnDiskGivesNil) {

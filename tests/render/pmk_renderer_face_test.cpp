@@ -34,17 +34,23 @@ struct span_allocator {
 }  // namespace ras
 
 static_assert(ras::rasterizer_scanline_aa::kProbe && ras::scanline_u8::kProbe && ras::scanline_bin::kProbe &&
-              ras::renderer_base::kProbe && ras::renderer_scanline_solid::kProbe && ras::conv_stroke::kProbe &&
-              ras::span_allocator::kProbe);
+              ras::renderer_base::kProbe && ras::renderer_scanline_solid::kProbe &&
+              ras::conv_stroke::kProbe && ras::span_allocator::kProbe);
 
 // No member of the face hands out a rasterizer.
 template <class S>
-concept HandsOutRasterizer = requires(S s) { s.RasMain(); } || requires(S s) { s.RasShadow(); } ||
-                             requires(S s) { s.RasClip(); } || requires(S s) { s.mRasMain; };
+concept HandsOutRasterizer = requires(S s) {
+  s.RasMain();
+}
+|| requires(S s) { s.RasShadow(); }
+|| requires(S s) { s.RasClip(); }
+|| requires(S s) { s.mRasMain; };
 static_assert(!HandsOutRasterizer<rnd::cRendererSurface>);
 // The pipeline record is only declared here.
 template <class T>
-concept Complete = requires { sizeof(T); };
+concept Complete = requires {
+  sizeof(T);
+};
 static_assert(!Complete<rnd::rSurfacePipeline>);
 
 namespace {

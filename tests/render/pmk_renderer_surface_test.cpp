@@ -148,7 +148,8 @@ TEST(Surface, MergeMaskedMixesExactlyByTheMask) {
   const Case cases[] = {
       {255, 0, 255, 255, 222},  // an opaque colour drawn under a full mask stays 255 (a shift by 8 gave 254)
       {200, 0, 255, 200, 222},  // the saved value whatever the current one
-      {10, 250, 255, 10, 222}, {77, 33, 0, 33, 9},  // mask 0: the current pixel stays
+      {10, 250, 255, 10, 222},
+      {77, 33, 0, 33, 9},       // mask 0: the current pixel stays
       {200, 0, 128, 100, 116},  // 25600 / 255 = 100.39 (8-bit wrap-around once gave 228); 222: 29559 / 255 =
                                 // 115.9
       {0, 200, 128, 100, 116},  // 25400 / 255 = 99.6

@@ -149,7 +149,8 @@ TEST(SvgDocument, ElementErrorsAreLoggedAndTheRestIsDrawn) {
 
 TEST(SvgDocument, ADocumentOfErrorsKeepsOnlyItsFirstThousandInTheLog) {
   std::string body;
-  for (int i = 0; i < 3000; ++i) body += "<rect width='1' height='1' fill='nocolour' x='" + std::to_string(i) + "'/>";
+  for (int i = 0; i < 3000; ++i)
+    body += "<rect width='1' height='1' fill='nocolour' x='" + std::to_string(i) + "'/>";
   cImageSVG svg;
   ASSERT_TRUE(open_text(svg, doc(body)));
   EXPECT_EQ(svg_test::log_count(svg), 1000);
@@ -165,7 +166,7 @@ TEST(SvgDocument, OpenFailsOnlyWhereNoPictureCanBeRead) {
   const Case cases[] = {
       {"<g><rect width='1' height='1'/></g>", "299 {root element is not svg}"},
       {doc("<circle r='-1'/><rect width='-1' height='3'/>"), "300 {at line 1}"},  // errors left nothing
-      {doc(""), nullptr},                                                      // nothing, but no error
+      {doc(""), nullptr},                                                         // nothing, but no error
       {doc("<linearGradient id='g'/>"), nullptr},
       {doc("<rect width='0' height='5' fill='nocolour'/><rect width='1' height='1'/>"), nullptr},
   };
@@ -182,9 +183,10 @@ TEST(SvgDocument, ElementWithoutOutlinePaintsNothingAndKeepsOutOfTheBounds) {
   // The empty red rectangle must not take the blue one's path id: it would paint a red copy of it
   // at x 40..50 and stretch the bounds to 50.
   cImageSVG svg;
-  ASSERT_TRUE(open_text(svg, doc("<rect width='0' height='5' transform='translate(40,0)' fill='red'/>"
-                                 "<circle r='0' fill='red'/><ellipse rx='3' fill='red'/><path d='' fill='red'/>"
-                                 "<polygon points='' fill='red'/><rect width='10' height='10' fill='blue'/>")))
+  ASSERT_TRUE(
+      open_text(svg, doc("<rect width='0' height='5' transform='translate(40,0)' fill='red'/>"
+                         "<circle r='0' fill='red'/><ellipse rx='3' fill='red'/><path d='' fill='red'/>"
+                         "<polygon points='' fill='red'/><rect width='10' height='10' fill='blue'/>")))
       << last_failure(svg);
   ASSERT_EQ(svg.GetAttributes()->Count(), 1u);
   EXPECT_EQ(svg.GetAttributes()->Record(1)->mFillColor, ras::rgba8::construct_rgba(0, 0, 255, 255));
@@ -200,23 +202,50 @@ TEST(SvgDocument, RootViewBoxWidthAndHeightAreKept) {
     double width, height;
     bool has_box;
     double box[4];
-    double view_w, view_h;       // what percentages are taken of
-    double map[4];               // where ViewMatrix sends (box_x, box_y) and (box_x + w, box_y + h)
+    double view_w, view_h;  // what percentages are taken of
+    double map[4];          // where ViewMatrix sends (box_x, box_y) and (box_x + w, box_y + h)
   };
   const Case cases[] = {
-      {"width='200' height='100' viewBox='10 20 20 10'", 200, 100, true, {10, 20, 20, 10}, 20, 10, {0, 0, 200, 100}},
-      {"width='2in' height='1in' viewBox='0,0,20,20'", 192, 96, true, {0, 0, 20, 20}, 20, 20, {48, 0, 144, 96}},
-      {"width='200' height='100' viewBox='0 0 20 20' preserveAspectRatio='xMinYMax slice'", 200, 100, true,
-       {0, 0, 20, 20}, 20, 20, {0, -100, 200, 100}},
-      {"width='200' height='100' viewBox='0 0 20 20' preserveAspectRatio='none'", 200, 100, true, {0, 0, 20, 20}, 20,
-       20, {0, 0, 200, 100}},
+      {"width='200' height='100' viewBox='10 20 20 10'",
+       200,
+       100,
+       true,
+       {10, 20, 20, 10},
+       20,
+       10,
+       {0, 0, 200, 100}},
+      {"width='2in' height='1in' viewBox='0,0,20,20'",
+       192,
+       96,
+       true,
+       {0, 0, 20, 20},
+       20,
+       20,
+       {48, 0, 144, 96}},
+      {"width='200' height='100' viewBox='0 0 20 20' preserveAspectRatio='xMinYMax slice'",
+       200,
+       100,
+       true,
+       {0, 0, 20, 20},
+       20,
+       20,
+       {0, -100, 200, 100}},
+      {"width='200' height='100' viewBox='0 0 20 20' preserveAspectRatio='none'",
+       200,
+       100,
+       true,
+       {0, 0, 20, 20},
+       20,
+       20,
+       {0, 0, 200, 100}},
       {"viewBox='0 0 30 40'", 0, 0, true, {0, 0, 30, 40}, 30, 40, {0, 0, 30, 40}},
       {"width='100%' height='50'", 0, 50, false, {}, 100, 50, {}},
       {"viewBox='0 0 -1 5'", 0, 0, false, {}, 100, 100, {}},
   };
   for (const Case& c : cases) {
     cImageSVG svg;
-    ASSERT_TRUE(open_text(svg, std::string("<svg ") + c.root + "><rect width='1' height='1'/></svg>")) << c.root;
+    ASSERT_TRUE(open_text(svg, std::string("<svg ") + c.root + "><rect width='1' height='1'/></svg>"))
+        << c.root;
     const rSVGView& v = svg.View();
     EXPECT_EQ(v.width, c.width) << c.root;
     EXPECT_EQ(v.height, c.height) << c.root;

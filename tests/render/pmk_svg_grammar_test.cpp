@@ -113,16 +113,25 @@ TEST(SvgGrammar, LengthsTakeUnitsAndPercentagesOfTheView) {
     double value;
   };
   const Case cases[] = {
-      {"10%", eSVGAxis::x, true, 30},         {"10%", eSVGAxis::y, true, 40},
+      {"10%", eSVGAxis::x, true, 30},
+      {"10%", eSVGAxis::y, true, 40},
       {"10%", eSVGAxis::other, true, 35.35533905932738},
-      {"1in", eSVGAxis::x, true, 96},         {"2.54CM", eSVGAxis::x, true, 96},
-      {"25.4mm", eSVGAxis::x, true, 96},      {"72pt", eSVGAxis::x, true, 96},
-      {"1pc", eSVGAxis::x, true, 16},         {"2em", eSVGAxis::x, true, 20},
-      {"2ex", eSVGAxis::x, true, 10},         {" -3px ", eSVGAxis::x, true, -3},
-      {"7", eSVGAxis::x, true, 7},            {"2 px", eSVGAxis::x, false, 0},
-      {"2 %", eSVGAxis::x, false, 0},         {"2q", eSVGAxis::x, false, 0},
-      {"2pxx", eSVGAxis::x, false, 0},        {"", eSVGAxis::x, false, 0},
-      {"1e308in", eSVGAxis::x, false, 0},     {"%", eSVGAxis::x, false, 0},
+      {"1in", eSVGAxis::x, true, 96},
+      {"2.54CM", eSVGAxis::x, true, 96},
+      {"25.4mm", eSVGAxis::x, true, 96},
+      {"72pt", eSVGAxis::x, true, 96},
+      {"1pc", eSVGAxis::x, true, 16},
+      {"2em", eSVGAxis::x, true, 20},
+      {"2ex", eSVGAxis::x, true, 10},
+      {" -3px ", eSVGAxis::x, true, -3},
+      {"7", eSVGAxis::x, true, 7},
+      {"2 px", eSVGAxis::x, false, 0},
+      {"2 %", eSVGAxis::x, false, 0},
+      {"2q", eSVGAxis::x, false, 0},
+      {"2pxx", eSVGAxis::x, false, 0},
+      {"", eSVGAxis::x, false, 0},
+      {"1e308in", eSVGAxis::x, false, 0},
+      {"%", eSVGAxis::x, false, 0},
   };
   for (const Case& c : cases) {
     double v = -1;

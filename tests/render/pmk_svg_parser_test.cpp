@@ -109,9 +109,9 @@ TEST(SvgAttributes, InvalidValuesAreDroppedAndLogged) {
     const char* name;
     const char* value;
   };
-  const Case cases[] = {{"stroke-width", "-1"},        {"stroke-width", "3 4"}, {"stroke-width", "2qq"},
-                        {"stroke-miterlimit", "0.5"},  {"fill-rule", "odd"},   {"fill-opacity", "half"},
-                        {"stroke-linejoin", "sharp"},  {"fill", "#12"},        {"stroke", "rgb(1,2)"},
+  const Case cases[] = {{"stroke-width", "-1"},       {"stroke-width", "3 4"}, {"stroke-width", "2qq"},
+                        {"stroke-miterlimit", "0.5"}, {"fill-rule", "odd"},    {"fill-opacity", "half"},
+                        {"stroke-linejoin", "sharp"}, {"fill", "#12"},         {"stroke", "rgb(1,2)"},
                         {"color", "nocolour"}};
   for (const Case& c : cases) {
     Element e;
@@ -119,7 +119,8 @@ TEST(SvgAttributes, InvalidValuesAreDroppedAndLogged) {
     EXPECT_FALSE(e.parser.ParseAttr(c.name, c.value)) << c.name << "=" << c.value;
     EXPECT_EQ(log_count(e.svg), 1) << c.name << "=" << c.value;
     const rSVGAttr after = *e.attr();
-    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << c.name << "=" << c.value << " left the record";
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0)
+        << c.name << "=" << c.value << " left the record";
   }
 }
 
@@ -129,9 +130,9 @@ TEST(SvgAttributes, StrokeWidthReadsLengthsAndLeavesTheStrokeAlone) {
     double width;
   };
   // Percentages are of the normalised diagonal of the 100 x 100 view: sqrt((100^2 + 100^2) / 2) = 100.
-  const Case cases[] = {{"2", 2},     {"2px", 2},      {".5", 0.5},  {"1e1", 10},    {"2em", 32}, {"2ex", 16},
-                        {"10%", 10},  {"1in", 96},     {"2.54cm", 96}, {"25.4mm", 96}, {"72pt", 96}, {"6pc", 96},
-                        {" 3PX ", 3}, {"0", 0}};
+  const Case cases[] = {{"2", 2},     {"2px", 2},  {".5", 0.5},  {"1e1", 10},    {"2em", 32},
+                        {"2ex", 16},  {"10%", 10}, {"1in", 96},  {"2.54cm", 96}, {"25.4mm", 96},
+                        {"72pt", 96}, {"6pc", 96}, {" 3PX ", 3}, {"0", 0}};
   for (const Case& c : cases) {
     Element e;
     ASSERT_TRUE(e.parser.ParseAttr("stroke", "none"));
@@ -175,7 +176,8 @@ TEST(SvgAttributes, CurrentColorIsTheElementsColorProperty) {
   };
   const Case cases[] = {
       {"color:red", "fill:currentColor", rgba(255, 0, 0, 255), rgba(0, 0, 0, 255)},
-      {"fill:currentColor", "color:#0000ff", rgba(0, 0, 255, 255), rgba(0, 0, 0, 255)},  // inherited as a keyword
+      {"fill:currentColor", "color:#0000ff", rgba(0, 0, 255, 255),
+       rgba(0, 0, 0, 255)},  // inherited as a keyword
       {"", "stroke:currentColor;color:lime;stroke-opacity:0.5", rgba(0, 0, 0, 255), rgba(0, 255, 0, 128)},
       {"", "fill:currentColor", rgba(0, 0, 0, 255), rgba(0, 0, 0, 255)},  // color defaults to black
       {"fill:red", "fill:inherit", rgba(255, 0, 0, 255), rgba(0, 0, 0, 255)},

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "raster/ras_conv_curve.h"
 #include "render/pmk_renderer.h"
 #include "render/pmk_renderer_gradient.h"
 #include "render/pmk_svg.h"
 #include "render/pmk_svg_cull.h"
-#include "raster/ras_conv_curve.h"
 #include "tests/render/renderer_canvas.h"
 #include "tests/render/svg_peers.h"
 #include "tests/render/svg_test_support.h"
@@ -193,10 +193,11 @@ TEST(SvgPaint, GradientsSpanTheElementsBoxUnlessInUserSpace) {
       {"<linearGradient id='d' gradientUnits='userSpaceOnUse' x1='60' x2='140'>", 60, 140},
   };
   for (const Case& c : cases) {
-    Painted p(std::string("<defs>") + c.gradient +
-                  "<stop offset='0' stop-color='#000000'/><stop offset='1' stop-color='#ffffff'/></linearGradient>"
-                  "</defs><rect x='20' y='0' width='160' height='10' fill='url(#d)'/>",
-              200, 10, 20, 0);
+    Painted p(
+        std::string("<defs>") + c.gradient +
+            "<stop offset='0' stop-color='#000000'/><stop offset='1' stop-color='#ffffff'/></linearGradient>"
+            "</defs><rect x='20' y='0' width='160' height='10' fill='url(#d)'/>",
+        200, 10, 20, 0);
     ASSERT_TRUE(p.opened) << c.gradient;
     for (int x = 20; x < 180; x += 7) {
       const double t = std::clamp((x + 0.5 - c.from) / (c.to - c.from), 0.0, 1.0);
@@ -207,10 +208,11 @@ TEST(SvgPaint, GradientsSpanTheElementsBoxUnlessInUserSpace) {
 }
 
 TEST(SvgPaint, ObjectBoundingBoxGradientOnALineWithoutHeightPaintsNothing) {
-  Painted p("<defs><linearGradient id='d'><stop offset='0' stop-color='#f00'/></linearGradient></defs>"
-            "<line x1='0' y1='5' x2='20' y2='5' stroke='url(#d)' stroke-width='4'/>"
-            "<line x1='0' y1='5' x2='20' y2='5' stroke='#00f' stroke-width='2'/>",
-            20, 10, 0, 5);
+  Painted p(
+      "<defs><linearGradient id='d'><stop offset='0' stop-color='#f00'/></linearGradient></defs>"
+      "<line x1='0' y1='5' x2='20' y2='5' stroke='url(#d)' stroke-width='4'/>"
+      "<line x1='0' y1='5' x2='20' y2='5' stroke='#00f' stroke-width='2'/>",
+      20, 10, 0, 5);
   ASSERT_TRUE(p.opened);
   EXPECT_EQ(at(p.cv, 10, 3).a, 0) << "the gradient stroke, 3..7, is not painted";
   EXPECT_EQ(at(p.cv, 10, 4), (Rgba{0, 0, 255, 255})) << "the blue one, 4..6, is";
@@ -449,8 +451,9 @@ TEST(SvgPaint, LineJoinsAreDrawnAsSvgDrawsThem) {
   for (const Case& c : cases) {
     cImageSVG svg;
     ASSERT_TRUE(svg_test::open_text(
-        svg, svg_doc(std::string("<path d='M10 25 L30 25 L30 45' fill='none' stroke='#000' stroke-width='10' ") +
-                     c.join + "/>")));
+        svg,
+        svg_doc(std::string("<path d='M10 25 L30 25 L30 45' fill='none' stroke='#000' stroke-width='10' ") +
+                c.join + "/>")));
     Canvas cv(50, 50);
     pmk::rRectD b;
     svg.GetBounds(b);
@@ -467,7 +470,8 @@ TEST(SvgPaint, LineJoinsAreDrawnAsSvgDrawsThem) {
 // target.
 std::string huge_arcs() {
   std::string d = "M1 1";
-  for (int i = 0; i < 20; ++i) d += " A1e15 1e15 0 1 1 " + std::to_string(2 + i) + " " + std::to_string(1 + i % 3);
+  for (int i = 0; i < 20; ++i)
+    d += " A1e15 1e15 0 1 1 " + std::to_string(2 + i) + " " + std::to_string(1 + i % 3);
   return svg_doc("<path d='" + d + "' fill='#345' stroke='#000' stroke-width='2'/>");
 }
 
@@ -476,7 +480,8 @@ TEST(SvgPaint, HugeCurvesAreFlattenedOnlyWhereTheyReachTheTarget) {
   ASSERT_TRUE(svg_test::open_text(svg, huge_arcs()));
   pmk::rRectD b;
   svg.GetBounds(b);
-  EXPECT_TRUE(std::isfinite(b.left) && std::isfinite(b.right) && std::isfinite(b.top) && std::isfinite(b.bottom));
+  EXPECT_TRUE(std::isfinite(b.left) && std::isfinite(b.right) && std::isfinite(b.top) &&
+              std::isfinite(b.bottom));
   // The points the flattener gives for the path with a 64-pixel target, and with no target at all:
   // the budget alone.
   auto points = [&](bool culled) {
@@ -494,7 +499,8 @@ TEST(SvgPaint, HugeCurvesAreFlattenedOnlyWhereTheyReachTheTarget) {
     return n;
   };
   EXPECT_LT(points(true), 20000u);
-  EXPECT_LT(points(false), unsigned(rnd::tSVGCurveCull::kPathPoints) + 200u) << "one budget for the whole path";
+  EXPECT_LT(points(false), unsigned(rnd::tSVGCurveCull::kPathPoints) + 200u)
+      << "one budget for the whole path";
   Canvas cv(64, 64);
   cv.surface.DrawSVG(&svg, nullptr, b.left, b.top, nullptr);
 }
@@ -504,9 +510,9 @@ TEST(SvgPaint, CullingLeavesTheVisiblePixelsAsTheyWere) {
   // that holds it whole: the common corner must agree. Both flatten to a quarter pixel of the
   // outline, in pieces that differ, so an edge may move by up to that: 64 levels at most, a few on
   // average.
-  const std::string text =
-      svg_doc("<circle cx='1040' cy='50' r='1000' fill='#2a6' stroke='#024' stroke-width='12'/>"
-              "<path d='M0 60 C 900 -800 -800 900 60 0' fill='none' stroke='#a20' stroke-width='3'/>");
+  const std::string text = svg_doc(
+      "<circle cx='1040' cy='50' r='1000' fill='#2a6' stroke='#024' stroke-width='12'/>"
+      "<path d='M0 60 C 900 -800 -800 900 60 0' fill='none' stroke='#a20' stroke-width='3'/>");
   cImageSVG svg;
   ASSERT_TRUE(svg_test::open_text(svg, text));
   pmk::rRectD b;
@@ -519,7 +525,8 @@ TEST(SvgPaint, CullingLeavesTheVisiblePixelsAsTheyWere) {
   for (int y = 0; y < 100; ++y) {
     for (int x = 0; x < 100; ++x) {
       const Rgba p = at(small, x, y), q = at(whole, x, y);
-      const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
+      const int d =
+          std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
       worst = std::max(worst, d);
       sum += d;
       painted += p.a != 0;
@@ -535,8 +542,8 @@ TEST(SvgPaint, CullingLeavesTheVisiblePixelsAsTheyWere) {
 
 using svg_peers::compare;
 using svg_peers::Difference;
-using svg_peers::Rendered;
 using svg_peers::render_rsvg;
+using svg_peers::Rendered;
 
 Rendered render_ours(cImageSVG& svg, int w, int h) {
   Canvas cv(w, h);

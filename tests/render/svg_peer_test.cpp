@@ -76,29 +76,39 @@ const Case kCases[] = {
          "<rect x='100' y='150' width='50' height='50' fill='rgb(10,20,30)'/>"
          "<rect x='150' y='150' width='50' height='50' fill='url(#g) red'/>")},
     // 2. Gradient units and percentages.
-    {"gradient_units",
-     doc("<defs><linearGradient id='a' x2='1'>" + kRamp + "</linearGradient>"
-         "<linearGradient id='v' x1='0%' y1='0%' x2='0%' y2='100%'>" + kRamp + "</linearGradient>"
-         "<radialGradient id='r'>" + kRamp + "</radialGradient>"
-         "<linearGradient id='u' gradientUnits='userSpaceOnUse' x1='10%' x2='90%'>" + kRamp + "</linearGradient>"
-         "<linearGradient id='t' gradientTransform='rotate(90 .5 .5)'>" + kRamp + "</linearGradient>"
-         "<radialGradient id='f' cx='0.5' cy='0.5' r='0.5' fx='0.3' fy='0.3'>" + kRamp + "</radialGradient></defs>"
-         "<rect x='20' y='5' width='160' height='30' fill='url(#a)'/>"
-         "<rect x='5' y='40' width='60' height='70' fill='url(#v)'/>"
-         "<ellipse cx='130' cy='75' rx='60' ry='30' fill='url(#r)'/>"
-         "<rect x='0' y='115' width='200' height='25' fill='url(#u)'/>"
-         "<rect x='10' y='145' width='90' height='50' fill='url(#t)'/>"
-         "<circle cx='150' cy='170' r='28' fill='url(#f)'/>")},
+    {"gradient_units", doc("<defs><linearGradient id='a' x2='1'>" + kRamp +
+                           "</linearGradient>"
+                           "<linearGradient id='v' x1='0%' y1='0%' x2='0%' y2='100%'>" +
+                           kRamp +
+                           "</linearGradient>"
+                           "<radialGradient id='r'>" +
+                           kRamp +
+                           "</radialGradient>"
+                           "<linearGradient id='u' gradientUnits='userSpaceOnUse' x1='10%' x2='90%'>" +
+                           kRamp +
+                           "</linearGradient>"
+                           "<linearGradient id='t' gradientTransform='rotate(90 .5 .5)'>" +
+                           kRamp +
+                           "</linearGradient>"
+                           "<radialGradient id='f' cx='0.5' cy='0.5' r='0.5' fx='0.3' fy='0.3'>" +
+                           kRamp +
+                           "</radialGradient></defs>"
+                           "<rect x='20' y='5' width='160' height='30' fill='url(#a)'/>"
+                           "<rect x='5' y='40' width='60' height='70' fill='url(#v)'/>"
+                           "<ellipse cx='130' cy='75' rx='60' ry='30' fill='url(#r)'/>"
+                           "<rect x='0' y='115' width='200' height='25' fill='url(#u)'/>"
+                           "<rect x='10' y='145' width='90' height='50' fill='url(#t)'/>"
+                           "<circle cx='150' cy='170' r='28' fill='url(#f)'/>")},
     {"gradient_opacity",
-     doc("<defs><linearGradient id='g'>" + kRamp + "</linearGradient></defs>"
+     doc("<defs><linearGradient id='g'>" + kRamp +
+         "</linearGradient></defs>"
          "<rect x='0' y='0' width='200' height='200' fill='#c33'/>"
          "<g fill-opacity='0.5'><rect x='20' y='20' width='160' height='70' fill='url(#g)'/></g>"
          "<rect x='20' y='110' width='160' height='70' fill='none' stroke='url(#g)' stroke-width='20' "
          "stroke-opacity='30%'/>")},
     // 3. An element without outline paints nothing, not its successor's outline.
-    {"empty_rect",
-     doc("<rect width=\"0\" height=\"5\" transform=\"translate(40,0)\" fill=\"red\"/>"
-         "<rect width=\"10\" height=\"10\" fill=\"blue\"/>")},
+    {"empty_rect", doc("<rect width=\"0\" height=\"5\" transform=\"translate(40,0)\" fill=\"red\"/>"
+                       "<rect width=\"10\" height=\"10\" fill=\"blue\"/>")},
     {"empty_elements",
      doc("<g transform='scale(10)'><rect width='0' height='5' transform='translate(4,0)' fill='red'/>"
          "<rect width='10' height='10' fill='blue'/></g>"
@@ -130,7 +140,8 @@ const Case kCases[] = {
          "<rect x='110' y='10' width='80' height='50' rx='60' ry='10' fill='#c63'/>"
          "<path d='M10 110 Q30 70 50 110 S90 150 90 110' fill='none' stroke='#000' stroke-width='3'/>"
          "<path d='M110 110 C120 80 140 80 150 110 T190 110' fill='none' stroke='#080' stroke-width='3'/>"
-         "<path d='M10 140 L40 140 A20 20 0 0 1 80 140 A20 20 0 2 1 80 180 L10 190' fill='none' stroke='#a0a' "
+         "<path d='M10 140 L40 140 A20 20 0 0 1 80 140 A20 20 0 2 1 80 180 L10 190' fill='none' "
+         "stroke='#a0a' "
          "stroke-width='4'/>"
          "<path d='M100 190 L140 160 L180 190' fill='none' stroke='#555' stroke-width='6'/>")},
     {"miter_limit",
@@ -141,8 +152,9 @@ const Case kCases[] = {
     // 8. The root's view box and its alignment.
     {"view_box", doc("<circle cx='10' cy='10' r='8' fill='#c80'/><rect x='2' y='2' width='4' height='4'/>",
                      " viewBox='0 0 20 20'")},
-    {"view_box_meet", doc("<rect width='20' height='10' fill='#5a5'/><circle cx='10' cy='5' r='4' fill='#fff'/>",
-                          " viewBox='0 0 20 10'")},
+    {"view_box_meet",
+     doc("<rect width='20' height='10' fill='#5a5'/><circle cx='10' cy='5' r='4' fill='#fff'/>",
+         " viewBox='0 0 20 10'")},
 };
 
 TEST(SvgPeers, EditorsSvgMatchesLibrsvgAndResvg) {

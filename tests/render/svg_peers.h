@@ -4,8 +4,8 @@
 // half says so and is skipped, and the librsvg half still runs.
 #pragma once
 
-#include <librsvg/rsvg.h>
 #include <fcntl.h>
+#include <librsvg/rsvg.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -88,7 +88,9 @@ process.stdout.write('ok\n');
 )js";
 
 // Where scripts/test installs the package: "resvg" beside the test output in the build tree.
-inline std::filesystem::path resvg_folder() { return test_support::test_output_dir().parent_path() / "resvg"; }
+inline std::filesystem::path resvg_folder() {
+  return test_support::test_output_dir().parent_path() / "resvg";
+}
 
 // Every document painted by resvg at its own size (w x h each); nothing, with the reason in why, when
 // node or the package is missing.
@@ -178,8 +180,8 @@ inline void save_side_by_side(const std::vector<const Rendered*>& pictures, cons
                   size_t(one) * 4);
     }
   }
-  test_support::write_png(test_support::test_output_dir() / (name + ".png"), unsigned(w), unsigned(h), px.data(),
-                          w * 4, test_support::png_layout::rgba32);
+  test_support::write_png(test_support::test_output_dir() / (name + ".png"), unsigned(w), unsigned(h),
+                          px.data(), w * 4, test_support::png_layout::rgba32);
 }
 
 }  // namespace svg_peers

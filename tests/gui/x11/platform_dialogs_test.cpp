@@ -86,7 +86,8 @@ std::vector<std::uint8_t> shoot(const char* name, int x, int y, int w, int h) {
   std::vector<std::uint8_t> shot = x11_test::grab_screen(x, y, w, h);
   EXPECT_FALSE(shot.empty());
   if (!shot.empty()) {
-    EXPECT_TRUE(gui_test::write_picture_png(test_support::test_output_dir() / name, w, h, shot.data(), w * 4));
+    EXPECT_TRUE(
+        gui_test::write_picture_png(test_support::test_output_dir() / name, w, h, shot.data(), w * 4));
   }
   return shot;
 }
@@ -274,10 +275,12 @@ TEST(GtkForms, PopupStaysAboveWithoutTheFocusAndAResizableFormKeepsItsMinimum) {
   run_for(400);
   EXPECT_EQ(g_ws->foreground_window(), sizes.view()->window());  // the pop-up took no focus
   const std::string state =
-      x11_test::run("xprop -id " + std::to_string(platform::gtk_x11_window(*g_ws, pop.view()->window())) + " _NET_WM_STATE");
+      x11_test::run("xprop -id " + std::to_string(platform::gtk_x11_window(*g_ws, pop.view()->window())) +
+                    " _NET_WM_STATE");
   EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
   const std::string hints =
-      x11_test::run("xprop -id " + std::to_string(platform::gtk_x11_window(*g_ws, sizes.view()->window())) + " WM_NORMAL_HINTS");
+      x11_test::run("xprop -id " + std::to_string(platform::gtk_x11_window(*g_ws, sizes.view()->window())) +
+                    " WM_NORMAL_HINTS");
   EXPECT_NE(hints.find("minimum size: 240 by 150"), std::string::npos) << hints;
   shoot("gtk_popup_form.png", 600, 500, 160, 40);
   pop.close(platform::modal_result::none);
@@ -381,11 +384,12 @@ TEST(GtkDialogs, ColourChooserGivesBackTheColourItWasOpenedWith) {
   keys_to("Colour", "key shift", [] {
     g_ws->call_once(400, [] {
       const platform::rect a = window_area("Colour");
-      if (a.width() > 0 && a.height() > 0) shoot("gtk_colour_chooser.png", a.left, a.top, a.width(), a.height());
+      if (a.width() > 0 && a.height() > 0)
+        shoot("gtk_colour_chooser.png", a.left, a.top, a.width(), a.height());
       // Enter in the editor's field only applies the text: the Select button at the bottom right
       // (its centre 50 and 25 pixels in from that corner in the shot) ends the dialog.
-      x11_test::run("xdotool mousemove " + std::to_string(a.right - 50) + " " + std::to_string(a.bottom - 25) +
-                    " sleep 0.2 click 1");
+      x11_test::run("xdotool mousemove " + std::to_string(a.right - 50) + " " +
+                    std::to_string(a.bottom - 25) + " sleep 0.2 click 1");
     });
   });
   close_later("Colour", 10000);
@@ -406,7 +410,8 @@ TEST(GtkDialogs, InformationBoxAtAPoint) {
 }
 
 TEST(GtkTray, WithoutATrayTheIconStaysUnshownAndNothingFails) {
-  ASSERT_TRUE(g_ui->tray_add(disc(22, 0xD02020), 22, "no tray", [](platform::tray_event, platform::point) {}));
+  ASSERT_TRUE(
+      g_ui->tray_add(disc(22, 0xD02020), 22, "no tray", [](platform::tray_event, platform::point) {}));
   run_for(500);
   EXPECT_FALSE(g_ui->tray_present());
   EXPECT_FALSE(g_ui->tray_icon_area().has_value());
@@ -417,12 +422,14 @@ TEST(GtkTray, WithoutATrayTheIconStaysUnshownAndNothingFails) {
 TEST(GtkTray, IconInTrayerWithClicksAndACutTip) {
   // Started in the background; its process id comes back so that only it is ended.
   const std::string trayer = x11_test::run(
-      "trayer --edge top --align right --widthtype request --height 24 --SetDockType true >/dev/null 2>&1 & echo $!");
+      "trayer --edge top --align right --widthtype request --height 24 --SetDockType true >/dev/null 2>&1 & "
+      "echo $!");
   ASSERT_GT(std::atoi(trayer.c_str()), 0);
   run_for(1000);
   std::vector<std::string> seen;
-  ASSERT_TRUE(g_ui->tray_add(disc(22, 0xD02020), 22, std::string(100, 'T'),
-                             [&](platform::tray_event e, platform::point) { seen.push_back(std::to_string(static_cast<int>(e))); }));
+  ASSERT_TRUE(g_ui->tray_add(
+      disc(22, 0xD02020), 22, std::string(100, 'T'),
+      [&](platform::tray_event e, platform::point) { seen.push_back(std::to_string(static_cast<int>(e))); }));
   EXPECT_EQ(g_ui->tray_tip(), std::string(63, 'T'));
   ASSERT_TRUE(run_until([] { return g_ui->tray_present() && g_ui->tray_icon_area().has_value(); }, 5000))
       << "no tray embedded the icon";

@@ -3,13 +3,13 @@
 // XGetImage, all from outside the program as a user's desktop would see it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "gui/nrv_composite.h"
@@ -84,7 +84,8 @@ struct recorded_window {
 
   std::function<void(recorded_window&)> paint_hook;
 
-  recorded_window(window_kind kind, platform::rect bounds, std::function<void(recorded_window&)> on_paint = {})
+  recorded_window(window_kind kind, platform::rect bounds,
+                  std::function<void(recorded_window&)> on_paint = {})
       : paint_hook(std::move(on_paint)) {
     window_options o;
     o.kind = kind;
@@ -117,7 +118,8 @@ struct recorded_window {
 // A solid square of one premultiplied colour (B, G, R, A).
 std::vector<std::uint8_t> solid(int n, std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint8_t a) {
   std::vector<std::uint8_t> pixels(std::size_t(n) * n * 4);
-  for (std::size_t i = 0; i < pixels.size(); i += 4) pixels[i] = b, pixels[i + 1] = g, pixels[i + 2] = r, pixels[i + 3] = a;
+  for (std::size_t i = 0; i < pixels.size(); i += 4)
+    pixels[i] = b, pixels[i + 1] = g, pixels[i + 2] = r, pixels[i + 3] = a;
   return pixels;
 }
 
@@ -152,10 +154,12 @@ TEST(GtkWindows, LayeredWindowsBlendOverTheRootAsWorkedOut) {
     const gui::rWinSize size{n, n};
     const gui::rWinPoint origin{0, 0};
     const gui::rBlendFunction blend{gui::AC_SRC_OVER, 0, 255, gui::AC_SRC_ALPHA};
-    EXPECT_TRUE(gui::update_layered_window(w.id, nullptr, nullptr, &size, &source, &origin, 0, &blend, gui::ULW_ALPHA));
+    EXPECT_TRUE(gui::update_layered_window(w.id, nullptr, nullptr, &size, &source, &origin, 0, &blend,
+                                           gui::ULW_ALPHA));
   });
-  recorded_window b(window_kind::layered, {250, 100, 350, 200},
-                    [&](recorded_window& w) { g_ws->present(w.id, {white.data(), n, n, n * 4}, 51); });
+  recorded_window b(window_kind::layered, {250, 100, 350, 200}, [&](recorded_window& w) {
+    g_ws->present(w.id, {white.data(), n, n, n * 4}, 51);
+  });
   ASSERT_TRUE(a.show());
   ASSERT_TRUE(b.show());
   run_for(300);  // the compositing manager repaints after the windows have drawn
@@ -223,8 +227,8 @@ TEST(GtkWindows, StackingAndTaskbarHintsReachTheXWindow) {
   EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
   EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
   EXPECT_NE(state.find("_NET_WM_STATE_SKIP_PAGER"), std::string::npos) << state;
-  const std::string below =
-      x11_test::run("xprop -id " + std::to_string(platform::gtk_x11_window(*g_ws, pinned.id)) + " _NET_WM_STATE");
+  const std::string below = x11_test::run(
+      "xprop -id " + std::to_string(platform::gtk_x11_window(*g_ws, pinned.id)) + " _NET_WM_STATE");
   EXPECT_NE(below.find("_NET_WM_STATE_BELOW"), std::string::npos) << below;
   EXPECT_EQ(below.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << below;
 
@@ -232,8 +236,8 @@ TEST(GtkWindows, StackingAndTaskbarHintsReachTheXWindow) {
   recorded_window dialog(window_kind::framed, {130, 10, 180, 60});
   ASSERT_TRUE(g_ws->set_owner(dialog.id, clock.id));
   ASSERT_TRUE(dialog.show());
-  const std::string owner =
-      x11_test::run("xprop -id " + std::to_string(platform::gtk_x11_window(*g_ws, dialog.id)) + " WM_TRANSIENT_FOR");
+  const std::string owner = x11_test::run(
+      "xprop -id " + std::to_string(platform::gtk_x11_window(*g_ws, dialog.id)) + " WM_TRANSIENT_FOR");
   char expected[64];
   std::snprintf(expected, sizeof expected, "window id # 0x%llx", static_cast<unsigned long long>(xid));
   EXPECT_NE(owner.find(expected), std::string::npos) << owner << " (" << expected << ")";
@@ -337,8 +341,9 @@ TEST(GtkWindows, AWindowSeesKeysBeforeItsFocusedControlAndCanKeepThem) {
 TEST(GtkWindows, ControlsPaintAndGetEventsInTheirOwnCoordinates) {
   const std::vector<std::uint8_t> dark = solid(300, 30, 30, 30, 255);
   const std::vector<std::uint8_t> green = solid(100, 0, 200, 0, 255);
-  recorded_window dialog(window_kind::framed, {600, 100, 900, 400},
-                         [&](recorded_window& w) { g_ws->present(w.id, {dark.data(), 300, 300, 300 * 4}, 255); });
+  recorded_window dialog(window_kind::framed, {600, 100, 900, 400}, [&](recorded_window& w) {
+    g_ws->present(w.id, {dark.data(), 300, 300, 300 * 4}, 255);
+  });
   window_options o;
   o.kind = window_kind::control;
   o.parent = dialog.id;
@@ -380,8 +385,8 @@ TEST(GtkWindows, ControlsPaintAndGetEventsInTheirOwnCoordinates) {
     const std::uint8_t* p = &shot[(std::size_t(y) * 300 + x) * 4];
     return std::vector<int>{p[0], p[1], p[2]};
   };
-  EXPECT_EQ(bgr(100, 110), (std::vector<int>{0, 200, 0}));   // inside the control
-  EXPECT_EQ(bgr(20, 20), (std::vector<int>{30, 30, 30}));    // the dialog around it
+  EXPECT_EQ(bgr(100, 110), (std::vector<int>{0, 200, 0}));  // inside the control
+  EXPECT_EQ(bgr(20, 20), (std::vector<int>{30, 30, 30}));   // the dialog around it
 
   // A dialog that presents nothing shows the theme's background around its control: not black (what an
   // unpainted window on this screen shows), and the same grey on every side.
@@ -390,8 +395,8 @@ TEST(GtkWindows, ControlsPaintAndGetEventsInTheirOwnCoordinates) {
   ASSERT_TRUE(g_ws->invalidate(dialog.id));
   run_for(150);
   const std::vector<std::uint8_t> themed = x11_test::grab_screen(600, 100, 300, 300);
-  ASSERT_TRUE(gui_test::write_picture_png(test_support::test_output_dir() / "gui_x11_dialog_with_control.png", 300,
-                                          300, themed.data(), 300 * 4));
+  ASSERT_TRUE(gui_test::write_picture_png(test_support::test_output_dir() / "gui_x11_dialog_with_control.png",
+                                          300, 300, themed.data(), 300 * 4));
   const std::uint8_t* corner = &themed[(20 * 300 + 20) * 4];
   EXPECT_GT(corner[0] + corner[1] + corner[2], 3 * 100) << int(corner[0]);
   const std::uint8_t* far = &themed[(280 * 300 + 280) * 4];
@@ -498,12 +503,14 @@ TEST(GtkKit, CompositeControlWithTwoAlphaLayersAndScrollbars) {
   const platform::point origin = g_ws->client_origin(control.Handle()).value();
   auto shoot = [&](const char* file) {
     std::vector<std::uint8_t> shot = x11_test::grab_screen(origin.x, origin.y, 400, 300);
-    EXPECT_TRUE(gui_test::write_picture_png(test_support::test_output_dir() / file, 400, 300, shot.data(), 400 * 4));
+    EXPECT_TRUE(
+        gui_test::write_picture_png(test_support::test_output_dir() / file, 400, 300, shot.data(), 400 * 4));
     return shot;
   };
   // Straight colour c at alpha 128 drawn on transparent black holds c × 128 / 255 (premultiplied);
   // composited over white: 255 × 128 >> 8 = 127, plus that. One or two steps of rounding either way.
-  auto expect_rgb = [](const std::vector<std::uint8_t>& shot, int x, int y, int r, int g, int b, const char* what) {
+  auto expect_rgb = [](const std::vector<std::uint8_t>& shot, int x, int y, int r, int g, int b,
+                       const char* what) {
     const std::uint8_t* p = &shot[(std::size_t(y) * 400 + x) * 4];
     EXPECT_NEAR(p[2], r, 3) << what;
     EXPECT_NEAR(p[1], g, 3) << what;
@@ -547,8 +554,9 @@ TEST(GtkStart, WithoutAnXServerTheStartFailsWithAClearMessage) {
           "/exe --gtest_also_run_disabled_tests --gtest_filter=GtkStart.DISABLED_ProbeWithoutDisplay 2>&1",
       &ok);
   EXPECT_TRUE(ok) << out;
-  EXPECT_NE(out.find("start error: cannot open the X display: Dialora needs an X server (on Wayland, XWayland)"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("start error: cannot open the X display: Dialora needs an X server (on Wayland, XWayland)"),
+      std::string::npos)
       << out;
 }
 
@@ -559,7 +567,8 @@ TEST(GtkLoop, TimersOneShotsPostedWorkAndNestedLoopsRunOnTheGLibLoop) {
   int ticks_outside = 0;
   int ticks_nested = 0;
   bool posted_on_main = false;
-  const platform::timer_id tick = ws.start_timer(10, [&] { ++(ws.loop_depth() >= 2 ? ticks_nested : ticks_outside); });
+  const platform::timer_id tick =
+      ws.start_timer(10, [&] { ++(ws.loop_depth() >= 2 ? ticks_nested : ticks_outside); });
   ws.call_once(30, [&] { order.push_back("30"); });
   ws.call_once(20, [&] { order.push_back("20"); });
   ws.call_once(60, [&] {
@@ -625,7 +634,8 @@ TEST(GtkDesktop, MonitorsDesktopShownAndCursors) {
 
 TEST(GtkDesktop, WorkAreaOfAPanelReachesTheMonitorsAndItsChangeIsTold) {
   int changes = 0;
-  g_ws->set_desktop_handler([&](const window_event& e) { changes += e.kind == event_kind::monitors_changed; });
+  g_ws->set_desktop_handler(
+      [&](const window_event& e) { changes += e.kind == event_kind::monitors_changed; });
   ASSERT_TRUE(x11_test::set_work_area(0, 0, 1280, 760));  // a 40-pixel panel at the bottom
   ASSERT_TRUE(run_until([&] { return changes > 0 && g_ws->monitors()[0].work_area.bottom == 760; }))
       << "work area " << g_ws->monitors()[0].work_area.bottom;

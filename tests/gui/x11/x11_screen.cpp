@@ -86,7 +86,8 @@ bool set_work_area(int x, int y, int w, int h) {
   const Window check = XCreateSimpleWindow(d, root, -10, -10, 1, 1, 0, 0, 0);
   const Atom check_atom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
   for (const Window on : {root, check})
-    XChangeProperty(d, on, check_atom, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&check), 1);
+    XChangeProperty(d, on, check_atom, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&check), 1);
   const long supported[] = {long(XInternAtom(d, "_NET_WORKAREA", False)),
                             long(XInternAtom(d, "_NET_CURRENT_DESKTOP", False))};
   XChangeProperty(d, root, XInternAtom(d, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
@@ -105,7 +106,8 @@ bool clear_work_area() {
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return false;
   const Window root = DefaultRootWindow(d);
-  for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_CURRENT_DESKTOP", "_NET_WORKAREA"})
+  for (const char* name :
+       {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_CURRENT_DESKTOP", "_NET_WORKAREA"})
     XDeleteProperty(d, root, XInternAtom(d, name, False));
   XCloseDisplay(d);
   return true;

@@ -47,13 +47,7 @@ std::int32_t saturate(std::int64_t v) {
 
 TNRVCompositeCustomControl::TNRVCompositeCustomControl(platform::window_id parent, platform::rect bounds)
     : mTopLevel(parent), mWidth(bounds.width()), mHeight(bounds.height()) {
-  platform::window_options o;
-  o.kind = platform::window_kind::control;
-  o.parent = parent;
-  o.bounds = bounds;
-  platform::window_system& ws = platform::current_window_system();
-  mHandle = ws.create_window(o, [this](const platform::window_event& e) { HandleEvent(e); });
-  if (mHandle != 0) ws.show_window(mHandle, platform::show_mode::no_activate);
+  mHandle = open_control_window(parent, bounds, [this](const platform::window_event& e) { HandleEvent(e); });
 }
 
 TNRVCompositeCustomControl::~TNRVCompositeCustomControl() {

@@ -1,6 +1,7 @@
 #include "gui/nrv_scenes.h"
 
 #include <array>
+#include <utility>
 
 #include "framework/pmk_error_codes.h"
 #include "framework/pmk_errors.h"
@@ -196,15 +197,21 @@ TBitmap* TRenderingSceneDirect::GetBitmap() {
 
 // ---- TNRVCustomControl ----
 
-TNRVCustomControl::TNRVCustomControl(platform::window_id parent, platform::rect bounds)
-    : mWidth(bounds.width()), mHeight(bounds.height()) {
+platform::window_id open_control_window(platform::window_id parent, platform::rect bounds,
+                                        platform::window_handler handler) {
   platform::window_options o;
   o.kind = platform::window_kind::control;
   o.parent = parent;
   o.bounds = bounds;
   platform::window_system& ws = platform::current_window_system();
-  mHandle = ws.create_window(o, [this](const platform::window_event& e) { HandleEvent(e); });
-  if (mHandle != 0) ws.show_window(mHandle, platform::show_mode::no_activate);
+  const platform::window_id handle = ws.create_window(o, std::move(handler));
+  if (handle != 0) ws.show_window(handle, platform::show_mode::no_activate);
+  return handle;
+}
+
+TNRVCustomControl::TNRVCustomControl(platform::window_id parent, platform::rect bounds)
+    : mWidth(bounds.width()), mHeight(bounds.height()) {
+  mHandle = open_control_window(parent, bounds, [this](const platform::window_event& e) { HandleEvent(e); });
 }
 
 TNRVCustomControl::~TNRVCustomControl() {

@@ -124,6 +124,11 @@ class TRenderingSceneDirect : public TRenderingScene {
   double mRenderTime = 0.0;
 };
 
+// Creates a drawable control window, a child of `parent` at `bounds`, shown without taking the focus;
+// 0 when the window system refuses it. The kit's controls are all made this way.
+platform::window_id open_control_window(platform::window_id parent, platform::rect bounds,
+                                        platform::window_handler handler);
+
 // A drawable control that shows one scene as a plain copy. The control is a child of `parent` at
 // `bounds` (its parent's client coordinates); it is shown at once.
 class TNRVCustomControl {

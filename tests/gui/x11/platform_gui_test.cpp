@@ -453,9 +453,17 @@ TEST(GtkWindows, StepByStepMovesAndSizesAreNotUndoneByTheServersLateNotices) {
   run_for(200);
   EXPECT_EQ(g_ws->window_rect(w.id), (platform::rect{950, 630, 1030, 710}));
   EXPECT_EQ(g_ws->client_origin(w.id), (platform::point{950, 630}));  // where the server has it
-  int sizes = 0;
-  for (const auto& e : w.events) sizes += e.kind == event_kind::size;
-  EXPECT_EQ(sizes, 10);  // one per step, none repeated from a late notice
+  // Every step is told, and no late notice takes the size back: the told sizes never shrink. (How
+  // many notices the server sends depends on its timing, so their count is not pinned.)
+  int sizes = 0, last_width = 0;
+  for (const auto& e : w.events) {
+    if (e.kind != event_kind::size) continue;
+    ++sizes;
+    EXPECT_GE(e.width, last_width) << "a late notice took the size back";
+    last_width = e.width;
+  }
+  EXPECT_GE(sizes, 10);
+  EXPECT_EQ(last_width, 80);
 }
 
 // The kit's composite control in a real dialog: two half-transparent layers drawn through the drawing

@@ -1,0 +1,96 @@
+#include "design/com_obj_shapes.h"
+
+#include <string>
+
+#include "design/com_draw_entries.h"
+#include "design/com_skins_keywords.h"
+#include "design/com_skins_parser.h"
+#include "framework/pmk_convert.h"
+
+namespace dsn {
+
+namespace {
+
+// ";key=value" for a value that has a written form.
+void add(std::string& line, const rAValue& value, std::string_view key) {
+  std::string text = value.PropertyText(key);
+  if (!text.empty()) line += ";" + text;
+}
+
+std::string yes_no(uint8_t flag) { return flag != 0 ? "yes" : "no"; }
+
+// A list element: the number as written, or the expression quoted with inner quotes doubled.
+std::string element_text(const rAValue& value) {
+  std::string text;
+  if (value.TextForm(text)) return text.empty() ? "0" : text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+void rObjNamedValue::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
+  std::string line = std::string(indent) + "~<#" + entry.name;
+  if (is_number_) {
+    std::string number;
+    pmk::float_to_text(0, pmk::cnConvAutoDecimals, 0, number_, number);
+    line += "=" + number;
+  } else {
+    line += std::string(typed_text != 0 ? ":text=" : "=") + "\"";
+    for (char c : text_) {
+      line += c;
+      if (c == '"') line += '"';
+    }
+    line += "\"";
+  }
+  flow.WriteLine(line + ">");
+}
+
+void rObjCircle::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
+  std::string line = std::string(indent) + "~{draw_circle <" + EntryPropertiesText(entry);
+  add(line, x, "x");
+  add(line, y, "y");
+  add(line, r, "r");
+  line += ";ellipse=" + yes_no(ellipse);
+  if (ellipse != 0) add(line, rh, "rh");
+  add(line, angle, "angle");
+  if (partial != 0) {
+    line += ";partial=" + std::string(ArcKindToText(partial_kind));
+    if (start) add(line, *start, "start");
+    if (sweep) add(line, *sweep, "sweep");
+  }
+  flow.WriteLine(line + ">}");
+}
+
+void rObjRectangle::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
+  static constexpr std::string_view kBoxKeys[2][4] = {{"x1", "y1", "x2", "y2"}, {"x", "y", "dx", "dy"}};
+  static constexpr std::string_view kCornerKeys[8] = {"xtl", "ytl", "xtr", "ytr", "xbl", "ybl", "xbr", "ybr"};
+  std::string line = std::string(indent) + "~{draw_rectangle <" + EntryPropertiesText(entry);
+  for (int i = 0; i < 4; ++i) add(line, box[i], kBoxKeys[box_form != 0 ? 1 : 0][i]);
+  add(line, cr, "cr");
+  add(line, angle, "angle");
+  line += ";indc=" + yes_no(individual_corners);
+  if (individual_corners != 0) {
+    for (int i = 0; i < 8; ++i) {
+      if (corners[i]) add(line, *corners[i], kCornerKeys[i]);
+    }
+  }
+  flow.WriteLine(line + ">}");
+}
+
+// Written although the element had no written form before: a design written back kept no polygons.
+void rObjPolygon::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
+  std::string line = std::string(indent) + "~{draw_polygon <" + EntryPropertiesText(entry);
+  line += ";closed=" + yes_no(closed) + ";points=[";
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (i != 0) line += ",";
+    line += element_text(points[i]->x) + "," + element_text(points[i]->y);
+  }
+  flow.WriteLine(line + "]>}");
+}
+
+}  // namespace dsn

@@ -1,0 +1,48 @@
+// The simple shape elements the parser fills property by property: circle (also ellipse, arc, pie,
+// chord), rectangle (box or corner form, one corner radius or four free corners) and polygon. Each
+// writes its tag back in the form it was read; drawing comes with the interpreter.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "design/com_avalue.h"
+#include "design/com_skins_element.h"
+
+namespace dsn {
+
+class rObjCircle : public rObjElement {
+ public:
+  void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+
+  rAValue x, y, r, rh, angle;
+  uint8_t ellipse = 0;
+  uint8_t partial = 0;
+  uint8_t partial_kind = 0;  // arcArc / arcPie / arcChord
+  std::unique_ptr<rAValue> start, sweep;
+};
+
+class rObjRectangle : public rObjElement {
+ public:
+  void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+
+  uint8_t box_form = 0;  // 1: x, y, dx, dy; 0: x1, y1, x2, y2
+  uint8_t individual_corners = 0;
+  rAValue box[4];  // x or x1, y or y1, dx or x2, dy or y2
+  rAValue cr, angle;
+  std::unique_ptr<rAValue> corners[8];  // xtl, ytl, xtr, ytr, xbl, ybl, xbr, ybr
+};
+
+class rObjPolygon : public rObjElement {
+ public:
+  void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+
+  struct rPoint {
+    rAValue x, y;
+  };
+  uint8_t closed = 0;
+  std::vector<std::unique_ptr<rPoint>> points;
+};
+
+}  // namespace dsn

@@ -247,6 +247,33 @@ bool rSkinClock::ReadFromFlow(pmk::cFlow* flow) {
   return read;
 }
 
+std::unique_ptr<rSkinClock> rSkinClock::Clone(std::string& error) const {
+  pmk::cWriteFlow flow;
+  if (!flow.CreateNew()) return nullptr;
+  bool written = pmk::guarded(const_cast<rSkinClock*>(this), [&] {
+    flow.WriteLine("~\\" + std::string(TypeName()) + "@" + std::string(KindName()) + "\\");
+    Write(flow, "  ", true);
+    flow.WriteLine("~\\\\");
+  });
+  if (!written || !flow.Seek(0)) return nullptr;
+  auto copy = std::make_unique<rSkinClock>();
+  mkp::cParserRunemark parser;
+  bool read = false;
+  if (parser.Open(&flow)) {
+    for (const mkp::rRMToken* t = parser.FirstToken(); t != nullptr && !read; t = t->next) {
+      mkp::rRMBlockMatch m;
+      if (mkp::rnmk_match_section(t, TypeName(), KindName(), &m)) read = copy->ReadSettings(t);
+    }
+  }
+  if (!read) {
+    error = copy->ErrorText(294);
+    return nullptr;
+  }
+  copy->settings.is_in_window = settings.is_in_window;
+  copy->settings.is_on_top = settings.is_on_top;
+  return copy;
+}
+
 void rSkinClock::Write(pmk::cWriteFlow& flow, std::string_view indent, bool write_all) const {
   const std::string in(indent);
   static constexpr std::string_view kHeader[] = {"~<minver = 1 >    2010 (R1)",

@@ -220,6 +220,10 @@ class rSkinClock : public rSkinObject {
   bool ReadSettings(const mkp::rRMToken*& cursor);
   // The section's content: the header, the settings, (write_all: the window state) and the layers.
   void Write(pmk::cWriteFlow& flow, std::string_view indent, bool write_all) const;
+  // A copy through the written text (every entry, the window state); nil, and the copy's 294 texts
+  // in error, when the text does not read back. Pictures and data blocks are not carried yet: the
+  // kinds that hold them have no element objects.
+  std::unique_ptr<rSkinClock> Clone(std::string& error) const;
 
   // Turns the header's fractions into scene units (once per design) and lays out the face, the
   // control box and the 3-D inset square.

@@ -136,4 +136,18 @@ TEST(DesignDocument, LayersReadAndHiddenEntriesStayOutOfTheText) {
   EXPECT_NE(bad.ErrorText(294).find("PE24"), std::string::npos);
 }
 
+TEST(DesignDocument, CloneGoesThroughTheText) {
+  rSkinClock d;
+  ASSERT_TRUE(read(d, document(kHeader,
+                               "~{initialize}~<IsOnTop = yes>~<AlarmTime = \"07:08:09\">~[ClockState]~<x=5>~]"
+                               "~[time <group>]~{draw_circle <name=b;show=no;r=0.5>}~]")));
+  EXPECT_EQ(d.settings.alarm_time.hour, 7);
+  std::string error;
+  auto copy = d.Clone(error);
+  ASSERT_NE(copy, nullptr) << error;
+  EXPECT_EQ(write(*copy, true), write(d, true));
+  EXPECT_EQ(copy->settings.is_on_top, 1);
+  ASSERT_EQ(copy->layers[2]->Count(), 1u) << "hidden entries are copied";
+}
+
 }  // namespace

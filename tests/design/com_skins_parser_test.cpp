@@ -205,7 +205,7 @@ TEST(DesignParser, GroupIncludeAndExcludeActInOrder) {
   EXPECT_EQ(l->at(2)->list->include_text, "") << "the whole range is written as no list";
 }
 
-TEST(DesignParser, ReferenceSpansNeedTheirGradientBefore) {
+TEST(DesignParser, StateSpansTakeTheirValueAndName) {
   auto l = read_layer("~<#g=1>~[foreach <name=grp>]~]~<name=x;pencolor=red>~<fillcolor=[1,2,3]>");
   ASSERT_TRUE(l->ok) << l->error;
   EXPECT_EQ(l->at(2)->color, 0xFFFF0000u);

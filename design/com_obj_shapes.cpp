@@ -50,6 +50,15 @@ void rObjNamedValue::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::
   flow.WriteLine(line + ">");
 }
 
+void rObjLine::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
+  std::string line = std::string(indent) + "~{draw_line <" + EntryPropertiesText(entry);
+  add(line, x1, "x1");
+  add(line, y1, "y1");
+  add(line, x2, "x2");
+  add(line, y2, "y2");
+  flow.WriteLine(line + ">}");
+}
+
 void rObjCircle::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
   std::string line = std::string(indent) + "~{draw_circle <" + EntryPropertiesText(entry);
   add(line, x, "x");

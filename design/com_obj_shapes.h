@@ -1,4 +1,4 @@
-// The simple shape elements the parser fills property by property: circle (also ellipse, arc, pie,
+// The simple shape elements the parser fills property by property: line, circle (also ellipse, arc, pie,
 // chord), rectangle (box or corner form, one corner radius or four free corners) and polygon. Each
 // writes its tag back in the form it was read; drawing comes with the interpreter.
 #pragma once
@@ -11,6 +11,13 @@
 #include "design/com_skins_element.h"
 
 namespace dsn {
+
+class rObjLine : public rObjElement {
+ public:
+  void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+
+  rAValue x1, y1, x2, y2;
+};
 
 class rObjCircle : public rObjElement {
  public:

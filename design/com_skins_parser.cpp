@@ -27,7 +27,7 @@ rObjElement* make() {
 // objects come with their own modules.
 constexpr rKindInfo kKinds[] = {
     {0, "", formNone, 0, nullptr},
-    {kindLine, "draw_line", formTag, 1, nullptr},
+    {kindLine, "draw_line", formTag, 1, &make<rObjLine>},
     {kindCircle, "draw_circle", formTag, 1, &make<rObjCircle>},
     {kindRectangle, "draw_rectangle", formTag, 1, &make<rObjRectangle>},
     {kindPolygon, "draw_polygon", formTag, 1, &make<rObjPolygon>},
@@ -212,6 +212,22 @@ void set_value(const rContext& c, const mkp::rRMProperty* p, uint32_t bit, uint3
     default:
       break;
   }
+}
+
+void read_line(const rContext& c, const mkp::cRMProperties* properties, rObjLine& e) {
+  uint32_t found = 0;
+  for (const mkp::rRMProperty* p = first_property(properties); p != nullptr; p = p->next) {
+    if (p->reference != 0) continue;
+    if (key_is(p->name, "x1"))
+      set_value(c, p, 1, found, e.x1, pe1, pe2);
+    else if (key_is(p->name, "y1"))
+      set_value(c, p, 2, found, e.y1, pe3, pe4);
+    else if (key_is(p->name, "x2"))
+      set_value(c, p, 4, found, e.x2, pe5, pe6);
+    else if (key_is(p->name, "y2"))
+      set_value(c, p, 8, found, e.y2, pe7, pe8);
+  }
+  if (found != 15) parse_fail(pe9);
 }
 
 void read_circle(const rContext& c, const mkp::cRMProperties* properties, rObjCircle& e) {
@@ -498,6 +514,9 @@ void read_tag(const rContext& c, const rKindInfo& info, const mkp::cRMProperties
   entry->element_flag = info.object_flag;
   entry->element.reset(info.create());
   switch (info.kind) {
+    case kindLine:
+      read_line(c, properties, static_cast<rObjLine&>(*entry->element));
+      break;
     case kindCircle:
       read_circle(c, properties, static_cast<rObjCircle&>(*entry->element));
       break;

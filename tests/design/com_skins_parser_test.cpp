@@ -93,6 +93,7 @@ TEST(DesignParser, RecognisesTagsBlocksAndSpans) {
       {"~{DRAW_Circle <r=1>}", {kindCircle}, ""},
       {"~{draw_circle@lbl <r=1>}", {}, ""},
       {"~{draw_circle}", {}, ""},
+      {"~{draw_line <x1=0;y1=\"scdx\";x2=1;y2=1>}", {kindLine}, ""},
       {"~[unknown <a=1>]~{draw_circle <r=1>}~]~{draw_rectangle <x=0;y=0;dx=1;dy=1>}",
        {kindCircle, kindRectangle},
        ""},
@@ -124,6 +125,8 @@ TEST(DesignParser, EachFailureRaisesItsPhase) {
     const char* body;
     const char* phase;
   } cases[] = {
+      {"~{draw_line <x1=0;y1=0;x2=1>}", "PE9"},
+      {"~{draw_line <x1=0;y1=0;x2=1;y2=[1]>}", "PE9"},
       {"~{draw_circle <r=1;ellipse=1>}", "PE10"},
       {"~{draw_circle <x=0;y=0;r=1;ellipse=on>}", "PE23"},
       {"~{draw_circle <x=0;y=0;r=1;rh=2>}", "PE24"},
@@ -230,6 +233,7 @@ TEST(DesignParser, ShapesWriteBackWhatTheyRead) {
   const std::string body =
       "~{draw_circle <name=a;x=0.1;y=\"scdx/2\";r=0.3;ellipse=yes;rh=0.2;angle=0.5;partial=PIE;start=0.1>}"
       "~{draw_circle <r=0.3>}"
+      "~{draw_line <name=l;x1=0;y1=\"scdx/2\";x2=1;y2=1>}"
       "~{draw_rectangle <x1=0;y1=0;x2=0.5;y2=0.5;cr=0.1>}"
       "~{draw_rectangle <type=CONTENT;x=0;y=0;dx=0.5;dy=0.5;indc=on;xtl=0.1;ybr=\"3\">}"
       "~{draw_polygon <closed=yes;points=[0,0,0.5,\"scdx\"\"\",1,1]>}"

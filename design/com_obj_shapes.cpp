@@ -19,6 +19,15 @@ void add(std::string& line, const rAValue& value, std::string_view key) {
 
 std::string yes_no(uint8_t flag) { return flag != 0 ? "yes" : "no"; }
 
+std::string element_quoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
 // A list element: the number as written, or the expression quoted with inner quotes doubled.
 std::string element_text(const rAValue& value) {
   std::string text;
@@ -48,6 +57,27 @@ void rObjNamedValue::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::
     line += "\"";
   }
   flow.WriteLine(line + ">");
+}
+
+void rObjFont::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
+  std::string number;
+  pmk::float_to_text(2, 0, 0, size, number);
+  std::string line = std::string(indent) + "~{font <face=" + element_quoted(face) + ";size=" + number;
+  if (style != 0) {
+    const std::string attributes = WriteFontAttributes(style);
+    line += ";attr=" + attributes;
+  }
+  if (!entry.name.empty()) line += ";name=" + element_quoted(entry.name);
+  flow.WriteLine(line + ">}");
+}
+
+void rObjOrigin::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
+  std::string line = std::string(indent) + "~{origin <kind=" + std::string(OriginKindToText(kind));
+  if (kind == originCustom) {
+    if (sx) add(line, *sx, "sx");
+    if (sy) add(line, *sy, "sy");
+  }
+  flow.WriteLine(line + ">}");
 }
 
 void rObjLine::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {

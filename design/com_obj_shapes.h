@@ -1,10 +1,12 @@
-// The simple shape elements the parser fills property by property: line, circle (also ellipse, arc, pie,
-// chord), rectangle (box or corner form, one corner radius or four free corners) and polygon. Each
+// The simple elements the parser fills property by property: line, circle (also ellipse, arc, pie,
+// chord), rectangle (box or corner form, one corner radius or four free corners), polygon, font and
+// origin. Each
 // writes its tag back in the form it was read; drawing comes with the interpreter.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "design/com_avalue.h"
@@ -50,6 +52,25 @@ class rObjPolygon : public rObjElement {
   };
   uint8_t closed = 0;
   std::vector<std::unique_ptr<rPoint>> points;
+};
+
+// The font of the texts that follow: face, size in points, style bits (cnFontBold, cnFontItalic).
+class rObjFont : public rObjElement {
+ public:
+  void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+
+  std::string face;
+  double size = 0;
+  uint8_t style = 0;
+};
+
+// Where the elements that follow have their origin: the scene's, the hands' spot or (sx, sy).
+class rObjOrigin : public rObjElement {
+ public:
+  void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+
+  uint8_t kind = 0;  // originDefault / originSpot / originCustom
+  std::unique_ptr<rAValue> sx, sy;
 };
 
 }  // namespace dsn

@@ -60,9 +60,9 @@ constexpr rKindInfo kKinds[] = {
     {kindMasterComposition, "mastercomposition", formSpan, 0, nullptr},
     {kindMasterAlpha, "masteralpha", formSpan, 0, nullptr},
     {kindDistortionOff, "distortionoff", formSpan, 0, nullptr},
-    {kindFont, "font", formTag, 1, nullptr},
+    {kindFont, "font", formTag, 1, &make<rObjFont>},
     {kindShadow, "shadow", formTag, 1, nullptr},
-    {kindOrigin, "origin", formTag, 1, nullptr},
+    {kindOrigin, "origin", formTag, 1, &make<rObjOrigin>},
     {kindGradient, "gradient", formBlock, 1, nullptr},
     {kindMatrix, "matrix", formBlock, 1, nullptr},
     {kindNamedValue, "", formSpan, 0, nullptr},
@@ -228,6 +228,43 @@ void read_line(const rContext& c, const mkp::cRMProperties* properties, rObjLine
       set_value(c, p, 8, found, e.y2, pe7, pe8);
   }
   if (found != 15) parse_fail(pe9);
+}
+
+void read_font(const mkp::cRMProperties* properties, rObjFont& e) {
+  uint32_t found = 0;
+  for (const mkp::rRMProperty* p = first_property(properties); p != nullptr; p = p->next) {
+    if (p->reference != 0) continue;
+    if (key_is(p->name, "face")) {
+      if (!is_text(p->value) || !mkp::rnmk_value_text(&p->value, e.face)) parse_fail(pe103);
+      found |= 1;
+    } else if (key_is(p->name, "size")) {
+      if (p->value.kind != mkp::ET_INT && p->value.kind != mkp::ET_REAL) parse_fail(pe104);
+      mkp::rnmk_property_real(p, e.size);
+      found |= 2;
+    } else if (key_is(p->name, "attr")) {
+      if (!ReadFontAttributes(p, e.style)) parse_fail(pe105);
+    }
+  }
+  if (found != 3) parse_fail(pe106);
+}
+
+void read_origin(const rContext& c, const mkp::cRMProperties* properties, rObjOrigin& e) {
+  uint32_t found = 0, other = 0;
+  for (const mkp::rRMProperty* p = first_property(properties); p != nullptr; p = p->next) {
+    if (p->reference != 0) continue;
+    if (key_is(p->name, "kind")) {
+      std::string word;
+      if (!is_text(p->value) || !mkp::rnmk_value_text(&p->value, word)) parse_fail(pe139);
+      e.kind = TextToOriginKind(word);
+      found |= 1;
+    } else if (key_is(p->name, "sx") || key_is(p->name, "sy")) {
+      const bool x = key_is(p->name, "sx");
+      auto& value = x ? e.sx : e.sy;
+      if (!value) value = std::make_unique<rAValue>();
+      set_value(c, p, 1, other, *value, x ? pe140 : pe142, x ? pe141 : pe143);
+    }
+  }
+  if (found == 0) parse_fail(pe144);
 }
 
 void read_circle(const rContext& c, const mkp::cRMProperties* properties, rObjCircle& e) {
@@ -514,6 +551,12 @@ void read_tag(const rContext& c, const rKindInfo& info, const mkp::cRMProperties
   entry->element_flag = info.object_flag;
   entry->element.reset(info.create());
   switch (info.kind) {
+    case kindFont:
+      read_font(properties, static_cast<rObjFont&>(*entry->element));
+      break;
+    case kindOrigin:
+      read_origin(c, properties, static_cast<rObjOrigin&>(*entry->element));
+      break;
     case kindLine:
       read_line(c, properties, static_cast<rObjLine&>(*entry->element));
       break;

@@ -136,6 +136,12 @@ TEST(DesignParser, EachFailureRaisesItsPhase) {
       {"~{draw_polygon <points=[1]>}", "PE61"},
       {"~{draw_polygon <points=[1,2,[3],4]>}", "PE63"},
       {"~{draw_polygon <closed=yes>}", "PE63"},
+      {"~{font <face=1;size=2>}", "PE103"},
+      {"~{font <face=Sans;size=big>}", "PE104"},
+      {"~{font <face=Sans;size=2;attr=BOLD>}", "PE105"},
+      {"~{font <face=Sans>}", "PE106"},
+      {"~{origin <kind=1>}", "PE139"},
+      {"~{origin <sx=1>}", "PE144"},
       {"~<pencolor=3>", "PE87"},
       {"~<shadowcolor=\"x\">", "PE88"},
       {"~<penwidth=wide>", "PE89"},
@@ -233,6 +239,8 @@ TEST(DesignParser, ShapesWriteBackWhatTheyRead) {
   const std::string body =
       "~{draw_circle <name=a;x=0.1;y=\"scdx/2\";r=0.3;ellipse=yes;rh=0.2;angle=0.5;partial=PIE;start=0.1>}"
       "~{draw_circle <r=0.3>}"
+      "~{font <face=\"Sans Serif\";size=12;attr=[ITALIC,BOLD];name=f>}~{font <face=Mono;size=9.5>}"
+      "~{origin <kind=CUSTOM;sx=0.1>}~{origin <kind=SPOT;sx=0.1>}"
       "~{draw_line <name=l;x1=0;y1=\"scdx/2\";x2=1;y2=1>}"
       "~{draw_rectangle <x1=0;y1=0;x2=0.5;y2=0.5;cr=0.1>}"
       "~{draw_rectangle <type=CONTENT;x=0;y=0;dx=0.5;dy=0.5;indc=on;xtl=0.1;ybr=\"3\">}"
@@ -241,6 +249,12 @@ TEST(DesignParser, ShapesWriteBackWhatTheyRead) {
   auto first = read_layer(body);
   ASSERT_TRUE(first->ok) << first->error;
   const std::string text = write_layer(*first->list());
+  EXPECT_NE(text.find("~{font <face=\"Sans Serif\";size=12.00;attr=[BOLD,ITALIC];name=\"f\">}"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("~{font <face=\"Mono\";size=9.50>}"), std::string::npos) << text;
+  EXPECT_NE(text.find("~{origin <kind=CUSTOM;sx=0.1>}"), std::string::npos) << text;
+  EXPECT_NE(text.find("~{origin <kind=SPOT>}"), std::string::npos) << text;
   EXPECT_NE(text.find("~{draw_rectangle <entry;x1=0;y1=0;x2=0.5;y2=0.5;cr=0.1;indc=no>}"), std::string::npos)
       << text;
   auto again = read_layer(text.substr(text.find("\r\n") + 2, text.rfind("~]") - text.find("\r\n") - 2));

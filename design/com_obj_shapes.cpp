@@ -80,6 +80,19 @@ void rObjOrigin::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::stri
   flow.WriteLine(line + ">}");
 }
 
+void rObjMatrix::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
+  static constexpr std::string_view kTags[] = {"", "translate", "rotate", "scale", "skew"};
+  const std::string in(indent);
+  flow.WriteLine(in + "~[matrix <" + EntryPropertiesText(entry) + ">]");
+  for (const auto& o : operations) {
+    std::string line = in + "  ~{" + std::string(kTags[o->op < 5 ? o->op : 0]) + " <";
+    line += o->op == opRotate ? o->angle.PropertyText("angle")
+                              : o->x.PropertyText("x") + ";" + o->y.PropertyText("y");
+    flow.WriteLine(line + ">}");
+  }
+  flow.WriteLine(in + "~]");
+}
+
 void rObjLine::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
   std::string line = std::string(indent) + "~{draw_line <" + EntryPropertiesText(entry);
   add(line, x1, "x1");

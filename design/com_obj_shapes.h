@@ -1,6 +1,6 @@
 // The simple elements the parser fills property by property: line, circle (also ellipse, arc, pie,
-// chord), rectangle (box or corner form, one corner radius or four free corners), polygon, font and
-// origin. Each
+// chord), rectangle (box or corner form, one corner radius or four free corners), polygon, font,
+// origin and matrix. Each
 // writes its tag back in the form it was read; drawing comes with the interpreter.
 #pragma once
 
@@ -71,6 +71,19 @@ class rObjOrigin : public rObjElement {
 
   uint8_t kind = 0;  // originDefault / originSpot / originCustom
   std::unique_ptr<rAValue> sx, sy;
+};
+
+// A named sequence of affine operations that paths, SVG drawings and objects name as their transform.
+class rObjMatrix : public rObjElement {
+ public:
+  void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+
+  enum : uint8_t { opTranslate = 1, opRotate, opScale, opSkew };
+  struct rOperation {
+    uint8_t op = 0;
+    rAValue x, y, angle;
+  };
+  std::vector<std::unique_ptr<rOperation>> operations;
 };
 
 }  // namespace dsn

@@ -64,7 +64,7 @@ constexpr rKindInfo kKinds[] = {
     {kindShadow, "shadow", formTag, 1, nullptr},
     {kindOrigin, "origin", formTag, 1, &make<rObjOrigin>},
     {kindGradient, "gradient", formBlock, 1, nullptr},
-    {kindMatrix, "matrix", formBlock, 1, nullptr},
+    {kindMatrix, "matrix", formBlock, 1, &make<rObjMatrix>},
     {kindNamedValue, "", formSpan, 0, nullptr},
     {kindEndpoint, "endpoint", formTag, 1, nullptr},
     {kindGroup, "foreach", formBlock, 0, nullptr},
@@ -641,6 +641,61 @@ void read_group(const rContext& c, const mkp::rRMToken*& cursor) {
   if (!parse_layer(c.design, cursor, "foreach", &g)) parse_fail(pe138Role, RoleToText(entry->role));
 }
 
+// A value of a block's own grammar: false when refused; a value of another form is not given.
+bool set_quietly(const rContext& c, const mkp::rRMProperty* p, uint32_t bit, uint32_t& found,
+                 rAValue& value) {
+  switch (ReadValueForm(p, bit, found)) {
+    case 1: {
+      std::string text;
+      mkp::rnmk_property_text(p, text);
+      return value.SetExpression(text, &c.design, c.list);
+    }
+    case 2: {
+      double x = 0;
+      mkp::rnmk_property_real(p, x);
+      return value.SetNumber(&c.design, x);
+    }
+    default:
+      return true;
+  }
+}
+
+// The operations of a matrix block, each of which must set exactly its own values.
+bool read_matrix_block(const rContext& c, const mkp::rRMToken*& cursor, const mkp::rRMBlockMatch& block,
+                       rObjMatrix& e) {
+  static constexpr std::string_view kTags[] = {"", "translate", "rotate", "scale", "skew"};
+  const mkp::rRMToken* t = cursor;
+  bool ok = true;
+  while (t->next != nullptr && !mkp::rnmk_is_block_end(t->next, &block)) {
+    t = t->next;
+    if (!ok) continue;
+    for (uint8_t op = 1; op <= 4; ++op) {
+      mkp::rRMBlockMatch m;
+      if (!mkp::rnmk_match_metadata(t, mkp::rnmk_md_set(mkp::MD_PROPERTIES), kTags[op], "", &m)) continue;
+      auto o = std::make_unique<rObjMatrix::rOperation>();
+      o->op = op;
+      uint32_t found = 0;
+      for (const mkp::rRMProperty* p = first_property(t->payload.metadata->data.properties);
+           p != nullptr && ok; p = p->next) {
+        if (p->reference != 0) continue;
+        if (op == rObjMatrix::opRotate) {
+          if (key_is(p->name, "angle")) ok = set_quietly(c, p, 4, found, o->angle);
+        } else if (key_is(p->name, "x")) {
+          ok = set_quietly(c, p, 1, found, o->x);
+        } else if (key_is(p->name, "y")) {
+          ok = set_quietly(c, p, 2, found, o->y);
+        }
+      }
+      ok = ok && found == (op == rObjMatrix::opRotate ? 4u : 3u);
+      e.operations.push_back(std::move(o));
+      break;
+    }
+  }
+  if (t->next != nullptr) t = t->next;
+  cursor = t;
+  return ok;
+}
+
 bool parse_layer(rSkinClock& design, const mkp::rRMToken*& cursor, std::string_view name,
                  cDrawEntries* list) {
   mkp::rRMBlockMatch block;
@@ -668,6 +723,12 @@ bool parse_layer(rSkinClock& design, const mkp::rRMToken*& cursor, std::string_v
       if (r.form == formBlock && mkp::rnmk_match_structure(t, info.tag, "", &m)) {
         if (r.kind == kindGroup) {
           read_group(c, t);
+        } else if (info.create != nullptr && r.kind == kindMatrix) {
+          rDrawEntry* entry = ReadEntryProperties(t->payload.structure->properties, list);
+          entry->kind = kindMatrix;
+          entry->element_flag = 1;
+          entry->element.reset(info.create());
+          if (!read_matrix_block(c, t, m, static_cast<rObjMatrix&>(*entry->element))) parse_fail(pe115);
         } else if (m.end_token != nullptr) {
           t = m.end_token;  // a block whose kind is not made here is passed over whole
         }

@@ -142,6 +142,9 @@ TEST(DesignParser, EachFailureRaisesItsPhase) {
       {"~{font <face=Sans>}", "PE106"},
       {"~{origin <kind=1>}", "PE139"},
       {"~{origin <sx=1>}", "PE144"},
+      {"~[matrix <name=m>]~{rotate <x=2>}~]", "PE115"},
+      {"~[matrix <name=m>]~{scale <x=1>}~]", "PE115"},
+      {"~[matrix <name=m>]~{skew <x=1;y=[2]>}~]", "PE115"},
       {"~<pencolor=3>", "PE87"},
       {"~<shadowcolor=\"x\">", "PE88"},
       {"~<penwidth=wide>", "PE89"},
@@ -241,6 +244,8 @@ TEST(DesignParser, ShapesWriteBackWhatTheyRead) {
       "~{draw_circle <r=0.3>}"
       "~{font <face=\"Sans Serif\";size=12;attr=[ITALIC,BOLD];name=f>}~{font <face=Mono;size=9.5>}"
       "~{origin <kind=CUSTOM;sx=0.1>}~{origin <kind=SPOT;sx=0.1>}"
+      "~[matrix <name=m>]~{translate <x=0.1;y=\"scdx\">}~{rotate <angle=0.25>}~<#skipped=1>~{scale <x=1;y=2>}"
+      "~{skew <y=0;x=0.5>}~]"
       "~{draw_line <name=l;x1=0;y1=\"scdx/2\";x2=1;y2=1>}"
       "~{draw_rectangle <x1=0;y1=0;x2=0.5;y2=0.5;cr=0.1>}"
       "~{draw_rectangle <type=CONTENT;x=0;y=0;dx=0.5;dy=0.5;indc=on;xtl=0.1;ybr=\"3\">}"
@@ -255,6 +260,10 @@ TEST(DesignParser, ShapesWriteBackWhatTheyRead) {
   EXPECT_NE(text.find("~{font <face=\"Mono\";size=9.50>}"), std::string::npos) << text;
   EXPECT_NE(text.find("~{origin <kind=CUSTOM;sx=0.1>}"), std::string::npos) << text;
   EXPECT_NE(text.find("~{origin <kind=SPOT>}"), std::string::npos) << text;
+  EXPECT_NE(text.find("  ~[matrix <entry;name=\"m\">]\r\n    ~{translate <x=0.1;y=\"scdx\">}\r\n    ~{rotate "
+                      "<angle=0.25>}\r\n    ~{scale <x=1;y=2>}\r\n    ~{skew <x=0.5;y=0>}\r\n  ~]\r\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("~{draw_rectangle <entry;x1=0;y1=0;x2=0.5;y2=0.5;cr=0.1;indc=no>}"), std::string::npos)
       << text;
   auto again = read_layer(text.substr(text.find("\r\n") + 2, text.rfind("~]") - text.find("\r\n") - 2));

@@ -93,6 +93,64 @@ void rObjMatrix::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::stri
   flow.WriteLine(in + "~]");
 }
 
+rObjPath::rObjPath() = default;
+rObjPath::~rObjPath() = default;
+
+const std::string_view* rObjPath::SegmentKeys(uint8_t type, int& count) {
+  static constexpr std::string_view kPoint[] = {"x", "y"};
+  static constexpr std::string_view kArc[] = {"rx", "ry", "x", "y"};
+  static constexpr std::string_view kQuad[] = {"cx", "cy", "x", "y"};
+  static constexpr std::string_view kCubic[] = {"cx1", "cy1", "cx2", "cy2", "x", "y"};
+  switch (type) {
+    case segMove:
+    case segLine:
+      count = 2;
+      return kPoint;
+    case segArc:
+      count = 4;
+      return kArc;
+    case segQuad:
+      count = 4;
+      return kQuad;
+    case segCubic:
+      count = 6;
+      return kCubic;
+    default:
+      count = 0;
+      return nullptr;
+  }
+}
+
+std::string_view rObjPath::SegmentTag(uint8_t type) {
+  static constexpr std::string_view kTags[] = {"moveto", "lineto", "arcto", "quadto", "cubicto", "close"};
+  return type <= segClose ? kTags[type] : std::string_view();
+}
+
+void rObjPath::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
+  const std::string in(indent);
+  std::string head = in + "~[draw_path <" + EntryPropertiesText(entry) + ";internal=" + yes_no(internal);
+  if (transform) head += ";transform=" + transform->QuotedName('"');
+  add(head, angle, "angle");
+  flow.WriteLine(head + ">]");
+  for (const auto& s : segments) {
+    if (s->type == segClose) {
+      flow.WriteLine(in + "  ~{close}");
+      continue;
+    }
+    int count = 0;
+    const std::string_view* keys = SegmentKeys(s->type, count);
+    std::string parts;
+    for (int i = 0; i < count; ++i) {
+      if (s->type == segArc && i == 2) parts += ";large=" + yes_no(s->large) + ";sweep=" + yes_no(s->sweep);
+      const std::string text = s->values[i].PropertyText(keys[i]);
+      if (!text.empty()) parts += ";" + text;
+    }
+    if (!parts.empty()) parts.erase(0, 1);
+    flow.WriteLine(in + "  ~{" + std::string(SegmentTag(s->type)) + " <" + parts + ">}");
+  }
+  flow.WriteLine(in + "~]");
+}
+
 void rObjLine::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
   std::string line = std::string(indent) + "~{draw_line <" + EntryPropertiesText(entry);
   add(line, x1, "x1");

@@ -1,6 +1,6 @@
 // The simple elements the parser fills property by property: line, circle (also ellipse, arc, pie,
 // chord), rectangle (box or corner form, one corner radius or four free corners), polygon, font,
-// origin and matrix. Each
+// origin, matrix and path. Each
 // writes its tag back in the form it was read; drawing comes with the interpreter.
 #pragma once
 
@@ -84,6 +84,30 @@ class rObjMatrix : public rObjElement {
     rAValue x, y, angle;
   };
   std::vector<std::unique_ptr<rOperation>> operations;
+};
+
+// A free-form shape: moves, lines, elliptic arcs, quadratic and cubic curves and closes, optionally
+// transformed by a named matrix; an internal path is not painted (texts and objects follow it).
+class rObjPath : public rObjElement {
+ public:
+  rObjPath();
+  ~rObjPath() override;
+  void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+
+  enum : uint8_t { segMove, segLine, segArc, segQuad, segCubic, segClose };
+  struct rSegment {
+    uint8_t type = 0;
+    rAValue values[6];  // in the order of the command's keys (path_segment_keys)
+    uint8_t large = 0, sweep = 0;
+  };
+  // The value keys of a command ("rx", "ry", "x", "y" for an arc); the flags are apart.
+  static const std::string_view* SegmentKeys(uint8_t type, int& count);
+  static std::string_view SegmentTag(uint8_t type);
+
+  uint8_t internal = 0;
+  std::unique_ptr<rObjRefByName> transform;
+  rAValue angle;
+  std::vector<std::unique_ptr<rSegment>> segments;
 };
 
 }  // namespace dsn

@@ -31,7 +31,7 @@ constexpr rKindInfo kKinds[] = {
     {kindCircle, "draw_circle", formTag, 1, &make<rObjCircle>},
     {kindRectangle, "draw_rectangle", formTag, 1, &make<rObjRectangle>},
     {kindPolygon, "draw_polygon", formTag, 1, &make<rObjPolygon>},
-    {kindPath, "draw_path", formBlock, 1, nullptr},
+    {kindPath, "draw_path", formBlock, 1, &make<rObjPath>},
     {kindString, "draw_string", formTag, 1, nullptr},
     {kindImage, "draw_image", formTag, 1, nullptr},
     {kindSvg, "draw_svg", formTag, 1, nullptr},
@@ -696,6 +696,78 @@ bool read_matrix_block(const rContext& c, const mkp::rRMToken*& cursor, const mk
   return ok;
 }
 
+// The path block: its own properties, then the commands up to its end.
+bool read_path_block(const rContext& c, const mkp::rRMToken*& cursor, const mkp::rRMBlockMatch& block,
+                     rObjPath& e) {
+  bool ok = true;
+  uint32_t other = 0;
+  for (const mkp::rRMProperty* p = first_property(cursor->payload.structure->properties); p != nullptr && ok;
+       p = p->next) {
+    if (p->reference != 0) continue;
+    if (key_is(p->name, "transform")) {
+      std::string name;
+      if (!is_text(p->value) || !mkp::rnmk_value_text(&p->value, name)) {
+        ok = false;
+      } else if (name.empty()) {
+        e.transform.reset();
+      } else {
+        const rDrawEntry* target = c.list->FindByNameFlat(name);
+        ok = target != nullptr && target->kind == kindMatrix && target->element != nullptr;
+        if (ok) {
+          e.transform = std::make_unique<rObjRefByName>();
+          e.transform->Resolve(name, c.list);
+        }
+      }
+    } else if (key_is(p->name, "internal")) {
+      read_switch(p, e.internal);
+    } else if (key_is(p->name, "angle")) {
+      ok = set_quietly(c, p, 1, other, e.angle);
+    }
+  }
+  const mkp::rRMToken* t = cursor;
+  while (t->next != nullptr && !mkp::rnmk_is_block_end(t->next, &block)) {
+    t = t->next;
+    if (!ok) continue;
+    mkp::rRMBlockMatch m;
+    if (mkp::rnmk_match_metadata(t, mkp::rnmk_md_set(mkp::MD_PLAIN), "close", "", &m)) {
+      auto s = std::make_unique<rObjPath::rSegment>();
+      s->type = rObjPath::segClose;
+      e.segments.push_back(std::move(s));
+      continue;
+    }
+    for (uint8_t type = rObjPath::segMove; type < rObjPath::segClose; ++type) {
+      if (!mkp::rnmk_match_metadata(t, mkp::rnmk_md_set(mkp::MD_PROPERTIES), rObjPath::SegmentTag(type), "",
+                                    &m))
+        continue;
+      auto s = std::make_unique<rObjPath::rSegment>();
+      s->type = type;
+      int count = 0;
+      const std::string_view* keys = rObjPath::SegmentKeys(type, count);
+      for (const mkp::rRMProperty* p = first_property(t->payload.metadata->data.properties);
+           p != nullptr && ok; p = p->next) {
+        if (p->reference != 0) continue;
+        if (type == rObjPath::segArc && key_is(p->name, "large")) {
+          ok = read_switch(p, s->large);
+        } else if (type == rObjPath::segArc && key_is(p->name, "sweep")) {
+          ok = read_switch(p, s->sweep);
+        } else {
+          for (int i = 0; i < count; ++i) {
+            if (key_is(p->name, keys[i])) {
+              ok = set_quietly(c, p, 1, other, s->values[i]);
+              break;
+            }
+          }
+        }
+      }
+      e.segments.push_back(std::move(s));
+      break;
+    }
+  }
+  if (t->next != nullptr) t = t->next;
+  cursor = t;
+  return ok;
+}
+
 bool parse_layer(rSkinClock& design, const mkp::rRMToken*& cursor, std::string_view name,
                  cDrawEntries* list) {
   mkp::rRMBlockMatch block;
@@ -723,6 +795,12 @@ bool parse_layer(rSkinClock& design, const mkp::rRMToken*& cursor, std::string_v
       if (r.form == formBlock && mkp::rnmk_match_structure(t, info.tag, "", &m)) {
         if (r.kind == kindGroup) {
           read_group(c, t);
+        } else if (info.create != nullptr && r.kind == kindPath) {
+          rDrawEntry* entry = ReadEntryProperties(t->payload.structure->properties, list);
+          entry->kind = kindPath;
+          entry->element_flag = 1;
+          entry->element.reset(info.create());
+          if (!read_path_block(c, t, m, static_cast<rObjPath&>(*entry->element))) parse_fail(pe64);
         } else if (info.create != nullptr && r.kind == kindMatrix) {
           rDrawEntry* entry = ReadEntryProperties(t->payload.structure->properties, list);
           entry->kind = kindMatrix;

@@ -142,6 +142,10 @@ TEST(DesignParser, EachFailureRaisesItsPhase) {
       {"~{font <face=Sans>}", "PE106"},
       {"~{origin <kind=1>}", "PE139"},
       {"~{origin <sx=1>}", "PE144"},
+      {"~<#c=1>~[draw_path <transform=c>]~]", "PE64"},
+      {"~[draw_path <transform=nothing>]~]", "PE64"},
+      {"~[draw_path <transform=1>]~]", "PE64"},
+      {"~[draw_path]~{arcto <large=1>}~]", "PE64"},
       {"~[matrix <name=m>]~{rotate <x=2>}~]", "PE115"},
       {"~[matrix <name=m>]~{scale <x=1>}~]", "PE115"},
       {"~[matrix <name=m>]~{skew <x=1;y=[2]>}~]", "PE115"},
@@ -246,6 +250,9 @@ TEST(DesignParser, ShapesWriteBackWhatTheyRead) {
       "~{origin <kind=CUSTOM;sx=0.1>}~{origin <kind=SPOT;sx=0.1>}"
       "~[matrix <name=m>]~{translate <x=0.1;y=\"scdx\">}~{rotate <angle=0.25>}~<#skipped=1>~{scale <x=1;y=2>}"
       "~{skew <y=0;x=0.5>}~]"
+      "~[draw_path <name=p;transform=m;angle=0.5;internal=on>]~{moveto <x=0;y=0>}~{lineto <y=1;x=\"scdx\">}"
+      "~{arcto <sweep=yes;rx=1;ry=1;x=0;y=0>}~{quadto <cx=1;cy=1;x=2;y=2>}~{cubicto "
+      "<x=6;cx1=1>}~{close}~{odd}~]"
       "~{draw_line <name=l;x1=0;y1=\"scdx/2\";x2=1;y2=1>}"
       "~{draw_rectangle <x1=0;y1=0;x2=0.5;y2=0.5;cr=0.1>}"
       "~{draw_rectangle <type=CONTENT;x=0;y=0;dx=0.5;dy=0.5;indc=on;xtl=0.1;ybr=\"3\">}"
@@ -260,6 +267,13 @@ TEST(DesignParser, ShapesWriteBackWhatTheyRead) {
   EXPECT_NE(text.find("~{font <face=\"Mono\";size=9.50>}"), std::string::npos) << text;
   EXPECT_NE(text.find("~{origin <kind=CUSTOM;sx=0.1>}"), std::string::npos) << text;
   EXPECT_NE(text.find("~{origin <kind=SPOT>}"), std::string::npos) << text;
+  EXPECT_NE(
+      text.find("  ~[draw_path <entry;name=\"p\";internal=yes;transform=\"m\";angle=0.5>]\r\n"
+                "    ~{moveto <x=0;y=0>}\r\n    ~{lineto <x=\"scdx\";y=1>}\r\n"
+                "    ~{arcto <rx=1;ry=1;large=no;sweep=yes;x=0;y=0>}\r\n    ~{quadto <cx=1;cy=1;x=2;y=2>}\r\n"
+                "    ~{cubicto <cx1=1;x=6>}\r\n    ~{close}\r\n  ~]\r\n"),
+      std::string::npos)
+      << text;
   EXPECT_NE(text.find("  ~[matrix <entry;name=\"m\">]\r\n    ~{translate <x=0.1;y=\"scdx\">}\r\n    ~{rotate "
                       "<angle=0.25>}\r\n    ~{scale <x=1;y=2>}\r\n    ~{skew <x=0.5;y=0>}\r\n  ~]\r\n"),
             std::string::npos)

@@ -190,7 +190,11 @@ bool read_switch(const mkp::rRMProperty* p, uint8_t& out) {
 struct rContext {
   rSkinClock& design;
   cDrawEntries* list;
+  int depth;  // groups around the list
 };
+
+// Groups nest at most this deep, so that reading stays within the stack whatever a document holds.
+constexpr int cnMaxGroupDepth = 64;
 
 // An N property: a text goes to the expression setter, a number to the number setter; anything else
 // is passed over without counting as given.
@@ -574,7 +578,8 @@ void read_tag(const rContext& c, const rKindInfo& info, const mkp::cRMProperties
   }
 }
 
-bool parse_layer(rSkinClock& design, const mkp::rRMToken*& cursor, std::string_view name, cDrawEntries* list);
+bool parse_layer(rSkinClock& design, const mkp::rRMToken*& cursor, std::string_view name, cDrawEntries* list,
+                 int depth);
 
 void read_group(const rContext& c, const mkp::rRMToken*& cursor) {
   const mkp::cRMProperties* properties = cursor->payload.structure->properties;
@@ -638,7 +643,9 @@ void read_group(const rContext& c, const mkp::rRMToken*& cursor) {
       mkp::rnmk_property_text(p, g.info);
     }
   }
-  if (!parse_layer(c.design, cursor, "foreach", &g)) parse_fail(pe138Role, RoleToText(entry->role));
+  if (c.depth >= cnMaxGroupDepth || !parse_layer(c.design, cursor, "foreach", &g, c.depth + 1)) {
+    parse_fail(pe138Role, RoleToText(entry->role));
+  }
 }
 
 // A value of a block's own grammar: false when refused; a value of another form is not given.
@@ -768,11 +775,11 @@ bool read_path_block(const rContext& c, const mkp::rRMToken*& cursor, const mkp:
   return ok;
 }
 
-bool parse_layer(rSkinClock& design, const mkp::rRMToken*& cursor, std::string_view name,
-                 cDrawEntries* list) {
+bool parse_layer(rSkinClock& design, const mkp::rRMToken*& cursor, std::string_view name, cDrawEntries* list,
+                 int depth) {
   mkp::rRMBlockMatch block;
   if (!mkp::rnmk_match_structure(cursor, name, "", &block)) return false;
-  rContext c{design, list};
+  rContext c{design, list, depth};
   const mkp::rRMToken* t = cursor;
   while (t->next != nullptr && !mkp::rnmk_is_block_end(t->next, &block)) {
     t = t->next;
@@ -859,7 +866,7 @@ std::string EntryPropertiesText(const rDrawEntry& entry) {
 }
 
 bool ParseLayer(rSkinClock& design, const mkp::rRMToken*& cursor, std::string_view name, cDrawEntries* list) {
-  return parse_layer(design, cursor, name, list);
+  return parse_layer(design, cursor, name, list, 0);
 }
 
 }  // namespace dsn

@@ -180,6 +180,16 @@ TEST(DesignParser, EachFailureRaisesItsPhase) {
   }
 }
 
+TEST(DesignParser, GroupsNestSixtyFourDeep) {
+  std::string open, close;
+  for (int i = 0; i < 64; ++i) open += "~[foreach <type=HOUR>]", close += "~]";
+  auto fits = read_layer(open + close);
+  EXPECT_TRUE(fits->ok) << fits->error;
+  auto deeper = read_layer(open + "~[foreach <type=HOUR>]~]" + close);
+  EXPECT_FALSE(deeper->ok);
+  EXPECT_EQ(deeper->error, "PE138-HOUR");
+}
+
 TEST(DesignParser, CircleWithoutCentreIsAtTheOrigin) {
   auto l = read_layer("~{draw_circle <r=0.5>}");
   ASSERT_TRUE(l->ok) << l->error;

@@ -291,8 +291,6 @@ void cDrawEntries::WriteGroup(pmk::cWriteFlow& flow, std::string_view entry_name
       case kindGroup:
         if (e->list) e->list->WriteGroup(flow, e->name, "foreach", deeper, e->role, write_all);
         break;
-      case kindPolygon:  // polygons are not written back
-        break;
       default:
         if (e->kind >= 1 && e->kind <= cnDrawKindCount && e->element) e->element->Write(flow, *e, deeper);
         break;

@@ -71,6 +71,10 @@ class rObjNamedValue : public rObjElement {
     if (!is_number_) out = text_;
     return !is_number_;
   }
+  // "~<#name=number>", "~<#name:text="text">" for a text typed as such, else the text quoted.
+  void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+
+  uint8_t typed_text = 0;  // the document declared the text with the type "text"
 
  private:
   bool is_number_;

@@ -24,6 +24,12 @@
 namespace img {
 class cBitmap;
 }
+namespace mkp {
+struct rRMToken;
+}
+namespace pmk {
+class cFlow;
+}
 
 namespace dsn {
 
@@ -207,6 +213,18 @@ class rSkinClock : public rSkinObject {
   std::string_view TypeName() const override { return "dialora"; }
   std::string_view KindName() const override { return "clock"; }
 
+  // The document: the stream parsed as Runemark, its root section read (then the events built for
+  // the design's own date); false, the causes in the exception log, when any step fails.
+  bool ReadFromFlow(pmk::cFlow* flow);
+  // The cursor stands on the root section's begin; reads it up to its end and leaves the cursor there.
+  bool ReadSettings(const mkp::rRMToken*& cursor);
+  // The section's content: the header, the settings, (write_all: the window state) and the layers.
+  void Write(pmk::cWriteFlow& flow, std::string_view indent, bool write_all) const;
+  // A copy through the written text (every entry, the window state); nil, and the copy's 294 texts
+  // in error, when the text does not read back. Pictures and data blocks are not carried yet: the
+  // kinds that hold them have no element objects.
+  std::unique_ptr<rSkinClock> Clone(std::string& error) const;
+
   // Turns the header's fractions into scene units (once per design) and lays out the face, the
   // control box and the 3-D inset square.
   void ComputeGeometry();
@@ -269,5 +287,11 @@ class rSkinClock : public rSkinObject {
   rnd::TMutexLock lock_;
   bool geometry_computed_ = false;
 };
+
+// Links to the container's objects: "img:12", "svg:3", "uid:7". The prefix must match exactly; the
+// number is the text after the first ":" with all but "-" and the digits dropped, and must be above 0.
+bool ParseImageLink(std::string_view text, int32_t& number);
+bool ParseSvgLink(std::string_view text, int32_t& number);
+bool ParseUidLink(std::string_view text, int32_t& number);
 
 }  // namespace dsn

@@ -122,7 +122,7 @@ result<std::optional<std::string>> xdg_autostart::read(std::string_view name) {
 status xdg_autostart::write(std::string_view name, std::string_view title, std::string_view program_path) {
   if (folder_.empty() || !is_store_name(name)) return {fault::invalid_name, 0};
   // Unlike a registry key that exists on every system, the autostart folder is often missing on a fresh
-  // account; the specification of autostart entries lets a program create it.
+  // account; the desktop autostart convention lets a program create it.
   for (size_t i = 1; i <= folder_.size(); ++i) {
     if (i != folder_.size() && folder_[i] != '/') continue;
     if (::mkdir(folder_.substr(0, i).c_str(), 0700) != 0 && errno != EEXIST) return status_from_system(errno);

@@ -16,7 +16,7 @@ namespace {
 
 std::string default_root() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  // The base directory specification says a relative XDG_CONFIG_HOME is invalid and to be ignored.
+  // The XDG base-directory rules say a relative XDG_CONFIG_HOME is invalid and to be ignored.
   if (config != nullptr && config[0] == '/') return std::string(config) + "/Norvane";
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/Norvane";

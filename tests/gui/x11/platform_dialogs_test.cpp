@@ -66,16 +66,7 @@ class GtkEnvironment : public ::testing::Environment {
 const ::testing::Environment* const kGtk = ::testing::AddGlobalTestEnvironment(new GtkEnvironment);
 
 bool run_until(const std::function<bool()>& done, std::uint32_t timeout_ms = 5000) {
-  if (done()) return true;
-  window_system& ws = *g_ws;
-  const platform::timer_id poll = ws.start_timer(10, [&] {
-    if (done()) ws.quit_loop();
-  });
-  const platform::timer_id limit = ws.call_once(timeout_ms, [&] { ws.quit_loop(); });
-  ws.run_loop();
-  ws.stop_timer(poll);
-  ws.stop_timer(limit);
-  return done();
+  return x11_test::run_until(*g_ws, done, timeout_ms);
 }
 
 void run_for(std::uint32_t ms) {

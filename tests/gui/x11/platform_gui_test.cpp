@@ -59,16 +59,7 @@ const ::testing::Environment* const kGtk = ::testing::AddGlobalTestEnvironment(n
 
 // Runs the loop until done() holds, checked every 10 ms, or until timeout_ms passed; answers done().
 bool run_until(const std::function<bool()>& done, std::uint32_t timeout_ms = 5000) {
-  if (done()) return true;
-  window_system& ws = *g_ws;
-  const platform::timer_id poll = ws.start_timer(10, [&] {
-    if (done()) ws.quit_loop();
-  });
-  const platform::timer_id limit = ws.call_once(timeout_ms, [&] { ws.quit_loop(); });
-  ws.run_loop();
-  ws.stop_timer(poll);
-  ws.stop_timer(limit);
-  return done();
+  return x11_test::run_until(*g_ws, done, timeout_ms);
 }
 
 // Lets the loop run for a while (the desktop's own work to settle).

@@ -128,4 +128,16 @@ std::string run(const std::string& command, bool* ok) {
   return out;
 }
 
+bool run_until(platform::window_system& ws, const std::function<bool()>& done, std::uint32_t timeout_ms) {
+  if (done()) return true;
+  const platform::timer_id poll = ws.start_timer(10, [&] {
+    if (done()) ws.quit_loop();
+  });
+  const platform::timer_id limit = ws.call_once(timeout_ms, [&] { ws.quit_loop(); });
+  ws.run_loop();
+  ws.stop_timer(poll);
+  ws.stop_timer(limit);
+  return done();
+}
+
 }  // namespace x11_test

@@ -1,11 +1,15 @@
 // Test helpers that look at the X screen from outside the program under test, with their own Xlib
 // connection: a screenshot of a screen rectangle as the server shows it, the root window's colour, and
-// running the X command-line tools (xdotool, xprop) the tests drive the desktop with.
+// running the X command-line tools (xdotool, xprop) the tests drive the desktop with; and running the
+// window system's loop until a condition holds.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/window_system.h"
 
 namespace x11_test {
 
@@ -38,5 +42,9 @@ bool clear_work_area();
 // Runs a command line of fixed words (no user input reaches it) and answers its standard output;
 // `ok` tells whether it ran and exited with 0.
 std::string run(const std::string& command, bool* ok = nullptr);
+
+// Runs the window system's loop until done() holds, checked every 10 ms, or until timeout_ms passed;
+// answers done().
+bool run_until(platform::window_system& ws, const std::function<bool()>& done, std::uint32_t timeout_ms);
 
 }  // namespace x11_test

@@ -1,24 +1,9 @@
-// Every render test runs inside one start-up and shut-down of the framework, the image layer and the
-// render layer, as the program does, so class identifiers are taken.
-#include <gtest/gtest.h>
-
-#include "framework/pmk_startup.h"
-#include "images/img_startup.h"
-#include "render/rnd_startup.h"
+// Every render test runs inside one start-up and shut-down of the layers below, as the program does.
+#include "tests/support/render_stack_environment.h"
 
 namespace {
 
-class RenderEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    pmk::framework_startup();
-    img::images_startup();
-    rnd::render_startup();
-  }
-  void TearDown() override { pmk::framework_shutdown(); }
-};
-
 const ::testing::Environment* const kRenderEnvironment =
-    ::testing::AddGlobalTestEnvironment(new RenderEnvironment);
+    ::testing::AddGlobalTestEnvironment(new test_support::RenderStackEnvironment);
 
 }  // namespace

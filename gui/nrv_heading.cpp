@@ -122,6 +122,11 @@ TNRVHeading::TNRVHeading(platform::window_id parent, platform::rect bounds)
   SetScene(&mHeadingScene);
 }
 
+TNRVHeading::TNRVHeading(platform::control& drawable) : TNRVCustomControl(drawable) {
+  mHeadingScene.mHeading = this;
+  SetScene(&mHeadingScene);
+}
+
 TNRVHeading::~TNRVHeading() {
   SetScene(nullptr);
   mHeadingScene.mHeading = nullptr;

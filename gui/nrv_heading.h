@@ -85,6 +85,8 @@ class THeadingScene : public TRenderingSceneDirect {
 class TNRVHeading : public TNRVCustomControl {
  public:
   TNRVHeading(platform::window_id parent, platform::rect bounds = {0, 0, 400, 42});
+  // In a drawable control of a shown form.
+  explicit TNRVHeading(platform::control& drawable);
   ~TNRVHeading() override;
 
   // Setters store in the scene and redraw it.

@@ -85,6 +85,10 @@ TInfoControl::TInfoControl(platform::window_id parent, platform::rect bounds)
   mScrollbarColor = 0xFFCC9900u;
 }
 
+TInfoControl::TInfoControl(platform::control& drawable) : TNRVCompositeCustomControl(drawable) {
+  mScrollbarColor = 0xFFCC9900u;
+}
+
 TInfoControl::~TInfoControl() { ClearLayers(true); }
 
 void TInfoControl::SetScenes(TInfoScene* text, TInfoSceneHRefs* links) {

@@ -70,6 +70,8 @@ class TInfoControl : public TNRVCompositeCustomControl {
   static constexpr std::int32_t cnWidthReserve = 50;
 
   TInfoControl(platform::window_id parent, platform::rect bounds);
+  // In a drawable control of a shown form.
+  explicit TInfoControl(platform::control& drawable);
   ~TInfoControl() override;
 
   // Not owned.

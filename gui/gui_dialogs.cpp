@@ -140,9 +140,8 @@ void TFormDlg::Build(const rMessageDialogRequest& request) {
   platform::control_options bevel;
   bevel.bounds = {0, panel_top - cnBevelHeight, cw, panel_top};
   f.add(platform::control_kind::panel, bevel).set_colour(0xA0A0A0);
-  platform::control_options buttons_panel;
-  buttons_panel.bounds = {0, panel_top, cw, ch};
-  f.add(platform::control_kind::panel, buttons_panel).set_colour(rgb_of(color_from_tcolor(clBtnFace)));
+  // The button panel is the form's own background, which the colour scheme's CSS paints together with
+  // the buttons and the check box, so that their captions keep the scheme's contrast.
 
   platform::control_options heading;
   heading.bounds = {0, 0, cw, cnHeadingHeight};

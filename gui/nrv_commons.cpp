@@ -352,6 +352,27 @@ void checker_pattern(rnd::cRendererSurface& renderer) {
   renderer.Rectangle(nullptr, 8, 8, 16, 16);
 }
 
+void control_background_color(const platform::control* control, uint32_t& colour) {
+  if (control != nullptr && control->kind() == platform::control_kind::panel)
+    colour = 0xFF000000u | (control->colour() & 0xFFFFFFu);
+}
+
+const rLicenceFragments& licence_fragments() {
+  static const rLicenceFragments fragments = [] {
+    rLicenceFragments f;
+    f.maker = platform::translate_caption("Made by the Dialora developers.~)All rights reserved.~)");
+    f.links = platform::translate_caption(
+        "Updates and help: ~<href=\"https://dialora.example.org\">dialora.example.org~>~)");
+    f.credits = platform::translate_caption(
+        std::string("~(p)This Product uses in part:~)~{text <alignx=left>}~[tags <twidth:ch=3>]") +
+        "~{tag}~<b>-~>~}Norvane SDK, version " + cnSdkVersion +
+        "~{tag}~<b>-~>~}the SDK's vector rasterizer, version " + cnRasterizerVersion +
+        ", based on a classic anti-aliased scanline rasterizer~]");
+    return f;
+  }();
+  return fragments;
+}
+
 std::string help_window_type() { return std::string(); }
 
 platform::message_answer message_dialog_with_check(std::string_view text, platform::message_kind kind,

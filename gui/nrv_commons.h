@@ -12,6 +12,7 @@
 #include "markup/rnmk_token_list.h"
 #include "platform/color_schemes.h"
 #include "platform/desktop_ui.h"
+#include "platform/forms.h"
 #include "platform/window_system.h"
 #include "render/pmk_renderer.h"
 
@@ -123,6 +124,21 @@ platform::cursor_kind hyperlink_cursor();
 // A 16 × 16 checkerboard tile for the fill pattern: opaque white with the squares (0, 0)-(8, 8) and
 // (8, 8)-(16, 16) RGB(210, 210, 210).
 void checker_pattern(rnd::cRendererSurface& renderer);
+
+// For a panel of a form, colour := its colour (opaque); any other control leaves colour unchanged.
+// Headings and the colour button match the surface behind them with it.
+void control_background_color(const platform::control* control, std::uint32_t& colour);
+
+// The three Runemark texts the About dialogs join around the product's name: who makes it, where it
+// lives on the web, and the credits of the SDK and its rasterizer; each passed through the translation
+// hook. Built on first use.
+struct rLicenceFragments {
+  std::string maker, links, credits;
+};
+const rLicenceFragments& licence_fragments();
+// The version texts the credits name.
+inline constexpr const char* cnSdkVersion = "1.0";
+inline constexpr const char* cnRasterizerVersion = "1.0";
 
 // No help viewer on this desktop: always "".
 std::string help_window_type();

@@ -34,8 +34,7 @@ std::string target_of(const mkp::rHyperLink& link) {
 // ---- TInfoScene
 
 TInfoScene::TInfoScene(TInfoControl* host, double font_size) : mHost(host) {
-  mFont.SetFont("Arial", 0, 0);
-  mFont.SetSizePt(font_size);
+  mFont.SetFont("Arial", 0, font_size);
 }
 
 TInfoScene::~TInfoScene() = default;

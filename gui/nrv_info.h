@@ -23,7 +23,7 @@ class TInfoControl;
 
 class TInfoScene : public TRenderingSceneDirect {
  public:
-  // Arial, regular, at the size in points (the message dialog 15, the About dialogs 16).
+  // Arial, regular, at the size in pixels (the message dialog 15, the About dialogs 16).
   TInfoScene(TInfoControl* host, double font_size);
   ~TInfoScene() override;
 

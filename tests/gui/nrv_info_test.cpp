@@ -124,18 +124,18 @@ TEST_F(Info, HeightOnlyResizeKeepsLayersAndScroll) {
 TEST_F(Info, LinkBrokenOverTwoLinesLightsOnBoth) {
   make(200, 300);
   show(
-      "See ~<href=\"https://example.org/long\">this rather long link that breaks~> and "
+      "See ~<href=\"https://example.org/long\">this rather long link that breaks over the lines~> and "
       "~<href=\"https://example.org/b\">b~>.");
   paint();
   // Each word of a link is a box of its own (the blanks between them too, without an area); the long
-  // link's words lie on three lines.
+  // link's words lie on several lines.
   std::vector<int> s = states();
   ASSERT_GE(s.size(), 3u);
   const std::size_t last_long = s.size() - 2;  // the last box is "b"
   const auto first_line = inside_link(0);
   const auto last_line = inside_link(int(last_long));
   ASSERT_TRUE(first_line && last_line);
-  ASSERT_GT(last_line->y, first_line->y + 20);
+  ASSERT_GT(last_line->y, first_line->y + 10);  // a line below
   for (platform::point p : {*first_line, *last_line}) {
     pointer(event_kind::mouse_move, p);
     s = states();

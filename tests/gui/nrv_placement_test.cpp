@@ -7,6 +7,7 @@
 
 #include "gui/nrv_commons.h"
 #include "gui/nrv_scenes.h"
+#include "markup/pmk_complex_text.h"
 #include "platform/headless_windows.h"
 
 namespace {
@@ -322,6 +323,38 @@ TEST(MessageWithCheck, BoxStartsFromAskAndWritesItBack) {
     EXPECT_EQ(ask, c.want_ask);
   }
   platform::install_desktop_ui(before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ControlBackground, PanelsGiveTheirColourOthersLeaveIt) {
+  platform::form f(platform::form_options{});
+  platform::control_options o;
+  platform::control& panel = f.add(platform::control_kind::panel, o);
+  panel.set_colour(0x3366CC);
+  platform::control& button = f.add(platform::control_kind::button, o);
+  std::uint32_t colour = 0x12345678u;
+  gui::control_background_color(&button, colour);
+  EXPECT_EQ(colour, 0x12345678u);
+  gui::control_background_color(nullptr, colour);
+  EXPECT_EQ(colour, 0x12345678u);
+  gui::control_background_color(&panel, colour);
+  EXPECT_EQ(colour, 0xFF3366CCu);
+}
+
+// Each fragment is a Runemark text the rich text lays out; the credits name the SDK and its rasterizer
+// in a tag block.
+TEST(LicenceFragments, EachLaysOutAsRichText) {
+  const gui::rLicenceFragments& f = gui::licence_fragments();
+  for (const std::string* text : {&f.maker, &f.links, &f.credits}) {
+    mkp::cComplexText doc;
+    ASSERT_TRUE(doc.SetText(*text)) << *text;
+  }
+  EXPECT_NE(f.credits.find("This Product uses in part:"), std::string::npos);
+  EXPECT_NE(f.credits.find("~[tags <twidth:ch=3>]"), std::string::npos);
+  EXPECT_NE(f.credits.find(std::string("version ") + gui::cnSdkVersion), std::string::npos);
 }
 
 }  // namespace

@@ -202,3 +202,31 @@ TEST(GuiDialogs, WaitFormShowsItsTextInAFullHeightHeading) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without buttons the heading holds the focus, and Esc, typed on the real keyboard, still ends the
+// dialog with 2. There is no window manager on the test screen: the dialog gets the X focus from
+// outside first.
+TEST(GuiDialogs, EscEndsADialogWithoutButtons) {
+  gui::rMessageDialogRequest r;
+  r.kind = 7;
+  r.heading = "No buttons";
+  r.body = "Press Esc.";
+  r.buttons = 0;
+  r.window_caption = "Dialora no buttons";
+  gui::set_dialog_shown_hook([&](gui::TFormDlg& d) {
+    run_for(500);
+    EXPECT_EQ(d.FocusTarget(), 0);
+    std::string id = x11_test::run("xdotool search --name '^Dialora no buttons$' 2>/dev/null | head -1");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    ASSERT_FALSE(id.empty());
+    x11_test::run("xdotool windowfocus --sync " + id + " key Escape");
+    g_ws->call_once(3000, [&d] { d.Close(gui::mrOk); });
+  });
+  const std::int32_t result = gui::message_dialog_open(r);
+  gui::set_dialog_shown_hook(nullptr);
+  EXPECT_EQ(result, gui::mrCancel);
+}
+
+}  // namespace

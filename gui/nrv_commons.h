@@ -98,16 +98,44 @@ std::uint32_t color_darker(std::uint32_t colour, float amount);
 
 // ---- Cursors. The kit's cursor table by id; this program has only the link cursor (99), which the
 // desktop shows when its theme has one. Written once: id and the name the table gives it.
-#define GUI_KIT_CURSORS(X)                                                                                 \
-  X(1, C_PAN_WAIT)                                                                                         \
-  X(2, C_PAN_DRAG) X(3, C_ZOOM_IN) X(4, C_ZOOM_OUT) X(5, C_EDIT) X(6, C_ADD) X(7, C_DRAW) X(8, C_SIZE_ALL) \
-      X(9, C_SIZE_HOR) X(10, C_SIZE_VER) X(11, C_SIZE_PROP) X(12, C_ROTATE) X(13, C_PLUS) X(14, C_CROSS)   \
-          X(15, C_HELP) X(16, C_PUSH) X(17, C_FLIP_HOR) X(18, C_FLIP_VER) X(19, C_SKEW_HOR)                \
-              X(20, C_SKEW_VER) X(21, C_ANNOTATE) X(22, C_ADD_IMAGE) X(23, C_ADD_OBJ) X(24, C_ADD_TEXT)    \
-                  X(25, C_DRAW_ELLIPSE) X(26, C_DRAW_RECT) X(27, C_DRAW_RRECT) X(28, C_DRAW_LINE)          \
-                      X(29, C_POINT_MOVE) X(30, C_POINT_EDIT) X(31, C_EDIT_TEXT) X(32, C_ADD_MULTI)        \
-                          X(33, C_ADD_STAR) X(34, C_SCALE) X(35, C_TOOL_MAGN) X(36, C_TOOL_SHAPE)          \
-                              X(99, C_HREF)
+#define GUI_KIT_CURSORS(X) \
+  X(1, C_PAN_WAIT)         \
+  X(2, C_PAN_DRAG)         \
+  X(3, C_ZOOM_IN)          \
+  X(4, C_ZOOM_OUT)         \
+  X(5, C_EDIT)             \
+  X(6, C_ADD)              \
+  X(7, C_DRAW)             \
+  X(8, C_SIZE_ALL)         \
+  X(9, C_SIZE_HOR)         \
+  X(10, C_SIZE_VER)        \
+  X(11, C_SIZE_PROP)       \
+  X(12, C_ROTATE)          \
+  X(13, C_PLUS)            \
+  X(14, C_CROSS)           \
+  X(15, C_HELP)            \
+  X(16, C_PUSH)            \
+  X(17, C_FLIP_HOR)        \
+  X(18, C_FLIP_VER)        \
+  X(19, C_SKEW_HOR)        \
+  X(20, C_SKEW_VER)        \
+  X(21, C_ANNOTATE)        \
+  X(22, C_ADD_IMAGE)       \
+  X(23, C_ADD_OBJ)         \
+  X(24, C_ADD_TEXT)        \
+  X(25, C_DRAW_ELLIPSE)    \
+  X(26, C_DRAW_RECT)       \
+  X(27, C_DRAW_RRECT)      \
+  X(28, C_DRAW_LINE)       \
+  X(29, C_POINT_MOVE)      \
+  X(30, C_POINT_EDIT)      \
+  X(31, C_EDIT_TEXT)       \
+  X(32, C_ADD_MULTI)       \
+  X(33, C_ADD_STAR)        \
+  X(34, C_SCALE)           \
+  X(35, C_TOOL_MAGN)       \
+  X(36, C_TOOL_SHAPE)      \
+  X(99, C_HREF)
 
 inline constexpr int crHRef = 99;
 // The name of a kit cursor id; nullptr for an id not in the table.

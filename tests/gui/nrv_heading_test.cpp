@@ -231,3 +231,44 @@ TEST_F(Heading, EnterClicksOnlyWhileEnabled) {
 }
 
 }  // namespace
+
+namespace {
+
+class HeadingText : public Heading {
+ protected:
+  // The rows and columns of the title's own white (the gloss screens the band to at most ~207, the
+  // shadow is dark): min x, max x, min y, max y.
+  std::array<int, 4> title_extent(const platform::headless_window_system::window_state& s) {
+    std::array<int, 4> e{1 << 20, -1, 1 << 20, -1};
+    for (int y = 0; y < s.frame_height; ++y)
+      for (int x = 0; x < s.frame_width; ++x) {
+        const Rgb c = at(s, x, y);
+        if (c[0] > 240 && c[1] > 240 && c[2] > 240)
+          e = {std::min(e[0], x), std::max(e[1], x), std::min(e[2], y), std::max(e[3], y)};
+      }
+    return e;
+  }
+};
+
+// A title too wide for its room is scaled about its start point (x = 15, the band's middle): its
+// height shrinks by the same factor as its width, and it stays centred on the band's middle row.
+TEST_F(HeadingText, ShrinkingIsUniformAboutTheStartPoint) {
+  gui::TNRVHeading h(form_, {0, 0, 300, 42});
+  h.SetCustomColors(true, 0xFF000000u, 0xFF000000u, true);
+  h.SetParentColor(0xFF000000u);
+  h.SetCaptionText("Hg");
+  const auto one = title_extent(paint(h));
+  ASSERT_GE(one[1], 0);
+  EXPECT_NEAR((one[2] + one[3]) / 2.0, 17.0, 3.0);  // centred on B / 2 = 17
+  h.SetCaptionText("Hg Hg Hg Hg Hg Hg Hg Hg Hg Hg Hg Hg Hg Hg Hg Hg Hg Hg Hg Hg");
+  const auto many = title_extent(paint(h));
+  const double scale = h.HeadingScene().TitleScale();
+  ASSERT_LT(scale, 0.9);
+  const double height_one = one[3] - one[2] + 1, height_many = many[3] - many[2] + 1;
+  EXPECT_NEAR(height_many, height_one * scale, 2.0);
+  EXPECT_NEAR(many[0], 15 + (one[0] - 15) * scale, 1.5);  // the start point stays
+  EXPECT_LE(many[1], 300 - 15 + 1);
+  EXPECT_NEAR((many[2] + many[3]) / 2.0, 17.0, 3.0);
+}
+
+}  // namespace

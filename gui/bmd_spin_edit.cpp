@@ -449,12 +449,28 @@ void TBMDSpinEdit::UpdateTrackBar() {
   mTrack->set_value(mOrientation == tTrackBarOrientation::horizontal ? p : cnTrackRange - p);
 }
 
-std::uint32_t TBMDSpinEdit::FilterKey(std::uint32_t c) const {
+std::uint32_t TBMDSpinEdit::FilterKey(std::uint32_t c) {
   if (!mEditorEnabled || mReadOnly) return 0;
   const bool allowed =
       (c >= '0' && c <= '9') || c == '-' || c == '+' || c == std::uint32_t(std::uint8_t(mSeparator));
   if (c >= '!' && !allowed) return 0;
-  return c;
+  // The form's edit appends what is typed. Where the caret of a desktop edit would stand elsewhere the
+  // character is placed here: a selected text is replaced, and a number goes before its unit (which the
+  // rewrite after each change keeps behind it).
+  const std::string suffix = mValueUnit.empty() ? std::string() : " " + mValueUnit;
+  std::string text = mAllSelected ? std::string() : mEdit->text();
+  const bool before_unit = !suffix.empty() && text.size() >= suffix.size() && text.ends_with(suffix);
+  if (!mAllSelected && !before_unit) return c;
+  if (before_unit) text.resize(text.size() - suffix.size());
+  // Only ASCII passes the filter above: the blank, the digits, the signs and the separator.
+  text += static_cast<char>(c);
+  if (before_unit) text += suffix;
+  mAllSelected = false;
+  if (text != mEdit->text()) {
+    mEdit->set_text(text);
+    TextChanged();
+  }
+  return 0;
 }
 
 bool TBMDSpinEdit::Key(platform::key_code key) {

@@ -191,7 +191,7 @@ class TBMDSpinEdit {
   void RepaintPanel();
   void UpdateTrackBar();
   void ApplyGauge(std::int32_t x);
-  std::uint32_t FilterKey(std::uint32_t character) const;
+  std::uint32_t FilterKey(std::uint32_t character);
   bool Key(platform::key_code key);
   void Focused(bool focused);
   void PanelEvent(const platform::window_event& e);

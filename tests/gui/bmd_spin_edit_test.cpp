@@ -265,6 +265,28 @@ TEST_F(SpinEdit, KeysAreFilteredAndTheEditorCanBeLocked) {
   EXPECT_EQ(spin_->Text(), "12.50") << "the Up key still steps";
 }
 
+// The form's edit appends typed characters; the spin edit places them where a caret would be.
+TEST_F(SpinEdit, TypingReplacesASelectedTextAndGoesBeforeTheUnit) {
+  spin_->SetPrecision(0);
+  spin_->SetValueUnit("%");
+  spin_->SetValue(50);
+  form_->focus(spin_->Edit());
+  EXPECT_TRUE(spin_->AllSelected()) << "entering selects all";
+  struct Step {
+    const char* keys;
+    const char* text;
+  } const steps[] = {
+      {"7", "7 %"},   // the selection replaced; the number ends in a digit, so the unit comes back
+      {"5", "75 %"},  // before the unit
+      {"x", "75 %"},  // swallowed
+  };
+  for (const Step& s : steps) {
+    type(s.keys);
+    EXPECT_EQ(spin_->Text(), s.text) << s.keys;
+  }
+  EXPECT_EQ(spin_->GetValue(), 75);
+}
+
 TEST_F(SpinEdit, LeavingTheEditPullsATypedValueInsideTheLimits) {
   form_->focus(spin_->Edit());
   spin_->Edit().user_cut();

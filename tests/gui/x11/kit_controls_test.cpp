@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/app_embedded_files.h"
 #include "framework/pmk_resources.h"
 #include "gui/bmd_spin_edit.h"
 #include "gui/nrv_banner.h"
@@ -152,6 +153,29 @@ TEST(GtkKitControls, BannerWithAGlowingLogo) {
   run_for(100);
 }
 
+// The banner as the dialogs show it, with the program's own page picture and maker logo (there is no
+// SDK logo among them: its place stays empty and cannot be clicked).
+TEST(GtkKitControls, BannerWithTheProgramsPictures) {
+  app::app_register_embedded_drawings();
+  plain_window dialog({100, 100, 800, 300});
+  gui::TNorvaneBanner banner;
+  banner.SetBorder(true);
+  gui::TNorvaneControl control(dialog.id, {0, 0, 700, 69});
+  control.SetScene(&banner);
+  ASSERT_TRUE(dialog.show());
+  run_for(300);
+  EXPECT_FALSE(banner.HasSdkLogo());
+  EXPECT_TRUE(banner.SdkHitTest().IsEmpty());
+  EXPECT_FALSE(banner.MakerHitTest().IsEmpty());
+  const platform::point o = g_ws->client_origin(control.Handle()).value();
+  xdotool("mousemove " + xy({o.x + 572, o.y + 35}));
+  ASSERT_TRUE(run_until([&] { return banner.OverMaker(); }));
+  run_for(120);
+  shoot("gui_x11_banner_program_pictures.png", o.x, o.y, 700, 69);
+  xdotool("mousemove " + xy({o.x + 300, o.y + 150}));
+  run_for(100);
+}
+
 TEST(GtkKitControls, SpinEditWithItsGaugeAndTheTrackBarOpen) {
   platform::form_options fo;
   fo.caption = "Spin edit";
@@ -200,6 +224,12 @@ TEST(GtkKitControls, SpinEditWithItsGaugeAndTheTrackBarOpen) {
       shoot("gui_x11_spin_gauge_moved.png", g.x, g.y, l.gauge.width(), l.gauge.height());
   EXPECT_GT(at(moved, l.gauge.width(), 130, 3).r, 200);
   EXPECT_EQ(at(moved, l.gauge.width(), 131, 3).g, 255);
+  // The desktop's Up and Down keys step the edit that has the focus (the key preview hands them over).
+  const platform::point e = g_ws->client_origin(f.view()->window()).value();
+  xdotool("mousemove " + xy({e.x + 60, e.y + 30}) + " click 1");
+  run_for(200);
+  xdotool("key Up Up Down Up");
+  ASSERT_TRUE(run_until([&] { return spin.GetValue() == 86; })) << spin.Text();
 }
 
 TEST(GtkKitControls, ColourButtonsInEachState) {

@@ -230,7 +230,13 @@ TBMDSpinEdit::TBMDSpinEdit(platform::form& owner, platform::rect bounds) : mOwne
   e.bounds = mBounds;
   mEdit = &owner.add(platform::control_kind::edit, e);
   mEdit->set_key_filter([this](std::uint32_t c) { return FilterKey(c); });
-  mEdit->set_paste_hook([this](std::string&) { return mEditorEnabled && !mReadOnly; });
+  mEdit->set_paste_hook([this](std::string&) {
+    if (!mEditorEnabled || mReadOnly) return false;
+    // The form's edit appends a paste; a selected text goes first, as a desktop edit replaces it.
+    if (mAllSelected) mEdit->set_text("");
+    mAllSelected = false;
+    return true;
+  });
   mEdit->set_cut_hook([this] { return mEditorEnabled && !mReadOnly; });
   mEdit->set_key_hook([this](platform::key_code k) { return Key(k); });
   mEdit->set_focus_hook([this](platform::control&, bool focused) { Focused(focused); });

@@ -285,6 +285,11 @@ TEST_F(SpinEdit, TypingReplacesASelectedTextAndGoesBeforeTheUnit) {
     EXPECT_EQ(spin_->Text(), s.text) << s.keys;
   }
   EXPECT_EQ(spin_->GetValue(), 75);
+  form_->user_focus(spin_->Edit().id());
+  spin_->StepUp();
+  EXPECT_TRUE(spin_->AllSelected());
+  EXPECT_TRUE(spin_->Edit().user_paste("12"));
+  EXPECT_EQ(spin_->Text(), "12 %") << "a paste replaces the selection too";
 }
 
 TEST_F(SpinEdit, LeavingTheEditPullsATypedValueInsideTheLimits) {

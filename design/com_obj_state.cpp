@@ -210,7 +210,8 @@ void rObjGradient::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::st
   // The written picture number is the entry's link: a copied design renumbers its pictures there. The
   // definition keeps its own number.
   const int32_t own_number = definition->picture_number;
-  if (entry.container_link > 0) definition->picture_number = entry.container_link;
+  if (entry.container_link != 0)
+    definition->picture_number = entry.container_link > 0 ? entry.container_link : 0;
   std::string extra = "gbox=" + yes_no(gbox);
   add_value(extra, x, "x");
   add_value(extra, y, "y");

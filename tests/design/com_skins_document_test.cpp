@@ -174,11 +174,13 @@ TEST(DesignDocument, CloneCarriesPicturesAndDataBlocks) {
   rSkinClock d;
   ASSERT_TRUE(read(
       d,
-      document(
-          kHeader,
-          "~{initialize}~[resources <group>]~[gradient <name=g;kind=BITMAP;refn=5>]~]"
-          "~{draw_image <name=i;x=0;y=0;width=1;height=1;link=\"img:12\";href=\"h\">}"
-          "~[draw_svg <name=s;link=\"svg:7\">]~]~{embedded <name=e;filename=\"a.wav\";link=\"uid:9\">}~]")));
+      document(kHeader,
+               "~{initialize}~[resources <group>]~[gradient <name=g;kind=BITMAP;refn=5>]~]"
+               "~{draw_image <name=i;x=0;y=0;width=1;height=1;link=\"img:12\";href=\"h\">}"
+               "~[draw_svg <name=s;link=\"svg:7\">]~]~{embedded <name=e;filename=\"a.wav\";link=\"uid:9\">}~]"
+               // Never loaded: these name nothing in the copy.
+               "~[back <group>]~{draw_image <name=u;x=0;y=0;width=1;height=1;link=\"img:1\">}"
+               "~[gradient <name=v;kind=BITMAP;refn=2>]~]~]")));
   cDrawEntries& r = *d.layers[0];
   for (rDrawEntry* e = r.First(); e != nullptr; e = e->next) {
     ASSERT_TRUE(e->element->LoadImages(&c.x)) << e->name;
@@ -200,6 +202,13 @@ TEST(DesignDocument, CloneCarriesPicturesAndDataBlocks) {
       << text;
   EXPECT_NE(text.find("~{embedded <entry;name=\"e\";filename=\"a.wav\";link=\"uid:2\">}"), std::string::npos)
       << text;
+
+  EXPECT_NE(
+      text.find("~{draw_image <entry;name=\"u\";x=0;y=0;width=1;height=1;isprem=yes;border=no;dowimg=yes;"
+                "webimg=no>}"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find(";refn=0>]"), std::string::npos) << text;
 
   // Pictures: copies of the same pixels, not the same bitmaps.
   const struct { const char* name; } pictures[] = {{"g"}, {"i"}};

@@ -88,10 +88,7 @@ void push_colour(dsn::rSkinClock& design, std::string_view name, uint8_t kind, u
 
 cHost::cHost(rParts parts) : mParts(std::move(parts)), mAlive(std::make_shared<cHost*>(this)) {}
 
-cHost::~cHost() {
-  *mAlive = nullptr;
-  if (mView != nullptr) mView->SetDesign(nullptr);
-}
+cHost::~cHost() { *mAlive = nullptr; }
 
 platform::desktop_ui& cHost::Ui() const {
   return mParts.ui != nullptr ? *mParts.ui : platform::current_desktop_ui();
@@ -211,6 +208,8 @@ bool cHost::LoadDesign(const std::string* name, pmk::cFlow* stream) {
   // The day's tasks refer to the old design's events, and the clock control to the old design: both
   // are let go with it, before the question below runs a modal loop in which the tick goes on.
   mParts.tasks.Clear();
+  // Dated to no day, so that the next tick plans the day again if nothing below does.
+  mParts.tasks.SetDate(0, 0, 0);
   mDesign = std::move(job.design);
   if (mView != nullptr) mView->SetDesign(mDesign.get());
 

@@ -118,7 +118,8 @@ class cHost : public pmk::cException {
   const dsn::rClockState* Placement() const { return mPlacement.get(); }
   // The current event group (an entry of the design's group list), nil for none.
   const dsn::rEventGroup* CurrentGroup() const { return mCurrentGroup; }
-  // The clock control, once it exists (nil before and after it).
+  // The clock control, once it exists (nil before and after it): its owner detaches it before either
+  // goes, and the host points it at each design it loads.
   void SetClockView(cClockView* view);
   cClockView* ClockView() const { return mView; }
   // The colours the design gave before any setting replaced them (0 until seen).

@@ -140,6 +140,17 @@ void cClockTick::ApplyZoneShift(const rTickReading& now) {
   shown_time = pmk::rTime{shown.hour, shown.minute, shown.second, now.local.millisecond};
 }
 
+void cClockTick::RefreshZoneShift(bool lock, const rTickReading& now) {
+  std::unique_lock<rnd::TMutexLock> hold(gClockLock, std::defer_lock);
+  if (lock) hold.lock();
+  if (host_.Commons().tz_using != 0) {
+    UpdateZoneShift(now);
+  } else {
+    zone_active = false;
+  }
+  ApplyZoneShift(now);
+}
+
 bool cClockTick::Fire(int64_t after, int64_t up_to) {
   bool fired = false;
   rAppCommons& c = host_.Commons();

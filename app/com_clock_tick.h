@@ -79,6 +79,9 @@ class cClockTick {
   void UpdateZoneShift(const rTickReading& now);
   // The shown date and time from the reading, shifted while the design shows a zone.
   void ApplyZoneShift(const rTickReading& now);
+  // After the zone options changed: the shift again and the shown time from it; with tz_using off the
+  // shown time is the local one. lock: take the clock lock.
+  void RefreshZoneShift(bool lock, const rTickReading& now);
   // The next Poll acts even within the same second (the design was replaced, the zone chosen again).
   void ForgetTickTime() { tick_valid_ = false; }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/com_clock_lock.h"
+#include "app/com_dwm.h"
 #include "framework/pmk_file_system.h"
 #include "framework/pmk_memory_flow.h"
 #include "framework/pmk_resources.h"
@@ -137,6 +138,21 @@ void cHost::RebuildTodayTasks() {
 
 void cHost::SetTickInterval(int32_t value) {
   if (mView != nullptr) mView->SetTickInterval(uint32_t(125 - std::clamp(value, 0, 100)));
+}
+
+void cHost::ApplyFlip3DPolicy(gui::tWindow window) {
+  dwm_set_flip3d_policy(window, 1);
+  if (mParts.commons.isinflip != 0)
+    dwm_set_flip3d_policy(window, dwm_flip3d_mode(true, mParts.commons.clockpos));
+}
+
+void cHost::FreeClockParts() {
+  StopSound();
+  std::lock_guard<rnd::TMutexLock> hold(gClockLock);
+  if (mView != nullptr) mView->SetDesign(nullptr);
+  mCurrentGroup = nullptr;
+  mParts.tasks.Clear();
+  mDesign.reset();
 }
 
 void cHost::NextEventGroup(bool callback) {

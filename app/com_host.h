@@ -20,6 +20,7 @@
 #include "app/com_work_tasks.h"
 #include "design/com_skins_model.h"
 #include "framework/pmk_exception.h"
+#include "gui/win_interfaces.h"
 
 namespace platform {
 class desktop_ui;
@@ -109,6 +110,11 @@ class cHost : public pmk::cException {
   std::string ExtractDesignSound(std::string_view name, std::string_view alternative);
   // The clock control's tick: 125 - value milliseconds, value clamped to 0..100.
   void SetTickInterval(int32_t value);
+  // The window switcher's policy: the default first, then the option's mode for the window order.
+  void ApplyFlip3DPolicy(gui::tWindow window);
+  void RefreshOpenDialogs() { mParts.windows.RefreshOpenDialogs(); }
+  // Lets go of the sound and the design (the clock control is pointed at none first).
+  void FreeClockParts();
 
   // --- Fields the clock control and the dialogs read.
   rAppCommons& Commons() const { return mParts.commons; }

@@ -244,6 +244,19 @@ TEST_F(ClockTickZones, TheShiftStartsAtZeroAndFollowsTheSystem) {
   EXPECT_EQ(tick.zone_shift, -420) << "a step is followed at once";
 }
 
+TEST_F(ClockTickZones, RefreshingTheZoneOptionsShowsAtOnce) {
+  rig.commons.tz_index = 17;
+  TickAt(local(2024, 1, 15, 12, 0, 0));
+  EXPECT_EQ(tick.shown_time.hour, 7);
+  rig.commons.tz_using = 0;
+  tick.RefreshZoneShift(true, app::read_tick(clock));
+  EXPECT_EQ(tick.shown_time.hour, 12) << "the local time again, before the next second";
+  rig.commons.tz_using = 1;
+  rig.commons.tz_index = 74;
+  tick.RefreshZoneShift(true, app::read_tick(clock));
+  EXPECT_EQ(tick.shown_time.hour, 21) << "Tokyo";
+}
+
 TEST(ClockFollower, NoticesZoneChangesStepsAndResumes) {
   app::rTickReading r;
   r.local = local(2024, 7, 1, 12, 0, 0);

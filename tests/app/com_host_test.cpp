@@ -466,6 +466,17 @@ TEST_F(Host, SlotsReachTheWindowsAndTheClock) {
   }
 }
 
+TEST_F(Host, FreeingThePartsLeavesTheControlWithoutADesign) {
+  ASSERT_TRUE(rig.Load(empty_design()));
+  const std::string file = temporary_file_with("sound");
+  rig.host.StartSound(file, false, false);
+  rig.host.FreeClockParts();
+  EXPECT_EQ(rig.host.Design(), nullptr);
+  EXPECT_EQ(rig.view.design, nullptr);
+  EXPECT_FALSE(rig.sound.Exists());
+  pmk::file_erase(file);
+}
+
 TEST_F(Host, EventGroupsTakeTurns) {
   auto design = empty_design();
   dsn::cDrawEntries& resources = *design->LayerByChar('0');

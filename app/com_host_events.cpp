@@ -65,8 +65,13 @@ void cHost::UpdateDesignStateLocked() {
   pmk::rDate date{};
   pmk::rTime time{};
   if (!mDesign || !ShownMoment(date, time)) return;
-  mDesign->design_state = dsn::phaseNone;
   SelectCurrentEvent(false, date, time);
+  // A ringing alarm or event is left only by Stop Alarm or by the event's end: a window boundary or a
+  // new day while it rings would otherwise end the ringing with its sound still playing, and Stop
+  // Alarm, seeing no alarm, would leave that sound on.
+  const uint8_t state = mDesign->design_state;
+  if (state == dsn::phaseAlarm || state == dsn::phaseEvent) return;
+  mDesign->design_state = dsn::phaseNone;
   const dsn::rEventEntry* e = mDesign->current_event;
   if (e == nullptr || e->used == 0) return;
   const dsn::rEventPlace place = dsn::event_place(*e, date, time);
@@ -151,7 +156,13 @@ void cHost::StartEvent() {
 
 void cHost::EndEvent() {
   if (!mDesign) return;
+  // Only a ringing event ends here: an alarm that rings meanwhile keeps its state and its sound.
+  if (mDesign->design_state != dsn::phaseEvent) {
+    UpdateDesignState(true);
+    return;
+  }
   if (mParts.commons.event_af == 0) StopSound();
+  mDesign->design_state = dsn::phaseNone;
   mDesign->RestartAnimation();
   UpdateDesignState(true);
 }

@@ -388,6 +388,22 @@ TEST_F(HostSound, EventSoundAfterTheEndFollowsEventAf) {
   pmk::file_erase(file);
 }
 
+TEST_F(HostSound, ARingingAlarmIsLeftOnlyByStopAlarm) {
+  const std::string file = temporary_file_with("sound");
+  rig.commons.alarm_sf = file;
+  rig.host.StartAlarm();
+  rig.At(day(18, 12, 2026), hms(12, 1));
+  rig.host.UpdateDesignState(true);  // a window boundary, a new day
+  EXPECT_EQ(rig.host.Design()->design_state, dsn::phaseAlarm);
+  rig.host.EndEvent();  // an event ends while the alarm rings
+  EXPECT_EQ(rig.host.Design()->design_state, dsn::phaseAlarm);
+  EXPECT_TRUE(rig.host.SoundPlaying()) << "the alarm's sound is not the event's";
+  rig.host.StopAlarm();
+  EXPECT_FALSE(rig.host.SoundPlaying()) << "Stop Alarm still sees the alarm and stops its sound";
+  EXPECT_EQ(rig.host.Design()->design_state, dsn::phaseAfter);
+  pmk::file_erase(file);
+}
+
 // --- options and colours
 
 TEST_F(Host, PushThenPullIsAFixedPoint) {

@@ -150,7 +150,7 @@ void cHost::FreeClockParts() {
   StopSound();
   std::lock_guard<rnd::TMutexLock> hold(gClockLock);
   if (mView != nullptr) mView->SetDesign(nullptr);
-  mCurrentGroup = nullptr;
+  mHasGroup = false;
   mParts.tasks.Clear();
   mDesign.reset();
 }
@@ -159,10 +159,12 @@ void cHost::NextEventGroup(bool callback) {
   if (!mDesign) return;
   const dsn::cEventGroups& groups = mDesign->event_groups;
   if (groups.Count() == 0) return;
+  const dsn::rEventGroup* current = CurrentGroup();
   uint32_t next = 0;
   for (uint32_t i = 0; i < groups.Count(); ++i)
-    if (groups.Get(i) == mCurrentGroup) next = i + 1 < groups.Count() ? i + 1 : 0;
-  mCurrentGroup = groups.Get(next);
+    if (groups.Get(i) == current) next = i + 1 < groups.Count() ? i + 1 : 0;
+  mHasGroup = true;
+  mCurrentGroupId = groups.Get(next)->id;
   UpdateDesignState(true);
   if (callback && mDesign->on_change) mDesign->on_change(this);
   ++mGroupRestarts;
@@ -220,7 +222,7 @@ bool cHost::LoadDesign(const std::string* name, pmk::cFlow* stream) {
 
   std::lock_guard<rnd::TMutexLock> hold(gClockLock);
   mPlacement.reset();
-  mCurrentGroup = nullptr;
+  mHasGroup = false;
   // The day's tasks refer to the old design's events, and the clock control to the old design: both
   // are let go with it, before the question below runs a modal loop in which the tick goes on.
   mParts.tasks.Clear();
@@ -267,7 +269,10 @@ bool cHost::LoadDesign(const std::string* name, pmk::cFlow* stream) {
   const bool shown = ShownMoment(date, time);
   mDesign->BuildEvents(shown ? &date : nullptr);
   mDesign->BuildEventGroups();
-  mCurrentGroup = mDesign->event_groups.Get(0);
+  if (const dsn::rEventGroup* first = mDesign->event_groups.Get(0)) {
+    mHasGroup = true;
+    mCurrentGroupId = first->id;
+  }
   if (mView != nullptr) mView->SetDesign(mDesign.get());
   // The cleared list is planned again for the new design's events.
   if (shown) BuildDayTasks(date.day, date.month, 0, false, date.year);

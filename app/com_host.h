@@ -123,7 +123,9 @@ class cHost : public pmk::cException {
   const rDesignFeatures& Features() const { return mFeatures; }
   const dsn::rClockState* Placement() const { return mPlacement.get(); }
   // The current event group (an entry of the design's group list), nil for none.
-  const dsn::rEventGroup* CurrentGroup() const { return mCurrentGroup; }
+  const dsn::rEventGroup* CurrentGroup() const {
+    return mDesign && mHasGroup ? mDesign->event_groups.FindById(mCurrentGroupId) : nullptr;
+  }
   // The clock control, once it exists (nil before and after it): its owner detaches it before either
   // goes, and the host points it at each design it loads.
   void SetClockView(cClockView* view);
@@ -154,7 +156,9 @@ class cHost : public pmk::cException {
   std::unique_ptr<dsn::rClockState> mPlacement;
   cClockView* mView = nullptr;
   rDesignFeatures mFeatures;
-  const dsn::rEventGroup* mCurrentGroup = nullptr;
+  // The current event group by its id: the design's group list may be built again.
+  bool mHasGroup = false;
+  int32_t mCurrentGroupId = 0;
   uint32_t mOwnTextColour = 0, mOwnShadowColour = 0;
   bool mOwnTextSeen = false, mOwnShadowSeen = false;
   uint32_t mGroupRestarts = 0;

@@ -37,10 +37,11 @@ void cHost::SelectCurrentEvent(bool lock, const pmk::rDate& date, const pmk::rTi
   double t = 0;
   if (!dsn::date_time_serial(date, time, t)) return;
   const int64_t now = serial_seconds(t);
+  const dsn::rEventGroup* group = CurrentGroup();
   const dsn::rClockEvent* previous = nullptr;
   const dsn::rClockEvent* chosen = nullptr;
   for (dsn::rClockEvent& e : mDesign->events) {
-    if (mCurrentGroup != nullptr && event_group && event_group(e) != mCurrentGroup->id) continue;
+    if (group != nullptr && event_group && event_group(e) != group->id) continue;
     if (serial_seconds(e.when) > now) {
       chosen = &e;
       break;

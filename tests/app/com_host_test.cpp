@@ -266,6 +266,25 @@ TEST_F(Host, TheDesignsChangeCallbackRedrawsOnTheMainLoop) {
   EXPECT_EQ(rig.view.hands, rig.view.controls);
 }
 
+TEST_F(Host, ARedrawPostedForAHostThatIsGoneDoesNothing) {
+  platform::virtual_clock clock;
+  platform::headless_window_system ws(clock);
+  platform::scoped_window_system use(ws);
+  FakeView view;
+  {
+    app::cHost host(
+        app::cHost::rParts{rig.commons, rig.tasks, rig.loader, rig.wait, rig.sound, rig.windows, &rig.ui});
+    host.SetClockView(&view);
+    rig.loader.queue.push_back(empty_design());
+    ASSERT_TRUE(host.LoadDesign(nullptr, nullptr));
+    std::thread loader([&] { host.Design()->on_change(nullptr); });
+    loader.join();
+    host.SetClockView(nullptr);
+  }
+  ws.advance_milliseconds(1);
+  EXPECT_EQ(view.back, 0);
+}
+
 // --- sounds
 
 class HostSound : public Host {

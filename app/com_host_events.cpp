@@ -1,5 +1,6 @@
 // The host's events: the current event, the design's state, the day's task list, the alarm and the
 // events starting and ending, and their sounds.
+#include <climits>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -219,7 +220,8 @@ std::string cHost::ExtractDesignSound(std::string_view name, std::string_view al
     sound = rDesignSound{};
     found = design_sound(*mDesign, name, sound) && !sound.data.empty();
   }
-  if (!found) return {};
+  // A flow writes at most 2^31 - 1 bytes at once; no sound is near that.
+  if (!found || sound.data.size() > size_t(INT32_MAX)) return {};
   std::string placeholder;
   pmk::file_temporary_name(placeholder);
   if (placeholder.empty()) return {};

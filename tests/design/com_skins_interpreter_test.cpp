@@ -42,21 +42,10 @@ Counter& add_counter(cDrawEntries& list) {
   return out;
 }
 
-// A design of the header and the layers' texts (each a whole "~[name <group>] ... ~]" block or "").
 std::unique_ptr<rSkinClock> design_of(const std::string& resources, const std::string& back,
                                       const std::string& time = "") {
-  const std::string text = std::string("~\\dialora@clock\\~<minver = 1 >~<scdx = 380 >~<cofs = 0.12 >") +
-                           "~<crad = 0.075 >~<zlen = 0.24 >~{spot <x=0.5;y=0.5>}~{initialize}" +
-                           "~[resources <group>]" + resources + "~]~[back <group>]" + back +
-                           "~]~[time <group>]" + time + "~]~\\\\";
-  auto d = std::make_unique<rSkinClock>();
-  pmk::cWriteFlow flow;
-  EXPECT_TRUE(flow.CreateNew());
-  EXPECT_TRUE(flow.Write(text.data(), int32_t(text.size())));
-  EXPECT_TRUE(flow.Seek(0));
-  EXPECT_TRUE(d->ReadFromFlow(&flow)) << d->ErrorText(0);
-  d->ResolveSpecialEntries();
-  d->AfterLoad();
+  auto d = design_test::design_of(resources, back, time);
+  EXPECT_NE(d, nullptr) << back << time;
   return d;
 }
 

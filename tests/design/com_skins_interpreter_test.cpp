@@ -127,6 +127,61 @@ TEST(DesignInterpreter, IfTrueGroupsAskTheNamedNumberBeforeTheirLastUnderscore) 
   }
 }
 
+TEST(DesignInterpreter, AlarmAndCountdownGroupsFollowTheDesignState) {
+  const struct {
+    uint8_t state;
+    const char* group;  // type and name
+    const char* event;  // the current event's identifier
+    size_t draws;
+  } cases[] = {
+      {phaseAlarm, "type=ALARM;name=a", "", 1},  // any alarm group rings
+      {phaseNone, "type=ALARM;name=a", "", 0},
+      {phaseAlarm, "type=ALARM;name=clock_alarm", "", 1},
+      {phaseEvent, "type=ALARM;name=clock_alarm", "", 0},  // the clock's alarm is not the event's
+      {phaseEvent, "type=ALARM;name=event_alarm", "", 1},
+      {phaseBefore, "type=ALARM;name=event_before", "", 0},
+      {phaseBefore, "type=COUNTDOWN;name=event_before", "", 1},
+      {phaseHoursBefore, "type=COUNTDOWN;name=event_before", "", 0},
+      {phaseBefore, "type=COUNTDOWN;name=c", "", 1},
+      {phaseBefore, "type=COUNTDOWN;name=event_rest", "", 0},  // rest: only outside the windows
+      {phaseNone, "type=COUNTDOWN;name=event_rest", "", 1},
+      {phaseAlarm, "type=COUNTDOWN;name=event_all", "", 1},  // not ringing's windows: all draws
+      {phaseNone, "type=COUNTDOWN;name=c", "", 0},
+      {phaseAfter, "type=COUNTDOWN;name=xmas_after", " xmas ", 1},  // trimmed, case ignored
+      {phaseAfter, "type=COUNTDOWN;name=xmas_after", "easter", 0},
+  };
+  for (const auto& c : cases) {
+    auto d = design_of("", "", std::string("~[foreach <group;") + c.group + ">]~]");
+    d->design_state = c.state;
+    d->own_countdown.identifier = c.event;
+    FrameTarget t(64);
+    d->BeginFrame(&t.surface, &t.font, nullptr, nullptr, nullptr, nullptr, false);
+    Counter& counter = add_counter(*d->layers[2]->First()->list);
+    d->DrawTime(false, false);
+    EXPECT_EQ(counter.numbers.size(), c.draws) << int(c.state) << " " << c.group << " " << c.event;
+  }
+}
+
+TEST(DesignInterpreter, ClickableContentKeepsOneHitTestAcrossFrames) {
+  auto d = design_of("",
+                     "~[foreach <group;type=CONTENT;name=link;xref=yes;href=\"x\">]"
+                     "~<penoff>~<fillcolor=[0,0,0,255]>~{draw_circle <x=0.5;y=0.5;r=0.1>}~]"
+                     "~[foreach <group;type=CONTENT;name=plain>]~]");
+  FrameTarget t(380);
+  for (int frame = 0; frame < 2; ++frame) {
+    t.Restart();
+    d->BeginFrame(&t.surface, &t.font, nullptr, nullptr, nullptr, nullptr, false);
+    d->DrawBack(false, false);
+  }
+  ASSERT_EQ(d->frame.hit_list.size(), 1u) << "made once, for the clickable group only";
+  rnd::cHitTest* hit = d->frame.hit_list[0]->hit_test.get();
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->GetToleranceX(), 6.0);
+  EXPECT_TRUE(hit->Test(190, 190));
+  EXPECT_FALSE(hit->Test(190 + 0.1 * kFace + 10, 190));
+  EXPECT_EQ(d->layers[1]->First()->next->hit_test, nullptr);
+}
+
 TEST(DesignInterpreter, RolesOutsideTheLayersSetAndHiddenNamesAreSkipped) {
   // The back layer draws none, BIMG, H360, N360, M360, DATE, TZONE and CONTENT at its top; a SPOT group
   // and HHR hands belong to the time layer.

@@ -105,6 +105,61 @@ TEST(DesignInterpreter, HoursAfterNoonCountOnWithThe1324View) {
   }
 }
 
+// An hour object standing in for the object element: keeps each number it is asked to draw and where.
+class HourObject : public rObjElement {
+ public:
+  struct Drawn {
+    int32_t number;
+    double x, y;
+  };
+  void DrawNumber(rnd::cRendererSurface& /*surface*/, rSkinObject& /*design*/, int32_t number, double x,
+                  double y) override {
+    drawn.push_back({number, x, y});
+  }
+  std::vector<Drawn> drawn;
+};
+
+TEST(DesignInterpreter, NumberGroupsPlaceTheHoursOnTheirRadius) {
+  // The radius 0.4 F = 107.48 about the dial centre (190, 190); the hour object draws in face
+  // coordinates, so the centre is at 134.35. Number 3 is at 0 degrees, 12 at 270.
+  auto d = design_of("",
+                     "~{origin <kind=SPOT>}~[foreach <group;type=N360;name=n;radius=0.4;exclude=[5]>]~]"
+                     "~[foreach <group;type=SAMPLER;name=objects>]~]");
+  auto hour = std::make_unique<HourObject>();
+  HourObject& h = *hour;
+  rDrawEntry* e = d->layers[1]->FindByName("objects")->list->AppendEntry();
+  e->kind = kindObject;
+  e->role = roleHOUR;
+  e->element = std::move(hour);
+  d->ResolveSpecialEntries();
+  ASSERT_EQ(d->hour_object, e);
+  FrameTarget t(64);
+  const pmk::rTime time{14, 0, 0, 0};
+  d->settings.use_1324_view = 1;
+  d->BeginFrame(&t.surface, &t.font, nullptr, &time, nullptr, nullptr, false);
+  d->DrawBack(false, false);
+  ASSERT_EQ(h.drawn.size(), 11u);
+  const double c = 0.5 * kFace, r = 0.4 * kFace;
+  const struct {
+    size_t index;
+    int32_t number;
+    double x, y;
+  } cases[] = {{0, 15, c + r, c},
+               {2, 18, c, c + r},  // 5 is left out
+               {5, 21, c - r, c},
+               {8, 24, c, c - r},
+               {9, 13, c + r * 0.5, c - r * std::sqrt(3.0) / 2},
+               {10, 14, c + r * std::sqrt(3.0) / 2, c - r * 0.5}};
+  for (const auto& k : cases) {
+    EXPECT_EQ(h.drawn[k.index].number, k.number) << k.index;
+    EXPECT_NEAR(h.drawn[k.index].x, k.x, 1e-9) << k.index;
+    EXPECT_NEAR(h.drawn[k.index].y, k.y, 1e-9) << k.index;
+  }
+  // Afterwards the translation is the one before, the dial centre.
+  EXPECT_NEAR(d->frame.tx, 190.0, 1e-9);
+  EXPECT_EQ(d->transform_flags, cnTransformMoved);
+}
+
 TEST(DesignInterpreter, IfTrueGroupsAskTheNamedNumberBeforeTheirLastUnderscore) {
   const struct {
     const char* resources;

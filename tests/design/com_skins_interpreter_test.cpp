@@ -390,6 +390,24 @@ TEST(DesignShapes, RectangleTurnsAboutItsCentre) {
   EXPECT_EQ(alpha_at(*t, 190 - 70, 190), 0);
 }
 
+TEST(DesignShapes, PenWidthIsTakenAsWrittenAndScalesWithTheClock) {
+  // "penwidth=4" is 4 units of the current transform: 4 pixels at one pixel a scene unit, 8 at two.
+  const struct {
+    int32_t side;
+    int32_t covered;
+  } cases[] = {{380, 4}, {760, 8}};
+  for (const auto& c : cases) {
+    auto d = design_of("", "~<filloff>~<pencolor=[0,0,0,255]>~<penwidth=4>~{draw_circle <x=0.5;y=0.5;r=0.3>}");
+    FrameTarget t(c.side);
+    d->BeginFrame(&t.surface, &t.font, nullptr, nullptr, nullptr, nullptr, false);
+    d->DrawBack(false, false);
+    const int32_t row = c.side / 2;
+    int32_t covered = 0;
+    for (int32_t x = row; x < c.side; ++x) covered += t.Pixel(x, row)[3] >= 128 ? 1 : 0;
+    EXPECT_NEAR(covered, c.covered, 1) << c.side;
+  }
+}
+
 TEST(DesignShapes, RectanglesAreWrittenBackInTheFormRead) {
   const struct {
     const char* rect;

@@ -397,7 +397,8 @@ TEST(DesignShapes, PenWidthIsTakenAsWrittenAndScalesWithTheClock) {
     int32_t covered;
   } cases[] = {{380, 4}, {760, 8}};
   for (const auto& c : cases) {
-    auto d = design_of("", "~<filloff>~<pencolor=[0,0,0,255]>~<penwidth=4>~{draw_circle <x=0.5;y=0.5;r=0.3>}");
+    auto d =
+        design_of("", "~<filloff>~<pencolor=[0,0,0,255]>~<penwidth=4>~{draw_circle <x=0.5;y=0.5;r=0.3>}");
     FrameTarget t(c.side);
     d->BeginFrame(&t.surface, &t.font, nullptr, nullptr, nullptr, nullptr, false);
     d->DrawBack(false, false);

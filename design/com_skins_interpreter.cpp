@@ -383,7 +383,6 @@ void rSkinClock::DrawEntries(cDrawEntries* list, const rRoleSet& roles, rnd::cHi
       case kindGradient:
       case kindMatrix:
       case kindShapeMerge:
-      case kindShapeMergeLens:
       case kindShadow:
         if (e->element) e->element->Draw(s, *this);
         break;

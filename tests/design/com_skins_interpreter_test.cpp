@@ -235,6 +235,9 @@ TEST(DesignInterpreter, ClickableContentKeepsOneHitTestAcrossFrames) {
   EXPECT_TRUE(hit->Test(190, 190));
   EXPECT_FALSE(hit->Test(190 + 0.1 * kFace + 10, 190));
   EXPECT_EQ(d->layers[1]->First()->next->hit_test, nullptr);
+  // A layer that goes takes its clickable groups out of the frame's list.
+  d->NewLayer('1');
+  EXPECT_TRUE(d->frame.hit_list.empty());
 }
 
 TEST(DesignInterpreter, RolesOutsideTheLayersSetAndHiddenNamesAreSkipped) {

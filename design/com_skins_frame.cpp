@@ -77,13 +77,15 @@ void rSkinClock::UpdateCountdown(bool force) {
     pmk::datetime_span_init(frame.occurrence_span);
     return;
   }
-  // The spans run from the target to now, so a passed event counts positive.
-  pmk::datetime_span(frame.countdown_span, target, now);
+  // The spans run from now to the target (the framework's span is end - start), so the time left
+  // counts positive; the texts negate them after the event (HOURS_AFTER, AFTER) so that the time since
+  // it counts up too.
+  pmk::datetime_span(frame.countdown_span, now, target);
   // The occurrence that counts is the one the design's state and the day's tasks also take.
   const rEventPlace place =
       event_place(ev, date_record, pmk::rTime{time_record.hour, time_record.minute, time_record.second, 0});
   if (place.valid)
-    pmk::datetime_span(frame.occurrence_span, place.when, now);
+    pmk::datetime_span(frame.occurrence_span, now, place.when);
   else
     pmk::datetime_span_init(frame.occurrence_span);
 }

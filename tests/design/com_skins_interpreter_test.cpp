@@ -412,6 +412,52 @@ TEST(DesignShapes, PenWidthIsTakenAsWrittenAndScalesWithTheClock) {
   }
 }
 
+TEST(DesignShapes, PolygonsFillOnlyWhenClosed) {
+  const struct {
+    const char* closed;
+    bool inside;
+  } cases[] = {{"yes", true}, {"no", false}};
+  for (const auto& c : cases) {
+    auto d = design_of("", std::string("~<pencolor=[0,0,0,255]>~<penwidth=2>~<fillcolor=[0,0,0,255]>"
+                                       "~{draw_polygon <closed=") +
+                               c.closed + ";points=[0.1,0.1,0.9,0.1,0.5,0.9]>}");
+    auto t = paint_back(*d);
+    // Face units: the triangle's inside holds the face centre (0.5, 0.4); its top edge is stroked.
+    EXPECT_EQ(alpha_at(*t, 0.5 * kFace + kFaceLeft, 0.4 * kFace + kFaceLeft) == 255, c.inside) << c.closed;
+    EXPECT_EQ(alpha_at(*t, 0.5 * kFace + kFaceLeft, 0.1 * kFace + kFaceLeft), 255) << c.closed;
+  }
+}
+
+TEST(DesignShapes, LinesWithArrowHeadsPutTheStandardHeadsBack) {
+  // Heads of 300 % are 18 units long: the first line (215 units) is drawn back by them at both ends,
+  // the second (8 units) keeps its length and moves its heads in while it is drawn.
+  const struct {
+    const char* line;
+    double middle;  // face units along the line
+    const char* png;
+  } cases[] = {{"~{draw_line <x1=0.1;y1=0.5;x2=0.9;y2=0.5>}", 0.5, "design_shapes_line_long.png"},
+               {"~{draw_line <x1=0.5;y1=0.5;x2=0.53;y2=0.5>}", 0.515, "design_shapes_line_short.png"}};
+  for (const auto& c : cases) {
+    auto d =
+        design_of("", std::string("~<pencolor=[0,0,0,255]>~<penwidth=3>~{penarrows <usebeg=yes;usefin=yes;"
+                                  "begin=300;final=300>}") +
+                          c.line);
+    auto t = paint_back(*d, c.png);
+    EXPECT_EQ(alpha_at(*t, c.middle * kFace + kFaceLeft, 0.5 * kFace + kFaceLeft), 255) << c.line;
+    const rnd::rGraphicState& s = t->surface.State();
+    for (const rnd::cCustomPath* head : {&s.mArrowBegin, &s.mArrowEnd}) {
+      ASSERT_EQ(head->Count(), 5u) << c.line;
+      EXPECT_DOUBLE_EQ(head->Entry(1)->p[0], -18.0) << c.line;
+      EXPECT_DOUBLE_EQ(head->Entry(3)->p[0], 0.0) << c.line;
+    }
+  }
+  // Without heads the line is stroked as given.
+  auto d = design_of("", "~<pencolor=[0,0,0,255]>~<penwidth=3>~{draw_line <x1=0.1;y1=0.5;x2=0.9;y2=0.5>}");
+  auto t = paint_back(*d);
+  EXPECT_EQ(alpha_at(*t, 0.1 * kFace + kFaceLeft + 2, 0.5 * kFace + kFaceLeft), 255);
+  EXPECT_EQ(alpha_at(*t, 0.1 * kFace + kFaceLeft - 3, 0.5 * kFace + kFaceLeft), 0);
+}
+
 TEST(DesignShapes, RectanglesAreWrittenBackInTheFormRead) {
   const struct {
     const char* rect;

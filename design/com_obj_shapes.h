@@ -1,8 +1,8 @@
 // The simple elements the parser fills property by property: line, circle (also ellipse, arc, pie,
 // chord), rectangle (box or corner form, one corner radius or four free corners), polygon, font,
-// origin, matrix and path. Each
-// writes its tag back in the form it was read; lines, polygons, circles, rectangles and paths draw themselves
-// (com_obj_shapes_draw.cpp), fonts and origins are carried out by the interpreter.
+// origin, matrix and path. Each writes its tag back in the form it was read; lines, polygons, circles,
+// rectangles and paths draw themselves (com_obj_shapes_draw.cpp), fonts and origins are carried out
+// by the interpreter.
 #pragma once
 
 #include <cstdint>

@@ -291,6 +291,24 @@ TEST(DesignInterpreter, OriginsMoveTheCurrentSpot) {
   EXPECT_EQ(d->transform_flags, cnTransformScene);
 }
 
+TEST(DesignInterpreter, FontEntriesSetTheFrameFontEngine) {
+  // A frame starts with Arial 20 and no style; a font entry sets its own, its size as written.
+  auto d = design_of("", "", "~{font <face=\"DejaVu Sans\";size=31.5;attr=[BOLD,ITALIC]>}");
+  FrameTarget t(64);
+  d->BeginFrame(&t.surface, &t.font, nullptr, nullptr, nullptr, nullptr, false);
+  std::string face;
+  t.font.GetFace(face);
+  EXPECT_EQ(face, "Arial");
+  EXPECT_EQ(t.font.GetSize(), 20.0);
+  EXPECT_EQ(t.font.GetStyle(), 0);
+  d->DrawTime(false, false);
+  t.font.GetFace(face);
+  EXPECT_EQ(face, "DejaVu Sans");
+  EXPECT_EQ(t.font.GetSize(), 31.5);
+  EXPECT_EQ(t.font.GetStyle(), rnd::fsBold | rnd::fsItalic);
+  EXPECT_EQ(t.surface.GetFont(), &t.font) << "the painter hands the engine to the surface";
+}
+
 TEST(DesignInterpreter, FindEntryDeepSearchesGroupsWhereTheyStand) {
   auto d = design_of("~<#a=1>",
                      "~{draw_circle <name=c1;r=0.1>}~[foreach <group;type=SPOT;name=g>]"

@@ -180,6 +180,17 @@ TEST(DesignInterpreter, IfTrueGroupsAskTheNamedNumberBeforeTheirLastUnderscore) 
     d->DrawTime(false, false);
     EXPECT_EQ(counter.numbers.size(), c.draws) << c.resources;
   }
+  // The number found is kept; new resources are asked again.
+  auto d =
+      design_of("~<#iftrue_Show_Clock=0>", "", "~[foreach <group;type=SPOT;name=iftrue_Show_Clock_1>]~]");
+  FrameTarget t(64);
+  d->BeginFrame(&t.surface, &t.font, nullptr, nullptr, nullptr, nullptr, false);
+  Counter& counter = add_counter(*d->layers[2]->First()->list);
+  d->DrawTime(false, false);
+  EXPECT_EQ(counter.numbers.size(), 0u);
+  d->NewLayer('0');
+  d->DrawTime(false, false);
+  EXPECT_EQ(counter.numbers.size(), 1u) << "the resources went with their number";
 }
 
 TEST(DesignInterpreter, AlarmAndCountdownGroupsFollowTheDesignState) {

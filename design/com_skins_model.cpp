@@ -323,6 +323,8 @@ bool rSkinClock::ReplaceLayer(char c, std::unique_ptr<cDrawEntries> list) {
   if (!list || c < '0' || c > '4') return false;
   ForgetFrameEntries();
   layers[c - '0'] = std::move(list);
+  // The clock area, the hour object and the buttons may have gone with the old list.
+  ResolveSpecialEntries();
   return true;
 }
 
@@ -331,6 +333,7 @@ bool rSkinClock::NewLayer(char c) {
   if (c < '0' || c > '4') return false;
   ForgetFrameEntries();
   layers[c - '0'] = std::make_unique<cDrawEntries>(nullptr, 0, c);
+  ResolveSpecialEntries();
   return true;
 }
 

@@ -92,12 +92,13 @@ TFormAlarm::TFormAlarm(rSoundDialogParts parts, TFormAlarm** reference)
           "Alarm", cnWidth, cnHeight) {
   using platform::control_kind;
   mUseAlarm = &Add(control_kind::check_box, "Set Alarm", {12, 52, 200, 72}, true);
-  mMore = &Add(control_kind::button, "More Alarms ?", {250, 50, 360, 75});
-  mTimeLabel = &Add(control_kind::label, "Alarm Time", {12, 84, 140, 100});
-  mTime = &Add(control_kind::time_picker, {}, {12, 102, 140, 126});
-  mAddNow = &Add(control_kind::check_box, "Now Plus", {156, 84, 240, 102});
+  mMore = &Add(control_kind::button, "More Alarms ?", {250, 48, 360, 73});
+  mTimeLabel = &Add(control_kind::label, "Alarm Time", {12, 84, 130, 100});
+  mTime = &Add(control_kind::time_picker, {}, {12, 102, 130, 126});
+  mAddNow = &Add(control_kind::check_box, "Now Plus", {142, 84, 250, 102});
   platform::control_options spin;
-  spin.bounds = {156, 104, 236, 128};
+  // Wide enough for four digits beside the desktop's minus and plus buttons.
+  spin.bounds = {142, 104, 262, 128};
   // A whole number of units from now: no negative amounts, which would only ring tomorrow.
   spin.minimum = 0;
   spin.maximum = 9999;
@@ -106,7 +107,7 @@ TFormAlarm::TFormAlarm(rSoundDialogParts parts, TFormAlarm** reference)
   for (int i = 0; i < 3; ++i) {
     platform::control_options o;
     o.caption = units[i];
-    o.bounds = {250, 82 + 18 * i, 360, 100 + 18 * i};
+    o.bounds = {272, 80 + 20 * i, 360, 100 + 20 * i};
     o.group = 1;
     mUnits[i] = &mForm->add(control_kind::check_box, o);
   }

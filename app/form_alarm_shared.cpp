@@ -110,8 +110,8 @@ void TSoundDialog::AddSoundBlock(std::int32_t y, std::string_view box_caption) {
   mSoundBox = &Add(control_kind::edit, box_caption, {12, y + 18, 326, y + 42});
   mBrowse = &Add(control_kind::button, "...", {332, y + 18, 360, y + 42});
   mKeepPlay =
-      &Add(control_kind::check_box, "Keep sound playing after stopping Alarm", {12, y + 48, 290, y + 66});
-  mPlayLoop = &Add(control_kind::check_box, "Loop", {296, y + 48, 360, y + 66});
+      &Add(control_kind::check_box, "Keep sound playing after stopping Alarm", {12, y + 48, 302, y + 66});
+  mPlayLoop = &Add(control_kind::check_box, "Loop", {306, y + 48, 360, y + 66});
   mBrowse->on_click([this](platform::control&) { Browse(); });
 }
 

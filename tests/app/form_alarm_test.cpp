@@ -66,7 +66,7 @@ TEST_F(AlarmDialog, NowPlusOkStoresTheShownTimePlusTheAmountAcrossMidnight) {
     EXPECT_EQ(commons.alarm_mn, c.unit) << "stored at once";
     d.OkButton().user_click();
     Settle();
-    EXPECT_EQ(windows.alarm, nullptr) << "closed and freed";
+    EXPECT_EQ(windows.dialogs.Alarm(), nullptr) << "closed and freed";
     EXPECT_EQ(commons.alarm_is, 1);
     EXPECT_EQ(commons.alarm_tm.hour, c.want.hour);
     EXPECT_EQ(commons.alarm_tm.minute, c.want.minute);
@@ -168,7 +168,7 @@ TEST_F(AlarmDialog, EveryWayOutButOkKeepsTheAlarmAndStoresTheAmountAndSwitch) {
     d.UseAlarm().user_click();  // off
     w.close(d);
     Settle();
-    EXPECT_EQ(windows.alarm, nullptr);
+    EXPECT_EQ(windows.dialogs.Alarm(), nullptr);
     EXPECT_EQ(commons.alarm_is, 1);
     EXPECT_EQ(commons.alarm_tm.hour, 7);
     EXPECT_EQ(commons.alarm_tm.minute, 15);
@@ -277,7 +277,7 @@ TEST_F(AlarmDialog, TestShowsTheAlarmOrTheEventAndEveryWayOutRestoresWhatItChang
       EXPECT_FALSE(sound.started[0].loop);
       const bool ok = std::string(w.way) == "OK";
       w.end(d, host);
-      if (windows.alarm != nullptr) {
+      if (windows.dialogs.Alarm() != nullptr) {
         EXPECT_FALSE(d.Testing());
         EXPECT_EQ(d.TestButton().caption(), "Test");
       }
@@ -288,7 +288,8 @@ TEST_F(AlarmDialog, TestShowsTheAlarmOrTheEventAndEveryWayOutRestoresWhatItChang
       EXPECT_EQ(commons.alarm_sl, ok ? 0 : 1);
       EXPECT_EQ(commons.event_af, 1);
       EXPECT_EQ(commons.event_sl, 0);
-      if (windows.alarm != nullptr) windows.alarm->Form().close(platform::modal_result::cancel);
+      if (windows.dialogs.Alarm() != nullptr)
+        windows.dialogs.Alarm()->Form().close(platform::modal_result::cancel);
       Settle();
     }
   }
@@ -330,7 +331,7 @@ TEST_F(AlarmDialog, ASecondRequestBringsTheOpenDialogToTheFront) {
   EXPECT_EQ(&first, &second);
   EXPECT_EQ(second.AlarmText().text(), "typed") << "not filled again";
   first.CancelButton().user_click();
-  EXPECT_EQ(windows.alarm, nullptr) << "the host lets go at the close";
+  EXPECT_EQ(windows.dialogs.Alarm(), nullptr) << "the host lets go at the close";
   Settle();
   app::TFormAlarm& third = OpenAlarm();
   EXPECT_EQ(third.AlarmText().text(), "") << "a new one, filled from the settings";
@@ -480,7 +481,7 @@ TEST_F(AlarmDialog, EnterWalksTimeToTextToOkAndSetAlarmFocusesTheTimeOrTheAmount
     EXPECT_EQ(d.Form().focused(), d.OkButton().id());
     d.Form().user_key(platform::key_code::enter, 0x0D);
     Settle();
-    EXPECT_EQ(windows.alarm, nullptr) << "Enter on OK is OK";
+    EXPECT_EQ(windows.dialogs.Alarm(), nullptr) << "Enter on OK is OK";
     EXPECT_EQ(commons.alarm_tx, "ab");
   }
 }

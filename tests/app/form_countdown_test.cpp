@@ -215,7 +215,8 @@ TEST_F(CountdownDialog, EveryWayOutOfATestRestoresTheDesignsCountdownExactly) {
     EXPECT_EQ(commons.event_af, 0);
     EXPECT_EQ(commons.event_sl, 0);
     EXPECT_FALSE(sound.Exists());
-    if (windows.countdown != nullptr) windows.countdown->Form().close(platform::modal_result::cancel);
+    if (windows.dialogs.Countdown() != nullptr)
+      windows.dialogs.Countdown()->Form().close(platform::modal_result::cancel);
     Settle();
   }
   pmk::file_erase(file);
@@ -239,7 +240,7 @@ TEST_F(CountdownDialog, EnterWalksNameDateTimeOkAndSetCountdownGuardsTheRest) {
   EXPECT_EQ(d.NameBox().text(), "");
   d.Form().user_key(platform::key_code::enter, 0x0D);
   Settle();
-  EXPECT_EQ(windows.countdown, nullptr) << "Enter on OK";
+  EXPECT_EQ(windows.dialogs.Countdown(), nullptr) << "Enter on OK";
   EXPECT_EQ(commons.cdown_is, 1);
 }
 

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/form_alarm.h"
-#include "app/form_countdown.h"
-#include "app/form_event_sound.h"
+#include "app/form_alarm_dialogs.h"
 #include "framework/pmk_startup.h"
 #include "platform/headless_windows.h"
 #include "platform/shell_open.h"
@@ -17,35 +15,22 @@ namespace dialog_test {
 
 using namespace host_test;
 
-// The main window's part: one reference per dialog, and Stop Alarm ending their tests.
+// The main window's part: its sound dialogs, which Stop Alarm asks about their tests.
 class DialogWindows final : public app::cHostWindows {
  public:
-  app::TFormAlarm* alarm = nullptr;
-  app::TFormCDown* countdown = nullptr;
-  app::TFormEvent* event = nullptr;
+  app::cSoundDialogs dialogs;
   void ShowClockWindow() override {}
-  bool StopAlarmTestSound() override { return end_test(alarm); }
-  bool StopCountdownTestSound() override {
-    const bool a = end_test(countdown);
-    const bool b = end_test(event);
-    return a || b;
-  }
+  bool StopAlarmTestSound() override { return dialogs.StopAlarmTestSound(); }
+  bool StopCountdownTestSound() override { return dialogs.StopCountdownTestSound(); }
   void ExitClock() override {}
   void ShowInfoPopup(int32_t, int32_t, int32_t) override {}
   void ShowContextMenu(int32_t, int32_t, bool, int32_t) override {}
-  bool NothingOpen() override { return alarm == nullptr && countdown == nullptr && event == nullptr; }
+  bool NothingOpen() override { return dialogs.NothingOpen(); }
   void OpenSetAlarm() override {}
   void OpenSetCountdown() override {}
   void OpenCalendar() override {}
   void RefreshCalendar() override {}
-  void RefreshOpenDialogs() override {}
-
- private:
-  static bool end_test(app::TSoundDialog* d) {
-    if (d == nullptr || !d->Testing()) return false;
-    d->EndTest(true);
-    return true;
-  }
+  void RefreshOpenDialogs() override { dialogs.ApplySkinColours(); }
 };
 
 // A shell that cannot open anything.
@@ -98,18 +83,16 @@ class DialogTest : public ::testing::Test {
   DialogTest() { host.SetClockView(&view); }
   ~DialogTest() override {
     // Dialogs still open are closed and freed as the program's exit would.
-    for (app::TSoundDialog* d :
-         std::initializer_list<app::TSoundDialog*>{windows.alarm, windows.countdown, windows.event})
-      if (d != nullptr) d->Form().close(platform::modal_result::cancel);
+    windows.dialogs.CloseAll();
     ws.run_pending();
     host.SetClockView(nullptr);
   }
   app::rSoundDialogParts Parts() {
     return app::rSoundDialogParts{host, "\\opt\\dialora\\", &ui, 100, 80, "Dialora 2.20"};
   }
-  app::TFormAlarm& OpenAlarm() { return *app::open_sound_dialog(windows.alarm, Parts()); }
-  app::TFormCDown& OpenCountdown() { return *app::open_sound_dialog(windows.countdown, Parts()); }
-  app::TFormEvent& OpenEvent() { return *app::open_sound_dialog(windows.event, Parts()); }
+  app::TFormAlarm& OpenAlarm() { return windows.dialogs.OpenAlarm(Parts()); }
+  app::TFormCDown& OpenCountdown() { return windows.dialogs.OpenCountdown(Parts()); }
+  app::TFormEvent& OpenEvent() { return windows.dialogs.OpenEvent(Parts()); }
   bool Load(std::unique_ptr<dsn::rSkinClock> design) {
     loader.queue.push_back(std::move(design));
     return host.LoadDesign(nullptr, nullptr);

@@ -53,7 +53,7 @@ TEST_F(EventSoundDialog, OnlyOkStoresTheSound) {
     d.Loop().user_click();
     w.close(d);
     Settle();
-    EXPECT_EQ(windows.event, nullptr);
+    EXPECT_EQ(windows.dialogs.Event(), nullptr);
     EXPECT_EQ(commons.event_sf, w.stores ? "\\tmp\\new.mp3" : "\\old.wav");
     EXPECT_EQ(commons.event_af, w.stores ? 1 : 0);
     EXPECT_EQ(commons.event_sl, w.stores ? 0 : 1);
@@ -98,7 +98,8 @@ TEST_F(EventSoundDialog, ALoopingTestPlaysUntilAnyWayOutAndTheLoopSettingComesBa
     EXPECT_EQ(commons.event_sl, w.event_sl_after);
     EXPECT_EQ(design.settings.alarm_text, "shown before");
     EXPECT_EQ(design.design_state, state);
-    if (windows.event != nullptr) windows.event->Form().close(platform::modal_result::cancel);
+    if (windows.dialogs.Event() != nullptr)
+      windows.dialogs.Event()->Form().close(platform::modal_result::cancel);
     Settle();
   }
 }

@@ -124,9 +124,7 @@ class GtkSoundDialogs : public ::testing::Test {
     platform::apply_gtk_color_scheme(*platform::find_color_scheme("Harbour Night"));
   }
   ~GtkSoundDialogs() override {
-    for (app::TSoundDialog* d :
-         std::initializer_list<app::TSoundDialog*>{windows.alarm, windows.countdown, windows.event})
-      if (d != nullptr) d->Form().close(platform::modal_result::cancel);
+    windows.dialogs.CloseAll();
     run_for(100);
     host.SetClockView(nullptr);
   }
@@ -177,7 +175,7 @@ TEST_F(GtkSoundDialogs, AlarmDialogSetAlarmClickedOffAndEscCloses) {
   commons.alarm_tx = "Tea is ready";
   commons.alarm_sf = "\\home\\u\\sounds\\bell.mp3";
   commons.alarm_sl = 1;
-  app::TFormAlarm& d = *app::open_sound_dialog(windows.alarm, Parts("Dialora 2.20 alarm"));
+  app::TFormAlarm& d = windows.dialogs.OpenAlarm(Parts("Dialora 2.20 alarm"));
   const platform::point origin = Shown(d);
   ASSERT_TRUE(d.UseEvent().visible()) << "the design has an enabled event";
   LookAt(d, "app_alarm_dialog.png", origin);
@@ -193,7 +191,7 @@ TEST_F(GtkSoundDialogs, AlarmDialogSetAlarmClickedOffAndEscCloses) {
 
   focus_window("Dialora 2.20 alarm");
   x11_test::run("xdotool key Escape");
-  EXPECT_TRUE(run_until([&] { return windows.alarm == nullptr; }));
+  EXPECT_TRUE(run_until([&] { return windows.dialogs.Alarm() == nullptr; }));
   EXPECT_EQ(commons.alarm_is, 1) << "Esc stores nothing but the Now Plus amount and switch";
   EXPECT_EQ(commons.alarm_cd, 15);
 }
@@ -213,7 +211,7 @@ TEST_F(GtkSoundDialogs, CountdownDialogWholeAndWithoutItsSoundAndAnnualParts) {
     commons.cdown_tx = "Summer trip";
     commons.cdown_dt = host_test::day(29, 2, 2027);  // a day 2027 lacks: shown as the 28th
     commons.cdown_tm = host_test::hms(9, 30, 0);
-    app::TFormCDown& d = *app::open_sound_dialog(windows.countdown, Parts("Dialora 2.20 countdown"));
+    app::TFormCDown& d = windows.dialogs.OpenCountdown(Parts("Dialora 2.20 countdown"));
     const platform::point origin = Shown(d);
     const std::optional<platform::rect> r = g_ws->window_rect(d.Form().view()->window());
     ASSERT_TRUE(r.has_value());
@@ -221,7 +219,7 @@ TEST_F(GtkSoundDialogs, CountdownDialogWholeAndWithoutItsSoundAndAnnualParts) {
     EXPECT_EQ(d.DatePicker().date_time().day, 28);
     LookAt(d, c.file, origin);
     d.CancelButton().user_click();
-    EXPECT_TRUE(run_until([&] { return windows.countdown == nullptr; }));
+    EXPECT_TRUE(run_until([&] { return windows.dialogs.Countdown() == nullptr; }));
   }
 }
 
@@ -233,7 +231,7 @@ TEST_F(GtkSoundDialogs, EventSoundDialogTestClickedPlaysUntilEsc) {
   const std::string file = platform::create_temporary_file().value;
   commons.event_sf = file;
   commons.event_sl = 1;
-  app::TFormEvent& d = *app::open_sound_dialog(windows.event, Parts("Dialora 2.20 event sound"));
+  app::TFormEvent& d = windows.dialogs.OpenEvent(Parts("Dialora 2.20 event sound"));
   const platform::point origin = Shown(d);
   LookAt(d, "app_event_sound_dialog.png", origin);
   x11_test::run("xdotool mousemove " + xy(origin, d.TestButton(), 30, 12) + " click 1");
@@ -245,7 +243,7 @@ TEST_F(GtkSoundDialogs, EventSoundDialogTestClickedPlaysUntilEsc) {
   shoot("app_event_sound_dialog_testing.png", origin, d.Form().options().width, d.Form().options().height);
   focus_window("Dialora 2.20 event sound");
   x11_test::run("xdotool key Escape");
-  EXPECT_TRUE(run_until([&] { return windows.event == nullptr; }));
+  EXPECT_TRUE(run_until([&] { return windows.dialogs.Event() == nullptr; }));
   EXPECT_FALSE(sound.Exists()) << "closing ends the test and its sound";
   EXPECT_EQ(commons.event_sl, 1);
   pmk::file_erase(file);

@@ -163,7 +163,7 @@ void TFormAlarm::Fill() {
   const int unit = c.alarm_mn <= 2 ? int(c.alarm_mn) : 1;
   mUnits[unit]->set_checked(true);
   mText->set_text(c.alarm_tx);
-  mSoundBox->set_text(c.alarm_sf);
+  mSoundBox->set_text(sound_path_shown(c.alarm_sf));
   mKeepPlay->set_checked(c.alarm_af != 0);
   mPlayLoop->set_checked(c.alarm_sl != 0);
   mUseEvent->set_checked(c.use_eval != 0);
@@ -231,7 +231,7 @@ void TFormAlarm::Ok() {
   if (mUseAlarm->checked() && c.alarm_go != 0) FollowClock();
   c.alarm_is = mUseAlarm->checked() ? 1 : 0;
   c.alarm_tx = mText->text();
-  c.alarm_sf = mSoundBox->text();
+  c.alarm_sf = sound_path_stored(mSoundBox->text());
   c.alarm_af = mKeepPlay->checked() ? 1 : 0;
   c.alarm_sl = mPlayLoop->checked() ? 1 : 0;
   const platform::date_time_value& t = mTime->date_time();
@@ -268,7 +268,7 @@ void TFormAlarm::Test() {
     design->settings.alarm_text = mText->text();
     const bool event = c.use_eval != 0 && mEventAnimation;
     design->design_state = event ? dsn::phaseEvent : dsn::phaseAlarm;
-    play_test_sound(mParts.host, mSoundBox->text(), loop != 0, !event);
+    play_test_sound(mParts.host, sound_path_stored(mSoundBox->text()), loop != 0, !event);
     SetTesting(true);
   }
   mParts.host.RedrawClock();

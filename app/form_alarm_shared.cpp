@@ -14,6 +14,16 @@ std::uint32_t rgb_of(std::uint32_t argb) { return argb & 0xFFFFFFu; }
 
 }  // namespace
 
+std::string sound_path_shown(std::string_view framework_path) {
+  const platform::result<std::string> posix = platform::to_posix_path(framework_path);
+  return posix.ok() ? posix.value : std::string(framework_path);
+}
+
+std::string sound_path_stored(std::string_view shown) {
+  const platform::result<std::string> path = platform::to_framework_path(shown);
+  return path.ok() ? path.value : std::string(shown);
+}
+
 std::string folder_of(std::string_view framework_path) {
   const std::size_t slash = framework_path.find_last_of('\\');
   if (slash == std::string_view::npos) return {};
@@ -180,7 +190,7 @@ void TSoundDialog::Browse() {
   const platform::window_id owner = mForm->view() != nullptr ? mForm->view()->window() : 0;
   const std::optional<std::string> file = choose_sound_file(Commons(), mParts.app_folder, Ui(), owner);
   if (!file) return;
-  mSoundBox->set_text(*file);
+  mSoundBox->set_text(sound_path_shown(*file));
   mForm->focus(*mSoundBox);
 }
 

@@ -39,6 +39,11 @@ struct rSoundDialogParts {
   std::string window_caption = "Dialora";  // the product title with its version
 };
 
+// The sound box shows the desktop's own path ("/home/u/a.mp3") and the settings keep the framework's
+// ("\home\u\a.mp3"). A text either way cannot turn stays as it is: nothing the user typed is lost.
+std::string sound_path_shown(std::string_view framework_path);
+std::string sound_path_stored(std::string_view shown);
+
 // The framework path of a chosen file's folder, with its trailing "\".
 std::string folder_of(std::string_view framework_path);
 

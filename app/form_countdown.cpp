@@ -114,7 +114,7 @@ void TFormCDown::Fill() {
   t.second = c.cdown_tm.second;
   mTime->set_date_time(t);
   mAnnual->set_checked(c.use_cann != 0);
-  mSoundBox->set_text(c.event_sf);
+  mSoundBox->set_text(sound_path_shown(c.event_sf));
   mKeepPlay->set_checked(c.event_af != 0);
   mPlayLoop->set_checked(c.event_sl != 0);
   Enabling();
@@ -134,7 +134,7 @@ void TFormCDown::Ok() {
   rAppCommons& c = Commons();
   c.cdown_is = mUse->checked() ? 1 : 0;
   c.cdown_tx = mName->text();
-  c.event_sf = mSoundBox->text();
+  c.event_sf = sound_path_stored(mSoundBox->text());
   c.event_af = mKeepPlay->checked() ? 1 : 0;
   c.event_sl = mPlayLoop->checked() ? 1 : 0;
   const platform::date_time_value& d = mDate->date_time();
@@ -182,7 +182,7 @@ void TFormCDown::Test() {
     design->design_state = dsn::phaseEvent;
     c.event_af = mKeepPlay->checked() ? 1 : 0;
     c.event_sl = mPlayLoop->checked() ? 1 : 0;
-    play_test_sound(mParts.host, mSoundBox->text(), c.event_sl != 0, false);
+    play_test_sound(mParts.host, sound_path_stored(mSoundBox->text()), c.event_sl != 0, false);
     SetTesting(true);
   }
   mParts.host.RedrawClock();

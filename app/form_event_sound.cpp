@@ -22,7 +22,7 @@ TFormEvent::TFormEvent(rSoundDialogParts parts, TFormEvent** reference)
 
 void TFormEvent::Fill() {
   const rAppCommons& c = Commons();
-  mSoundBox->set_text(c.event_sf);
+  mSoundBox->set_text(sound_path_shown(c.event_sf));
   mKeepPlay->set_checked(c.event_af != 0);
   mPlayLoop->set_checked(c.event_sl != 0);
 }
@@ -30,7 +30,7 @@ void TFormEvent::Fill() {
 void TFormEvent::Ok() {
   EndTest(true);
   rAppCommons& c = Commons();
-  c.event_sf = mSoundBox->text();
+  c.event_sf = sound_path_stored(mSoundBox->text());
   c.event_af = mKeepPlay->checked() ? 1 : 0;
   c.event_sl = mPlayLoop->checked() ? 1 : 0;
 }
@@ -50,7 +50,7 @@ void TFormEvent::Test() {
     design->design_state = dsn::phaseEvent;
     c.event_af = mKeepPlay->checked() ? 1 : 0;
     c.event_sl = mPlayLoop->checked() ? 1 : 0;
-    play_test_sound(mParts.host, mSoundBox->text(), c.event_sl != 0, false);
+    play_test_sound(mParts.host, sound_path_stored(mSoundBox->text()), c.event_sl != 0, false);
     SetTesting(true);
   }
   mParts.host.RedrawClock();

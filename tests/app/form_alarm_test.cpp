@@ -364,7 +364,7 @@ TEST_F(AlarmDialog, BrowseStartsInTheSoundFolderOrTheProgramsAndRemembersTheChoi
     EXPECT_EQ(r.filters[0].first, "MP3, WAV, MID - Sound Files");
     EXPECT_EQ(r.filters[0].second, "*.mp3;*.wav;*.mid");
     EXPECT_EQ(r.initial_folder.rfind(c.start, 0), 0u) << r.initial_folder;
-    EXPECT_EQ(d.SoundBox().text(), "\\home\\u\\sounds\\bell.mp3");
+    EXPECT_EQ(d.SoundBox().text(), "/home/u/sounds/bell.mp3") << "the desktop's own path";
     EXPECT_EQ(d.Form().focused(), d.SoundBox().id());
     EXPECT_EQ(commons.path_snd, "\\home\\u\\sounds\\");
     EXPECT_EQ(commons.alarm_sf, "") << "stored only by OK";
@@ -374,11 +374,33 @@ TEST_F(AlarmDialog, BrowseStartsInTheSoundFolderOrTheProgramsAndRemembersTheChoi
   ui.script.file_answers.push_back(std::nullopt);
   commons.path_snd = "\\kept\\";
   app::TFormAlarm& d = OpenAlarm();
-  d.SoundBox().user_set_text("\\a.wav");
+  d.SoundBox().user_set_text("/a.wav");
   d.BrowseButton().user_click();
-  EXPECT_EQ(d.SoundBox().text(), "\\a.wav") << "a cancelled chooser changes nothing";
+  EXPECT_EQ(d.SoundBox().text(), "/a.wav") << "a cancelled chooser changes nothing";
   EXPECT_EQ(commons.path_snd, "\\kept\\");
   std::filesystem::remove(folder);
+}
+
+TEST_F(AlarmDialog, TheSoundBoxShowsTheDesktopsPathAndOkStoresTheFrameworks) {
+  const struct {
+    std::string stored, shown, typed, stored_after;
+  } cases[] = {
+      {"\\home\\u\\a.mp3", "/home/u/a.mp3", "", ""},
+      {"\\home\\u\\a.mp3", "/home/u/a.mp3", "/home/u/b.wav", "\\home\\u\\b.wav"},
+      {"C:\\x.mp3", "C:\\x.mp3", "C:\\x.mp3", "C:\\x.mp3"},  // neither way: kept as it is
+      {"", "", "sounds/c.mid", "sounds\\c.mid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored + " " + c.typed);
+    commons.alarm_is = 1;
+    commons.alarm_sf = c.stored;
+    app::TFormAlarm& d = OpenAlarm();
+    EXPECT_EQ(d.SoundBox().text(), c.shown);
+    d.SoundBox().user_set_text(c.typed);
+    d.OkButton().user_click();
+    Settle();
+    EXPECT_EQ(commons.alarm_sf, c.stored_after);
+  }
 }
 
 TEST_F(AlarmDialog, MoreAlarmsAsksAndOpensThePageOrSaysWhyNot) {

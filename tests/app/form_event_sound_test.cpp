@@ -44,11 +44,11 @@ TEST_F(EventSoundDialog, OnlyOkStoresTheSound) {
     commons.event_sl = 1;
     ui.script.file_answers.push_back("/tmp/new.mp3");
     app::TFormEvent& d = OpenEvent();
-    EXPECT_EQ(d.SoundBox().text(), "\\old.wav");
+    EXPECT_EQ(d.SoundBox().text(), "/old.wav");
     EXPECT_FALSE(d.KeepPlaying().checked());
     EXPECT_TRUE(d.Loop().checked());
     d.BrowseButton().user_click();
-    EXPECT_EQ(d.SoundBox().text(), "\\tmp\\new.mp3");
+    EXPECT_EQ(d.SoundBox().text(), "/tmp/new.mp3");
     d.KeepPlaying().user_click();
     d.Loop().user_click();
     w.close(d);

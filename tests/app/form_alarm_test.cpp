@@ -296,7 +296,7 @@ TEST_F(AlarmDialog, TestShowsTheAlarmOrTheEventAndEveryWayOutRestoresWhatItChang
   pmk::file_erase(file);
 }
 
-TEST_F(AlarmDialog, TestWithoutAFileTakesTheDesignSoundAndWithoutADesignDoesNothing) {
+TEST_F(AlarmDialog, TestWithoutAFileTakesTheDesignSoundOrPlaysNothing) {
   LoadEventDesign();
   host.design_sound = [](dsn::rSkinClock&, std::string_view name, app::rDesignSound& out) {
     if (name != "alarm_sound") return false;
@@ -321,6 +321,18 @@ TEST_F(AlarmDialog, TestWithoutAFileTakesTheDesignSoundAndWithoutADesignDoesNoth
   again.TestButton().user_click();
   EXPECT_TRUE(sound.started.empty());
   EXPECT_EQ(host.Design()->design_state, dsn::phaseAlarm) << "the clock still shows the alarm";
+}
+
+TEST_F(AlarmDialog, TestWithoutADesignDoesNothing) {
+  commons.alarm_is = 1;
+  commons.alarm_af = 1;
+  app::TFormAlarm& d = OpenAlarm();
+  d.KeepPlaying().user_click();
+  d.TestButton().user_click();
+  EXPECT_FALSE(d.Testing());
+  EXPECT_EQ(d.TestButton().caption(), "Test");
+  EXPECT_TRUE(sound.started.empty());
+  EXPECT_EQ(commons.alarm_af, 1) << "no switch changed";
 }
 
 TEST_F(AlarmDialog, ASecondRequestBringsTheOpenDialogToTheFront) {

@@ -447,6 +447,7 @@ void form::close(modal_result result) {
 
 bool form::user_key(key_code key, std::uint32_t character) {
   if (!open_) return false;
+  if (key_preview_ && key_preview_(key, character)) return true;
   if (key == key_code::escape) {
     for (const auto& c : controls_)
       if (c->is_cancel() && c->enabled() && c->visible()) {

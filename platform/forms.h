@@ -281,6 +281,10 @@ class form {
   // ever reaches a control as a character. Other characters go to the focused edit, other named keys
   // to the focused control's key hook. Answers whether the key was used.
   bool user_key(key_code key, std::uint32_t character);
+  // A form's own key preview: sees every key before the rules above (Enter and Esc too) and answers
+  // whether it used the key, which then goes no further. Dialogs that walk the focus with Enter set it.
+  using key_preview = std::function<bool(key_code key, std::uint32_t character)>;
+  void set_key_preview(key_preview h) { key_preview_ = std::move(h); }
   // The user moved the focus (a click, Tab).
   void user_focus(int control_id);
   void focus(control& c);
@@ -312,6 +316,7 @@ class form {
   int filling_ = 0;
   modal_result result_ = modal_result::none;
   close_handler on_close_;
+  key_preview key_preview_;
 };
 
 }  // namespace platform

@@ -383,7 +383,12 @@ class gtk_form_view final : public form_view {
       form_.user_focus(c->id());
       form_.user_key(key_code::other, e.character);
       e.handled = true;
+      return;
     }
+    // Other typed characters reach the form's own key preview; what it leaves goes on to the widget.
+    if (e.key == key_code::other && e.character >= 0x20 && e.character != 0x7F &&
+        (e.modifiers & (mod_ctrl | mod_alt)) == 0)
+      e.handled = form_.user_key(key_code::other, e.character);
   }
 
   static bool dropped(binding* b) { return b == nullptr || b->owner->filling() || b->get() == nullptr; }

@@ -272,6 +272,44 @@ TEST(Forms, EscapeClosesThroughTheCancelButtonOrDirectly) {
   }
 }
 
+TEST(Forms, TheFormsOwnKeyPreviewSeesEveryKeyFirst) {
+  const struct {
+    key_code key;
+    std::uint32_t character;
+    bool used;  // what the preview answers
+    std::string text;
+    bool open, ok_clicked;
+  } cases[] = {
+      {key_code::enter, '\r', true, "", true, false},   // taken: no default click
+      {key_code::enter, '\r', false, "", false, true},  // left: the default button
+      {key_code::escape, 0x1B, true, "", true, false},  // taken: no close
+      {key_code::other, 'a', true, "", true, false},    // taken: not typed
+      {key_code::other, 'a', false, "a", true, false},  // seen and typed
+  };
+  for (const auto& c : cases) {
+    form f(fopt());
+    control& edit = f.add(control_kind::edit, opt());
+    control& ok = f.add(control_kind::button, opt("OK"));
+    ok.set_default(true);
+    bool clicked = false;
+    ok.on_click([&](control&) {
+      clicked = true;
+      f.close(modal_result::ok);
+    });
+    std::vector<key_code> seen;
+    f.set_key_preview([&](key_code k, std::uint32_t) {
+      seen.push_back(k);
+      return c.used;
+    });
+    f.show();
+    EXPECT_TRUE(f.user_key(c.key, c.character) || !c.used);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(edit.text(), c.text);
+    EXPECT_EQ(f.is_open(), c.open);
+    EXPECT_EQ(clicked, c.ok_clicked);
+  }
+}
+
 TEST(Forms, AModalRunKeepsA40MillisecondTimerFiring) {
   platform::virtual_clock clock;
   platform::headless_window_system ws(clock);

@@ -125,6 +125,8 @@ class control {
   void set_date_time(const date_time_value& value);
   void set_colour(std::uint32_t rgb);
   void set_range(int minimum, int maximum);
+  // Moves and sizes the control within the form's client area (a form that follows its own size).
+  void set_bounds(rect bounds);
   void set_enabled(bool on);
   void set_visible(bool on);
   void set_default(bool on);
@@ -249,6 +251,8 @@ form_backend* install_form_backend(form_backend* b);
 class form {
  public:
   using close_handler = std::function<void(form&)>;
+  // Told the client area's new size after the user (or the program) resized the form's window.
+  using resize_handler = std::function<void(form&, std::int32_t width, std::int32_t height)>;
 
   explicit form(form_options options);
   ~form();
@@ -275,6 +279,9 @@ class form {
   bool is_open() const { return open_; }
   modal_result result() const { return result_; }
   void on_close(close_handler h) { on_close_ = std::move(h); }
+  void on_resize(resize_handler h) { on_resize_ = std::move(h); }
+  // The view reports the client area's size (the window system's size event).
+  void user_resize(std::int32_t width, std::int32_t height);
 
   // Key preview: every key reaches the form before its focused control. Esc closes (the cancel
   // button's click when there is one, else a cancel close); Enter clicks the default button. Neither
@@ -312,6 +319,7 @@ class form {
   int filling_ = 0;
   modal_result result_ = modal_result::none;
   close_handler on_close_;
+  resize_handler on_resize_;
 };
 
 }  // namespace platform

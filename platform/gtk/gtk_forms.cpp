@@ -103,6 +103,15 @@ class gtk_form_view final : public form_view {
     GtkWidget* w = widget_of(c.id());
     if (w == nullptr) w = create(c);
     if (w == nullptr) return;
+    // Only a control the program moved is placed again: a size request makes GTK lay the widget out
+    // anew, which would break a drag under way.
+    const std::size_t slot = static_cast<std::size_t>(c.id() - 1);
+    if (slot < placed_.size() && !(placed_[slot] == c.bounds()) && gtk_widget_get_parent(w) == fixed_) {
+      const rect& r = c.bounds();
+      placed_[slot] = r;
+      gtk_fixed_move(GTK_FIXED(fixed_), w, r.left, r.top);
+      gtk_widget_set_size_request(w, std::max(r.width(), 1), std::max(r.height(), 1));
+    }
     mirror(c, w);
     gtk_widget_set_sensitive(w, c.enabled());
     apply_visibility(c);
@@ -260,6 +269,8 @@ class gtk_form_view final : public form_view {
     }
     gtk_widget_set_size_request(w, std::max(r.width(), 1), std::max(r.height(), 1));
     gtk_fixed_put(GTK_FIXED(fixed_), w, r.left, r.top);
+    placed_.resize(std::max<std::size_t>(placed_.size(), static_cast<std::size_t>(c.id())));
+    placed_[static_cast<std::size_t>(c.id() - 1)] = r;
     widgets_.resize(std::max<std::size_t>(widgets_.size(), static_cast<std::size_t>(c.id())));
     widgets_[static_cast<std::size_t>(c.id() - 1)] = w;
     return w;
@@ -364,6 +375,10 @@ class gtk_form_view final : public form_view {
   void on_event(const window_event& e) {
     if (e.kind == event_kind::close_request) {
       form_.close(modal_result::cancel);
+      return;
+    }
+    if (e.kind == event_kind::size) {
+      form_.user_resize(e.width, e.height);
       return;
     }
     if (e.kind != event_kind::key_down) return;
@@ -485,6 +500,7 @@ class gtk_form_view final : public form_view {
   GtkWidget* gtk_window_ = nullptr;
   GtkWidget* fixed_ = nullptr;
   std::vector<GtkWidget*> widgets_;  // by control id - 1
+  std::vector<rect> placed_;         // the bounds each widget was last placed at, by control id - 1
   std::vector<binding*> bindings_;
 };
 

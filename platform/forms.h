@@ -37,20 +37,20 @@ caption_translator set_caption_translator(caption_translator translator);
 std::string translate_caption(std::string_view text);
 
 // Control kinds, written once: the enum and the names logs print.
-#define PLATFORM_CONTROL_KINDS(X)                                                            \
-  X(button)    /* push button; default (Enter) or cancel (Esc) */                            \
-  X(check_box) /* checked or not; a group number > 0 makes it one of an exclusive group */   \
-  X(label)                                                                                   \
-  X(edit)         /* one line of text with a key filter and paste / cut hooks */             \
-  X(combo)        /* drop-down list: items, the selected index (-1 none), 12 rows dropped */ \
-  X(time_picker)  /* a time of day */                                                        \
-  X(date_picker)  /* a date, shown in the long format */                                     \
-  X(tabs)         /* tab captions (items) and the selected page (value) */                   \
-  X(panel)        /* a coloured area */                                                      \
-  X(tool_bar)     /* buttons (items) with one spin item (value, minimum, maximum) */         \
-  X(spin_button)  /* an integer between minimum and maximum */                               \
-  X(track_bar)    /* a slider between minimum and maximum */                                 \
-  X(speed_button) /* a flat button that stays down when it has a group (value 1 down) */     \
+#define PLATFORM_CONTROL_KINDS(X)                                                             \
+  X(button)       /* push button; default (Enter) or cancel (Esc) */                          \
+  X(check_box)    /* checked or not; a group number > 0 makes it one of an exclusive group */ \
+  X(label)        /* a label at least two lines high wraps its text at its width */           \
+  X(edit)         /* one line of text with a key filter and paste / cut hooks */              \
+  X(combo)        /* drop-down list: items, the selected index (-1 none), 12 rows dropped */  \
+  X(time_picker)  /* a time of day */                                                         \
+  X(date_picker)  /* a date, shown in the long format */                                      \
+  X(tabs)         /* tab captions (items) and the selected page (value) */                    \
+  X(panel)        /* a coloured area */                                                       \
+  X(tool_bar)     /* buttons (items) with one spin item (value, minimum, maximum) */          \
+  X(spin_button)  /* an integer between minimum and maximum */                                \
+  X(track_bar)    /* a slider between minimum and maximum */                                  \
+  X(speed_button) /* a flat button that stays down when it has a group (value 1 down) */      \
   X(drawable)     /* a window_system control the kit paints itself (Platform GUI I) */
 
 enum class control_kind : std::uint8_t {

@@ -16,6 +16,9 @@ namespace platform {
 
 namespace {
 
+// The height of one line of a label's text, in pixels.
+constexpr std::int32_t cnLabelLine = 17;
+
 // The control a widget shows, and its form, travel with the widget's signals.
 struct binding {
   form* owner = nullptr;
@@ -185,6 +188,13 @@ class gtk_form_view final : public form_view {
       case control_kind::label:
         w = gtk_label_new(c.caption().c_str());
         gtk_label_set_xalign(GTK_LABEL(w), 0.0F);
+        if (r.height() >= 2 * cnLabelLine) {
+          // A label given room for two lines wraps at its width: the fixed layout would otherwise give
+          // it the width of its whole text. One character of natural width lets the request decide.
+          gtk_label_set_line_wrap(GTK_LABEL(w), TRUE);
+          gtk_label_set_max_width_chars(GTK_LABEL(w), 1);
+          gtk_label_set_yalign(GTK_LABEL(w), 0.0F);
+        }
         bind(w, c);
         break;
       case control_kind::edit:

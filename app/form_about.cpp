@@ -5,6 +5,7 @@
 
 #include "app/com_app_commons.h"
 #include "design/com_skins_model.h"
+#include "gui/nrv_banner.h"
 #include "gui/nrv_commons.h"
 #include "gui/nrv_info.h"
 #include "gui/nrv_jobs.h"
@@ -28,8 +29,47 @@ bool credit_name_is(std::string_view name, std::string_view word) {
   return true;
 }
 
+// The length of the well-formed UTF-8 character at text[i] (shortest form, no surrogates, at most
+// U+10FFFF); 0 for a byte that starts none.
+size_t utf8_length(std::string_view text, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF)
+    n = 2;
+  else if (c >= 0xE0 && c <= 0xEF)
+    n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+  else if (c >= 0xF0 && c <= 0xF4)
+    n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+  else
+    return 0;
+  if (i + n > text.size() || b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (size_t k = 2; k < n; ++k)
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  return n;
+}
+
+// A design's text as the page may show it: control characters and bytes that are not UTF-8 would make
+// the whole page unreadable, so they are left out.
+std::string clean_text(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = utf8_length(text, i);
+    if (n == 0 || (n == 1 && (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F))) {
+      ++i;
+      continue;
+    }
+    out.append(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 // Text from a design goes into Runemark markup: a tilde would start markup of its own.
-std::string plain_text(std::string_view text) {
+std::string plain_text(std::string_view raw) {
+  const std::string text = clean_text(raw);
   std::string out;
   for (char c : text) {
     if (c == '~')
@@ -41,7 +81,8 @@ std::string plain_text(std::string_view text) {
 }
 
 // An address goes between double quotes: inner quotes are doubled, a tilde written as a character.
-std::string quoted_address(std::string_view address) {
+std::string quoted_address(std::string_view raw) {
+  const std::string address = clean_text(raw);
   std::string out = "\"";
   for (char c : address) {
     if (c == '"')
@@ -235,6 +276,8 @@ cFormAbout::~cFormAbout() {
   mForm->on_close(nullptr);
   mForm->on_resize(nullptr);
   for (rPage& p : mPages) p.control.reset();
+  mBannerControl.reset();
+  mBanner.reset();
   mForm.reset();
 }
 
@@ -260,6 +303,8 @@ void cFormAbout::Arrange(int32_t width, int32_t height) {
     }
   }
   mClose->set_bounds({width - 96, height - cnBottomBar + 8, width - 10, height - 8});
+  if (mBannerControl)
+    platform::current_window_system().resize_window(mBannerControl->Handle(), width, cnBannerHeight);
 }
 
 void cFormAbout::ShowPage(int page) {
@@ -283,6 +328,13 @@ void cFormAbout::Show() {
   mForm->show_modeless(nullptr, false);
   const platform::window_id window = mForm->view() != nullptr ? mForm->view()->window() : 0;
   const platform::rect page = PageBounds(mClientWidth, mClientHeight);
+  if (window != 0 && !mBannerControl) {
+    mBanner = std::make_unique<gui::TNorvaneBanner>();
+    mBanner->SetBorder(true);
+    mBannerControl =
+        std::make_unique<gui::TNorvaneControl>(window, platform::rect{0, 0, mClientWidth, cnBannerHeight});
+    mBannerControl->SetScene(mBanner.get());
+  }
   for (rPage& p : mPages) {
     if (window == 0 || p.control) continue;
     p.control = std::make_unique<gui::TInfoControl>(window, page);

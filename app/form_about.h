@@ -21,6 +21,8 @@ class TInfoScene;
 class TInfoSceneHRefs;
 class TInfoControl;
 class TDelayed;
+class TNorvaneBanner;
+class TNorvaneControl;
 }  // namespace gui
 
 namespace app {
@@ -101,6 +103,8 @@ class cFormAbout {
   std::uint32_t mScrollbarColour = 0;
   std::int32_t mClientWidth = cnWidth, mClientHeight = cnHeight;
   gui::TDelayed* mWiden = nullptr;
+  std::unique_ptr<gui::TNorvaneBanner> mBanner;
+  std::unique_ptr<gui::TNorvaneControl> mBannerControl;
 };
 
 }  // namespace app

@@ -64,8 +64,11 @@ TEST(AboutCredit, CreditLines) {
       {"nothing", ""},
       // Text from a design stays text: a tilde is written as a character, a quote is doubled.
       {"[a~b] http://x\"y", "~<href=\"http://x\"\"y\">a~($7E)b~>~(p) "},
+      // Control characters and bytes that are not UTF-8 are left out, so the page stays readable.
+      {"[S\x01k\xF5y\xC3\xA9] http://e\x02\x86.x", "~<href=\"http://e.x\">Sky\xC3\xA9~>~(p) "},
   };
   for (const Case& k : cases) EXPECT_EQ(app::CreditLine(k.credit), k.line) << k.credit;
+  EXPECT_EQ(app::CreditLine(std::string("[a\0b]", 5)), "ab~(p) ");
 }
 
 std::unique_ptr<dsn::rSkinClock> design_with(const std::vector<std::pair<std::string, std::string>>& values) {

@@ -8,6 +8,7 @@
 #include "design/com_skins_model.h"
 #include "framework/pmk_platform.h"
 #include "gui/bmd_spin_edit.h"
+#include "gui/nrv_banner.h"
 #include "gui/nrv_commons.h"
 #include "gui/win_interfaces.h"
 #include "platform/desktop_ui.h"
@@ -44,72 +45,73 @@ constexpr rOrderInfo kOrders[] = {
 constexpr int32_t cnBannerHeight = 69;
 constexpr platform::rect cnTabsBounds{6, cnBannerHeight + 6, 456, 333};
 constexpr platform::rect cnPageArea{10, cnBannerHeight + 36, 452, 329};
-constexpr int32_t cnLeftX = 18, cnRightX = 252, cnColumnWidth = 226, cnRowTop = 112, cnRowStep = 26,
-                  cnRowHeight = 22;
+constexpr int32_t cnRowTop = 112, cnRowStep = 24, cnRowHeight = 22, cnPageLeft = 16, cnPageRight = 452;
+// The columns of each page: long captions take the left column, or a whole row.
+constexpr int32_t cnOptionsRight = 232, cnDesktopRight = 262, cnMiscRight = 244;
 
-constexpr platform::rect row(int32_t x, int row_index, int32_t width = cnColumnWidth) {
+constexpr platform::rect row(int32_t left, int row_index, int32_t right) {
   const int32_t top = cnRowTop + row_index * cnRowStep;
-  return {x, top, x + width, top + cnRowHeight};
+  return {left, top, right, top + cnRowHeight};
 }
+constexpr platform::rect left_row(int row_index, int32_t right) { return row(cnPageLeft, row_index, right); }
 
-// Where each check box stands: {column x, row} on its page; the simple dialog moves the two boxes it
-// adds to the desktop page's last row.
+// Where each check box stands on its page; the reduced dialog adds two rows to its desktop page.
 platform::rect check_bounds(cFormSettings::eCheck which, eSettingsKind kind) {
   using F = cFormSettings;
   switch (which) {
     case F::showDate:
-      return row(cnLeftX, 0);
+      return left_row(0, cnOptionsRight - 4);
     case F::showSecHand:
-      return row(cnLeftX, 1);
+      return left_row(1, cnOptionsRight - 4);
     case F::showAMPM:
-      return row(cnLeftX, 2);
-    case F::showFDig1324:
-      return row(cnLeftX, 3);
+      return left_row(2, cnOptionsRight - 4);
     case F::showTimeDig:
-      return row(cnLeftX, 4);
-    case F::showTimeDig24:
-      return row(cnLeftX, 5);
+      return left_row(3, cnOptionsRight - 4);
     case F::showGlass:
-      return row(cnLeftX, 6);
+      return left_row(4, cnOptionsRight - 4);
     case F::showImage:
-      return row(cnLeftX, 7);
+      return left_row(5, cnOptionsRight - 4);
+    case F::showFDig1324:
+      return left_row(6, cnPageRight);
+    case F::showTimeDig24:
+      return left_row(7, cnPageRight);
     case F::showAnnAnn:
-      return row(cnRightX, 0, 196);
+      return row(cnOptionsRight, 0, cnPageRight);
     case F::prevClBtns:
-      return kind == eSettingsKind::simple ? platform::rect{cnLeftX, 302, cnLeftX + 226, 324}
-                                           : row(cnRightX, 1, 196);
+      return kind == eSettingsKind::simple ? left_row(7, cnDesktopRight - 4)
+                                           : row(cnOptionsRight, 1, cnPageRight);
     case F::useInfoBtn:
-      return row(cnRightX, 2, 196);
+      return row(cnOptionsRight, 2, cnPageRight);
     case F::useInfoClk:
-      return row(cnRightX, 3, 196);
+      return row(cnOptionsRight, 3, cnPageRight);
     case F::showCT:
-      return {cnRightX, 302, cnRightX + 196, 324};
+      return left_row(8, cnDesktopRight - 4);
     case F::useAccK:
-      return row(cnRightX, 0, 196);
+      return left_row(4, cnDesktopRight - 4);
     case F::onTaskBar:
-      return row(cnRightX, 1, 196);
+      return left_row(5, cnDesktopRight - 4);
     case F::inFlip3D:
-      return row(cnRightX, 2, 196);
+      return left_row(6, cnDesktopRight - 4);
     case F::inWindow:
-      return row(cnRightX, 3, 196);
+      return row(cnDesktopRight, 0, cnPageRight);
     case F::clickThrough:
-      return row(cnLeftX, 4);
+      return row(cnDesktopRight, 1, cnPageRight);
     case F::useClockTr:
-      return row(cnLeftX, 5);
+      return row(cnDesktopRight, 2, cnPageRight);
     case F::useHideTr:
-      return row(cnRightX, 4, 196);
+      return {cnDesktopRight, 226, cnPageRight, 248};
     case F::startWWin:
-      return row(cnLeftX, 0);
+      return left_row(0, cnMiscRight - 4);
     case F::useEmbSnd:
-      return row(cnLeftX, 1);
+      return left_row(1, cnMiscRight - 4);
     case F::useSmoothSH:
-      return row(cnLeftX, 2);
+      return left_row(2, cnMiscRight - 4);
     case F::useSmoothAl:
-      return row(cnLeftX, 3);
+      return left_row(3, cnMiscRight - 4);
     case F::useTZ:
-      return row(cnRightX, 0, 196);
+      return row(cnMiscRight, 0, cnPageRight);
     case F::showTZ:
-      return row(cnRightX, 5, 196);
+      return {cnMiscRight, 224, cnPageRight, 246};
     default:
       return {};
   }
@@ -178,6 +180,8 @@ cFormSettings::cFormSettings(eSettingsKind kind, cSettingsHost& host, int32_t le
 cFormSettings::~cFormSettings() {
   if (mTimer != 0) platform::current_window_system().stop_timer(mTimer);
   mForm->on_close(nullptr);
+  mBannerControl.reset();
+  mBanner.reset();
   mClockTransp.reset();
   mHideTransp.reset();
   mCpuUsage.reset();
@@ -232,7 +236,7 @@ void cFormSettings::Build() {
   for (int i = 0; i < cnOrderCount; ++i) {
     platform::control_options b;
     b.caption = kOrders[i].caption;
-    b.bounds = row(cnLeftX, i);
+    b.bounds = left_row(i, cnDesktopRight - 4);
     b.group = 1;
     mOrders[i] = &f.add(platform::control_kind::check_box, b);
     const uint8_t value = kOrders[i].value;
@@ -253,34 +257,34 @@ void cFormSettings::Build() {
     s->OnChange = [this, raw](gui::TBMDSpinEdit&) { SpinChanged(*raw); };
     return s;
   };
-  mClockTransp = spin({cnLeftX, 266, cnLeftX + 140, 298}, 0, 255);
+  mClockTransp = spin({cnDesktopRight, 186, cnDesktopRight + 140, 218}, 0, 255);
   mark(desktop);
   platform::control_options hl;
   hl.caption = "Hide on Mouse Over Transparency";
-  hl.bounds = {cnRightX, 240, cnRightX + 200, 260};
+  hl.bounds = {cnDesktopRight, 250, cnWidth - 4, 284};
   mHideLabel = &f.add(platform::control_kind::label, hl);
   mark(desktop);
-  mHideTransp = spin({cnRightX, 266, cnRightX + 140, 298}, 0, 255);
+  mHideTransp = spin({cnDesktopRight, 288, cnDesktopRight + 140, 320}, 0, 255);
   mark(desktop);
 
   platform::control_options cl;
   cl.caption = "Clock CPU endurance (affects smoothness of animation)";
-  cl.bounds = {cnLeftX, 222, cnLeftX + 420, 240};
+  cl.bounds = {cnPageLeft, 258, cnPageRight, 276};
   mCpuLabel = &f.add(platform::control_kind::label, cl);
   mark(misc);
-  mCpuUsage = spin({cnLeftX, 244, cnLeftX + 140, 276}, 0, 100);
+  mCpuUsage = spin({cnPageLeft, 280, cnPageLeft + 140, 312}, 0, 100);
   mark(misc);
   platform::control_options zl;
-  zl.bounds = {cnRightX, 138, cnRightX + 196, 164};
+  zl.bounds = {cnMiscRight, 138, cnPageRight, 164};
   for (int32_t i = 1; i <= pmk::time_zone_count(); ++i) zl.items.emplace_back(pmk::time_zone(i)->display);
   mZoneList = &f.add(platform::control_kind::combo, zl);
   mZoneList->on_change([this](platform::control& c) { ZoneChosen(c.value()); });
   platform::control_options cyl;
   cyl.caption = "City / Place";
-  cyl.bounds = {cnRightX, 170, cnRightX + 196, 188};
+  cyl.bounds = {cnMiscRight, 170, cnPageRight, 188};
   mCityLabel = &f.add(platform::control_kind::label, cyl);
   platform::control_options cy;
-  cy.bounds = {cnRightX, 190, cnRightX + 196, 216};
+  cy.bounds = {cnMiscRight, 190, cnPageRight, 216};
   mZoneCity = &f.add(platform::control_kind::edit, cy);
   mZoneCity->on_change([this](platform::control& c) {
     if (mUpdating) return;
@@ -299,12 +303,21 @@ void cFormSettings::Build() {
       c.set_colour(0x808080);
       return &c;
     };
-    mColorText = colour("Alarm Text", {cnRightX, 226, cnRightX + 124, 262});
+    mColorText = colour("Alarm Text", {cnOptionsRight - 6, 206, cnOptionsRight + 94, 240});
     mColorText->on_click([this](platform::control&) { ChooseColour(true); });
-    mColorShadow = colour("Shadow", {cnRightX, 270, cnRightX + 124, 306});
+    mColorShadow = colour("Shadow", {cnOptionsRight + 96, 206, cnOptionsRight + 176, 240});
     mColorShadow->on_click([this](platform::control&) { ChooseColour(false); });
-    mColorReset = colour("*", {cnRightX + 132, 226, cnRightX + 164, 306});
+    mColorReset = colour("*", {cnOptionsRight + 178, 206, cnPageRight, 240});
     mColorReset->on_click([this](platform::control&) { ResetColours(); });
+    // A strip under each colour button shows its colour.
+    for (platform::control** swatch : {&mTextSwatch, &mShadowSwatch}) {
+      platform::control_options sw;
+      const platform::rect& b = (swatch == &mTextSwatch ? mColorText : mColorShadow)->bounds();
+      sw.bounds = {b.left + 6, b.bottom + 2, b.right - 6, b.bottom + 8};
+      *swatch = &mForm->add(platform::control_kind::panel, sw);
+    }
+    ShowColour(true);
+    ShowColour(false);
     mark(0);
   }
 
@@ -534,16 +547,22 @@ void cFormSettings::ChooseColour(bool text) {
   // The dialog knows no alpha: the colour keeps the one it had.
   shown = (shown & 0xFF000000u) | rgb_of(*chosen);
   (text ? mHost.Commons().color_tx : mHost.Commons().color_sh) = shown;
-  (text ? mColorText : mColorShadow)->set_colour(rgb_of(shown));
+  ShowColour(text);
   Push(true);
+}
+
+void cFormSettings::ShowColour(bool text) {
+  const uint32_t rgb = rgb_of(text ? mTextColour : mShadowColour);
+  (text ? mColorText : mColorShadow)->set_colour(rgb);
+  (text ? mTextSwatch : mShadowSwatch)->set_colour(rgb);
 }
 
 void cFormSettings::ResetColours() {
   rAppCommons& c = mHost.Commons();
   c.color_tx = mTextColour = mHost.DesignTextColour();
   c.color_sh = mShadowColour = mHost.DesignShadowColour();
-  mColorText->set_colour(rgb_of(mTextColour));
-  mColorShadow->set_colour(rgb_of(mShadowColour));
+  ShowColour(true);
+  ShowColour(false);
   Push(true);
 }
 
@@ -624,12 +643,12 @@ void cFormSettings::FillColours() {
   if (const dsn::rDrawEntry* t =
           time_colour(*d, "alarm_text_color", "event_text_color", dsn::kindTextColor)) {
     mTextColour = c.color_tx != 0 ? c.color_tx : t->color;
-    mColorText->set_colour(rgb_of(mTextColour));
+    ShowColour(true);
   }
   if (const dsn::rDrawEntry* s =
           time_colour(*d, "alarm_shadow_color", "event_shadow_color", dsn::kindShadowColor)) {
     mShadowColour = c.color_sh != 0 ? c.color_sh : s->color;
-    mColorShadow->set_colour(rgb_of(mShadowColour));
+    ShowColour(false);
   }
 }
 
@@ -668,6 +687,14 @@ void cFormSettings::Show() {
   mUpdating = false;
   mShown = true;
   mForm->show_modeless(nullptr, false);
+  const platform::window_id window = mForm->view() != nullptr ? mForm->view()->window() : 0;
+  if (window != 0 && !mBannerControl) {
+    mBanner = std::make_unique<gui::TNorvaneBanner>();
+    mBanner->SetBorder(true);
+    mBannerControl =
+        std::make_unique<gui::TNorvaneControl>(window, platform::rect{0, 0, cnWidth, cnBannerHeight});
+    mBannerControl->SetScene(mBanner.get());
+  }
 }
 
 void cFormSettings::Hide() { mForm->close(platform::modal_result::cancel); }

@@ -27,7 +27,9 @@ class rSkinClock;
 }
 namespace gui {
 class TBMDSpinEdit;
-}
+class TNorvaneBanner;
+class TNorvaneControl;
+}  // namespace gui
 namespace platform {
 class desktop_ui;
 }
@@ -224,6 +226,8 @@ class cFormSettings {
   void InWindowClicked();
   void ChooseColour(bool text);
   void ResetColours();
+  // The button and its swatch show the dialog's colour.
+  void ShowColour(bool text);
   void SpinChanged(gui::TBMDSpinEdit& spin);
   void ZoneChosen(int index);
   bool PreviewFocus() const;
@@ -248,6 +252,8 @@ class cFormSettings {
   platform::control* mColorText = nullptr;
   platform::control* mColorShadow = nullptr;
   platform::control* mColorReset = nullptr;
+  platform::control* mTextSwatch = nullptr;
+  platform::control* mShadowSwatch = nullptr;
   platform::control* mHideLabel = nullptr;
   platform::control* mCpuLabel = nullptr;
   platform::control* mZoneList = nullptr;
@@ -258,6 +264,8 @@ class cFormSettings {
   platform::control* mClose = nullptr;
   platform::control* mPanels[3] = {};
   std::unique_ptr<gui::TBMDSpinEdit> mClockTransp, mHideTransp, mCpuUsage;
+  std::unique_ptr<gui::TNorvaneBanner> mBanner;
+  std::unique_ptr<gui::TNorvaneControl> mBannerControl;
   // Per control id - 1: the tab page it belongs to (-1: every page) and whether the dialog hid it.
   std::vector<int> mPageOf;
   std::vector<bool> mHidden;

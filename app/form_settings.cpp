@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "app/com_clock_lock.h"
+#include "app/com_dwm.h"
+#include "app/com_host.h"
 #include "design/com_skins_model.h"
 #include "framework/pmk_platform.h"
 #include "gui/bmd_spin_edit.h"
@@ -170,6 +172,18 @@ uint32_t rgb_of(uint32_t argb) { return argb & 0xFFFFFFu; }
 const char* settings_check_caption(cFormSettings::eCheck which) { return kChecks[which].caption; }
 tAppBool rAppCommons::*settings_check_key(cFormSettings::eCheck which) { return kChecks[which].key; }
 eSettingsEffect settings_check_effect(cFormSettings::eCheck which) { return kChecks[which].effect; }
+
+rAppCommons& cHostSettings::Commons() { return mClockHost.Commons(); }
+dsn::rSkinClock* cHostSettings::Design() { return mClockHost.Design(); }
+uint32_t cHostSettings::DesignTextColour() { return mClockHost.DesignTextColour(); }
+uint32_t cHostSettings::DesignShadowColour() { return mClockHost.DesignShadowColour(); }
+bool cHostSettings::PushOptionsToDesign() { return mClockHost.PushOptionsToDesign(); }
+void cHostSettings::RedrawClock() { mClockHost.RedrawClock(); }
+void cHostSettings::UpdateDesignState(bool lock) { mClockHost.UpdateDesignState(lock); }
+void cHostSettings::SetTickInterval(int32_t value) { mClockHost.SetTickInterval(value); }
+bool cHostSettings::SaveSettings() { return SaveAppCommons(mClockHost.Commons()); }
+platform::zone_info cHostSettings::SystemZone() { return platform::current_clock().zone(); }
+bool cHostSettings::CompositionEnabled() { return dwm_composition_enabled(); }
 
 cFormSettings::cFormSettings(eSettingsKind kind, cSettingsHost& host, int32_t left, int32_t top,
                              platform::desktop_ui* ui)
@@ -583,9 +597,10 @@ void cFormSettings::EnableByDesign() {
       mChecks[showTimeDig24]->set_enabled(mDesignHasDigits);
       mChecks[useSmoothSH]->set_enabled(hsc);
       const bool alarm_or_countdown = d->has_alarm_group != 0 || d->has_countdown_group != 0;
-      const bool info = object(dsn::roleBUTTON_INFO) && alarm_or_countdown;
+      const bool info_button = object(dsn::roleBUTTON_INFO);
+      const bool info = info_button && alarm_or_countdown;
       mChecks[useInfoBtn]->set_enabled(info);
-      mChecks[showAnnAnn]->set_enabled(alarm_or_countdown ? group(dsn::roleCOUNTDOWN) : info);
+      mChecks[showAnnAnn]->set_enabled(alarm_or_countdown ? group(dsn::roleCOUNTDOWN) : info_button);
       const dsn::cDrawEntries* glass = d->layers[3].get();
       mChecks[showGlass]->set_enabled(glass != nullptr && glass->Count() > 0);
       const dsn::cDrawEntries* back = d->layers[1].get();

@@ -84,6 +84,30 @@ class cSettingsHost {
   virtual void DialogGone() = 0;
 };
 
+class cHost;
+
+// The part of cSettingsHost that the host's logic answers itself (settings, design, push, redraw,
+// design state, tick, saving, the system's zone, the compositor); the main window derives from it and
+// adds its window operations.
+class cHostSettings : public cSettingsHost {
+ public:
+  explicit cHostSettings(cHost& host) : mClockHost(host) {}
+  rAppCommons& Commons() override;
+  dsn::rSkinClock* Design() override;
+  std::uint32_t DesignTextColour() override;
+  std::uint32_t DesignShadowColour() override;
+  bool PushOptionsToDesign() override;
+  void RedrawClock() override;
+  void UpdateDesignState(bool lock) override;
+  void SetTickInterval(std::int32_t value) override;
+  bool SaveSettings() override;
+  platform::zone_info SystemZone() override;
+  bool CompositionEnabled() override;
+
+ protected:
+  cHost& mClockHost;
+};
+
 // The design entries the dialogs look for by name.
 inline constexpr const char* cnAlarmPreviewEntry = "clock_alarm";
 inline constexpr const char* cnEventPreviewEntry = "event_alarm";

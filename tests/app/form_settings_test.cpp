@@ -14,6 +14,7 @@
 #include "gui/bmd_spin_edit.h"
 #include "platform/desktop_ui.h"
 #include "platform/headless_windows.h"
+#include "tests/app/host_fakes.h"
 #include "tests/app/settings_fakes.h"
 #include "tests/design/design_model_fixtures.h"
 
@@ -285,6 +286,19 @@ TEST_F(SettingsDialog, TheDesignDecidesWhatCanBeChosen) {
          d.layers[2]->RemoveEntry(d.layers[2]->FindByKind(dsn::kindGroup, dsn::roleALARM));
        },
        {F::prevClBtns, F::useSmoothAl, F::useInfoBtn}},
+      {"no alarm or countdown group: the anniversary follows the info button",
+       [](dsn::rSkinClock& d) {
+         d.has_alarm_group = 0;
+         d.has_countdown_group = 0;
+       },
+       {F::useInfoBtn}},
+      {"neither, nor an info button",
+       [](dsn::rSkinClock& d) {
+         d.has_alarm_group = 0;
+         d.has_countdown_group = 0;
+         d.layers[4]->RemoveEntry(d.layers[4]->FindObjectByRole(dsn::roleBUTTON_INFO));
+       },
+       {F::useInfoBtn, F::showAnnAnn}},
       {"hour object outside a face group",
        [](dsn::rSkinClock& d) {
          d.layers[2]->RemoveEntry(d.layers[2]->FindByKind(dsn::kindGroup, dsn::roleH360));
@@ -416,10 +430,14 @@ TEST_F(SettingsDialog, ColourDialogKeepsTheAlpha) {
   EXPECT_EQ(f->ColorShadow()->colour(), 0x405060u);
 }
 
-// Either dialog saves each time it hides, by Close, by Esc or by its frame.
+// Either dialog saves each time it hides, by Close or by Esc, and has the same Help.
 TEST_F(SettingsDialog, HidingSaves) {
   for (app::eSettingsKind kind : {app::eSettingsKind::full, app::eSettingsKind::simple}) {
     auto f = open(kind);
+    // Both dialogs' Help runs the main window's Help && Support.
+    ASSERT_TRUE(f->HelpButton().user_click());
+    EXPECT_EQ(host_.log, std::vector<std::string>{"help"});
+    host_.log.clear();
     bool closed = false;
     f->on_closed = [&closed] { closed = true; };
     ASSERT_TRUE(f->CloseButton().user_click());
@@ -434,6 +452,49 @@ TEST_F(SettingsDialog, HidingSaves) {
     f.reset();
     EXPECT_EQ(host_.log, std::vector<std::string>{"gone"});
   }
+}
+
+// Over the host's own logic: an option reaches the loaded design, the CPU endurance the clock's tick.
+class WindowlessHostSettings final : public app::cHostSettings {
+ public:
+  using cHostSettings::cHostSettings;
+  bool ClockShowsZone() override { return false; }
+  void UpdateCountdown(bool) override {}
+  void SetWindowOrder(uint8_t) override {}
+  void ApplyFlip3DPolicy() override {}
+  void SetTaskbarButton(bool) override {}
+  void SetInWindowMode(bool) override {}
+  platform::point HostPosition() override { return {}; }
+  void SetHostPosition(platform::point) override {}
+  void SetAppliedWindowOrder(uint8_t) override {}
+  void RepaintClock() override {}
+  void RefreshZoneShift(bool) override {}
+  void SyncAutostart() override {}
+  void TrayRemove() override {}
+  void TrayAdd() override {}
+  void HelpAndSupport() override {}
+  std::vector<std::string> SkinNames() override { return {}; }
+  void SwitchSkin(const std::string&) override {}
+  void RefreshUiColours() override {}
+  void SavePlacement() override {}
+  void DialogGone() override {}
+};
+
+TEST_F(SettingsDialog, OverTheHostsOwnLogic) {
+  host_test::HostRig rig;
+  ASSERT_TRUE(rig.Load(full_design()));
+  WindowlessHostSettings bridge(rig.host);
+  F f(app::eSettingsKind::full, bridge, 100, 100, &ui_);
+  f.Show();
+  ASSERT_EQ(rig.host.Design()->settings.use_date, 1);
+  const int back = rig.view.back;
+  ASSERT_TRUE(f.Check(F::showDate)->user_click());
+  EXPECT_EQ(rig.commons.sh_date, 0);
+  EXPECT_EQ(rig.host.Design()->settings.use_date, 0) << "pushed into the design";
+  EXPECT_GT(rig.view.back, back) << "and the clock redrawn";
+  f.ShowPage(2);
+  ASSERT_TRUE(f.CpuUsage().Edit().user_set_text("40"));
+  EXPECT_EQ(rig.view.interval, 125u - 40u);
 }
 
 }  // namespace

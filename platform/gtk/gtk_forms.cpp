@@ -210,6 +210,14 @@ class gtk_form_view final : public form_view {
         break;
       case control_kind::combo:
         w = gtk_combo_box_text_new();
+        {
+          // An item wider than the box ends in an ellipsis: the fixed layout would otherwise widen the box
+          // to its longest item, past the dialog's edge.
+          GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(w));
+          for (GList* cell = cells; cell != nullptr; cell = cell->next)
+            g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_END, "width-chars", 1, nullptr);
+          g_list_free(cells);
+        }
         g_signal_connect(w, "changed", G_CALLBACK(on_combo_changed), bind(w, c));
         break;
       case control_kind::time_picker:

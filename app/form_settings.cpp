@@ -290,7 +290,13 @@ void cFormSettings::Build() {
   mark(misc);
   platform::control_options zl;
   zl.bounds = {cnMiscRight, 138, cnPageRight, 164};
-  for (int32_t i = 1; i <= pmk::time_zone_count(); ++i) zl.items.emplace_back(pmk::time_zone(i)->display);
+  // The table's names start with a marker of daylight-saving time that is not for reading.
+  for (int32_t i = 1; i <= pmk::time_zone_count(); ++i) {
+    std::string_view name = pmk::time_zone(i)->display;
+    if (!name.empty() && (name.front() == ' ' || name.front() == ':')) name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    zl.items.emplace_back(name);
+  }
   mZoneList = &f.add(platform::control_kind::combo, zl);
   mZoneList->on_change([this](platform::control& c) { ZoneChosen(c.value()); });
   platform::control_options cyl;

@@ -365,6 +365,8 @@ TEST_F(SettingsDialog, ZoneListChoosesTheSystemZoneAndFillsTheCity) {
   EXPECT_EQ(host_.commons.tz_index, pick + 1);
   EXPECT_EQ(host_.commons.tz_label, pmk::time_zone(pick + 1)->city);
   EXPECT_EQ(f->ZoneCity().text(), pmk::time_zone(pick + 1)->city);
+  EXPECT_EQ(f->ZoneList().items()[42], "(GMT+01:00) Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna")
+      << "shown without the table's daylight-saving marker";
   EXPECT_EQ(host_.log, (std::vector<std::string>{"push", "zone shift lock", "redraw"}));
   host_.log.clear();
   ASSERT_TRUE(f->ZoneCity().user_set_text("Home"));

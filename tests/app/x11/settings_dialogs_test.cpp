@@ -91,7 +91,7 @@ class SettingsOnGtk : public ::testing::Test {
     host_.design = settings_test::full_design();
     host_.commons.usectran = 1;
     host_.commons.tz_using = 1;
-    host_.commons.tz_index = 35;
+    host_.commons.tz_index = 43;
     host_.commons.tz_label = "Vienna";
     host_.commons.color_tx = 0x80C02020;
     host_.skins = {"Office 2007 Blue", "Office 2007 Black", "Office 2007 Silver"};

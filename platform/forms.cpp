@@ -72,6 +72,8 @@ class headless_form_view final : public form_view {
   void on_event(const window_event& e) {
     if (e.kind == event_kind::close_request) {
       form_.close(modal_result::cancel);
+    } else if (e.kind == event_kind::size) {
+      form_.user_resize(e.width, e.height);
     } else if (e.kind == event_kind::key_down) {
       // Enter and Esc are the form's, and a typed character goes to the focused edit through the model.
       if (e.key == key_code::escape || e.key == key_code::enter) {
@@ -239,6 +241,17 @@ void control::set_enabled(bool on) {
   changed_by_program();
 }
 
+void control::set_bounds(rect bounds) {
+  options_.bounds = bounds;
+  // A drawable control is a window of the window system: it moves there, in either backend.
+  if (drawable_ != 0) {
+    window_system& ws = current_window_system();
+    ws.move_window(drawable_, {bounds.left, bounds.top});
+    ws.resize_window(drawable_, bounds.width(), bounds.height());
+  }
+  changed_by_program();
+}
+
 void control::set_visible(bool on) {
   visible_ = on;
   changed_by_program();
@@ -358,6 +371,10 @@ form::~form() {
   // The view goes first: its widgets may still report to the controls while they are torn down.
   ++filling_;
   view_.reset();
+}
+
+void form::user_resize(std::int32_t width, std::int32_t height) {
+  if (on_resize_) on_resize_(*this, width, height);
 }
 
 void form::ensure_view() {

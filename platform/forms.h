@@ -37,20 +37,20 @@ caption_translator set_caption_translator(caption_translator translator);
 std::string translate_caption(std::string_view text);
 
 // Control kinds, written once: the enum and the names logs print.
-#define PLATFORM_CONTROL_KINDS(X)                                                            \
-  X(button)    /* push button; default (Enter) or cancel (Esc) */                            \
-  X(check_box) /* checked or not; a group number > 0 makes it one of an exclusive group */   \
-  X(label)                                                                                   \
-  X(edit)         /* one line of text with a key filter and paste / cut hooks */             \
-  X(combo)        /* drop-down list: items, the selected index (-1 none), 12 rows dropped */ \
-  X(time_picker)  /* a time of day */                                                        \
-  X(date_picker)  /* a date, shown in the long format */                                     \
-  X(tabs)         /* tab captions (items) and the selected page (value) */                   \
-  X(panel)        /* a coloured area */                                                      \
-  X(tool_bar)     /* buttons (items) with one spin item (value, minimum, maximum) */         \
-  X(spin_button)  /* an integer between minimum and maximum */                               \
-  X(track_bar)    /* a slider between minimum and maximum */                                 \
-  X(speed_button) /* a flat button that stays down when it has a group (value 1 down) */     \
+#define PLATFORM_CONTROL_KINDS(X)                                                             \
+  X(button)       /* push button; default (Enter) or cancel (Esc) */                          \
+  X(check_box)    /* checked or not; a group number > 0 makes it one of an exclusive group */ \
+  X(label)        /* a label at least two lines high wraps its text at its width */           \
+  X(edit)         /* one line of text with a key filter and paste / cut hooks */              \
+  X(combo)        /* drop-down list: items, the selected index (-1 none), 12 rows dropped */  \
+  X(time_picker)  /* a time of day */                                                         \
+  X(date_picker)  /* a date, shown in the long format */                                      \
+  X(tabs)         /* tab captions (items) and the selected page (value) */                    \
+  X(panel)        /* a coloured area */                                                       \
+  X(tool_bar)     /* buttons (items) with one spin item (value, minimum, maximum) */          \
+  X(spin_button)  /* an integer between minimum and maximum */                                \
+  X(track_bar)    /* a slider between minimum and maximum */                                  \
+  X(speed_button) /* a flat button that stays down when it has a group (value 1 down) */      \
   X(drawable)     /* a window_system control the kit paints itself (Platform GUI I) */
 
 enum class control_kind : std::uint8_t {
@@ -125,6 +125,8 @@ class control {
   void set_date_time(const date_time_value& value);
   void set_colour(std::uint32_t rgb);
   void set_range(int minimum, int maximum);
+  // Moves and sizes the control within the form's client area (a form that follows its own size).
+  void set_bounds(rect bounds);
   void set_enabled(bool on);
   void set_visible(bool on);
   void set_default(bool on);
@@ -249,6 +251,8 @@ form_backend* install_form_backend(form_backend* b);
 class form {
  public:
   using close_handler = std::function<void(form&)>;
+  // Told the client area's new size after the user (or the program) resized the form's window.
+  using resize_handler = std::function<void(form&, std::int32_t width, std::int32_t height)>;
 
   explicit form(form_options options);
   ~form();
@@ -275,6 +279,9 @@ class form {
   bool is_open() const { return open_; }
   modal_result result() const { return result_; }
   void on_close(close_handler h) { on_close_ = std::move(h); }
+  void on_resize(resize_handler h) { on_resize_ = std::move(h); }
+  // The view reports the client area's size (the window system's size event).
+  void user_resize(std::int32_t width, std::int32_t height);
 
   // Key preview: every key reaches the form before its focused control. Esc closes (the cancel
   // button's click when there is one, else a cancel close); Enter clicks the default button. Neither
@@ -317,6 +324,7 @@ class form {
   modal_result result_ = modal_result::none;
   close_handler on_close_;
   key_preview key_preview_;
+  resize_handler on_resize_;
 };
 
 }  // namespace platform

@@ -16,6 +16,9 @@ namespace platform {
 
 namespace {
 
+// The height of one line of a label's text, in pixels.
+constexpr std::int32_t cnLabelLine = 17;
+
 // The control a widget shows, and its form, travel with the widget's signals.
 struct binding {
   form* owner = nullptr;
@@ -103,6 +106,15 @@ class gtk_form_view final : public form_view {
     GtkWidget* w = widget_of(c.id());
     if (w == nullptr) w = create(c);
     if (w == nullptr) return;
+    // Only a control the program moved is placed again: a size request makes GTK lay the widget out
+    // anew, which would break a drag under way.
+    const std::size_t slot = static_cast<std::size_t>(c.id() - 1);
+    if (slot < placed_.size() && !(placed_[slot] == c.bounds()) && gtk_widget_get_parent(w) == fixed_) {
+      const rect& r = c.bounds();
+      placed_[slot] = r;
+      gtk_fixed_move(GTK_FIXED(fixed_), w, r.left, r.top);
+      gtk_widget_set_size_request(w, std::max(r.width(), 1), std::max(r.height(), 1));
+    }
     mirror(c, w);
     gtk_widget_set_sensitive(w, c.enabled());
     apply_visibility(c);
@@ -176,6 +188,13 @@ class gtk_form_view final : public form_view {
       case control_kind::label:
         w = gtk_label_new(c.caption().c_str());
         gtk_label_set_xalign(GTK_LABEL(w), 0.0F);
+        if (r.height() >= 2 * cnLabelLine) {
+          // A label given room for two lines wraps at its width: the fixed layout would otherwise give
+          // it the width of its whole text. One character of natural width lets the request decide.
+          gtk_label_set_line_wrap(GTK_LABEL(w), TRUE);
+          gtk_label_set_max_width_chars(GTK_LABEL(w), 1);
+          gtk_label_set_yalign(GTK_LABEL(w), 0.0F);
+        }
         bind(w, c);
         break;
       case control_kind::edit:
@@ -191,6 +210,14 @@ class gtk_form_view final : public form_view {
         break;
       case control_kind::combo:
         w = gtk_combo_box_text_new();
+        {
+          // An item wider than the box ends in an ellipsis: the fixed layout would otherwise widen the box
+          // to its longest item, past the dialog's edge.
+          GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(w));
+          for (GList* cell = cells; cell != nullptr; cell = cell->next)
+            g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_END, "width-chars", 1, nullptr);
+          g_list_free(cells);
+        }
         g_signal_connect(w, "changed", G_CALLBACK(on_combo_changed), bind(w, c));
         break;
       case control_kind::time_picker:
@@ -260,6 +287,8 @@ class gtk_form_view final : public form_view {
     }
     gtk_widget_set_size_request(w, std::max(r.width(), 1), std::max(r.height(), 1));
     gtk_fixed_put(GTK_FIXED(fixed_), w, r.left, r.top);
+    placed_.resize(std::max<std::size_t>(placed_.size(), static_cast<std::size_t>(c.id())));
+    placed_[static_cast<std::size_t>(c.id() - 1)] = r;
     widgets_.resize(std::max<std::size_t>(widgets_.size(), static_cast<std::size_t>(c.id())));
     widgets_[static_cast<std::size_t>(c.id() - 1)] = w;
     return w;
@@ -364,6 +393,10 @@ class gtk_form_view final : public form_view {
   void on_event(const window_event& e) {
     if (e.kind == event_kind::close_request) {
       form_.close(modal_result::cancel);
+      return;
+    }
+    if (e.kind == event_kind::size) {
+      form_.user_resize(e.width, e.height);
       return;
     }
     if (e.kind != event_kind::key_down) return;
@@ -490,6 +523,7 @@ class gtk_form_view final : public form_view {
   GtkWidget* gtk_window_ = nullptr;
   GtkWidget* fixed_ = nullptr;
   std::vector<GtkWidget*> widgets_;  // by control id - 1
+  std::vector<rect> placed_;         // the bounds each widget was last placed at, by control id - 1
   std::vector<binding*> bindings_;
 };
 

@@ -462,3 +462,34 @@ TEST(Forms, FocusGoesToTheFirstControlThatTakesIt) {
 }
 
 }  // namespace
+
+// A resizable form hears its window's new size and moves its controls; a drawable control's window
+// moves and sizes with it.
+TEST(Forms, ResizeReachesTheFormAndBoundsMoveControls) {
+  platform::virtual_clock clock;
+  platform::headless_window_system ws(clock);
+  platform::scoped_window_system use(ws);
+  platform::form_options o;
+  o.style = platform::form_style::resizable;
+  o.width = 300;
+  o.height = 200;
+  platform::form f(o);
+  platform::control_options d;
+  d.bounds = {10, 10, 110, 60};
+  platform::control& drawn = f.add(platform::control_kind::drawable, d);
+  platform::control& button = f.add(platform::control_kind::button, {});
+  std::vector<std::string> sizes;
+  f.on_resize([&sizes, &drawn, &button](platform::form&, std::int32_t w, std::int32_t h) {
+    sizes.push_back(std::to_string(w) + "x" + std::to_string(h));
+    drawn.set_bounds({10, 10, w - 10, h - 40});
+    button.set_bounds({w - 90, h - 34, w - 10, h - 6});
+  });
+  f.show(true);
+  ASSERT_TRUE(ws.resize_window(f.view()->window(), 400, 250));
+  EXPECT_EQ(sizes, std::vector<std::string>{"400x250"});
+  EXPECT_EQ(button.bounds(), (platform::rect{310, 216, 390, 244}));
+  const std::optional<platform::rect> inner = ws.window_rect(drawn.drawable_window());
+  ASSERT_TRUE(inner.has_value());
+  EXPECT_EQ(inner->width(), 380);
+  EXPECT_EQ(inner->height(), 200);
+}

@@ -8,11 +8,14 @@
 namespace dsn {
 
 void rDigitSet::Init(bool use_n) {
-  Done();
   // The names are those of the embedded files, which keep the original backslash form.
-  const std::string stem = use_n ? "..\\digit_n" : "..\\digit_i";
+  InitFrom(use_n ? "..\\digit_n" : "..\\digit_i");
+}
+
+void rDigitSet::InitFrom(std::string_view stem) {
+  Done();
   for (int i = 0; i < 11; ++i) {
-    const std::string name = stem + (i < 10 ? std::to_string(i) : std::string("dot")) + ".svg";
+    const std::string name = std::string(stem) + (i < 10 ? std::to_string(i) : std::string("dot")) + ".svg";
     rDigitGlyph& g = glyphs_[i];
     g.picture.reset(rnd::svg_load_file(name.c_str()));
     if (g.picture) {

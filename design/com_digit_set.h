@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "framework/pmk_rect.h"
 #include "render/pmk_svg.h"
@@ -22,6 +23,8 @@ class rDigitSet {
   // "digit_i" names otherwise; the dot drawing is the ':' glyph. A drawing that cannot be loaded
   // leaves its glyph empty.
   void Init(bool use_n);
+  // The same from the drawings stem + "0" .. stem + "9" and stem + "dot", each + ".svg".
+  void InitFrom(std::string_view stem);
   void Done();
   // 0..9 for the digits, 10 for ':'; nil outside.
   const rDigitGlyph* Glyph(int index) const { return index >= 0 && index < 11 ? &glyphs_[index] : nullptr; }

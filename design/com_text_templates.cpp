@@ -5,6 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "design/com_draw_entries.h"
+#include "design/com_skins_element.h"
+#include "design/com_skins_model.h"
 #include "framework/pmk_convert.h"
 
 namespace dsn {
@@ -246,6 +249,23 @@ class Expander {
 };
 
 }  // namespace
+
+rTemplateInput design_template_input(const rSkinObject& design, const cDrawEntries* current,
+                                     const pmk::rDateTimeSpan& stored, const pmk::rDateTimeSpan& coming) {
+  rTemplateInput in;
+  in.design_state = design.DesignState();
+  in.title_info_index = design.TitleInfoIndex();
+  in.countdown[0] = stored;
+  in.countdown[1] = coming;
+  in.info_text = [&design](int32_t n) { return design.InfoText(n); };
+  in.named_text = [&design, current](std::string_view name, std::string& text) {
+    const rDrawEntry* entry = current != nullptr ? current->FindByNameFlat(name) : nullptr;
+    if (entry == nullptr) entry = design.FindResource(name);
+    return entry != nullptr && entry->kind == kindNamedValue && entry->element &&
+           entry->element->TextValue(text);
+  };
+  return in;
+}
 
 void countdown_span(pmk::rDateTimeSpan& span, double now, double target) {
   pmk::datetime_span(span, now, target);

@@ -29,6 +29,11 @@ struct rTemplateInput {
   std::function<bool(std::string_view name, std::string& text)> named_text;
 };
 
+// What expansion reads of a design: its state and info texts, and its named texts, looked up in the
+// list being drawn (nil: none) and then in the resources layer. The spans are the frame's countdown.
+rTemplateInput design_template_input(const rSkinObject& design, const cDrawEntries* current,
+                                     const pmk::rDateTimeSpan& stored, const pmk::rDateTimeSpan& coming);
+
 // The span from now to the target, counted so that it is positive while the target lies ahead.
 void countdown_span(pmk::rDateTimeSpan& span, double now, double target);
 

@@ -5,6 +5,9 @@
 #include <map>
 #include <string>
 
+#include "design/com_skins_model.h"
+#include "tests/design/design_model_fixtures.h"
+
 namespace dsn {
 namespace {
 
@@ -170,6 +173,35 @@ TEST(DesignTextTemplates, TheCompiledListIsKeptWhileTheTextStays) {
   EXPECT_EQ(chunks->key, text_crc32("#h hours"));
   EXPECT_EQ(template_output(in, chunks, "no tags"), "no tags");
   EXPECT_EQ(cStringChunks::compile_count() - before, 2u) << "a text without a hash is shown as it is";
+}
+
+TEST(DesignTextTemplates, DesignNamedTextsComeFromTheDrawnListThenTheResources) {
+  auto design = design_test::empty_design();
+  design->settings.alarm_text = "Tea time";
+  cDrawEntries& resources = *design->LayerByChar('0');
+  cDrawEntries& drawn = *design->LayerByChar('2');
+  design_test::add_text(resources, "who", "everyone");
+  design_test::add_text(resources, "greeting", "Hello #who");
+  design_test::add_text(drawn, "who", "you");
+  design_test::add_number(resources, "count", 3);
+  pmk::rDateTimeSpan span;
+  countdown_span(span, kNow, later(2, 0, 0, 0));
+  const struct {
+    const cDrawEntries* current;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {&drawn, "#greeting!", "Hello you!"},
+      {nullptr, "#greeting!", "Hello everyone!"},
+      {&drawn, "[#count]", "[]"},  // a named number is no text
+      {&drawn, "#text: #d", "Tea time: 2"},
+  };
+  for (const auto& c : cases) {
+    const rTemplateInput in = design_template_input(*design, c.current, span, span);
+    cStringChunks chunks;
+    PrepareTemplate(in, chunks, 0, c.text);
+    EXPECT_EQ(ExpandTemplate(in, chunks), c.expected) << c.text;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-#include "design/dsn_text_drawing.h"
+#include "design/dsn_object_drawing.h"
+
+#include <cmath>
 
 #include "design/com_digit_set.h"
 #include "design/com_skins_keywords.h"
@@ -144,6 +146,44 @@ bool draw_button_glyph(rnd::cRendererSurface& surface, uint8_t role, double cx, 
       return false;
   }
   if (arrows) surface.PenArrowsOff();
+  return true;
+}
+
+bool router_path(rnd::cPath& path, double x, double y, double bx, double by, double length, double space,
+                 double bulge, double position) {
+  path.Clear();
+  const double ux = bx - x, uy = by - y;
+  const double d = std::hypot(ux, uy);
+  // A wedge without a direction has no base line to stand on.
+  if (!(d > 0) || !std::isfinite(d)) return false;
+  // The left of the direction in the surface's y-down coordinates is (uy, -ux) / d.
+  const double nx = uy / d, ny = -ux / d;
+  const double q0x = bx + nx * length, q0y = by + ny * length;
+  const double q1x = bx - nx * space, q1y = by - ny * space;
+  if (bulge == 0) {
+    path.MoveTo(x, y);
+    path.LineTo(q0x, q0y);
+    path.LineTo(q1x, q1y);
+    path.ClosePolygon();
+    return true;
+  }
+  auto control = [&](double cx, double cy, double& ox, double& oy) {
+    const double sx = cx - x, sy = cy - y;
+    const double s = std::hypot(sx, sy);
+    ox = x + sx * position;
+    oy = y + sy * position;
+    if (s > 0) {
+      ox -= bulge * sy / s;
+      oy -= bulge * -sx / s;
+    }
+  };
+  double c0x, c0y, c1x, c1y;
+  control(q0x, q0y, c0x, c0y);
+  control(q1x, q1y, c1x, c1y);
+  path.MoveTo(q0x, q0y);
+  path.Curve3To(c0x, c0y, x, y);
+  path.Curve3To(c1x, c1y, q1x, q1y);
+  path.ClosePolygon();
   return true;
 }
 

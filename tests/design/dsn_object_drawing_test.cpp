@@ -1,7 +1,7 @@
 // The object element's drawing helpers on a real surface: digit glyphs of drawings registered here,
 // the alarm circle, the button icons and the rich-text box (box glyphs for exact pixels, DejaVu Sans
 // for pictures to look at).
-#include "design/dsn_text_drawing.h"
+#include "design/dsn_object_drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ int alpha(Canvas& cv, int x, int y) { return render_test::pixel(*cv.bmp, x, y)[c
 // I set's upper dot 5 to the right. Drawn from x 10 the glyphs cover: "1" 17..24 (1 wide, right-
 // aligned in its 14: offset 1 x 7), "2" 39..53, upper dot 73..87 (I) or 68..82 (N) at y 35..49, lower
 // dot 68..82 at y 75..89, "3" 98..112, "4" 127..141; the whole width is 4 x 14 + 15 + 4 x 15 = 131.
-TEST(DesignTextDrawing, DigitGlyphsAdvanceAndAlignAsTheSurfaceSays) {
+TEST(DesignObjectDrawing, DigitGlyphsAdvanceAndAlignAsTheSurfaceSays) {
   rnd::rAffineMatrix seven;
   rnd::affine_scale(seven, 7, 7);
   EXPECT_DOUBLE_EQ(digit_glyphs_width(bar_set(), "12:34", nullptr, &seven), 131);
@@ -96,7 +96,7 @@ TEST(DesignTextDrawing, DigitGlyphsAdvanceAndAlignAsTheSurfaceSays) {
   }
 }
 
-TEST(DesignTextDrawing, DigitGlyphsSkipOtherCharactersAndTakeTheSpace) {
+TEST(DesignObjectDrawing, DigitGlyphsSkipOtherCharactersAndTakeTheSpace) {
   rnd::rAffineMatrix seven;
   rnd::affine_scale(seven, 7, 7);
   const double space = 1;  // 7 pixels once mapped
@@ -135,7 +135,7 @@ std::string segment_svg(int digit, bool rounded) {
 
 // Both families scaled by 3, centred on x 150: each read-out covers 6 digit advances of 30 (the widest
 // glyph), 2 colon advances and 7 spacings of 3 x 15/7; nothing is drawn outside that.
-TEST(DesignTextDrawing, DigitPicture) {
+TEST(DesignObjectDrawing, DigitPicture) {
   static rDigitSet i_set, n_set;
   for (int d = 0; d < 10; ++d) {
     register_drawing("test_seg_i" + std::to_string(d) + ".svg", segment_svg(d, true));
@@ -164,7 +164,7 @@ TEST(DesignTextDrawing, DigitPicture) {
   EXPECT_EQ(render_test::pixel(*cv.bmp, int(150 - half + 30) - 8, 8 + 27)[cv.bmp->Order()->r], 255);
 }
 
-TEST(DesignTextDrawing, AlarmCircleStartsLeftAndTurnsAboutItsCentre) {
+TEST(DesignObjectDrawing, AlarmCircleStartsLeftAndTurnsAboutItsCentre) {
   const struct {
     double degrees;
     double start_x, start_y;
@@ -184,7 +184,7 @@ TEST(DesignTextDrawing, AlarmCircleStartsLeftAndTurnsAboutItsCentre) {
   }
 }
 
-TEST(DesignTextDrawing, AlarmCirclePicture) {
+TEST(DesignObjectDrawing, AlarmCirclePicture) {
   Canvas cv(220, 220);
   cv.surface.ClearARGB(0xFFFFFFFFu);
   rnd::cFontWinTT font;
@@ -209,7 +209,7 @@ TEST(DesignTextDrawing, AlarmCirclePicture) {
   EXPECT_EQ(centre, 0);
 }
 
-TEST(DesignTextDrawing, ButtonIconsByRole) {
+TEST(DesignObjectDrawing, ButtonIconsByRole) {
   Canvas cv(480, 80);
   cv.surface.ClearARGB(0xFFFFFFFFu);
   cv.surface.SetPenColorARGB(0xFF000000u);
@@ -251,6 +251,35 @@ TEST(DesignTextDrawing, ButtonIconsByRole) {
   for (const auto& c : checks) EXPECT_TRUE(c.got) << c.what;
 }
 
+// A wedge pointing up from the base point (50, 90) to the tip (50, 10): seen on the surface, the left
+// of the tip-to-base direction (down) is +x, so the corner at the distance length (20) is (70, 90),
+// the one at space (10) is (40, 90).
+TEST(DesignObjectDrawing, RouterWedgeStandsOnItsBaseLine) {
+  rnd::cPath path;
+  ASSERT_TRUE(router_path(path, 50, 10, 50, 90, 20, 10, 0, 0.5));
+  const pmk::rRectD& box = path.GetBounds();
+  EXPECT_DOUBLE_EQ(box.left, 40);
+  EXPECT_DOUBLE_EQ(box.right, 70);
+  EXPECT_DOUBLE_EQ(box.top, 10);
+  EXPECT_DOUBLE_EQ(box.bottom, 90);
+  Canvas cv(100, 100);
+  cv.surface.SetFillColorARGB(0xFF000000u);
+  cv.surface.SetCurrentPath(&path);
+  cv.surface.RenderPath(1, nullptr, true, false, nullptr);
+  EXPECT_EQ(alpha(cv, 60, 80), 255);
+  EXPECT_EQ(alpha(cv, 45, 85), 255) << "left of the side (50,10)-(40,90), which is at 40.6 there";
+  EXPECT_EQ(alpha(cv, 35, 85), 0);
+  EXPECT_EQ(alpha(cv, 50, 95), 0);
+  // A bulge of 30 moves both control points 30 to the right of their side's direction: the side to
+  // (40, 90) bows out to the left of the picture, its middle near x 30, the other side bows in.
+  ASSERT_TRUE(router_path(path, 50, 10, 50, 90, 20, 10, 30, 0.5));
+  EXPECT_LT(path.GetBounds().left, 32);
+  EXPECT_GT(path.GetBounds().left, 28);
+  EXPECT_DOUBLE_EQ(path.GetBounds().right, 70);
+  EXPECT_FALSE(router_path(path, 5, 5, 5, 5, 20, 10, 0, 0.5)) << "no direction";
+  EXPECT_EQ(path.GetBounds().right, 0);
+}
+
 // Box glyphs: "H" 10 x 12 on the baseline advancing 12.
 struct BoxFontCanvas : Canvas {
   BoxFontCanvas() : Canvas(120, 80) {
@@ -263,7 +292,7 @@ struct BoxFontCanvas : Canvas {
   rnd::cFontWinTT font{&service};
 };
 
-TEST(DesignTextDrawing, TextBoxLinesFollowTheBoxAlignment) {
+TEST(DesignObjectDrawing, TextBoxLinesFollowTheBoxAlignment) {
   EXPECT_EQ(text_box_align(alignRight), alignRight);
   EXPECT_EQ(text_box_align(alignNone), alignLeft);
   EXPECT_EQ(text_box_align(alignBottom), alignLeft) << "a vertical code aligns left";
@@ -296,7 +325,7 @@ TEST(DesignTextDrawing, TextBoxLinesFollowTheBoxAlignment) {
   }
 }
 
-TEST(DesignTextDrawing, TextBoxIsLaidOutAgainOnlyWhenItsTextChanges) {
+TEST(DesignObjectDrawing, TextBoxIsLaidOutAgainOnlyWhenItsTextChanges) {
   BoxFontCanvas cv;
   rTextBoxLayout box;
   box.Prepare(cv.surface, "HH", alignLeft);
@@ -314,7 +343,7 @@ TEST(DesignTextDrawing, TextBoxIsLaidOutAgainOnlyWhenItsTextChanges) {
   EXPECT_EQ(box.Layout(), nullptr) << "no font, no layout";
 }
 
-TEST(DesignTextDrawing, TextBoxPicture) {
+TEST(DesignObjectDrawing, TextBoxPicture) {
   Canvas cv(260, 140);
   cv.surface.ClearARGB(0xFFFFFFFFu);
   rnd::cFontWinTT font;

@@ -1,7 +1,7 @@
 // What the object element draws that does not depend on its record: a time as digit glyphs, the
-// circle the ringing alarm text runs along, the six button icons and the rich-text box of TEXTBOX and
-// NUMBBOX objects. The element hands in its values; turning and scaling about a point stay the
-// caller's, as the design's group transform does them.
+// circle the ringing alarm text runs along, the six button icons, the rich-text box of TEXTBOX and
+// NUMBBOX objects and the wedge of a ROUTER. The element hands in its values; turning and scaling about a
+// point stay the caller's, as the design's group transform does them.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,17 @@ void alarm_circle_path(rnd::cPath& path, double x, double y, double r, double de
 // False for any other role.
 bool draw_button_glyph(rnd::cRendererSurface& surface, uint8_t role, double cx, double cy, double r,
                        rnd::cHitTest* hit_test);
+
+// The wedge of a ROUTER object from its tip (x, y) to its base through (bx, by): the base corners lie
+// on the line through the base point square to the wedge, one at the distance length on the left of
+// the tip-to-base direction, one at space on the right. With bulge 0 a triangle; otherwise two
+// quadratic curves from the first corner to the tip and on to the second, each control point at the
+// fraction position of the way from the tip to its corner, moved by -bulge along the left-hand
+// normal of that side (a positive value moves it to the right of the tip-to-corner direction). Left
+// and right are as seen on the surface, y pointing down. False, and the path empty, when tip and base
+// point coincide.
+bool router_path(rnd::cPath& path, double x, double y, double bx, double by, double length, double space,
+                 double bulge, double position);
 
 // The alignment a text box formats its rich text with: the object's align for LEFT, RIGHT, CENTER,
 // JUSTIFY and WIDTH; none or a vertical code gives LEFT.

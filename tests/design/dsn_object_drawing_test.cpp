@@ -11,6 +11,8 @@
 
 #include "design/com_digit_set.h"
 #include "design/com_skins_keywords.h"
+#include "design/com_text_masks.h"
+#include "design/com_text_templates.h"
 #include "framework/pmk_resources.h"
 #include "render/pmk_renderer_font.h"
 #include "render/pmk_renderer_path.h"
@@ -359,6 +361,50 @@ TEST(DesignObjectDrawing, TextBoxPicture) {
   ASSERT_NE(box.Layout(), nullptr);
   box.Draw(cv.surface, 10, 10, 240, 120, 0, nullptr);
   cv.Save("design_text_box_right.png");
+}
+
+// The date of a DATE object and countdown texts as the text elements show them, in DejaVu Sans, for a
+// person to look at: each line's text is checked, the picture only shows it.
+TEST(DesignObjectDrawing, DateAndCountdownPicture) {
+  cStrMask date;
+  date.CompileDateMask("XFCAPDAY, D. XFCAPMON YYYY");
+  cStrMask time;
+  time.CompileTimeMask("HH:MM:SS");
+  rTemplateInput in;
+  in.design_state = 2;
+  // 18 December 2026 12:00 to 24 December 2026 18:30:15.
+  countdown_span(in.countdown[0], 46374.5, 46380.5 + (6.5 * 3600 + 15) / 86400);
+  in.countdown[1] = in.countdown[0];
+  in.info_text = [](int32_t n) { return n == 3 ? std::string("until Christmas Eve") : std::string(); };
+  const std::string lines[] = {
+      date.RenderDateMask(5, 5, 2010, 4),
+      time.RenderTimeMask(7, 5, 9, true, false),
+      ExpandTemplate(in,
+                     [&] {
+                       cStringChunks c;
+                       PrepareTemplate(in, c, 0, "#[d,sx=\" days\",s1=\" day\"] #hh:#mm:#ss #msg");
+                       return c;
+                     }()),
+      ExpandTemplate(in,
+                     [&] {
+                       cStringChunks c;
+                       PrepareTemplate(in, c, 0,
+                                       "#[h,total,frac=1,sx=\" hours\"] or #[s,total,round,digest] seconds");
+                       return c;
+                     }()),
+  };
+  EXPECT_EQ(lines[0], "Wednesday, 5. May 2010");
+  EXPECT_EQ(lines[1], "07:05:09");
+  EXPECT_EQ(lines[2], "6 days 06:30:15 until Christmas Eve");
+  EXPECT_EQ(lines[3], "150.5 hours or 541,815 seconds");
+  Canvas cv(360, 130);
+  cv.surface.ClearARGB(0xFFFFFFFFu);
+  rnd::cFontWinTT font;
+  font.SetFont("DejaVu Sans", 0, 16);
+  cv.surface.SetFont(&font);
+  cv.surface.SetTextColorARGB(0xFF102040u);
+  for (int i = 0; i < 4; ++i) cv.surface.DrawText(lines[i], nullptr, 12, 28 + 28 * i);
+  cv.Save("design_date_and_countdown.png");
 }
 
 }  // namespace

@@ -105,11 +105,13 @@ void rSkinClock::UpdateCountdown(bool force) {
     pmk::datetime_span_init(frame.occurrence_span);
     return;
   }
-  // The spans run from the target to now, so a passed event counts positive.
-  pmk::datetime_span(frame.countdown_span, target, now);
+  // The spans run from now to the target (the framework's span is end - start), so the time left
+  // counts positive; the texts negate them after the event (HOURS_AFTER, AFTER) so that the time since
+  // it counts up too.
+  pmk::datetime_span(frame.countdown_span, now, target);
   double occurrence = target;
   if (ev.annual != 0 && target < now) occurrence = relevant_occurrence(ev, now, date_record.year);
-  pmk::datetime_span(frame.occurrence_span, occurrence, now);
+  pmk::datetime_span(frame.occurrence_span, now, occurrence);
 }
 
 // Every operation starts from a clean stack once the frame has placed something, and ends with the

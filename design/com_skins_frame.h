@@ -41,8 +41,8 @@ struct rFrameState {
   double spot_x = 0, spot_y = 0;  // the current spot; origin entries move it
   int32_t current_number = 0;     // the hour an H360 group hands to its HOUR items
   int32_t hour_counter = 0;       // the loop counter of the hour and minute mark groups
-  // The countdown: the instant it was computed for (-1: never), the span from the stored event time
-  // and the span from its relevant occurrence.
+  // The countdown: the instant it was computed for (-1: never), the span to the stored event time
+  // and the span to its relevant occurrence, each from that instant (positive before the event).
   double countdown_instant = -1;
   pmk::rDateTimeSpan countdown_span{};
   pmk::rDateTimeSpan occurrence_span{};

@@ -267,6 +267,11 @@ rTemplateInput design_template_input(const rSkinObject& design, const cDrawEntri
   return in;
 }
 
+rTemplateInput frame_template_input(const rSkinClock& design) {
+  return design_template_input(design, design.frame_list, design.frame.countdown_span,
+                               design.frame.occurrence_span);
+}
+
 void countdown_span(pmk::rDateTimeSpan& span, double now, double target) {
   pmk::datetime_span(span, now, target);
 }

@@ -72,12 +72,12 @@ TEST(DesignFrame, YearlyEventCountsThisYearWhileInsideItsAfterWindow) {
   // The stored event is from 2020, every year on 1 June at 10:00, with an after-window of 5 hours.
   const struct {
     uint16_t hour;
-    double hours;  // the occurrence span from its target to now
+    double hours;  // the occurrence span from now to its target
   } cases[] = {
-      {12, 2.0},             // 2 hours past: still this year's, counted forward
-      {15, 5.0},             // the window's last instant
-      {16, 6.0 - 365 * 24},  // 6 hours past: next year's, 365 days ahead less 6 hours
-      {9, -1.0},             // not yet: this year's, an hour ahead
+      {12, -2.0},            // 2 hours past: still this year's
+      {15, -5.0},            // the window's last instant
+      {16, 365 * 24 - 6.0},  // 6 hours past: next year's, 365 days ahead less 6 hours
+      {9, 1.0},              // not yet: this year's, an hour ahead
   };
   for (const auto& c : cases) {
     auto d = design_test::empty_design();
@@ -93,9 +93,9 @@ TEST(DesignFrame, YearlyEventCountsThisYearWhileInsideItsAfterWindow) {
     d->BeginFrame(nullptr, nullptr, &date, &time, nullptr, nullptr, false);
     EXPECT_NEAR(d->frame.occurrence_span.hours, c.hours, 1e-6) << c.hour;
     EXPECT_EQ(d->frame.occurrence_span.sign_flag, c.hours >= 0 ? 1 : 0) << c.hour;
-    // The stored span runs from 2020: more than six years, positive.
-    EXPECT_EQ(d->frame.countdown_span.sign_flag, 1);
-    EXPECT_GE(d->frame.countdown_span.days, 6 * 365);
+    // The stored span runs back to 2020: more than six years, negative.
+    EXPECT_EQ(d->frame.countdown_span.sign_flag, 0);
+    EXPECT_LE(d->frame.countdown_span.days, -6 * 365);
   }
 }
 
@@ -108,12 +108,12 @@ TEST(DesignFrame, CountdownIsNotRecomputedForTheSameSecondUnlessForced) {
   const pmk::rDate date{31, 12, 2026, 0};
   const pmk::rTime time{23, 0, 0, 0};
   d->BeginFrame(nullptr, nullptr, &date, &time, nullptr, nullptr, false);
-  EXPECT_NEAR(d->frame.countdown_span.hours, -1.0, 1e-9);
+  EXPECT_NEAR(d->frame.countdown_span.hours, 1.0, 1e-9);
   d->own_countdown.date = {1, 1, 2028, 0};
   d->UpdateCountdown(false);
-  EXPECT_NEAR(d->frame.countdown_span.hours, -1.0, 1e-9) << "same second";
+  EXPECT_NEAR(d->frame.countdown_span.hours, 1.0, 1e-9) << "same second";
   d->UpdateCountdown(true);
-  EXPECT_NEAR(d->frame.countdown_span.hours, -1.0 - 365 * 24, 1e-9);
+  EXPECT_NEAR(d->frame.countdown_span.hours, 1.0 + 365 * 24, 1e-9);
 }
 
 TEST(DesignFrame, StateCapturedAtFrameStart) {

@@ -5,6 +5,7 @@
 #include "design/com_draw_entries.h"
 #include "design/com_skins_keywords.h"
 #include "design/com_skins_parser.h"
+#include "design/com_skins_parser_values.h"
 #include "framework/pmk_convert.h"
 #include "render/pmk_renderer_path.h"
 
@@ -12,33 +13,11 @@ namespace dsn {
 
 namespace {
 
-// ";key=value" for a value that has a written form.
-void add(std::string& line, const rAValue& value, std::string_view key) {
-  std::string text = value.PropertyText(key);
-  if (!text.empty()) line += ";" + text;
-}
-
-std::string yes_no(uint8_t flag) { return flag != 0 ? "yes" : "no"; }
-
-std::string element_quoted(std::string_view text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    quoted += c;
-    if (c == '"') quoted += '"';
-  }
-  return quoted + "\"";
-}
-
 // A list element: the number as written, or the expression quoted with inner quotes doubled.
 std::string element_text(const rAValue& value) {
   std::string text;
   if (value.TextForm(text)) return text.empty() ? "0" : text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    quoted += c;
-    if (c == '"') quoted += '"';
-  }
-  return quoted + "\"";
+  return quoted_text(text);
 }
 
 }  // namespace
@@ -50,12 +29,7 @@ void rObjNamedValue::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::
     pmk::float_to_text(0, pmk::cnConvAutoDecimals, 0, number_, number);
     line += "=" + number;
   } else {
-    line += std::string(typed_text != 0 ? ":text=" : "=") + "\"";
-    for (char c : text_) {
-      line += c;
-      if (c == '"') line += '"';
-    }
-    line += "\"";
+    line += std::string(typed_text != 0 ? ":text=" : "=") + quoted_text(text_);
   }
   flow.WriteLine(line + ">");
 }
@@ -63,20 +37,20 @@ void rObjNamedValue::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::
 void rObjFont::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
   std::string number;
   pmk::float_to_text(2, 0, 0, size, number);
-  std::string line = std::string(indent) + "~{font <face=" + element_quoted(face) + ";size=" + number;
+  std::string line = std::string(indent) + "~{font <face=" + quoted_text(face) + ";size=" + number;
   if (style != 0) {
     const std::string attributes = WriteFontAttributes(style);
     line += ";attr=" + attributes;
   }
-  if (!entry.name.empty()) line += ";name=" + element_quoted(entry.name);
+  if (!entry.name.empty()) line += ";name=" + quoted_text(entry.name);
   flow.WriteLine(line + ">}");
 }
 
 void rObjOrigin::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
   std::string line = std::string(indent) + "~{origin <kind=" + std::string(OriginKindToText(kind));
   if (kind == originCustom) {
-    if (sx) add(line, *sx, "sx");
-    if (sy) add(line, *sy, "sy");
+    if (sx) add_value(line, *sx, "sx");
+    if (sy) add_value(line, *sy, "sy");
   }
   flow.WriteLine(line + ">}");
 }
@@ -131,7 +105,7 @@ void rObjPath::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string
   const std::string in(indent);
   std::string head = in + "~[draw_path <" + EntryPropertiesText(entry) + ";internal=" + yes_no(internal);
   if (transform) head += ";transform=" + transform->QuotedName('"');
-  add(head, angle, "angle");
+  add_value(head, angle, "angle");
   flow.WriteLine(head + ">]");
   for (const auto& s : segments) {
     if (s->type == segClose) {
@@ -154,25 +128,25 @@ void rObjPath::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string
 
 void rObjLine::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
   std::string line = std::string(indent) + "~{draw_line <" + EntryPropertiesText(entry);
-  add(line, x1, "x1");
-  add(line, y1, "y1");
-  add(line, x2, "x2");
-  add(line, y2, "y2");
+  add_value(line, x1, "x1");
+  add_value(line, y1, "y1");
+  add_value(line, x2, "x2");
+  add_value(line, y2, "y2");
   flow.WriteLine(line + ">}");
 }
 
 void rObjCircle::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
   std::string line = std::string(indent) + "~{draw_circle <" + EntryPropertiesText(entry);
-  add(line, x, "x");
-  add(line, y, "y");
-  add(line, r, "r");
+  add_value(line, x, "x");
+  add_value(line, y, "y");
+  add_value(line, r, "r");
   line += ";ellipse=" + yes_no(ellipse);
-  if (ellipse != 0) add(line, rh, "rh");
-  add(line, angle, "angle");
+  if (ellipse != 0) add_value(line, rh, "rh");
+  add_value(line, angle, "angle");
   if (partial != 0) {
     line += ";partial=" + std::string(ArcKindToText(partial_kind));
-    if (start) add(line, *start, "start");
-    if (sweep) add(line, *sweep, "sweep");
+    if (start) add_value(line, *start, "start");
+    if (sweep) add_value(line, *sweep, "sweep");
   }
   flow.WriteLine(line + ">}");
 }
@@ -181,13 +155,13 @@ void rObjRectangle::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::s
   static constexpr std::string_view kBoxKeys[2][4] = {{"x1", "y1", "x2", "y2"}, {"x", "y", "dx", "dy"}};
   static constexpr std::string_view kCornerKeys[8] = {"xtl", "ytl", "xtr", "ytr", "xbl", "ybl", "xbr", "ybr"};
   std::string line = std::string(indent) + "~{draw_rectangle <" + EntryPropertiesText(entry);
-  for (int i = 0; i < 4; ++i) add(line, box[i], kBoxKeys[box_form != 0 ? 1 : 0][i]);
-  add(line, cr, "cr");
-  add(line, angle, "angle");
+  for (int i = 0; i < 4; ++i) add_value(line, box[i], kBoxKeys[box_form != 0 ? 1 : 0][i]);
+  add_value(line, cr, "cr");
+  add_value(line, angle, "angle");
   line += ";indc=" + yes_no(individual_corners);
   if (individual_corners != 0) {
     for (int i = 0; i < 8; ++i) {
-      if (corners[i]) add(line, *corners[i], kCornerKeys[i]);
+      if (corners[i]) add_value(line, *corners[i], kCornerKeys[i]);
     }
   }
   flow.WriteLine(line + ">}");

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <system_error>
 
 #include "design/com_draw_entries.h"
 #include "design/com_skins_parser_values.h"
@@ -12,35 +13,6 @@
 namespace dsn {
 
 namespace {
-
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + "\"";
-}
-
-std::string yes_no(uint8_t flag) { return flag != 0 ? "yes" : "no"; }
-
-std::string fixed(double x, int decimals) {
-  std::string out;
-  pmk::float_to_text(decimals, 0, 0, x, out);
-  return out;
-}
-
-std::string integer(int32_t x) {
-  std::string out;
-  pmk::int_to_text(0, 0, out, x);
-  return out;
-}
-
-// ";key=value" for a value that has a written form.
-void add(std::string& line, const rAValue& value, std::string_view key) {
-  std::string text = value.PropertyText(key);
-  if (!text.empty()) line += ";" + text;
-}
 
 // The name a reference was given, whether or not it found its entry.
 std::string reference_name(const rObjRefByName& ref) {
@@ -108,8 +80,8 @@ void rObjPenDash::ReadTag(const rParseContext& c, const mkp::cRMProperties* prop
 }
 
 void rObjPenDash::Write(pmk::cWriteFlow& flow, const rDrawEntry& /*entry*/, std::string_view indent) const {
-  std::string line = std::string(indent) + "~{pendash <dash=" + quoted(dash);
-  add(line, start, "start");
+  std::string line = std::string(indent) + "~{pendash <dash=" + quoted_text(dash);
+  add_value(line, start, "start");
   flow.WriteLine(line + ">}");
 }
 
@@ -131,8 +103,8 @@ void rObjPenArrows::ReadTag(const rParseContext& /*c*/, const mkp::cRMProperties
 
 void rObjPenArrows::Write(pmk::cWriteFlow& flow, const rDrawEntry& /*entry*/, std::string_view indent) const {
   flow.WriteLine(std::string(indent) + "~{penarrows <usebeg=" + yes_no(use_begin) +
-                 ";usefin=" + yes_no(use_final) + ";begin=" + integer(begin_size) +
-                 ";final=" + integer(final_size) + ">}");
+                 ";usefin=" + yes_no(use_final) + ";begin=" + int_text(begin_size) +
+                 ";final=" + int_text(final_size) + ">}");
 }
 
 // --- shadow
@@ -167,10 +139,10 @@ void rObjShadow::ReadTag(const rParseContext& /*c*/, const mkp::cRMProperties* p
 
 void rObjShadow::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
   std::string line = std::string(indent) + "~{shadow <" + (mode == modeDrop ? "drop=" : "zoom=") +
-                     fixed(amount, 4) + ";effect=" + std::string(ShadowEffectToText(effect)) +
-                     ";blur=" + fixed(blur, 4) + ";track=" + std::string(CompassToText(track)) +
+                     fixed_text(amount, 4) + ";effect=" + std::string(ShadowEffectToText(effect)) +
+                     ";blur=" + fixed_text(blur, 4) + ";track=" + std::string(CompassToText(track)) +
                      ";fromfill=" + yes_no(from_fill);
-  if (!entry.name.empty()) line += ";name=" + quoted(entry.name);
+  if (!entry.name.empty()) line += ";name=" + quoted_text(entry.name);
   flow.WriteLine(line + ">}");
 }
 
@@ -210,12 +182,12 @@ void rObjGradient::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::st
   // The written picture number is the entry's link: a copied design renumbers its pictures there.
   if (entry.container_link > 0) definition->picture_number = entry.container_link;
   std::string extra = "gbox=" + yes_no(gbox);
-  add(extra, x, "x");
-  add(extra, y, "y");
-  add(extra, dx, "dx");
-  add(extra, dy, "dy");
+  add_value(extra, x, "x");
+  add_value(extra, y, "y");
+  add_value(extra, dx, "dx");
+  add_value(extra, dy, "dy");
   extra += ";animate=" + yes_no(animate);
-  if (!entry.name.empty()) extra += ";name=" + quoted(entry.name);
+  if (!entry.name.empty()) extra += ";name=" + quoted_text(entry.name);
   definition->Write(flow, indent, extra + ";", "");
 }
 
@@ -250,9 +222,9 @@ void rObjEndpoint::ReadTag(const rParseContext& c, const mkp::cRMProperties* pro
 
 void rObjEndpoint::Write(pmk::cWriteFlow& flow, const rDrawEntry& /*entry*/, std::string_view indent) const {
   std::string line = std::string(indent) + "~{endpoint <" + x.PropertyText("x");
-  add(line, y, "y");
-  add(line, angle, "angle");
-  add(line, dist, "dist");
+  add_value(line, y, "y");
+  add_value(line, angle, "angle");
+  add_value(line, dist, "dist");
   if (ex) line += ";ex=#" + reference_name(*ex);
   if (ey) line += ";ey=#" + reference_name(*ey);
   flow.WriteLine(line + ">}");
@@ -292,7 +264,7 @@ void rObjShapeMerge::Write(pmk::cWriteFlow& flow, const rDrawEntry& /*entry*/,
                            std::string_view indent) const {
   std::string line = std::string(indent) + "~{shapemerge <kind=" + std::string(MergeKindToText(kind));
   if (kind == mergeMagnLens)
-    line += ";dzoom=" + integer(dzoom) + ";onlyp=" + yes_no(onlyp) + ";fzoom=" + yes_no(fzoom);
+    line += ";dzoom=" + int_text(dzoom) + ";onlyp=" + yes_no(onlyp) + ";fzoom=" + yes_no(fzoom);
   flow.WriteLine(line + ";parts=" + WriteRoleSet(parts) + ">}");
 }
 

@@ -5,6 +5,7 @@
 
 #include "design/com_skins_model.h"
 #include "design/com_skins_parser.h"
+#include "design/com_skins_parser_values.h"
 #include "framework/pmk_convert.h"
 #include "framework/pmk_errors.h"
 #include "markup/rnmk_parser.h"
@@ -71,11 +72,11 @@ void read_Text(const mkp::rRMProperty* p, std::string& f) {
 }
 void read_Time(const mkp::rRMProperty* p, pmk::rTime& f) {
   std::string t;
-  if (text_of(p, t)) pmk::text_to_time(t, f);
+  if (text_of(p, t)) time_from_text(t, f);
 }
 void read_Date(const mkp::rRMProperty* p, pmk::rDate& f) {
   std::string t;
-  if (text_of(p, t)) pmk::text_to_date(t, f);
+  if (text_of(p, t)) date_from_text(t, f);
 }
 void read_Int(const mkp::rRMProperty* p, int32_t& f) {
   if (p->value.kind == mkp::ET_INT) mkp::rnmk_property_int(p, f);
@@ -92,26 +93,17 @@ void read_Real2(const mkp::rRMProperty* p, double& f) {
   if (p->value.kind == mkp::ET_INT || p->value.kind == mkp::ET_REAL) mkp::rnmk_property_real(p, f);
 }
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + "\"";
-}
-
 std::string write_Switch(uint8_t f) { return f != 0 ? "yes" : "no"; }
-std::string write_Text(const std::string& f) { return quoted(f); }
+std::string write_Text(const std::string& f) { return quoted_text(f); }
 std::string write_Time(const pmk::rTime& f) {
   std::string out;
   pmk::time_to_text(f, out);
-  return quoted(out);
+  return quoted_text(out);
 }
 std::string write_Date(const pmk::rDate& f) {
   std::string out;
   pmk::date_to_text(f, out);
-  return quoted(out);
+  return quoted_text(out);
 }
 std::string write_Int(int32_t f) {
   std::string out;
@@ -124,14 +116,6 @@ std::string write_Real2(double f) {
   std::string out;
   pmk::float_to_text(2, 0, 0, f, out);
   return out;
-}
-
-bool key_is(const std::string* name, std::string_view key) {
-  if (name == nullptr) return false;
-  std::string a, b;
-  pmk::string_upper_trim(*name, a);
-  pmk::string_upper_trim(key, b);
-  return a == b;
 }
 
 bool read_setting(rSkinClock& d, const mkp::rRMProperty* p) {

@@ -16,6 +16,9 @@
 namespace img {
 class cBitmap;
 }
+namespace mkp {
+struct rRMToken;
+}
 namespace rnd {
 class cHitTest;
 class cRendererSurface;
@@ -24,7 +27,11 @@ class cRendererSurface;
 namespace dsn {
 
 class rSkinObject;
+class rSkinClock;
 struct rDrawEntry;
+class cDrawEntries;
+class cXFile;
+class cImageList;
 
 struct rPathPoint {
   double x;
@@ -76,6 +83,24 @@ class rObjElement {
   // An event element: its countdown record and the identifier ("TargetID") it gives its events.
   virtual rEventEntry* EventRecord() { return nullptr; }
   virtual std::string_view TargetId() const { return {}; }
+
+  // An element that reads its own tag or block: the cursor stands on it and is left on its last token.
+  // False only when the token is not the element's.
+  virtual bool Read(const mkp::rRMToken*& /*cursor*/, rSkinClock& /*design*/, rDrawEntry& /*entry*/,
+                    cDrawEntries* /*list*/) {
+    return true;
+  }
+  // The pictures and data blocks the element holds (1-based), how it loads them from the design's
+  // container and how it takes them over from the lists of a design being copied. Loading and taking
+  // answer false when a block they need is missing or damaged; an element with nothing to load, true.
+  virtual int32_t ImageCount() const { return 0; }
+  virtual img::cBitmap* Image(int32_t /*index*/) const { return nullptr; }
+  virtual bool LoadImages(cXFile* /*container*/) { return true; }
+  virtual bool TakeImages(cImageList* /*list*/) { return true; }
+  virtual int32_t DataCount() const { return 0; }
+  virtual bool Data(int32_t /*index*/, const void*& /*data*/, int32_t& /*size*/) const { return false; }
+  virtual bool LoadData(cXFile* /*container*/) { return true; }
+  virtual bool TakeData(cImageList* /*list*/) { return true; }
 };
 
 // A named value: a number or a text.
@@ -103,15 +128,22 @@ class rObjNamedValue : public rObjElement {
   std::string text_;
 };
 
-// An event element: the dated countdown it describes and the identifier of its events.
+// An event element: the dated countdown it describes and the identifier of its events. Its tag is
+// read and written in com_obj_events.cpp.
 class rObjEvent : public rObjElement {
  public:
-  rObjEvent() { record.Init(); }
+  // The record of a new event: today at 12:00:00, windows of one hour, a duration of one minute.
+  rObjEvent();
   rEventEntry record;
-  std::string target_id;
+  std::string target_id;  // "TargetID"
+  std::string range_id;   // "RangeID"
+  int32_t group_id = 0;   // "GroupID"
+  rDrawEntry* owner = nullptr;
 
   rEventEntry* EventRecord() override { return &record; }
   std::string_view TargetId() const override { return target_id; }
+  bool Read(const mkp::rRMToken*& cursor, rSkinClock& design, rDrawEntry& entry, cDrawEntries* list) override;
+  void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
 };
 
 }  // namespace dsn

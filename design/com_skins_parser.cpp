@@ -3,8 +3,13 @@
 #include <string>
 
 #include "design/com_avalue.h"
+#include "design/com_obj_digits.h"
+#include "design/com_obj_events.h"
+#include "design/com_obj_images.h"
+#include "design/com_obj_object.h"
 #include "design/com_obj_shapes.h"
 #include "design/com_obj_state.h"
+#include "design/com_obj_text.h"
 #include "design/com_skins_keywords.h"
 #include "design/com_skins_model.h"
 #include "design/com_skins_parser_values.h"
@@ -34,9 +39,9 @@ constexpr rKindInfo kKinds[] = {
     {kindRectangle, "draw_rectangle", formTag, 1, &make<rObjRectangle>},
     {kindPolygon, "draw_polygon", formTag, 1, &make<rObjPolygon>},
     {kindPath, "draw_path", formBlock, 1, &make<rObjPath>},
-    {kindString, "draw_string", formTag, 1, nullptr},
-    {kindImage, "draw_image", formTag, 1, nullptr},
-    {kindSvg, "draw_svg", formTag, 1, nullptr},
+    {kindString, "draw_string", formTag, 1, &make<rObjString>},
+    {kindImage, "draw_image", formTag, 1, &make<rObjImage>},
+    {kindSvg, "draw_svg", formTag, 1, &make<rObjSVG>},
     {kindPenColor, "pencolor", formSpan, 0, nullptr},
     {kindPenOff, "penoff", formSpan, 0, nullptr},
     {kindPenGradient, "pengradient", formSpan, 0, nullptr},
@@ -70,10 +75,10 @@ constexpr rKindInfo kKinds[] = {
     {kindNamedValue, "", formSpan, 0, nullptr},
     {kindEndpoint, "endpoint", formTag, 1, &make<rObjEndpoint>},
     {kindGroup, "foreach", formBlock, 0, nullptr},
-    {kindObject, "object", formTag, 1, nullptr},
-    {kindEmbedded, "embedded", formTag, 1, nullptr},
-    {kindEvent, "event", formTag, 1, nullptr},
-    {kindSvgDigits, "svg_digits", formTag, 1, nullptr},
+    {kindObject, "object", formTag, 1, &make<rObject>},
+    {kindEmbedded, "embedded", formTag, 1, &make<rObjEmbedded>},
+    {kindEvent, "event", formTag, 1, &make<rObjEvent>},
+    {kindSvgDigits, "svg_digits", formTag, 1, &make<rObjDigits>},
     {kindShapeMerge, "shapemerge", formTag, 1, &make<rObjShapeMerge>},
     {kindShapeMergeLens, "shapemerge", formTag, 1, &make<rObjShapeMerge>},
 };
@@ -485,12 +490,34 @@ uint8_t span_kind(const mkp::cRMProperties* properties) {
   return 0;
 }
 
-void read_tag(const rContext& c, const rKindInfo& info, const mkp::cRMProperties* properties) {
+void read_tag(const rContext& c, const rKindInfo& info, const mkp::rRMToken* token) {
+  const mkp::cRMProperties* properties = token->payload.metadata->data.properties;
   rDrawEntry* entry = ReadEntryProperties(properties, c.list);
   entry->kind = info.kind;
   entry->element_flag = info.object_flag;
   entry->element.reset(info.create());
   switch (info.kind) {
+    case kindString:
+      static_cast<rObjString&>(*entry->element).ReadTag(c, properties);
+      break;
+    case kindImage:
+      static_cast<rObjImage&>(*entry->element).ReadTag(c, properties, *entry);
+      break;
+    case kindSvg:
+      static_cast<rObjSVG&>(*entry->element).ReadTag(c, properties, *entry);
+      break;
+    case kindObject:
+      static_cast<rObject&>(*entry->element).ReadTag(c, properties, *entry);
+      break;
+    case kindEvent:
+    case kindEmbedded:
+    case kindSvgDigits: {
+      // These read their own tag; what they answer is not looked at.
+      const mkp::rRMToken* cursor = token;
+      entry->element->Read(cursor, c.design, *entry, c.list);
+      if (info.kind == kindSvgDigits) static_cast<rObjDigits&>(*entry->element).BuildGroups(c.design);
+      break;
+    }
     case kindFont:
       read_font(properties, static_cast<rObjFont&>(*entry->element));
       break;
@@ -731,7 +758,7 @@ bool parse_layer(rSkinClock& design, const mkp::rRMToken*& cursor, std::string_v
       mkp::rRMBlockMatch m;
       if (r.form == formTag &&
           mkp::rnmk_match_metadata(t, mkp::rnmk_md_set(mkp::MD_PROPERTIES), info.tag, "", &m)) {
-        if (info.create != nullptr) read_tag(c, info, t->payload.metadata->data.properties);
+        if (info.create != nullptr) read_tag(c, info, t);
         break;
       }
       if (r.form == formBlock && mkp::rnmk_match_structure(t, info.tag, "", &m)) {
@@ -756,6 +783,15 @@ bool parse_layer(rSkinClock& design, const mkp::rRMToken*& cursor, std::string_v
           entry->element_flag = 1;
           entry->element.reset(info.create());
           if (!read_matrix_block(c, t, m, static_cast<rObjMatrix&>(*entry->element))) parse_fail(pe115);
+        } else if (r.kind == kindString || r.kind == kindSvg) {
+          // The element reads its own block; whatever it answers, the block is passed over whole.
+          rDrawEntry* entry = ReadEntryProperties(t->payload.structure->properties, list);
+          entry->kind = r.kind;
+          entry->element_flag = 1;
+          entry->element.reset(info.create());
+          const mkp::rRMToken* cursor = t;
+          entry->element->Read(cursor, design, *entry, list);
+          t = m.end_token != nullptr ? m.end_token : cursor;
         } else if (m.end_token != nullptr) {
           t = m.end_token;  // a block whose kind is not made here is passed over whole
         }
@@ -802,7 +838,8 @@ rDrawEntry* ReadEntryProperties(const mkp::cRMProperties* properties, cDrawEntri
 
 std::string EntryPropertiesText(const rDrawEntry& entry) {
   std::string out = "entry";
-  if (!entry.name.empty()) out += ";name=\"" + entry.name + "\"";
+  // Quote-doubled (and control characters coded) so that any name reads back as it was.
+  if (!entry.name.empty()) out += ";name=" + quoted_text(entry.name);
   if (entry.role != 0) out += ";type=" + std::string(RoleToText(entry.role));
   return out;
 }

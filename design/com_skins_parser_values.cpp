@@ -1,6 +1,7 @@
 #include "design/com_skins_parser_values.h"
 
 #include "design/com_avalue.h"
+#include "design/com_obj_shapes.h"
 #include "design/com_skins_model.h"
 #include "framework/pmk_convert.h"
 #include "markup/rnmk_reading.h"
@@ -98,6 +99,101 @@ bool set_quietly(const rParseContext& c, const mkp::rRMProperty* p, uint32_t bit
     default:
       return true;
   }
+}
+
+void set_size(const rParseContext& c, const mkp::rRMProperty* p, uint32_t bit, uint32_t& found,
+              rAValue& value, ePhase text_phase, ePhase number_phase) {
+  switch (ReadValueForm(p, bit, found)) {
+    case 1: {
+      std::string text;
+      mkp::rnmk_property_text(p, text);
+      if (!value.SetExpression(text, &c.design, c.list)) parse_fail(text_phase);
+      break;
+    }
+    case 2: {
+      double x = 0;
+      mkp::rnmk_property_real(p, x);
+      if (!value.SetNumberNoOffset(&c.design, x)) parse_fail(number_phase);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+std::unique_ptr<rObjRefByName> resolve_reference(const rParseContext& c, std::string_view name,
+                                                 uint8_t kind) {
+  auto ref = std::make_unique<rObjRefByName>();
+  if (!ref->Resolve(name, c.list)) return nullptr;
+  const rDrawEntry* target = ref->entry();
+  if (target->kind != kind || !target->element) return nullptr;
+  if (kind == kindPath && static_cast<const rObjPath&>(*target->element).segments.empty()) return nullptr;
+  return ref;
+}
+
+namespace {
+
+// The text with as many more separators as it lacks of two, so that every field is there.
+std::string three_fields(std::string_view text, char separator) {
+  std::string out(text);
+  size_t count = 0;
+  for (char c : text) count += c == separator ? 1 : 0;
+  for (; count < 2; ++count) out += std::string(1, separator) + "0";
+  return out;
+}
+
+}  // namespace
+
+void time_from_text(std::string_view text, pmk::rTime& time) {
+  pmk::text_to_time(three_fields(text, ':'), time);
+}
+
+void date_from_text(std::string_view text, pmk::rDate& date) {
+  pmk::text_to_date(three_fields(text, '.'), date);
+}
+
+std::string quoted_text(std::string_view text) {
+  std::string out;
+  bool open = false;  // inside a quoted piece
+  for (char ch : text) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u < 32) {
+      if (open) out += '"';
+      if (!out.empty()) out += '+';
+      out += '%' + std::to_string(u);
+      open = false;
+      continue;
+    }
+    if (!open) {
+      if (!out.empty()) out += '+';
+      out += '"';
+      open = true;
+    }
+    out += ch;
+    if (ch == '"') out += '"';
+  }
+  if (out.empty()) return "\"\"";
+  if (open) out += '"';
+  return out;
+}
+
+std::string yes_no(uint8_t flag) { return flag != 0 ? "yes" : "no"; }
+
+std::string fixed_text(double x, int decimals) {
+  std::string out;
+  pmk::float_to_text(decimals, 0, 0, x, out);
+  return out;
+}
+
+std::string int_text(int32_t x) {
+  std::string out;
+  pmk::int_to_text(0, 0, out, x);
+  return out;
+}
+
+void add_value(std::string& line, const rAValue& value, std::string_view key) {
+  std::string text = value.PropertyText(key);
+  if (!text.empty()) line += ";" + text;
 }
 
 }  // namespace dsn

@@ -4,15 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "design/com_skins_parser.h"
+#include "framework/pmk_datetime.h"
 #include "markup/rnmk_token_list.h"
 
 namespace dsn {
 
 class rAValue;
+class rObjRefByName;
 class rSkinClock;
 
 // What a reader needs besides the tokens: the design (face size, names), the list being filled and
@@ -50,5 +53,26 @@ void set_value(const rParseContext& c, const mkp::rRMProperty* p, uint32_t bit, 
 // The same inside a block's own grammar, where a refusal is answered false instead of raised.
 bool set_quietly(const rParseContext& c, const mkp::rRMProperty* p, uint32_t bit, uint32_t& found,
                  rAValue& value);
+// A size (a length, a radius): a number in face units without the design's value offset.
+void set_size(const rParseContext& c, const mkp::rRMProperty* p, uint32_t bit, uint32_t& found,
+              rAValue& value, ePhase text_phase, ePhase number_phase);
+// The reference of a "transform" or "path" property: the entry of that name standing before it in the
+// list, of that kind, with an element; a path must have commands. Nil when there is none.
+std::unique_ptr<rObjRefByName> resolve_reference(const rParseContext& c, std::string_view name, uint8_t kind);
+
+// A time "hh:mm:ss" or date "dd.mm.yyyy" whose missing fields read as 0 ("7:5" is 07:05:00, "1.2"
+// day 1 of month 2 of year 0); a text that is no such record gives zeros.
+void time_from_text(std::string_view text, pmk::rTime& time);
+void date_from_text(std::string_view text, pmk::rDate& date);
+
+// The written forms of the writers: a text in double quotes with inner quotes doubled, control
+// characters written as "%" codes between the quoted pieces ("a"+%10+"b"), so that any text reads
+// back as it was; "yes"/"no"; a fixed-point number; a decimal integer; ";key=value" of a value that
+// has a written form.
+std::string quoted_text(std::string_view text);
+std::string yes_no(uint8_t flag);
+std::string fixed_text(double x, int decimals);
+std::string int_text(int32_t x);
+void add_value(std::string& line, const rAValue& value, std::string_view key);
 
 }  // namespace dsn

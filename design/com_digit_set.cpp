@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "design/com_skins_keywords.h"
 #include "render/pmk_image_load.h"
 
 namespace dsn {
@@ -25,6 +26,22 @@ void rDigitSet::InitFrom(std::string_view stem) {
   }
   for (rDigitGlyph& g : glyphs_)
     if (g.picture) g.offset = widest_ - (g.bounds.right - g.bounds.left);
+}
+
+namespace {
+
+const rDigitSet* g_i_set = nullptr;
+const rDigitSet* g_n_set = nullptr;
+
+}  // namespace
+
+void set_digit_sets(const rDigitSet* i_set, const rDigitSet* n_set) {
+  g_i_set = i_set;
+  g_n_set = n_set;
+}
+
+const rDigitSet* digit_set(uint8_t style) {
+  return style == fontIDigit ? g_i_set : style == fontNDigit ? g_n_set : nullptr;
 }
 
 void rDigitSet::Done() {

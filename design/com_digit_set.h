@@ -3,6 +3,7 @@
 // the object element draws digit read-outs with them, each glyph right-aligned to the widest one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -34,5 +35,10 @@ class rDigitSet {
   rDigitGlyph glyphs_[11];
   double widest_ = 0;
 };
+
+// The two sets the object element draws with, by font style (IDIGIT, NDIGIT): the program's start-up
+// makes them and hands them in for the whole run (not owned); nil until then and for FONT.
+void set_digit_sets(const rDigitSet* i_set, const rDigitSet* n_set);
+const rDigitSet* digit_set(uint8_t style);
 
 }  // namespace dsn

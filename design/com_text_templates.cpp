@@ -267,9 +267,12 @@ rTemplateInput design_template_input(const rSkinObject& design, const cDrawEntri
   return in;
 }
 
-rTemplateInput frame_template_input(const rSkinClock& design) {
-  return design_template_input(design, design.frame_list, design.frame.countdown_span,
-                               design.frame.occurrence_span);
+rTemplateInput frame_template_input(const rSkinObject& design) {
+  if (const auto* clock = dynamic_cast<const rSkinClock*>(&design))
+    return design_template_input(design, clock->frame_list, clock->frame.countdown_span,
+                                 clock->frame.occurrence_span);
+  const pmk::rDateTimeSpan none{};
+  return design_template_input(design, nullptr, none, none);
 }
 
 void countdown_span(pmk::rDateTimeSpan& span, double now, double target) {

@@ -16,7 +16,6 @@
 namespace dsn {
 
 class rSkinObject;
-class rSkinClock;
 class cDrawEntries;
 
 struct rTemplateInput {
@@ -34,8 +33,9 @@ struct rTemplateInput {
 // list being drawn (nil: none) and then in the resources layer. The spans are the frame's countdown.
 rTemplateInput design_template_input(const rSkinObject& design, const cDrawEntries* current,
                                      const pmk::rDateTimeSpan& stored, const pmk::rDateTimeSpan& coming);
-// The same for the clock design's frame: the list it is drawing and its countdown spans.
-rTemplateInput frame_template_input(const rSkinClock& design);
+// The same for a design being drawn: a clock design's frame gives the list it is drawing and its
+// countdown spans; any other design no list and empty spans.
+rTemplateInput frame_template_input(const rSkinObject& design);
 
 // The span from now to the target, counted so that it is positive while the target lies ahead.
 void countdown_span(pmk::rDateTimeSpan& span, double now, double target);

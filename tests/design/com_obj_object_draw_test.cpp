@@ -3,6 +3,7 @@
 // pixels high as its code is above 31, so a column through a bar tells the character.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "design/com_skins_model.h"
 #include "design/com_text_chunks.h"
 #include "framework/pmk_resources.h"
+#include "framework/pmk_write_flow.h"
 #include "render/pmk_renderer_font.h"
 #include "tests/design/design_model_fixtures.h"
 #include "tests/render/renderer_canvas.h"
@@ -290,6 +292,136 @@ TEST(DesignTextElement, DrawsItsExpandedTemplateAndKeepsItsChunks) {
   BarCanvas empty;
   s.Draw(empty.surface, *design);
   EXPECT_TRUE(empty.Empty()) << "an empty output draws nothing";
+}
+
+}  // namespace
+}  // namespace dsn
+
+namespace dsn {
+namespace {
+
+// A small design of its own with the text elements on the dial: the date and the time-zone label on
+// the back, the time as text and in both glyph families, the ringing alarm text on its circle (left-
+// aligned: a centred text would start half its width before the circle's start, where a path runs
+// on along its first tangent) and a countdown, drawn through the frame and the layer painters in DejaVu Sans
+// for a person to look at.
+constexpr const char* kTextDesign =
+    "~\\dialora@clock\\\r\n"
+    "~<minver = 1 >\r\n~<scdx = 380 >\r\n~<cofs = 0.12 >\r\n~<crad = 0.075 >\r\n~<zlen = 0.24 >\r\n"
+    "~{spot <x=0.5;y=0.5>}\r\n"
+    "~{initialize}\r\n"
+    "~<UseSecond=yes>\r\n"
+    "~[resources <group>]\r\n"
+    "~]\r\n"
+    "~[back <group>]\r\n"
+    "  ~<pencolor=[40,50,70,255]>\r\n"
+    "  ~<penwidth=3>\r\n"
+    "  ~<fillcolor=[236,240,248,255]>\r\n"
+    "  ~{draw_circle <x=0.5;y=0.5;r=0.6>}\r\n"
+    "  ~<textcolor=[20,30,60,255]>\r\n"
+    "  ~{font <face=\"DejaVu Sans\";size=14>}\r\n"
+    "  ~<textalign=[CENTER,BOTTOM]>\r\n"
+    "  ~{object <type=DATE;x=0.5;y=0.22;mask=\"XFCAPDAY, D. XFCAPMON YYYY\">}\r\n"
+    "  ~{object <type=TZONE;x=0.5;y=0.3>}\r\n"
+    "~]\r\n"
+    "~[time <group>]\r\n"
+    "  ~[matrix <name=double>]~{scale <x=\"2\";y=\"2\">}~]\r\n"
+    "  ~<textcolor=[150,20,20,255]>\r\n"
+    "  ~{font <face=\"DejaVu Sans\";size=24>}\r\n"
+    "  ~<textalign=[CENTER,BOTTOM]>\r\n"
+    "  ~{object <type=DIGITS;x=0.5;y=0.45;mask=\"HH:MM:SS\";style=FONT>}\r\n"
+    "  ~{object <type=DIGITS;x=0.5;y=0.48;mask=\"HH:MM\";transform=double>}\r\n"
+    "  ~{object <type=DIGITS;x=0.5;y=0.64;mask=\"HH:MM\";style=NDIGIT;transform=double>}\r\n"
+    "  ~{font <face=\"DejaVu Sans\";size=13>}\r\n"
+    "  ~[draw_string <x=0.5;y=0.88;text=\"#[d,sx=\"\" days\"\",s1=\"\" day\"\"] #hh:#mm:#ss #msg\">]~]\r\n"
+    "  ~[foreach <group;type=ALARM;name=ringing>]\r\n"
+    "    ~{font <face=\"DejaVu Sans\";size=16>}\r\n"
+    "    ~<textalign=[LEFT,BOTTOM]>\r\n"
+    "    ~{object <type=ALARM;x=0.5;y=0.5;radius=0.5;mask=\"Wake up! #text - \">}\r\n"
+    "  ~]\r\n"
+    "~]\r\n"
+    "~[glass <group>]\r\n~]\r\n"
+    "~[controls <group>]\r\n~]\r\n"
+    "~\\\\";
+
+// The seven-segment families of the digit picture test, smaller: a digit 10 x 18, "1" a single bar.
+std::string segments(int digit, bool rounded) {
+  static const char* kSegments[10] = {"abcdef", "c",      "abged", "abgcd",   "fgbc",
+                                      "afgcd",  "afgedc", "abc",   "abcdefg", "abcdfg"};
+  const struct {
+    char name;
+    int x, y, w, h;
+  } bars[] = {{'a', 0, 0, 10, 2}, {'b', 8, 0, 2, 10}, {'c', 8, 8, 2, 10}, {'d', 0, 16, 10, 2},
+              {'e', 0, 8, 2, 10}, {'f', 0, 0, 2, 10}, {'g', 0, 8, 10, 2}};
+  std::string body;
+  for (const auto& b : bars) {
+    if (std::string(kSegments[digit]).find(b.name) == std::string::npos) continue;
+    body += "<rect x=\"" + std::to_string(digit == 1 ? 0 : b.x) + "\" y=\"" + std::to_string(b.y) +
+            "\" width=\"" + std::to_string(b.w) + "\" height=\"" + std::to_string(b.h) + "\"" +
+            (rounded ? " rx=\"1\"" : "") + "/>";
+  }
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"18\"><g fill=\"#1f2933\">" + body +
+         "</g></svg>";
+}
+
+TEST(DesignObjectElement, DesignPictures) {
+  static rDigitSet i_set, n_set;
+  for (int d = 0; d < 10; ++d) {
+    register_drawing("pic_i" + std::to_string(d) + ".svg", segments(d, true));
+    register_drawing("pic_n" + std::to_string(d) + ".svg", segments(d, false));
+  }
+  register_drawing("pic_idot.svg", bar(2, 2));
+  register_drawing("pic_ndot.svg", bar(2, 2));
+  i_set.InitFrom("pic_i");
+  n_set.InitFrom("pic_n");
+  set_digit_sets(&i_set, &n_set);
+  auto d = std::make_unique<rSkinClock>();
+  pmk::cWriteFlow flow;
+  const std::string text = kTextDesign;
+  ASSERT_TRUE(flow.CreateNew() && flow.Write(text.data(), int32_t(text.size())) && flow.Seek(0));
+  ASSERT_TRUE(d->ReadFromFlow(&flow)) << d->ErrorText(0);
+  d->ResolveSpecialEntries();
+  d->AfterLoad();
+  d->settings.alarm_text = "Tea is ready";
+  d->own_countdown.used = 1;
+  d->own_countdown.date = {24, 12, 2010, 0};
+  d->own_countdown.time = {18, 0, 0, 0};
+  d->own_countdown.before_text = "until Christmas Eve";
+  d->own_countdown.show_before = 1;
+  const pmk::rDate date{5, 5, 2010, 0};
+  const pmk::rTime time{14, 7, 9, 0};
+  const struct {
+    uint8_t state;
+    double turn;  // the virtual second hand, degrees
+    const char* file;
+  } frames[] = {{phaseAlarm, 40, "design_text_ringing.png"}, {phaseBefore, 0, "design_text_countdown.png"}};
+  for (const auto& f : frames) {
+    render_test::Canvas cv(380, 380);
+    cv.surface.ClearARGB(0xFFFFFFFFu);
+    rnd::cFontWinTT font;
+    d->design_state = f.state;
+    d->animation.angle = f.turn;
+    d->BeginFrame(&cv.surface, &font, &date, &time, nullptr, nullptr, false);
+    d->DrawBack(false, false);
+    d->DrawTime(false, false);
+    cv.Save(f.file);
+    // The alarm text runs on its circle (radius 0.5 x 268.70 = 134.4 about the centre, the glyphs
+    // outside it) only while the design rings: some twenty glyphs of dozens of red pixels each. It
+    // starts at 130 degrees past the circle's left point (40 of the second hand and 90), about one
+    // o'clock, and runs clockwise: the upper half of the ring, above the countdown line, holds ink.
+    int ring = 0;
+    for (int y = 0; y < 190; ++y)
+      for (int x = 0; x < 380; ++x) {
+        const uint8_t* p = render_test::pixel(*cv.bmp, x, y);
+        const double r = std::hypot(x - 190.0, y - 190.0);
+        if (p[cv.bmp->Order()->r] > 100 && p[cv.bmp->Order()->g] < 80 && r > 130 && r < 155) ++ring;
+      }
+    if (f.state == phaseAlarm)
+      EXPECT_GT(ring, 200);
+    else
+      EXPECT_EQ(ring, 0);
+  }
+  set_digit_sets(nullptr, nullptr);
 }
 
 }  // namespace

@@ -117,6 +117,11 @@ class rObjNamedValue : public rObjElement {
     if (!is_number_) out = text_;
     return !is_number_;
   }
+  // A number takes the new value (an end point stores its result so); a text stays. False for a text.
+  bool SetNumber(double number) {
+    if (is_number_) number_ = number;
+    return is_number_;
+  }
   // "~<#name=number>", "~<#name:text="text">" for a text typed as such, else the text quoted.
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
 

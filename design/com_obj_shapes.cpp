@@ -1,5 +1,6 @@
 #include "design/com_obj_shapes.h"
 
+#include <cmath>
 #include <string>
 
 #include "design/com_draw_entries.h"
@@ -22,14 +23,166 @@ std::string element_text(const rAValue& value) {
 
 }  // namespace
 
+// --- named values
+
+namespace {
+
+// Named values whose expressions name other named values are evaluated through each other. The bounds
+// keep one evaluation within the stack and within a fixed amount of work, whatever a design's names
+// do (a chain deeper than 32, or expressions that name the same values over and over, evaluate to
+// nothing).
+constexpr int cnMaxNamedDepth = 32;
+constexpr int cnMaxNamedCalls = 4096;
+thread_local int named_depth = 0;
+thread_local int named_calls = 0;
+
+struct rDepthGuard {
+  rDepthGuard() {
+    if (named_depth == 0) named_calls = 0;
+    ++named_depth;
+    ++named_calls;
+  }
+  ~rDepthGuard() { --named_depth; }
+  bool Deep() const { return named_depth > cnMaxNamedDepth || named_calls > cnMaxNamedCalls; }
+};
+
+}  // namespace
+
+rObjNamedValue::rObjNamedValue() = default;
+
+rObjNamedValue::rObjNamedValue(bool is_number, double number, std::string text) {
+  if (is_number)
+    SetNumber(number);
+  else
+    SetText(text);
+}
+
+rObjNamedValue::~rObjNamedValue() = default;
+
+bool rObjNamedValue::SetNumber(double x) {
+  reference.reset();
+  value = std::make_unique<rAValue>();
+  // No design: the number is kept as written, not in face units.
+  if (!value->SetNumber(nullptr, x) || !std::isfinite(x)) {
+    value.reset();
+    kind = nvNone;
+    return false;
+  }
+  kind = nvNumber;
+  return true;
+}
+
+bool rObjNamedValue::SetExpression(std::string_view text, rSkinObject* design, cDrawEntries* names) {
+  reference.reset();
+  value = std::make_unique<rAValue>();
+  kind = nvNumber;
+  return value->SetExpression(text, design, names);
+}
+
+void rObjNamedValue::SetText(std::string_view text) {
+  reference.reset();
+  value = std::make_unique<rAValue>();
+  value->SetText(text);
+  kind = nvText;
+}
+
+bool rObjNamedValue::SetReference(std::string_view name, cDrawEntries* list) {
+  value.reset();
+  reference = std::make_unique<rObjRefByName>();
+  const bool found = reference->Resolve(name, list) && reference->entry()->kind == kindNamedValue &&
+                     reference->entry()->element != nullptr;
+  kind = found ? nvReference : nvNone;
+  return found;
+}
+
+void rObjNamedValue::SetCapturedFlag() {
+  value.reset();
+  reference.reset();
+  kind = nvCapturedFlag;
+  captured = 0;
+}
+
+const rObjNamedValue* rObjNamedValue::Target() const {
+  const rObjNamedValue* v = this;
+  for (int hops = 0; v != nullptr && v->kind == nvReference; ++hops) {
+    if (hops == 16 || !v->reference) return nullptr;
+    const rDrawEntry* e = v->reference->entry();
+    v = e != nullptr && e->kind == kindNamedValue ? static_cast<const rObjNamedValue*>(e->element.get())
+                                                  : nullptr;
+  }
+  return v;
+}
+
+uint8_t rObjNamedValue::ValueKind() const {
+  const rObjNamedValue* v = Target();
+  if (v == nullptr) return 0;
+  switch (v->kind) {
+    case nvNumber:
+      return 1;
+    case nvText:
+      return 2;
+    case nvCapturedFlag:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+double rObjNamedValue::AsNumber() const {
+  double x = 0;
+  NumberValue(x);
+  return x;
+}
+
+std::string rObjNamedValue::AsText() const {
+  std::string text;
+  TextValue(text);
+  return text;
+}
+
+bool rObjNamedValue::NumberValue(double& out) const {
+  const rDepthGuard guard;
+  const rObjNamedValue* v = Target();
+  if (guard.Deep() || v == nullptr || v->kind != nvNumber || !v->value) return false;
+  if (v->value->kind == avNumber) {
+    out = v->value->number;
+    return true;
+  }
+  cMathsOps* expression = v->value->expression.get();
+  if (v->value->kind != avExpression || expression == nullptr) return false;
+  // Evaluated each time: the named values it names may have changed (an end point sets them).
+  const double x = expression->Evaluate();
+  if (!expression->Evaluated()) return false;
+  out = x;
+  return true;
+}
+
+bool rObjNamedValue::TextValue(std::string& out) const {
+  const rObjNamedValue* v = Target();
+  if (v == nullptr || v->kind != nvText || !v->value) return false;
+  out = v->value->text;
+  return true;
+}
+
 void rObjNamedValue::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
   std::string line = std::string(indent) + "~<#" + entry.name;
-  if (is_number_) {
-    std::string number;
-    pmk::float_to_text(0, pmk::cnConvAutoDecimals, 0, number_, number);
-    line += "=" + number;
-  } else {
-    line += std::string(typed_text != 0 ? ":text=" : "=") + quoted_text(text_);
+  std::string form;
+  switch (kind) {
+    case nvNumber:
+      line += "=" + (value->TextForm(form) ? (form.empty() ? std::string("0") : form) : quoted_text(form));
+      break;
+    case nvText:
+      line += ":text=" + quoted_text(value->text);
+      break;
+    case nvReference:
+      line += "=#" + (reference->entry() != nullptr ? reference->entry()->name : reference->name());
+      break;
+    case nvCapturedFlag:
+      line += "=\"fillrule\"";
+      break;
+    default:
+      line += "=0";
+      break;
   }
   flow.WriteLine(line + ">");
 }

@@ -6,6 +6,7 @@
 
 #include "design/com_draw_entries.h"
 #include "design/com_skins_parser_values.h"
+#include "design/com_xfile.h"
 #include "framework/pmk_convert.h"
 #include "markup/rnmk_reading.h"
 #include "render/pmk_renderer_path.h"
@@ -178,9 +179,39 @@ bool rObjGradient::IsAlarmAnimated(const cDrawEntries& list) const {
   return list.role == roleALARM && animate != 0;
 }
 
+int32_t rObjGradient::ImageCount() const {
+  return definition->picture && definition->picture->IsOpened() ? 1 : 0;
+}
+
+img::cBitmap* rObjGradient::Image(int32_t index) const {
+  return index == 1 && ImageCount() == 1 ? definition->picture.get() : nullptr;
+}
+
+bool rObjGradient::LoadImages(cXFile* container) {
+  const int32_t number = definition->picture_number;
+  if (container == nullptr || !container->IsOpened() || number <= 0) return true;
+  img::cBitmap* picture = container->GetImage(uint32_t(number), true);
+  if (picture == nullptr) return false;
+  definition->picture.reset(picture);
+  return true;
+}
+
+bool rObjGradient::TakeImages(cImageList* list) {
+  const int32_t number = definition->picture_number;
+  if (list == nullptr || number <= 0) return true;
+  rImageListEntry* e = list->Find(number);
+  if (e == nullptr || e->picture == nullptr) return false;
+  definition->picture.reset(e->picture);
+  e->picture = nullptr;
+  return true;
+}
+
 void rObjGradient::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
-  // The written picture number is the entry's link: a copied design renumbers its pictures there.
-  if (entry.container_link > 0) definition->picture_number = entry.container_link;
+  // The written picture number is the entry's link: a copied design renumbers its pictures there. The
+  // definition keeps its own number.
+  const int32_t own_number = definition->picture_number;
+  if (entry.container_link != 0)
+    definition->picture_number = entry.container_link > 0 ? entry.container_link : 0;
   std::string extra = "gbox=" + yes_no(gbox);
   add_value(extra, x, "x");
   add_value(extra, y, "y");
@@ -188,6 +219,11 @@ void rObjGradient::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::st
   add_value(extra, dy, "dy");
   extra += ";animate=" + yes_no(animate);
   if (!entry.name.empty()) extra += ";name=" + quoted_text(entry.name);
+  struct rRestore {
+    rGradient& g;
+    int32_t number;
+    ~rRestore() { g.picture_number = number; }
+  } restore{*definition, own_number};
   definition->Write(flow, indent, extra + ";", "");
 }
 

@@ -93,6 +93,12 @@ class rObjGradient : public rObjElement {
   void ReadBlock(const rParseContext& c, const mkp::rRMToken*& cursor, rDrawEntry& entry);
   // The list is the alarm's and the box animates.
   bool IsAlarmAnimated(const cDrawEntries& list) const;
+  // A picture gradient's picture: loaded from the container by the definition's picture number (a
+  // number <= 0 needs none), or taken over from a copy's list.
+  int32_t ImageCount() const override;
+  img::cBitmap* Image(int32_t index) const override;
+  bool LoadImages(cXFile* container) override;
+  bool TakeImages(cImageList* list) override;
 
   std::unique_ptr<rGradient> definition;
   rDistortionAnimator animator;

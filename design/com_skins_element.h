@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ namespace dsn {
 
 class rSkinObject;
 class rSkinClock;
+class rAValue;
+class rObjRefByName;
 struct rDrawEntry;
 class cDrawEntries;
 class cXFile;
@@ -103,34 +106,45 @@ class rObjElement {
   virtual bool TakeData(cImageList* /*list*/) { return true; }
 };
 
-// A named value: a number or a text.
+// A named value ("~<#name=...>"): a number, an expression compiled against the names before it, a
+// typed text, a reference to another named value, or the captured fill rule. Its number and text
+// follow references and evaluate expressions; implemented in com_obj_shapes.cpp.
 class rObjNamedValue : public rObjElement {
  public:
-  rObjNamedValue(bool is_number, double number, std::string text)
-      : is_number_(is_number), number_(number), text_(std::move(text)) {}
+  enum : uint8_t { nvNone, nvNumber, nvText, nvReference, nvCapturedFlag };
 
-  bool NumberValue(double& out) const override {
-    if (is_number_) out = number_;
-    return is_number_;
-  }
-  bool TextValue(std::string& out) const override {
-    if (!is_number_) out = text_;
-    return !is_number_;
-  }
-  // A number takes the new value (an end point stores its result so); a text stays. False for a text.
-  bool SetNumber(double number) {
-    if (is_number_) number_ = number;
-    return is_number_;
-  }
-  // "~<#name=number>", "~<#name:text="text">" for a text typed as such, else the text quoted.
+  rObjNamedValue();
+  // A plain number, or a typed text.
+  rObjNamedValue(bool is_number, double number, std::string text);
+  ~rObjNamedValue() override;
+
+  // Each setter first drops the old value or reference. False when the value is refused: a number that
+  // is not finite, a reference naming no named value of the list.
+  bool SetNumber(double x);
+  bool SetExpression(std::string_view text, rSkinObject* design, cDrawEntries* names);
+  void SetText(std::string_view text);
+  bool SetReference(std::string_view name, cDrawEntries* list);
+  // The fill rule of the surface, taken each time the interpreter passes the entry.
+  void SetCapturedFlag();
+
+  // 1 number (or expression), 2 text, 3 captured flag; a reference answers for its target; else 0.
+  uint8_t ValueKind() const;
+  // The number (an expression evaluated in scene units) and the text, references followed; a value of
+  // another kind gives 0 and "".
+  double AsNumber() const;
+  std::string AsText() const;
+  bool NumberValue(double& out) const override;
+  bool TextValue(std::string& out) const override;
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
 
-  uint8_t typed_text = 0;  // the document declared the text with the type "text"
+  uint8_t kind = nvNone;
+  std::unique_ptr<rAValue> value;
+  std::unique_ptr<rObjRefByName> reference;
+  uint8_t captured = 0;
 
  private:
-  bool is_number_;
-  double number_;
-  std::string text_;
+  // The named value a reference leads to; nil for none or a chain too long to follow.
+  const rObjNamedValue* Target() const;
 };
 
 // An event element: the dated countdown it describes and the identifier of its events. Its tag is

@@ -449,30 +449,22 @@ void read_named_value(const rContext& c, const mkp::cRMProperties* properties) {
   const mkp::rRMProperty* p = first_property(properties);
   if (p == nullptr) return;
   if (p->reference == 0 || p->name == nullptr) parse_fail(pe162);
-  std::unique_ptr<rObjNamedValue> value;
-  std::string text;
-  if (p->value.kind == mkp::ET_INT || p->value.kind == mkp::ET_REAL) {
+  auto value = std::make_unique<rObjNamedValue>();
+  std::string text, word;
+  if (is_number(p->value)) {
     double x = 0;
     mkp::rnmk_property_real(p, x);
-    value = std::make_unique<rObjNamedValue>(true, x, std::string());
+    if (!value->SetNumber(x)) parse_fail(pe158);
+  } else if (p->value.kind != mkp::ET_DEREF && read_text(p, text) &&
+             (pmk::string_upper_trim(text, word), word == "FILLRULE")) {
+    value->SetCapturedFlag();
   } else if (p->value.kind == mkp::ET_DATA && p->type != nullptr && key_is(&p->type->name, "text")) {
-    if (!mkp::rnmk_value_text(&p->value, text)) parse_fail(pe160b);
-    value = std::make_unique<rObjNamedValue>(false, 0, text);
-    value->typed_text = 1;
-  } else if (is_text(p->value) && p->value.kind != mkp::ET_DEREF && mkp::rnmk_value_text(&p->value, text)) {
-    // An expression or the captured fill rule: kept as its text until named values evaluate.
-    value = std::make_unique<rObjNamedValue>(false, 0, text);
-  } else if (p->value.kind == mkp::ET_DEREF && mkp::rnmk_value_text(&p->value, text)) {
-    const rDrawEntry* target = c.list->FindByNameFlat(text.substr(1));
-    if (target == nullptr || target->kind != kindNamedValue || !target->element) parse_fail(pe161);
-    double x = 0;
-    std::string t;
-    if (target->element->NumberValue(x))
-      value = std::make_unique<rObjNamedValue>(true, x, std::string());
-    else if (target->element->TextValue(t))
-      value = std::make_unique<rObjNamedValue>(false, 0, t);
-    else
-      parse_fail(pe161);
+    if (!read_text(p, text)) parse_fail(pe160b);
+    value->SetText(text);
+  } else if (p->value.kind != mkp::ET_DEREF && read_text(p, text)) {
+    if (!value->SetExpression(text, &c.design, c.list)) parse_fail(pe160);
+  } else if (p->value.kind == mkp::ET_DEREF && read_text(p, text) && text.size() > 1) {
+    if (!value->SetReference(std::string_view(text).substr(1), c.list)) parse_fail(pe161);
   } else {
     parse_fail(pe162);
   }

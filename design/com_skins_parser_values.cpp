@@ -152,31 +152,6 @@ void date_from_text(std::string_view text, pmk::rDate& date) {
   pmk::text_to_date(three_fields(text, '.'), date);
 }
 
-std::string quoted_text(std::string_view text) {
-  std::string out;
-  bool open = false;  // inside a quoted piece
-  for (char ch : text) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (u < 32) {
-      if (open) out += '"';
-      if (!out.empty()) out += '+';
-      out += '%' + std::to_string(u);
-      open = false;
-      continue;
-    }
-    if (!open) {
-      if (!out.empty()) out += '+';
-      out += '"';
-      open = true;
-    }
-    out += ch;
-    if (ch == '"') out += '"';
-  }
-  if (out.empty()) return "\"\"";
-  if (open) out += '"';
-  return out;
-}
-
 std::string yes_no(uint8_t flag) { return flag != 0 ? "yes" : "no"; }
 
 std::string fixed_text(double x, int decimals) {

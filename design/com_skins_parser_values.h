@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "design/com_skins_parser.h"
+#include "design/dsn_quoted_text.h"
 #include "framework/pmk_datetime.h"
 #include "markup/rnmk_token_list.h"
 
@@ -65,11 +66,8 @@ std::unique_ptr<rObjRefByName> resolve_reference(const rParseContext& c, std::st
 void time_from_text(std::string_view text, pmk::rTime& time);
 void date_from_text(std::string_view text, pmk::rDate& date);
 
-// The written forms of the writers: a text in double quotes with inner quotes doubled, control
-// characters written as "%" codes between the quoted pieces ("a"+%10+"b"), so that any text reads
-// back as it was; "yes"/"no"; a fixed-point number; a decimal integer; ";key=value" of a value that
-// has a written form.
-std::string quoted_text(std::string_view text);
+// The written forms of the writers besides quoted_text: "yes"/"no"; a fixed-point number; a decimal integer;
+// ";key=value" of a value that has a written form.
 std::string yes_no(uint8_t flag);
 std::string fixed_text(double x, int decimals);
 std::string int_text(int32_t x);

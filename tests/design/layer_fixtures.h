@@ -43,9 +43,14 @@ struct Layer {
   }
 };
 
-inline std::unique_ptr<Layer> read_layer(const std::string& body) {
+// scene: the design's scene size instead of 380 when above 0.
+inline std::unique_ptr<Layer> read_layer(const std::string& body, double scene = 0) {
   auto l = std::make_unique<Layer>();
   l->design->NewDesign();
+  if (scene > 0) {
+    l->design->scene_size = scene;
+    l->design->ComputeGeometry();
+  }
   l->parsed = parse("~[back <group>]" + body + "~]");
   const mkp::rRMToken* cursor = l->parsed.first();
   while (cursor != nullptr && cursor->kind != mkp::RMT_STRUCTURE) cursor = cursor->next;

@@ -20,6 +20,7 @@ class cBitmap;
 namespace dsn {
 
 class rSkinObject;
+class cXFile;
 struct rDrawEntry;
 
 struct rPathPoint {
@@ -45,6 +46,12 @@ class rObjElement {
   // Takes the bitmap when the timer is the element's own; runs on the loader's thread under the
   // design lock.
   virtual bool DeliverWebImage(img::cBitmap* /*bitmap*/, const void* /*timer*/) { return false; }
+  // After reading, the loader hands the design container (nil when there is none) to the elements
+  // that name its objects: images and gradients take the pictures of their "img:" links, SVG and
+  // embedded elements the data blocks of their "svg:" or "uid:" links. False when a named object is
+  // missing or damaged; the loader then fails the design.
+  virtual bool LoadImages(cXFile* /*container*/) { return true; }
+  virtual bool LoadData(cXFile* /*container*/) { return true; }
   // A named value: true and its number when it holds one.
   virtual bool NumberValue(double& /*out*/) const { return false; }
   // A named value: true and its text when it holds one.

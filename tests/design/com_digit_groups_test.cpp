@@ -1,0 +1,204 @@
+#include "design/com_digit_groups.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "design/com_draw_entries.h"
+#include "design/com_skins_keywords.h"
+#include "tests/design/design_model_fixtures.h"
+
+namespace {
+
+using namespace dsn;
+
+TEST(DigitGroups, MaskNamesStartAtHashAndEndAtAnyOtherCharacter) {
+  const struct {
+    const char* mask;
+    std::vector<std::string> names;
+  } rows[] = {
+      {"#hours #minutes", {"hours", "minutes"}},
+      {"#a#b", {"a"}},                    // the "#" that ends "a" is not looked at again
+      {"#h_1  x #m2   ", {"h_1", "m2"}},  // text between names is passed over
+      {"#a-b #c", {"a", "c"}},            // "-" ends "a"; "b" stands outside any name
+      {"##a", {}},                        // an empty name, and its end was the second "#"
+      {"#", {}},
+      {"", {}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(DigitMaskNames(r.mask), r.names) << r.mask;
+}
+
+TEST(DigitGroups, DescriptionsAreReadUpToTheFirstUnexpectedCharacter) {
+  const struct {
+    const char* text;
+    const char* name;  // the group's name afterwards (it starts as "mask")
+    uint8_t used, code;
+    int32_t digits;
+    uint8_t trunc, abs;
+  } rows[] = {
+      {"#hh[value=THR, digits=2]", "hh", 1, dvTHR, 2, 0, 0},
+      {"#hh[ value = thr ,digits=2 ]", "hh", 1, dvTHR, 2, 0, 0},  // blanks around; the value upper-cased
+      {"#mask[VALUE=CDS,Digits=2,trunc=1,abs=7]", "mask", 1, dvCDS, 2, 1, 1},
+      {"#x[value=XYZ, digits=3]", "x", 0, dvNone, 3, 0, 0},  // an unknown value leaves the group unused
+      {"#x[digits=40]", "x", 0, dvNone, 15, 0, 0},           // at most 15 positions
+      {"#x[value=TMN, digits=, trunc=1]", "x", 1, dvTMN, 0, 0, 0},  // a missing value ends the reading
+      {"#x[digits=1.5,value=TSC]", "x", 1, dvTSC, 15, 0, 0},        // only "-" and digits count: 15
+      {"#x[digits=-3,value=TSC]", "x", 1, dvTSC, -3, 0, 0},
+      {"#x[digits=abc,value=TSC]", "x", 1, dvTSC, 0, 0, 0},           // not a number: 0
+      {"#x[colour=red,value=DYY,digits=4]", "x", 1, dvDYY, 4, 0, 0},  // other keys are passed over
+      {"#x [value=THR]", "mask", 0, dvNone, 0, 0, 0},  // a blank before "[" ends it before the name
+      {"#x[value THR]", "x", 0, dvNone, 0, 0, 0},      // a blank then no "=" ends it
+      {"#x[1value=THR]", "x", 0, dvNone, 0, 0, 0},     // a key starts with a letter or "_"
+      {"#x[value=THR", "x", 0, dvNone, 0, 0, 0},       // never completed
+      {"no hash at all", "mask", 0, dvNone, 0, 0, 0},
+  };
+  for (const auto& r : rows) {
+    rDigitGroup g;
+    g.name = "mask";
+    ReadDigitGroupText(r.text, g);
+    EXPECT_EQ(g.name, r.name) << r.text;
+    EXPECT_EQ(g.used, r.used) << r.text;
+    EXPECT_EQ(g.value_code, r.code) << r.text;
+    EXPECT_EQ(g.digit_count, r.digits) << r.text;
+    EXPECT_EQ(g.truncate, r.trunc) << r.text;
+    EXPECT_EQ(g.absolute, r.abs) << r.text;
+  }
+}
+
+TEST(DigitGroups, NumbersBecomeRowsOfDigitsOrDotsWhenTooLong) {
+  const struct {
+    const char* why;
+    double value;
+    int32_t digits;
+    uint8_t trunc, abs;
+    const char* text;
+  } rows[] = {
+      {"hour 7 with two digits", 7, 2, 0, 0, "07"},
+      {"minute 5 with one digit", 5, 1, 0, 0, "5"},
+      {"minute 15 with one digit", 15, 1, 0, 0, "."},
+      {"-3 seconds: -03 is longer than 2", -3, 2, 0, 0, ".."},
+      {"-3 seconds, absolute", -3, 2, 0, 1, "03"},
+      {"1.5 hours: 001.5 is longer than 3", 1.5, 3, 0, 0, "..."},
+      {"1.5 hours, truncated", 1.5, 3, 1, 0, "001"},
+      // The whole part alone is padded to the width; the sign and a fraction come on top of it.
+      {"a negative number never fits: -0001", -1.5, 4, 1, 0, "...."},
+      {"-1.5 truncated toward zero and absolute", -1.5, 3, 1, 1, "001"},
+      {"a fraction never fits", 1.25, 6, 0, 0, "......"},
+      {"zero", 0, 3, 0, 0, "000"},
+      {"no positions", 7, 0, 0, 0, ""},
+  };
+  for (const auto& r : rows) {
+    rDigitGroup g;
+    g.used = 1;
+    g.value_code = dvCTH;
+    g.digit_count = r.digits;
+    g.truncate = r.trunc;
+    g.absolute = r.abs;
+    pmk::rDateTimeSpan span{};
+    span.hours = r.value;
+    rDigitSources sources;
+    sources.span = &span;
+    EXPECT_EQ(DigitGroupText(g, DigitGroupValue(g, sources)), r.text) << r.why;
+  }
+  // Each character picks its picture: 07 draws the pictures of 0 and 7.
+  const struct {
+    char c;
+    uint8_t index;
+    const char* suffix;
+  } glyphs[] = {{'0', 0, "0"}, {'7', 7, "7"}, {'.', dgDot, "d"}, {':', dgColon, "c"}, {'-', dgOther, "x"}};
+  for (const auto& g : glyphs) {
+    EXPECT_EQ(DigitGlyphIndex(g.c), g.index) << g.c;
+    EXPECT_EQ(DigitGlyphSuffix(g.index), g.suffix) << g.c;
+  }
+}
+
+TEST(DigitGroups, EachValueCodeReadsItsSource) {
+  // 1 January 2020 00:00 to 9 February 2021 03:04:05: 1 year, 1 month, 8 days (1 week, 1 day), 3:04:05.
+  pmk::rDateTimeSpan span{};
+  double start = 0, end = 0;
+  ASSERT_TRUE(date_serial(2020, 1, 1, start));
+  ASSERT_TRUE(date_serial(2021, 2, 9, end));
+  end += (3 * 3600 + 4 * 60 + 5) / 86400.0;
+  pmk::datetime_span(span, start, end);
+  const pmk::rDate date{24, 12, 2026, 5};
+  const pmk::rTime time{7, 15, 30, 0};
+  rDigitSources all;
+  all.span = &span;
+  all.date = &date;
+  all.time = &time;
+  const double days = end - start;  // 405.128...
+  const struct {
+    uint8_t code;
+    double value;
+  } rows[] = {
+      {dvNone, 0},
+      {dvCTY, days / 365.25},
+      {dvCTN, days / 30.4375},
+      {dvCTW, days / 7},
+      {dvCTD, 405},
+      {dvCTH, days * 24},
+      {dvCTM, days * 1440},
+      {dvCTS, days * 86400},
+      {dvCDY, 1},
+      {dvCDN, 1},
+      {dvCDW, 1},
+      {dvCDD, 8},
+      {dvCDA, 1},
+      {dvCDH, 3},
+      {dvCDM, 4},
+      {dvCDS, 5},
+      {dvDYY, 2026},
+      {dvDMM, 12},
+      {dvDDD, 24},
+      {dvTHR, 7},
+      {dvTMN, 15},
+      {dvTSC, 30},
+  };
+  for (const auto& r : rows) EXPECT_NEAR(DigitValue(r.code, all), r.value, 1e-6) << DigitValueToText(r.code);
+  // A design that is not a clock has no date and time: 0.
+  const rDigitSources none;
+  for (uint8_t code = dvDYY; code <= dvTSC; ++code) EXPECT_EQ(DigitValue(code, none), 0) << int(code);
+}
+
+TEST(DigitGroups, GroupsFindTheirDescriptionsAndTheirPositions) {
+  auto design = design_test::empty_design();
+  cDrawEntries& resources = *design->LayerByChar('0');
+  design_test::add_text(resources, "hours", "#hh[value=THR, digits=2]");
+  design_test::add_text(resources, "minutes", "#minutes[value=TMN, digits=2]");
+  design_test::add_number(resources, "seconds", 2);  // a number, not a description: unused
+  cDrawEntries& back = *design->LayerByChar('1');
+  // Positions of hh: d1 and d2 are SVG entries with elements; a circle of the same name does not count.
+  rDrawEntry* d1 = design_test::add_entry(back, kindSvg, "hidden_hh_d1");
+  d1->element = std::make_unique<rObjElement>();
+  rDrawEntry* d2 = design_test::add_entry(back, kindSvg, "HIDDEN_HH_D2 ");  // names compare as lookups do
+  d2->element = std::make_unique<rObjElement>();
+  rDrawEntry* m1 = design_test::add_entry(back, kindCircle, "hidden_minutes_d1");
+  m1->element = std::make_unique<rObjElement>();
+  // A position inside a group is not in the read-out's own list.
+  cDrawEntries& nested = design_test::add_group(back, "nested");
+  design_test::add_entry(nested, kindSvg, "hidden_minutes_d2")->element = std::make_unique<rObjElement>();
+
+  cDigitGroups groups = BuildDigitGroups(*design, &back, "#hours #minutes #seconds #nothing");
+  ASSERT_EQ(groups.size(), 4u);
+  EXPECT_EQ(groups[0].name, "hh");  // renamed by its description
+  EXPECT_EQ(groups[0].slots[0], d1->element.get());
+  EXPECT_EQ(groups[0].slots[1], d2->element.get());
+  EXPECT_EQ(groups[0].slots[2], nullptr);
+  EXPECT_EQ(groups[1].name, "minutes");
+  EXPECT_EQ(groups[1].slots[0], nullptr);
+  EXPECT_EQ(groups[1].slots[1], nullptr);
+  EXPECT_EQ(groups[2].used, 0);
+  EXPECT_EQ(groups[3].used, 0);
+  EXPECT_EQ(groups[3].name, "nothing");
+
+  // "#hours#minutes": the second "#" follows the name directly, so only hours.
+  cDigitGroups one = BuildDigitGroups(*design, &back, "#hours#minutes");
+  ASSERT_EQ(one.size(), 1u);
+  const pmk::rTime seven{7, 0, 0, 0};
+  rDigitSources sources;
+  sources.time = &seven;
+  EXPECT_EQ(DigitGroupText(one[0], DigitGroupValue(one[0], sources)), "07");
+}
+
+}  // namespace

@@ -53,6 +53,14 @@ tWebImageKind web_image_kind(std::string_view address) {
   return tWebImageKind::jpeg;  // ".jpg", ".jpeg", a camera script, no extension at all
 }
 
+img::cBitmap* web_image_decode(tWebImageKind kind, const std::uint8_t* data, std::size_t size) {
+  std::unique_ptr<img::cImage> image = make_decoder(kind);
+  if (!image || size > std::size_t(INT64_MAX)) return nullptr;
+  pmk::cMemoryFlow flow = pmk::cMemoryFlow::CreateFrom(data, std::int64_t(size));
+  if (!flow.Open() || !image->Open(&flow)) return nullptr;
+  return image->DetachBitmap();
+}
+
 // --- TURLImageTimer
 
 TURLImageTimer::TURLImageTimer(std::string address, std::string proxy_host, std::string proxy_port,
@@ -178,16 +186,15 @@ void TURLImageLoader::Round() {
   platform::result<platform::http_response> got = platform::http_get(request, &mAbort);
   if (mStop || !got.ok()) return;
   const std::vector<std::uint8_t>& body = got.value.body;
-  pmk::cMemoryFlow flow = pmk::cMemoryFlow::CreateFrom(body.data(), std::int64_t(body.size()));
-  if (!flow.Open() || mStop) return;
-  std::unique_ptr<img::cImage> image = make_decoder(kind);
   // A download that does not decode gives no picture and no message; the design keeps its last one.
-  if (!image->Open(&flow)) return;
+  img::cBitmap* bitmap = web_image_decode(kind, body.data(), body.size());
+  if (bitmap == nullptr) return;
 
   std::lock_guard<rnd::TMutexLock> hold(mLock);
-  if (!mDelivery) return;
-  img::cBitmap* bitmap = image->DetachBitmap();
-  if (bitmap == nullptr) return;
+  if (!mDelivery) {
+    bitmap->Release();
+    return;
+  }
   bool taken = false;
   pmk::guarded_dropped(nullptr, [&] { taken = mDelivery(bitmap, mTimer); });
   if (!taken) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,9 @@ enum class tWebImageKind : std::uint8_t { none, jpeg, png, jng };
 // and ".jpeg" JPEG, ".png" PNG, ".jng" JNG; any other extension or none (a camera script) JPEG. An
 // empty address fetches nothing (none).
 tWebImageKind web_image_kind(std::string_view address);
+// A downloaded document decoded as that kind (JPEG at quality 85, PNG, JNG); nil when it does not
+// decode or the kind is none. The caller owns one reference (Release).
+img::cBitmap* web_image_decode(tWebImageKind kind, const std::uint8_t* data, std::size_t size);
 
 class TURLImageTimer {
  public:

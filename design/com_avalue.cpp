@@ -6,6 +6,7 @@
 #include "design/com_draw_entries.h"
 #include "design/com_skins_keywords.h"
 #include "design/com_skins_model.h"
+#include "design/dsn_quoted_text.h"
 #include "framework/pmk_convert.h"
 #include "markup/rnmk_reading.h"
 
@@ -14,6 +15,7 @@ namespace dsn {
 namespace {
 
 std::string quoted(std::string_view text, char quote) {
+  if (quote == '"') return quoted_text(text);  // control characters too, so that any text reads back
   std::string out(1, quote);
   for (const char c : text) {
     out += c;

@@ -4,6 +4,7 @@
 
 #include "design/com_avalue.h"
 #include "design/com_skins_keywords.h"
+#include "design/dsn_quoted_text.h"
 #include "framework/pmk_convert.h"
 #include "images/pmk_colors.h"
 
@@ -30,14 +31,7 @@ std::string key_form(std::string_view name) {
   return key;
 }
 
-std::string quote_doubled(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    out += c;
-    if (c == '"') out += c;
-  }
-  return out + "\"";
-}
+std::string quote_doubled(std::string_view text) { return quoted_text(text); }
 
 std::string color_text(uint32_t color) {
   std::string out;

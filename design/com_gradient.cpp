@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "design/dsn_quoted_text.h"
 #include "framework/pmk_convert.h"
 #include "framework/pmk_errors.h"
 #include "framework/pmk_numeric.h"
@@ -63,13 +64,7 @@ void put(std::string& out, Color, uint32_t v) {
   img::color_to_text(v, s);
   out += s;
 }
-void put(std::string& out, Text, const std::string& v) {
-  std::string s;
-  pmk::string_double_quotes(v, s);
-  out += '"';
-  out += s;
-  out += '"';
-}
+void put(std::string& out, Text, const std::string& v) { out += quoted_text(v); }
 void put(std::string& out, Kind, uint8_t v) { out += gradient_kind_name(v); }
 void put(std::string& out, Pattern, uint8_t v) { out += gradient_pattern_name(v); }
 void put(std::string& out, Distortion, uint8_t v) { out += gradient_distortion_name(v); }

@@ -1,12 +1,18 @@
 // The clock design document: the root section's header keys, the "initialize" settings, the window
 // state block and the five layers; read from a Runemark stream and written back.
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "design/com_skins_model.h"
 #include "design/com_skins_parser.h"
+#include "design/com_skins_parser_values.h"
+#include "design/com_xfile.h"
 #include "framework/pmk_convert.h"
 #include "framework/pmk_errors.h"
+#include "images/pmk_bitmaps.h"
 #include "markup/rnmk_parser.h"
 #include "markup/rnmk_reading.h"
 
@@ -71,11 +77,11 @@ void read_Text(const mkp::rRMProperty* p, std::string& f) {
 }
 void read_Time(const mkp::rRMProperty* p, pmk::rTime& f) {
   std::string t;
-  if (text_of(p, t)) pmk::text_to_time(t, f);
+  if (text_of(p, t)) time_from_text(t, f);
 }
 void read_Date(const mkp::rRMProperty* p, pmk::rDate& f) {
   std::string t;
-  if (text_of(p, t)) pmk::text_to_date(t, f);
+  if (text_of(p, t)) date_from_text(t, f);
 }
 void read_Int(const mkp::rRMProperty* p, int32_t& f) {
   if (p->value.kind == mkp::ET_INT) mkp::rnmk_property_int(p, f);
@@ -92,26 +98,17 @@ void read_Real2(const mkp::rRMProperty* p, double& f) {
   if (p->value.kind == mkp::ET_INT || p->value.kind == mkp::ET_REAL) mkp::rnmk_property_real(p, f);
 }
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + "\"";
-}
-
 std::string write_Switch(uint8_t f) { return f != 0 ? "yes" : "no"; }
-std::string write_Text(const std::string& f) { return quoted(f); }
+std::string write_Text(const std::string& f) { return quoted_text(f); }
 std::string write_Time(const pmk::rTime& f) {
   std::string out;
   pmk::time_to_text(f, out);
-  return quoted(out);
+  return quoted_text(out);
 }
 std::string write_Date(const pmk::rDate& f) {
   std::string out;
   pmk::date_to_text(f, out);
-  return quoted(out);
+  return quoted_text(out);
 }
 std::string write_Int(int32_t f) {
   std::string out;
@@ -124,14 +121,6 @@ std::string write_Real2(double f) {
   std::string out;
   pmk::float_to_text(2, 0, 0, f, out);
   return out;
-}
-
-bool key_is(const std::string* name, std::string_view key) {
-  if (name == nullptr) return false;
-  std::string a, b;
-  pmk::string_upper_trim(*name, a);
-  pmk::string_upper_trim(key, b);
-  return a == b;
 }
 
 bool read_setting(rSkinClock& d, const mkp::rRMProperty* p) {
@@ -247,15 +236,71 @@ bool rSkinClock::ReadFromFlow(pmk::cFlow* flow) {
   return read;
 }
 
+namespace {
+
+// Every entry of the list and of its groups, depth first.
+template <class F>
+void each_entry(const cDrawEntries* list, F&& f) {
+  if (list == nullptr) return;
+  for (rDrawEntry* e = list->First(); e != nullptr; e = e->next) {
+    f(*e);
+    if (e->kind == kindGroup) each_entry(e->list.get(), f);
+  }
+}
+
+bool carries_pictures(uint8_t kind) { return kind == kindImage || kind == kindGradient; }
+// Embedded sounds are carried too, so that a copy keeps its alarm sounds.
+bool carries_data(uint8_t kind) { return kind == kindSvg || kind == kindEmbedded; }
+
+}  // namespace
+
 std::unique_ptr<rSkinClock> rSkinClock::Clone(std::string& error) const {
-  pmk::cWriteFlow flow;
-  if (!flow.CreateNew()) return nullptr;
-  bool written = pmk::guarded(const_cast<rSkinClock*>(this), [&] {
-    flow.WriteLine("~\\" + std::string(TypeName()) + "@" + std::string(KindName()) + "\\");
-    Write(flow, "  ", true);
-    flow.WriteLine("~\\\\");
+  // The copy's text names its pictures and data blocks by their numbers in these lists: each entry's
+  // link field is set to its number while the text is written, and set back afterwards, so that the
+  // design copied still names its container's objects.
+  cImageList pictures, blocks;
+  std::vector<std::pair<rDrawEntry*, int32_t>> links;
+  bool collected = pmk::guarded(const_cast<rSkinClock*>(this), [&] {
+    int32_t next_picture = 1, next_block = 1;
+    for (const auto& layer : layers) {
+      each_entry(layer.get(), [&](rDrawEntry& e) {
+        if (!e.element || (!carries_pictures(e.kind) && !carries_data(e.kind))) return;
+        links.emplace_back(&e, e.container_link);
+        e.container_link = 0;
+        const bool picture_kind = carries_pictures(e.kind);
+        const int32_t count = picture_kind ? e.element->ImageCount() : e.element->DataCount();
+        for (int32_t i = 1; i <= count; ++i) {
+          auto* item = static_cast<rImageListEntry*>((picture_kind ? pictures : blocks).Append());
+          *item = rImageListEntry{nullptr, picture_kind ? next_picture++ : next_block++, nullptr, nullptr, 0};
+          if (picture_kind) {
+            img::cBitmap* b = e.element->Image(i);
+            item->picture = b != nullptr ? b->Clone(0, 0, img::bmResize) : nullptr;
+            if (item->picture == nullptr) pmk::error_raise(pmk::errRunTime, "{Clone picture}");
+          } else {
+            const void* data = nullptr;
+            int32_t size = 0;
+            if (!e.element->Data(i, data, size) || !pmk::mem_alloc(item->data, size))
+              pmk::error_raise(pmk::errRunTime, "{Clone data}");
+            std::memcpy(item->data, data, size_t(size));
+            item->size = size;
+          }
+          if (i == 1) e.container_link = item->number;
+        }
+      });
+    }
   });
-  if (!written || !flow.Seek(0)) return nullptr;
+  pmk::cWriteFlow flow;
+  const bool written =
+      collected && flow.CreateNew() && pmk::guarded(const_cast<rSkinClock*>(this), [&] {
+        flow.WriteLine("~\\" + std::string(TypeName()) + "@" + std::string(KindName()) + "\\");
+        Write(flow, "  ", true);
+        flow.WriteLine("~\\\\");
+      });
+  for (const auto& [entry, link] : links) entry->container_link = link;
+  if (!written || !flow.Seek(0)) {
+    error = ErrorText(294);
+    return nullptr;
+  }
   auto copy = std::make_unique<rSkinClock>();
   mkp::cParserRunemark parser;
   bool read = false;
@@ -267,6 +312,18 @@ std::unique_ptr<rSkinClock> rSkinClock::Clone(std::string& error) const {
   }
   if (!read) {
     error = copy->ErrorText(294);
+    return nullptr;
+  }
+  bool taken = true;
+  for (const auto& layer : copy->layers) {
+    each_entry(layer.get(), [&](rDrawEntry& e) {
+      if (!e.element) return;
+      if (pictures.Count() > 0 && carries_pictures(e.kind)) taken = e.element->TakeImages(&pictures) && taken;
+      if (blocks.Count() > 0 && carries_data(e.kind)) taken = e.element->TakeData(&blocks) && taken;
+    });
+  }
+  if (!taken) {
+    error = "{Clone pictures}";
     return nullptr;
   }
   copy->settings.is_in_window = settings.is_in_window;

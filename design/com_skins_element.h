@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,12 +17,20 @@
 namespace img {
 class cBitmap;
 }
+namespace mkp {
+struct rRMToken;
+}
 
 namespace dsn {
 
 class rSkinObject;
-class cXFile;
+class rSkinClock;
+class rAValue;
+class rObjRefByName;
 struct rDrawEntry;
+class cDrawEntries;
+class cXFile;
+class cImageList;
 
 struct rPathPoint {
   double x;
@@ -46,12 +55,6 @@ class rObjElement {
   // Takes the bitmap when the timer is the element's own; runs on the loader's thread under the
   // design lock.
   virtual bool DeliverWebImage(img::cBitmap* /*bitmap*/, const void* /*timer*/) { return false; }
-  // After reading, the loader hands the design container (nil when there is none) to the elements
-  // that name its objects: images and gradients take the pictures of their "img:" links, SVG and
-  // embedded elements the data blocks of their "svg:" or "uid:" links. False when a named object is
-  // missing or damaged; the loader then fails the design.
-  virtual bool LoadImages(cXFile* /*container*/) { return true; }
-  virtual bool LoadData(cXFile* /*container*/) { return true; }
   // A named value: true and its number when it holds one.
   virtual bool NumberValue(double& /*out*/) const { return false; }
   // A named value: true and its text when it holds one.
@@ -62,42 +65,83 @@ class rObjElement {
   // An event element: its countdown record and the identifier ("TargetID") it gives its events.
   virtual rEventEntry* EventRecord() { return nullptr; }
   virtual std::string_view TargetId() const { return {}; }
+
+  // An element that reads its own tag or block: the cursor stands on it and is left on its last token.
+  // False only when the token is not the element's.
+  virtual bool Read(const mkp::rRMToken*& /*cursor*/, rSkinClock& /*design*/, rDrawEntry& /*entry*/,
+                    cDrawEntries* /*list*/) {
+    return true;
+  }
+  // The pictures and data blocks the element holds (1-based), how it loads them from the design's
+  // container and how it takes them over from the lists of a design being copied. Loading and taking
+  // answer false when a block they need is missing or damaged; an element with nothing to load, true.
+  virtual int32_t ImageCount() const { return 0; }
+  virtual img::cBitmap* Image(int32_t /*index*/) const { return nullptr; }
+  virtual bool LoadImages(cXFile* /*container*/) { return true; }
+  virtual bool TakeImages(cImageList* /*list*/) { return true; }
+  virtual int32_t DataCount() const { return 0; }
+  virtual bool Data(int32_t /*index*/, const void*& /*data*/, int32_t& /*size*/) const { return false; }
+  virtual bool LoadData(cXFile* /*container*/) { return true; }
+  virtual bool TakeData(cImageList* /*list*/) { return true; }
 };
 
-// A named value: a number or a text.
+// A named value ("~<#name=...>"): a number, an expression compiled against the names before it, a
+// typed text, a reference to another named value, or the captured fill rule. Its number and text
+// follow references and evaluate expressions; implemented in com_obj_shapes.cpp.
 class rObjNamedValue : public rObjElement {
  public:
-  rObjNamedValue(bool is_number, double number, std::string text)
-      : is_number_(is_number), number_(number), text_(std::move(text)) {}
+  enum : uint8_t { nvNone, nvNumber, nvText, nvReference, nvCapturedFlag };
 
-  bool NumberValue(double& out) const override {
-    if (is_number_) out = number_;
-    return is_number_;
-  }
-  bool TextValue(std::string& out) const override {
-    if (!is_number_) out = text_;
-    return !is_number_;
-  }
-  // "~<#name=number>", "~<#name:text="text">" for a text typed as such, else the text quoted.
+  rObjNamedValue();
+  // A plain number, or a typed text.
+  rObjNamedValue(bool is_number, double number, std::string text);
+  ~rObjNamedValue() override;
+
+  // Each setter first drops the old value or reference. False when the value is refused: a number that
+  // is not finite, a reference naming no named value of the list.
+  bool SetNumber(double x);
+  bool SetExpression(std::string_view text, rSkinObject* design, cDrawEntries* names);
+  void SetText(std::string_view text);
+  bool SetReference(std::string_view name, cDrawEntries* list);
+  // The fill rule of the surface, taken each time the interpreter passes the entry.
+  void SetCapturedFlag();
+
+  // 1 number (or expression), 2 text, 3 captured flag; a reference answers for its target; else 0.
+  uint8_t ValueKind() const;
+  // The number (an expression evaluated in scene units) and the text, references followed; a value of
+  // another kind gives 0 and "".
+  double AsNumber() const;
+  std::string AsText() const;
+  bool NumberValue(double& out) const override;
+  bool TextValue(std::string& out) const override;
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
 
-  uint8_t typed_text = 0;  // the document declared the text with the type "text"
+  uint8_t kind = nvNone;
+  std::unique_ptr<rAValue> value;
+  std::unique_ptr<rObjRefByName> reference;
+  uint8_t captured = 0;
 
  private:
-  bool is_number_;
-  double number_;
-  std::string text_;
+  // The named value a reference leads to; nil for none or a chain too long to follow.
+  const rObjNamedValue* Target() const;
 };
 
-// An event element: the dated countdown it describes and the identifier of its events.
+// An event element: the dated countdown it describes and the identifier of its events. Its tag is
+// read and written in com_obj_events.cpp.
 class rObjEvent : public rObjElement {
  public:
-  rObjEvent() { record.Init(); }
+  // The record of a new event: today at 12:00:00, windows of one hour, a duration of one minute.
+  rObjEvent();
   rEventEntry record;
-  std::string target_id;
+  std::string target_id;  // "TargetID"
+  std::string range_id;   // "RangeID"
+  int32_t group_id = 0;   // "GroupID"
+  rDrawEntry* owner = nullptr;
 
   rEventEntry* EventRecord() override { return &record; }
   std::string_view TargetId() const override { return target_id; }
+  bool Read(const mkp::rRMToken*& cursor, rSkinClock& design, rDrawEntry& entry, cDrawEntries* list) override;
+  void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
 };
 
 }  // namespace dsn

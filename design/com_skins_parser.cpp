@@ -3,9 +3,16 @@
 #include <string>
 
 #include "design/com_avalue.h"
+#include "design/com_obj_digits.h"
+#include "design/com_obj_events.h"
+#include "design/com_obj_images.h"
+#include "design/com_obj_object.h"
 #include "design/com_obj_shapes.h"
+#include "design/com_obj_state.h"
+#include "design/com_obj_text.h"
 #include "design/com_skins_keywords.h"
 #include "design/com_skins_model.h"
+#include "design/com_skins_parser_values.h"
 #include "framework/pmk_convert.h"
 #include "framework/pmk_errors.h"
 #include "markup/rnmk_reading.h"
@@ -32,18 +39,18 @@ constexpr rKindInfo kKinds[] = {
     {kindRectangle, "draw_rectangle", formTag, 1, &make<rObjRectangle>},
     {kindPolygon, "draw_polygon", formTag, 1, &make<rObjPolygon>},
     {kindPath, "draw_path", formBlock, 1, &make<rObjPath>},
-    {kindString, "draw_string", formTag, 1, nullptr},
-    {kindImage, "draw_image", formTag, 1, nullptr},
-    {kindSvg, "draw_svg", formTag, 1, nullptr},
+    {kindString, "draw_string", formTag, 1, &make<rObjString>},
+    {kindImage, "draw_image", formTag, 1, &make<rObjImage>},
+    {kindSvg, "draw_svg", formTag, 1, &make<rObjSVG>},
     {kindPenColor, "pencolor", formSpan, 0, nullptr},
     {kindPenOff, "penoff", formSpan, 0, nullptr},
     {kindPenGradient, "pengradient", formSpan, 0, nullptr},
     {kindPenWidth, "penwidth", formSpan, 0, nullptr},
     {kindPenJoin, "penjoin", formSpan, 0, nullptr},
     {kindPenCap, "pencap", formSpan, 0, nullptr},
-    {kindPenDash, "pendash", formTag, 1, nullptr},
+    {kindPenDash, "pendash", formTag, 1, &make<rObjPenDash>},
     {kindPenDashOff, "pendashoff", formSpan, 0, nullptr},
-    {kindPenArrows, "penarrows", formTag, 1, nullptr},
+    {kindPenArrows, "penarrows", formTag, 1, &make<rObjPenArrows>},
     {kindPenArrowOff, "penarrowoff", formSpan, 0, nullptr},
     {kindFillRule, "fillrule", formSpan, 0, nullptr},
     {kindFillColor, "fillcolor", formSpan, 0, nullptr},
@@ -61,19 +68,19 @@ constexpr rKindInfo kKinds[] = {
     {kindMasterAlpha, "masteralpha", formSpan, 0, nullptr},
     {kindDistortionOff, "distortionoff", formSpan, 0, nullptr},
     {kindFont, "font", formTag, 1, &make<rObjFont>},
-    {kindShadow, "shadow", formTag, 1, nullptr},
+    {kindShadow, "shadow", formTag, 1, &make<rObjShadow>},
     {kindOrigin, "origin", formTag, 1, &make<rObjOrigin>},
-    {kindGradient, "gradient", formBlock, 1, nullptr},
+    {kindGradient, "gradient", formBlock, 1, &make<rObjGradient>},
     {kindMatrix, "matrix", formBlock, 1, &make<rObjMatrix>},
     {kindNamedValue, "", formSpan, 0, nullptr},
-    {kindEndpoint, "endpoint", formTag, 1, nullptr},
+    {kindEndpoint, "endpoint", formTag, 1, &make<rObjEndpoint>},
     {kindGroup, "foreach", formBlock, 0, nullptr},
-    {kindObject, "object", formTag, 1, nullptr},
-    {kindEmbedded, "embedded", formTag, 1, nullptr},
-    {kindEvent, "event", formTag, 1, nullptr},
-    {kindSvgDigits, "svg_digits", formTag, 1, nullptr},
-    {kindShapeMerge, "shapemerge", formTag, 1, nullptr},
-    {kindShapeMergeLens, "shapemerge", formTag, 1, nullptr},
+    {kindObject, "object", formTag, 1, &make<rObject>},
+    {kindEmbedded, "embedded", formTag, 1, &make<rObjEmbedded>},
+    {kindEvent, "event", formTag, 1, &make<rObjEvent>},
+    {kindSvgDigits, "svg_digits", formTag, 1, &make<rObjDigits>},
+    {kindShapeMerge, "shapemerge", formTag, 1, &make<rObjShapeMerge>},
+    {kindShapeMergeLens, "shapemerge", formTag, 1, &make<rObjShapeMerge>},
 };
 static_assert(std::size(kKinds) == cnDrawKindCount + 1);
 
@@ -131,18 +138,6 @@ constexpr struct {
     {kindEndpoint, formTag},
 };
 
-bool key_is(const std::string* name, std::string_view key) {
-  if (name == nullptr) return false;
-  std::string a, b;
-  pmk::string_upper_trim(*name, a);
-  pmk::string_upper_trim(key, b);
-  return a == b;
-}
-
-const mkp::rRMProperty* first_property(const mkp::cRMProperties* properties) {
-  return properties != nullptr ? properties->FirstProperty() : nullptr;
-}
-
 // The span's first property of that name that is no declaration.
 const mkp::rRMProperty* span_property(const mkp::cRMProperties* properties, std::string_view key) {
   for (const mkp::rRMProperty* p = first_property(properties); p != nullptr; p = p->next) {
@@ -159,64 +154,10 @@ const mkp::rRMProperty* any_property(const mkp::cRMProperties* properties, std::
   return nullptr;
 }
 
-// Every list element of a property, or nil.
-const mkp::rRMValue* list_first(const mkp::rRMProperty* p) {
-  if (p == nullptr || p->value.kind != mkp::ET_ARRAY || p->value.data.list == nullptr) return nullptr;
-  return p->value.data.list->FirstValue();
-}
-
-uint32_t list_count(const mkp::rRMProperty* p) {
-  if (p == nullptr || p->value.kind != mkp::ET_ARRAY || p->value.data.list == nullptr) return 0;
-  return p->value.data.list->Count();
-}
-
-bool is_list(const mkp::rRMProperty* p) { return p != nullptr && p->value.kind == mkp::ET_ARRAY; }
-
-bool is_text(const mkp::rRMValue& v) {
-  return v.kind == mkp::ET_DATA || v.kind == mkp::ET_ID || v.kind == mkp::ET_LABEL ||
-         v.kind == mkp::ET_IDLABEL || v.kind == mkp::ET_DEREF;
-}
-
-// A switch: true for "true", "on" or "yes" in any case; false when the value is no text.
-bool read_switch(const mkp::rRMProperty* p, uint8_t& out) {
-  std::string text;
-  if (!is_text(p->value) || !mkp::rnmk_value_text(&p->value, text)) return false;
-  std::string key;
-  pmk::string_upper_trim(text, key);
-  out = key == "TRUE" || key == "ON" || key == "YES" ? 1 : 0;
-  return true;
-}
-
-struct rContext {
-  rSkinClock& design;
-  cDrawEntries* list;
-  int depth;  // groups around the list
-};
+using rContext = rParseContext;
 
 // Groups nest at most this deep, so that reading stays within the stack whatever a document holds.
 constexpr int cnMaxGroupDepth = 64;
-
-// An N property: a text goes to the expression setter, a number to the number setter; anything else
-// is passed over without counting as given.
-void set_value(const rContext& c, const mkp::rRMProperty* p, uint32_t bit, uint32_t& found, rAValue& value,
-               ePhase text_phase, ePhase number_phase) {
-  switch (ReadValueForm(p, bit, found)) {
-    case 1: {
-      std::string text;
-      mkp::rnmk_property_text(p, text);
-      if (!value.SetExpression(text, &c.design, c.list)) parse_fail(text_phase);
-      break;
-    }
-    case 2: {
-      double x = 0;
-      mkp::rnmk_property_real(p, x);
-      if (!value.SetNumber(&c.design, x)) parse_fail(number_phase);
-      break;
-    }
-    default:
-      break;
-  }
-}
 
 void read_line(const rContext& c, const mkp::cRMProperties* properties, rObjLine& e) {
   uint32_t found = 0;
@@ -508,30 +449,22 @@ void read_named_value(const rContext& c, const mkp::cRMProperties* properties) {
   const mkp::rRMProperty* p = first_property(properties);
   if (p == nullptr) return;
   if (p->reference == 0 || p->name == nullptr) parse_fail(pe162);
-  std::unique_ptr<rObjNamedValue> value;
-  std::string text;
-  if (p->value.kind == mkp::ET_INT || p->value.kind == mkp::ET_REAL) {
+  auto value = std::make_unique<rObjNamedValue>();
+  std::string text, word;
+  if (is_number(p->value)) {
     double x = 0;
     mkp::rnmk_property_real(p, x);
-    value = std::make_unique<rObjNamedValue>(true, x, std::string());
+    if (!value->SetNumber(x)) parse_fail(pe158);
+  } else if (p->value.kind != mkp::ET_DEREF && read_text(p, text) &&
+             (pmk::string_upper_trim(text, word), word == "FILLRULE")) {
+    value->SetCapturedFlag();
   } else if (p->value.kind == mkp::ET_DATA && p->type != nullptr && key_is(&p->type->name, "text")) {
-    if (!mkp::rnmk_value_text(&p->value, text)) parse_fail(pe160b);
-    value = std::make_unique<rObjNamedValue>(false, 0, text);
-    value->typed_text = 1;
-  } else if (is_text(p->value) && p->value.kind != mkp::ET_DEREF && mkp::rnmk_value_text(&p->value, text)) {
-    // An expression or the captured fill rule: kept as its text until named values evaluate.
-    value = std::make_unique<rObjNamedValue>(false, 0, text);
-  } else if (p->value.kind == mkp::ET_DEREF && mkp::rnmk_value_text(&p->value, text)) {
-    const rDrawEntry* target = c.list->FindByNameFlat(text.substr(1));
-    if (target == nullptr || target->kind != kindNamedValue || !target->element) parse_fail(pe161);
-    double x = 0;
-    std::string t;
-    if (target->element->NumberValue(x))
-      value = std::make_unique<rObjNamedValue>(true, x, std::string());
-    else if (target->element->TextValue(t))
-      value = std::make_unique<rObjNamedValue>(false, 0, t);
-    else
-      parse_fail(pe161);
+    if (!read_text(p, text)) parse_fail(pe160b);
+    value->SetText(text);
+  } else if (p->value.kind != mkp::ET_DEREF && read_text(p, text)) {
+    if (!value->SetExpression(text, &c.design, c.list)) parse_fail(pe160);
+  } else if (p->value.kind == mkp::ET_DEREF && read_text(p, text) && text.size() > 1) {
+    if (!value->SetReference(std::string_view(text).substr(1), c.list)) parse_fail(pe161);
   } else {
     parse_fail(pe162);
   }
@@ -549,12 +482,34 @@ uint8_t span_kind(const mkp::cRMProperties* properties) {
   return 0;
 }
 
-void read_tag(const rContext& c, const rKindInfo& info, const mkp::cRMProperties* properties) {
+void read_tag(const rContext& c, const rKindInfo& info, const mkp::rRMToken* token) {
+  const mkp::cRMProperties* properties = token->payload.metadata->data.properties;
   rDrawEntry* entry = ReadEntryProperties(properties, c.list);
   entry->kind = info.kind;
   entry->element_flag = info.object_flag;
   entry->element.reset(info.create());
   switch (info.kind) {
+    case kindString:
+      static_cast<rObjString&>(*entry->element).ReadTag(c, properties);
+      break;
+    case kindImage:
+      static_cast<rObjImage&>(*entry->element).ReadTag(c, properties, *entry);
+      break;
+    case kindSvg:
+      static_cast<rObjSVG&>(*entry->element).ReadTag(c, properties, *entry);
+      break;
+    case kindObject:
+      static_cast<rObject&>(*entry->element).ReadTag(c, properties, *entry);
+      break;
+    case kindEvent:
+    case kindEmbedded:
+    case kindSvgDigits: {
+      // These read their own tag; what they answer is not looked at.
+      const mkp::rRMToken* cursor = token;
+      entry->element->Read(cursor, c.design, *entry, c.list);
+      if (info.kind == kindSvgDigits) static_cast<rObjDigits&>(*entry->element).BuildGroups(c.design);
+      break;
+    }
     case kindFont:
       read_font(properties, static_cast<rObjFont&>(*entry->element));
       break;
@@ -573,6 +528,24 @@ void read_tag(const rContext& c, const rKindInfo& info, const mkp::cRMProperties
     case kindPolygon:
       read_polygon(c, properties, static_cast<rObjPolygon&>(*entry->element));
       break;
+    case kindPenDash:
+      static_cast<rObjPenDash&>(*entry->element).ReadTag(c, properties);
+      break;
+    case kindPenArrows:
+      static_cast<rObjPenArrows&>(*entry->element).ReadTag(c, properties);
+      break;
+    case kindShadow:
+      static_cast<rObjShadow&>(*entry->element).ReadTag(c, properties);
+      break;
+    case kindEndpoint:
+      static_cast<rObjEndpoint&>(*entry->element).ReadTag(c, properties);
+      break;
+    case kindShapeMerge: {
+      auto& merge = static_cast<rObjShapeMerge&>(*entry->element);
+      merge.ReadTag(c, properties);
+      if (merge.kind == mergeMagnLens) entry->kind = kindShapeMergeLens;
+      break;
+    }
     default:
       break;
   }
@@ -645,25 +618,6 @@ void read_group(const rContext& c, const mkp::rRMToken*& cursor) {
   }
   if (c.depth >= cnMaxGroupDepth || !parse_layer(c.design, cursor, "foreach", &g, c.depth + 1)) {
     parse_fail(pe138Role, RoleToText(entry->role));
-  }
-}
-
-// A value of a block's own grammar: false when refused; a value of another form is not given.
-bool set_quietly(const rContext& c, const mkp::rRMProperty* p, uint32_t bit, uint32_t& found,
-                 rAValue& value) {
-  switch (ReadValueForm(p, bit, found)) {
-    case 1: {
-      std::string text;
-      mkp::rnmk_property_text(p, text);
-      return value.SetExpression(text, &c.design, c.list);
-    }
-    case 2: {
-      double x = 0;
-      mkp::rnmk_property_real(p, x);
-      return value.SetNumber(&c.design, x);
-    }
-    default:
-      return true;
   }
 }
 
@@ -796,7 +750,7 @@ bool parse_layer(rSkinClock& design, const mkp::rRMToken*& cursor, std::string_v
       mkp::rRMBlockMatch m;
       if (r.form == formTag &&
           mkp::rnmk_match_metadata(t, mkp::rnmk_md_set(mkp::MD_PROPERTIES), info.tag, "", &m)) {
-        if (info.create != nullptr) read_tag(c, info, t->payload.metadata->data.properties);
+        if (info.create != nullptr) read_tag(c, info, t);
         break;
       }
       if (r.form == formBlock && mkp::rnmk_match_structure(t, info.tag, "", &m)) {
@@ -808,12 +762,28 @@ bool parse_layer(rSkinClock& design, const mkp::rRMToken*& cursor, std::string_v
           entry->element_flag = 1;
           entry->element.reset(info.create());
           if (!read_path_block(c, t, m, static_cast<rObjPath&>(*entry->element))) parse_fail(pe64);
+        } else if (r.kind == kindGradient) {
+          rDrawEntry* entry = ReadEntryProperties(t->payload.structure->properties, list);
+          entry->kind = kindGradient;
+          entry->element_flag = 1;
+          auto* gradient = new rObjGradient();
+          entry->element.reset(gradient);
+          gradient->ReadBlock(c, t, *entry);
         } else if (info.create != nullptr && r.kind == kindMatrix) {
           rDrawEntry* entry = ReadEntryProperties(t->payload.structure->properties, list);
           entry->kind = kindMatrix;
           entry->element_flag = 1;
           entry->element.reset(info.create());
           if (!read_matrix_block(c, t, m, static_cast<rObjMatrix&>(*entry->element))) parse_fail(pe115);
+        } else if (r.kind == kindString || r.kind == kindSvg) {
+          // The element reads its own block; whatever it answers, the block is passed over whole.
+          rDrawEntry* entry = ReadEntryProperties(t->payload.structure->properties, list);
+          entry->kind = r.kind;
+          entry->element_flag = 1;
+          entry->element.reset(info.create());
+          const mkp::rRMToken* cursor = t;
+          entry->element->Read(cursor, design, *entry, list);
+          t = m.end_token != nullptr ? m.end_token : cursor;
         } else if (m.end_token != nullptr) {
           t = m.end_token;  // a block whose kind is not made here is passed over whole
         }
@@ -860,7 +830,8 @@ rDrawEntry* ReadEntryProperties(const mkp::cRMProperties* properties, cDrawEntri
 
 std::string EntryPropertiesText(const rDrawEntry& entry) {
   std::string out = "entry";
-  if (!entry.name.empty()) out += ";name=\"" + entry.name + "\"";
+  // Quote-doubled (and control characters coded) so that any name reads back as it was.
+  if (!entry.name.empty()) out += ";name=" + quoted_text(entry.name);
   if (entry.role != 0) out += ";type=" + std::string(RoleToText(entry.role));
   return out;
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "design/com_draw_entries.h"
+#include "design/com_obj_digits.h"
+#include "design/com_obj_images.h"
 #include "design/com_skins_keywords.h"
 #include "tests/design/design_model_fixtures.h"
 
@@ -26,7 +28,15 @@ TEST(DigitGroups, MaskNamesStartAtHashAndEndAtAnyOtherCharacter) {
       {"#", {}},
       {"", {}},
   };
-  for (const auto& r : rows) EXPECT_EQ(DigitMaskNames(r.mask), r.names) << r.mask;
+  auto design = design_test::empty_design();
+  for (const auto& r : rows) {
+    rObjDigits digits;
+    digits.mask = r.mask;
+    digits.BuildGroups(*design);
+    std::vector<std::string> names;
+    for (const rDigitGroup& g : digits.groups) names.push_back(g.name);
+    EXPECT_EQ(names, r.names) << r.mask;
+  }
 }
 
 TEST(DigitGroups, DescriptionsAreReadUpToTheFirstUnexpectedCharacter) {
@@ -56,11 +66,11 @@ TEST(DigitGroups, DescriptionsAreReadUpToTheFirstUnexpectedCharacter) {
   for (const auto& r : rows) {
     rDigitGroup g;
     g.name = "mask";
-    ReadDigitGroupText(r.text, g);
+    rObjDigits::ReadDescription(r.text, g);
     EXPECT_EQ(g.name, r.name) << r.text;
     EXPECT_EQ(g.used, r.used) << r.text;
-    EXPECT_EQ(g.value_code, r.code) << r.text;
-    EXPECT_EQ(g.digit_count, r.digits) << r.text;
+    EXPECT_EQ(g.value, r.code) << r.text;
+    EXPECT_EQ(g.digits, r.digits) << r.text;
     EXPECT_EQ(g.truncate, r.trunc) << r.text;
     EXPECT_EQ(g.absolute, r.abs) << r.text;
   }
@@ -91,8 +101,8 @@ TEST(DigitGroups, NumbersBecomeRowsOfDigitsOrDotsWhenTooLong) {
   for (const auto& r : rows) {
     rDigitGroup g;
     g.used = 1;
-    g.value_code = dvCTH;
-    g.digit_count = r.digits;
+    g.value = dvCTH;
+    g.digits = r.digits;
     g.truncate = r.trunc;
     g.absolute = r.abs;
     pmk::rDateTimeSpan span{};
@@ -106,7 +116,11 @@ TEST(DigitGroups, NumbersBecomeRowsOfDigitsOrDotsWhenTooLong) {
     char c;
     uint8_t index;
     const char* suffix;
-  } glyphs[] = {{'0', 0, "0"}, {'7', 7, "7"}, {'.', dgDot, "d"}, {':', dgColon, "c"}, {'-', dgOther, "x"}};
+  } glyphs[] = {{'0', 0, "0"},
+                {'7', 7, "7"},
+                {'.', rObjDigits::glyphDot, "d"},
+                {':', rObjDigits::glyphColon, "c"},
+                {'-', rObjDigits::glyphOther, "x"}};
   for (const auto& g : glyphs) {
     EXPECT_EQ(DigitGlyphIndex(g.c), g.index) << g.c;
     EXPECT_EQ(DigitGlyphSuffix(g.index), g.suffix) << g.c;
@@ -170,20 +184,24 @@ TEST(DigitGroups, GroupsFindTheirDescriptionsAndTheirPositions) {
   cDrawEntries& back = *design->LayerByChar('1');
   // Positions of hh: d1 and d2 are SVG entries with elements; a circle of the same name does not count.
   rDrawEntry* d1 = design_test::add_entry(back, kindSvg, "hidden_hh_d1");
-  d1->element = std::make_unique<rObjElement>();
+  d1->element = std::make_unique<rObjSVG>();
   rDrawEntry* d2 = design_test::add_entry(back, kindSvg, "HIDDEN_HH_D2 ");  // names compare as lookups do
-  d2->element = std::make_unique<rObjElement>();
+  d2->element = std::make_unique<rObjSVG>();
   rDrawEntry* m1 = design_test::add_entry(back, kindCircle, "hidden_minutes_d1");
   m1->element = std::make_unique<rObjElement>();
   // A position inside a group is not in the read-out's own list.
   cDrawEntries& nested = design_test::add_group(back, "nested");
-  design_test::add_entry(nested, kindSvg, "hidden_minutes_d2")->element = std::make_unique<rObjElement>();
+  design_test::add_entry(nested, kindSvg, "hidden_minutes_d2")->element = std::make_unique<rObjSVG>();
 
-  cDigitGroups groups = BuildDigitGroups(*design, &back, "#hours #minutes #seconds #nothing");
+  rObjDigits readout;
+  readout.list = &back;
+  readout.mask = "#hours #minutes #seconds #nothing";
+  readout.BuildGroups(*design);
+  const std::vector<rDigitGroup>& groups = readout.groups;
   ASSERT_EQ(groups.size(), 4u);
   EXPECT_EQ(groups[0].name, "hh");  // renamed by its description
-  EXPECT_EQ(groups[0].slots[0], d1->element.get());
-  EXPECT_EQ(groups[0].slots[1], d2->element.get());
+  EXPECT_EQ(static_cast<const void*>(groups[0].slots[0]), d1->element.get());
+  EXPECT_EQ(static_cast<const void*>(groups[0].slots[1]), d2->element.get());
   EXPECT_EQ(groups[0].slots[2], nullptr);
   EXPECT_EQ(groups[1].name, "minutes");
   EXPECT_EQ(groups[1].slots[0], nullptr);
@@ -193,7 +211,9 @@ TEST(DigitGroups, GroupsFindTheirDescriptionsAndTheirPositions) {
   EXPECT_EQ(groups[3].name, "nothing");
 
   // "#hours#minutes": the second "#" follows the name directly, so only hours.
-  cDigitGroups one = BuildDigitGroups(*design, &back, "#hours#minutes");
+  readout.mask = "#hours#minutes";
+  readout.BuildGroups(*design);
+  const std::vector<rDigitGroup>& one = readout.groups;
   ASSERT_EQ(one.size(), 1u);
   const pmk::rTime seven{7, 0, 0, 0};
   rDigitSources sources;

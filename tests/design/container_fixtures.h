@@ -2,9 +2,13 @@
 // libpng (an independent writer) and the program's header.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 
+#include "design/com_xfile.h"
+#include "framework/pmk_memory_flow.h"
 #include "tests/support/png_peer.h"
 #include "tools/dlpack/dlpack_writer.h"
 
@@ -31,5 +35,18 @@ inline std::string six_pixel_png() {
                        10,  20, 30, 40,  255, 255, 255, 0,   0, 0, 0,   255});  // translucent, clear, black
   return png_test::libpng_write(s);
 }
+
+// A container in a memory stream, opened with the program's header.
+struct OpenedContainer {
+  explicit OpenedContainer(const std::string& bytes)
+      : content(bytes), flow(pmk::cMemoryFlow::CreateFrom(content.data(), int64_t(content.size()))) {
+    EXPECT_TRUE(flow.Open());
+    ok = x.Open(&flow, dsn::cnXFileHeader);
+  }
+  std::string content;
+  pmk::cMemoryFlow flow;
+  dsn::cXFile x;
+  bool ok = false;
+};
 
 }  // namespace design_test

@@ -282,4 +282,70 @@ TEST(LoadSkin, ContainerObjectsGoToTheKindsThatNameThemInEveryLayerAndGroup) {
             "Failed reading document structure !~){PE1}~)(code 6)");
 }
 
+TEST(LoadSkin, AContainerWithAPictureAnSvgBlockASoundAndAWebPictureLoads) {
+  const std::string svg = dlpack::deflate_bytes(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"20\"><rect width=\"10\" "
+      "height=\"20\" fill=\"red\"/></svg>");
+  const std::string wav("RIFF\x24\0\0\0WAVEfmt ", 16);
+  std::string layers =
+      "~[back <group>]\r\n"
+      "~{draw_image <name=face;x=0;y=0;width=1;height=1;link=\"img:1\">}\r\n"
+      "~{draw_svg <name=logo;x=0;y=0;width=0.5;height=0.5;link=\"svg:2\">}\r\n"
+      "~{draw_image <name=cam;x=0;y=0;width=0.3;height=0.3;webimg=yes;link=\"http://cam.invalid/now.jpg\";"
+      "refr=60>}\r\n"
+      "~]\r\n"
+      "~[resources <group>]\r\n~{embedded <name=alarm_sound;filename=\"ring.wav\";link=\"uid:3\">}\r\n~]\r\n";
+  std::string document = kLoadableDocument;
+  document.insert(document.rfind("~\\\\"), layers);
+  const struct {
+    const char* why;
+    std::string from, to;  // a change of the document
+    std::string message;   // empty: it loads
+  } rows[] = {
+      {"as packed", "", "", ""},
+      {"a picture the container lacks", "img:1", "img:5", "Failed to assign image !~)(code 7)"},
+      {"a data block the container lacks", "svg:2", "svg:9", "Failed to assign data !~)(code 8)"},
+      {"a sound block the container lacks", "uid:3", "uid:8", "Failed to assign data !~)(code 8)"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::string text = document;
+    if (!r.from.empty()) text.replace(text.find(r.from), r.from.size(), r.to);
+    dlpack::Writer w;
+    w.Image(1, design_test::solid_png(4, 3, 0, 128, 255));
+    w.Data(2, svg);
+    w.Data(3, wav);
+    w.Document(text);
+    stream_of s(w.Finish());
+    cLoadSkin job("", cnXFileHeader, &s.flow);
+    const bool loaded = job.Start(false);
+    if (!r.message.empty()) {
+      EXPECT_FALSE(loaded);
+      EXPECT_EQ(failure_of(job), r.message);
+      continue;
+    }
+    ASSERT_TRUE(loaded) << failure_of(job);
+    std::unique_ptr<dsn::rSkinClock> design = job.DetachClock();
+    ASSERT_NE(design, nullptr);
+    const dsn::rDrawEntry* face = design->FindEntryByName("face");
+    ASSERT_TRUE(face != nullptr && face->element);
+    ASSERT_EQ(face->element->ImageCount(), 1);
+    EXPECT_EQ(face->element->Image(1)->Width(), 4);
+    EXPECT_EQ(face->element->Image(1)->Height(), 3);
+    const dsn::rDrawEntry* logo = design->FindEntryByName("logo");
+    ASSERT_TRUE(logo != nullptr && logo->element);
+    EXPECT_EQ(logo->element->DataCount(), 1);
+    const dsn::rDrawEntry* sound = design->FindResource("alarm_sound");
+    ASSERT_TRUE(sound != nullptr && sound->element);
+    const void* data = nullptr;
+    int32_t size = 0;
+    ASSERT_TRUE(sound->element->Data(1, data, size));
+    EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)), wav);
+    // The web picture waits for the host's permission; the container has nothing for it.
+    const dsn::rDrawEntry* cam = design->FindEntryByName("cam");
+    ASSERT_TRUE(cam != nullptr && cam->element);
+    EXPECT_EQ(cam->element->ImageCount(), 0);
+  }
+}
+
 }  // namespace

@@ -195,14 +195,18 @@ TEST(WebImages, RefreshZeroAsksEveryTenMillisecondsOnceTheLastDownloadEnded) {
 
 TEST(WebImages, ASlowServerGivesOneMoreRoundPerRequestNotAnEndlessLoop) {
   web_images_fixture f;
-  f.server.set("/cam.jpg", web_reply("x", 300));
+  // The first answer takes a second, long enough for the timer events below to meet it even on a
+  // busy machine; the later ones come at once.
+  f.server.set("/cam.jpg", web_reply("x", 1000));
   deliveries seen;
   TURLImageTimer timer(f.server.url("/cam.jpg"), "", "", 1, true, seen.callback());
   ASSERT_TRUE(f.server.wait_for_requests(1, milliseconds(5000)));
+  f.server.set("/cam.jpg", web_reply("x"));
   // Three timer events while the first download waits on the server: one more round, not three.
   f.windows.advance_milliseconds(1000);
   f.windows.advance_milliseconds(1000);
   f.windows.advance_milliseconds(1000);
+  ASSERT_TRUE(timer.Loading());
   ASSERT_TRUE(f.server.wait_for_requests(2, milliseconds(5000)));
   ASSERT_TRUE(wait_until_idle(timer));
   // With the request consumed the loader rests until the next timer event; a flag that stayed set

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "design/com_draw_entries.h"
+#include "design/com_obj_images.h"
 #include "design/com_skins_keywords.h"
+#include "design/com_skins_model.h"
 #include "framework/pmk_convert.h"
 
 namespace dsn {
@@ -94,6 +97,36 @@ std::string_view DigitGlyphSuffix(uint8_t index) {
   static constexpr std::string_view kSuffixes[rObjDigits::cnGlyphs] = {"0", "1", "2", "3", "4", "5", "6",
                                                                        "7", "8", "9", "x", "d", "c"};
   return index < rObjDigits::cnGlyphs ? kSuffixes[index] : kSuffixes[rObjDigits::glyphOther];
+}
+
+void rObjDigits::HitDraw(rnd::cRendererSurface& surface, rSkinObject& design, rnd::cHitTest* hit) {
+  rDigitSources sources;
+  sources.date = design.DateRecord();
+  sources.time = design.TimeRecord();
+  // The span to the relevant occurrence of the current event, which the frame keeps for the clock.
+  auto* clock = dynamic_cast<rSkinClock*>(&design);
+  if (clock != nullptr) sources.span = &clock->frame.occurrence_span;
+  const std::string owner_name = owner != nullptr ? owner->name : std::string();
+  for (rDigitGroup& group : groups) {
+    if (group.used == 0) continue;
+    const std::string text = DigitGroupText(group, DigitGroupValue(group, sources));
+    for (int32_t p = 1; p <= group.digits && size_t(p) <= text.size(); ++p) {
+      const uint8_t index = DigitGlyphIndex(text[size_t(p) - 1]);
+      if (glyphs[index] == nullptr) {
+        // A missing picture is looked up again at the next draw.
+        const rDrawEntry* glyph =
+            design.FindResource(owner_name + "_digit" + std::string(DigitGlyphSuffix(index)));
+        if (glyph != nullptr && glyph->kind == kindSvg && glyph->element) glyphs[index] = glyph;
+      }
+      rObjSVG* slot = group.slots[p - 1];
+      const rDrawEntry* glyph = glyphs[index];
+      if (slot == nullptr || glyph == nullptr) continue;
+      if (!slot->resource) slot->resource = std::make_unique<rObjRefByName>();
+      if (slot->resource->entry() != glyph) slot->resource->Resolve(glyph->name, design.LayerByNumber(1));
+      slot->resource_flag = 1;
+      slot->HitDraw(surface, design, hit);
+    }
+  }
 }
 
 }  // namespace dsn

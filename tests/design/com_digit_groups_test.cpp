@@ -9,6 +9,9 @@
 #include "design/com_obj_digits.h"
 #include "design/com_obj_images.h"
 #include "design/com_skins_keywords.h"
+#include "design/com_skins_model.h"
+#include "framework/pmk_write_flow.h"
+#include "render/pmk_renderer.h"
 #include "tests/design/design_model_fixtures.h"
 
 namespace {
@@ -219,6 +222,105 @@ TEST(DigitGroups, GroupsFindTheirDescriptionsAndTheirPositions) {
   rDigitSources sources;
   sources.time = &seven;
   EXPECT_EQ(DigitGroupText(one[0], DigitGroupValue(one[0], sources)), "07");
+}
+
+// A digit position that notes which glyph it was pointed at each time it is drawn.
+class RecordingPosition : public rObjSVG {
+ public:
+  void HitDraw(rnd::cRendererSurface&, rSkinObject&, rnd::cHitTest*) override {
+    drawn.push_back(resource_flag != 0 && resource && resource->entry() ? resource->entry()->name : "?");
+  }
+  std::vector<std::string> drawn;
+};
+
+TEST(DigitGroups, AReadOutDrawsEachCharacterThroughItsGlyphInItsPosition) {
+  auto design = design_test::empty_design();
+  cDrawEntries& resources = *design->LayerByChar('0');
+  design_test::add_text(resources, "hours", "#hh[value=THR, digits=2]");
+  design_test::add_text(resources, "mins", "#mm[value=TMN, digits=1]");
+  design_test::add_text(resources, "left", "#cd[value=CDS, digits=2]");
+  // Glyphs for 0..9 and the dot; none for ":" or another character.
+  for (const char* suffix : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "d"})
+    design_test::add_entry(resources, kindSvg, std::string("clock_digit") + suffix)->element =
+        std::make_unique<rObjSVG>();
+  cDrawEntries& back = *design->LayerByChar('1');
+  std::vector<RecordingPosition*> positions;
+  for (const char* name : {"hidden_hh_d1", "hidden_hh_d2", "hidden_mm_d1", "hidden_cd_d1", "hidden_cd_d2"}) {
+    auto p = std::make_unique<RecordingPosition>();
+    positions.push_back(p.get());
+    design_test::add_entry(back, kindSvg, name)->element = std::move(p);
+  }
+  rDrawEntry* entry = design_test::add_entry(back, kindSvgDigits, "clock");
+  auto readout = std::make_unique<rObjDigits>();
+  readout->mask = "#hours #mins #left";
+  readout->owner = entry;
+  readout->list = &back;
+  readout->BuildGroups(*design);
+  rObjDigits& digits = *readout;
+  entry->element = std::move(readout);
+
+  const struct {
+    const char* why;
+    uint16_t hour, minute;
+    int32_t seconds_left;
+    std::vector<std::vector<std::string>> drawn;  // per position
+  } rows[] = {
+      {"7:05, 3 s left",
+       7,
+       5,
+       3,
+       {{"clock_digit0"}, {"clock_digit7"}, {"clock_digit5"}, {"clock_digit0"}, {"clock_digit3"}}},
+      // 15 does not fit one position: one dot; -3 seconds (the event has passed) is "-03": two dots.
+      {"12:15, 3 s past",
+       12,
+       15,
+       -3,
+       {{"clock_digit1"}, {"clock_digit2"}, {"clock_digitd"}, {"clock_digitd"}, {"clock_digitd"}}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    for (RecordingPosition* p : positions) p->drawn.clear();
+    design->time_record = pmk::rTime{r.hour, r.minute, 0, 0};
+    design->frame.occurrence_span = pmk::rDateTimeSpan{};
+    design->frame.occurrence_span.second = r.seconds_left;
+    rnd::cRendererSurface surface;
+    digits.Draw(surface, *design);
+    for (size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(positions[i]->drawn, r.drawn[i]) << i;
+  }
+}
+
+TEST(DigitGroups, AReadOutFindsOnlyThePositionsThatStandBeforeIt) {
+  const std::string position = "~{draw_svg <name=hidden_hh_d1;x=0;y=0;width=0.1;height=0.1>}\r\n";
+  const std::string readout = "~{svg_digits <name=clock;mask=\"#hours\">}\r\n";
+  const struct {
+    const char* why;
+    std::string back;
+    bool found;
+  } rows[] = {
+      {"positions first", position + readout, true},
+      {"read-out first", readout + position, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::string text =
+        "~\\dialora@clock\\\r\n~<minver = 1 >    2010 (R1)\r\n~<scdx = 380 >\r\n~<cofs = 0.12 >\r\n"
+        "~<crad = 0.075 >\r\n~<zlen = 0.24 >\r\n~{spot <x=0.5;y=0.5>}\r\n~{initialize}\r\n"
+        "~[resources <group>]\r\n~<#hours:text=\"#hh[value=THR, digits=2]\">\r\n~]\r\n~[back <group>]\r\n" +
+        r.back + "~]\r\n~\\\\";
+    rSkinClock d;
+    pmk::cWriteFlow flow;
+    ASSERT_TRUE(flow.CreateNew());
+    ASSERT_TRUE(flow.Write(text.data(), int32_t(text.size())));
+    ASSERT_TRUE(flow.Seek(0));
+    ASSERT_TRUE(d.ReadFromFlow(&flow)) << d.ErrorText(0);
+    const rDrawEntry* e = d.FindEntryByName("clock");
+    ASSERT_TRUE(e != nullptr && e->element);
+    const auto& groups = static_cast<const rObjDigits&>(*e->element).groups;
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].name, "hh");
+    EXPECT_EQ(groups[0].digits, 2);
+    EXPECT_EQ(groups[0].slots[0] != nullptr, r.found);
+  }
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ void rObjImage::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::strin
   } else {
     if (entry.container_link > 0 && ImageCount() == 1) {
       line += ";link=\"img:" + int_text(entry.container_link) + "\"";
-    } else if (ImageCount() == 0 && !link.empty()) {
+    } else if (ImageCount() == 0 && !link.empty() && entry.container_link >= 0) {
       // A picture not loaded yet keeps its link, so that the text read again still names it.
       line += ";link=" + quoted_text(link);
     }

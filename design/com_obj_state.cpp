@@ -207,8 +207,11 @@ bool rObjGradient::TakeImages(cImageList* list) {
 }
 
 void rObjGradient::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const {
-  // The written picture number is the entry's link: a copied design renumbers its pictures there.
-  if (entry.container_link > 0) definition->picture_number = entry.container_link;
+  // The written picture number is the entry's link: a copied design renumbers its pictures there. The
+  // definition keeps its own number.
+  const int32_t own_number = definition->picture_number;
+  if (entry.container_link != 0)
+    definition->picture_number = entry.container_link > 0 ? entry.container_link : 0;
   std::string extra = "gbox=" + yes_no(gbox);
   add_value(extra, x, "x");
   add_value(extra, y, "y");
@@ -216,6 +219,11 @@ void rObjGradient::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::st
   add_value(extra, dy, "dy");
   extra += ";animate=" + yes_no(animate);
   if (!entry.name.empty()) extra += ";name=" + quoted_text(entry.name);
+  struct rRestore {
+    rGradient& g;
+    int32_t number;
+    ~rRestore() { g.picture_number = number; }
+  } restore{*definition, own_number};
   definition->Write(flow, indent, extra + ";", "");
 }
 

@@ -286,6 +286,9 @@ std::unique_ptr<rSkinClock> rSkinClock::Clone(std::string& error) const {
           }
           if (i == 1) e.container_link = item->number;
         }
+        // An element without its picture or block (never loaded) names nothing in the copy: its
+        // container number would name another item of the lists, or none.
+        if (count == 0) e.container_link = -1;
       });
     }
   });

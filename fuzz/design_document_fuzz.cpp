@@ -42,12 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
   dsn::rSkinClock d;
   if (!read(d, std::string(reinterpret_cast<const char*>(data), size))) return 0;
+  // Texts holding control characters (the markup makes them from "%" pieces) are written back as such
+  // pieces, so every text written reads again.
   const std::string text = write(d);
-  // Texts holding control characters (the markup makes them from "%0" pieces) are still written raw
-  // and do not read back; until the writers escape them the round trip is only checked without them.
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n' && c != '\t') return 0;
-  }
   dsn::rSkinClock again;
   if (!read(again, text)) std::abort();
   if (write(again) != text) std::abort();

@@ -50,11 +50,24 @@ TNRVCompositeCustomControl::TNRVCompositeCustomControl(platform::window_id paren
   mHandle = open_control_window(parent, bounds, [this](const platform::window_event& e) { HandleEvent(e); });
 }
 
+TNRVCompositeCustomControl::TNRVCompositeCustomControl(platform::control& drawable)
+    : mHandle(drawable.drawable_window()),
+      mTopLevel(drawable.owner().view() != nullptr ? drawable.owner().view()->window() : 0),
+      mWidth(drawable.bounds().width()),
+      mHeight(drawable.bounds().height()),
+      mDrawable(&drawable) {
+  drawable.set_drawable_handler([this](const platform::window_event& e) { HandleEvent(e); });
+}
+
 TNRVCompositeCustomControl::~TNRVCompositeCustomControl() {
   platform::window_system& ws = platform::current_window_system();
   if (mPollTimer != 0) ws.stop_timer(mPollTimer);
   ClearLayers(true);
-  if (mHandle != 0) ws.destroy_window(mHandle);
+  if (mDrawable != nullptr) {
+    mDrawable->set_drawable_handler(nullptr);
+  } else if (mHandle != 0) {
+    ws.destroy_window(mHandle);
+  }
 }
 
 rnd::cHitTest* TNRVCompositeCustomControl::ElementTest(std::uint8_t element) {

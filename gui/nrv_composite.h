@@ -46,6 +46,8 @@ class TNRVCompositeCustomControl {
  public:
   // A drawable control in `parent` at `bounds` (parent's client coordinates), shown at once.
   TNRVCompositeCustomControl(platform::window_id parent, platform::rect bounds);
+  // In a drawable control of a shown form (see TNRVCustomControl): the window stays the form's.
+  explicit TNRVCompositeCustomControl(platform::control& drawable);
   virtual ~TNRVCompositeCustomControl();
   TNRVCompositeCustomControl(const TNRVCompositeCustomControl&) = delete;
   TNRVCompositeCustomControl& operator=(const TNRVCompositeCustomControl&) = delete;
@@ -149,6 +151,7 @@ class TNRVCompositeCustomControl {
   bool mDragScroll = false;
   std::int32_t mDragX = 0, mDragY = 0, mDragScrollX = 0, mDragScrollY = 0;
   bool mForeground = false;
+  platform::control* mDrawable = nullptr;
 };
 
 }  // namespace gui

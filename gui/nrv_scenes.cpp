@@ -214,9 +214,21 @@ TNRVCustomControl::TNRVCustomControl(platform::window_id parent, platform::rect 
   mHandle = open_control_window(parent, bounds, [this](const platform::window_event& e) { HandleEvent(e); });
 }
 
+TNRVCustomControl::TNRVCustomControl(platform::control& drawable)
+    : mHandle(drawable.drawable_window()),
+      mWidth(drawable.bounds().width()),
+      mHeight(drawable.bounds().height()),
+      mDrawable(&drawable) {
+  drawable.set_drawable_handler([this](const platform::window_event& e) { HandleEvent(e); });
+}
+
 TNRVCustomControl::~TNRVCustomControl() {
   if (mScene != nullptr && mScene->mHostControl == this) mScene->mHostControl = nullptr;
-  if (mHandle != 0) platform::current_window_system().destroy_window(mHandle);
+  if (mDrawable != nullptr) {
+    mDrawable->set_drawable_handler(nullptr);
+  } else if (mHandle != 0) {
+    platform::current_window_system().destroy_window(mHandle);
+  }
 }
 
 void TNRVCustomControl::SetScene(TRenderingSceneDirect* scene) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "gui/gui_bitmap.h"
+#include "platform/forms.h"
 #include "platform/window_system.h"
 #include "render/pmk_renderer.h"
 #include "render/pmk_renderer_surface.h"
@@ -134,6 +135,9 @@ platform::window_id open_control_window(platform::window_id parent, platform::re
 class TNRVCustomControl {
  public:
   TNRVCustomControl(platform::window_id parent, platform::rect bounds);
+  // Shows the scene in a drawable control of a form, whose view has made its window (the form was
+  // shown): the control's events come here, and the window stays the form's.
+  explicit TNRVCustomControl(platform::control& drawable);
   virtual ~TNRVCustomControl();
   TNRVCustomControl(const TNRVCustomControl&) = delete;
   TNRVCustomControl& operator=(const TNRVCustomControl&) = delete;
@@ -160,6 +164,7 @@ class TNRVCustomControl {
   std::int32_t mHeight = 0;
   TRenderingSceneDirect* mScene = nullptr;
   TBitmap mFrame;  // the red dashed frame shown without a scene
+  platform::control* mDrawable = nullptr;  // the form's control whose window this is
 };
 
 }  // namespace gui

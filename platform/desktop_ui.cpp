@@ -70,6 +70,7 @@ message_reply scripted_desktop_ui::message_box(const message_request& request) {
     reply.answer = request.buttons == message_buttons::yes_no ? message_answer::no
                    : request.buttons == message_buttons::ok   ? message_answer::ok
                                                               : message_answer::cancel;
+    reply.dont_ask = request.dont_ask_checked;  // unanswered: the box stays as it was
   }
   if (!request.dont_ask_box) reply.dont_ask = false;
   return reply;

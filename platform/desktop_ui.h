@@ -34,6 +34,7 @@ struct message_request {
   message_kind kind = message_kind::information;
   message_buttons buttons = message_buttons::ok;
   bool dont_ask_box = false;  // offer "Don't ask next time"
+  bool dont_ask_checked = false;  // the box's state when the message opens
 };
 
 struct message_reply {

@@ -77,6 +77,8 @@ class headless_form_view final : public form_view {
       if (e.key == key_code::escape || e.key == key_code::enter) {
         e.handled = true;
         form_.user_key(e.key, e.character);
+      } else if ((e.key == key_code::up || e.key == key_code::down) && form_.user_key(e.key, e.character)) {
+        e.handled = true;
       } else if (e.key == key_code::other && (e.modifiers & (mod_ctrl | mod_alt)) == 0 &&
                  form_.user_key(e.key, e.character)) {
         e.handled = true;
@@ -466,6 +468,8 @@ bool form::user_key(key_code key, std::uint32_t character) {
   control* target = find(focused());
   if (target && target->kind() == control_kind::edit && key == key_code::other)
     return target->user_type(character);
+  if (target && key != key_code::other && target->key_hook_ && target->enabled() && target->visible())
+    return target->key_hook_(key);
   return false;
 }
 
@@ -474,12 +478,22 @@ void form::user_focus(int control_id) {
   if (c == nullptr || !c->enabled() || !c->visible()) return;
   focused_ = control_id;
   if (view_ && view_->focused() != control_id) view_->focus(*c);
+  set_focused(control_id);
 }
 
 void form::focus(control& c) {
   if (!c.enabled() || !c.visible()) return;
   focused_ = c.id();
   if (view_) view_->focus(c);
+  set_focused(c.id());
+}
+
+void form::set_focused(int control_id) {
+  // Kept apart from the view's focus: a desktop view may already show the new focus when it tells.
+  const int before = std::exchange(hooked_focus_, control_id);
+  if (before == control_id) return;
+  if (control* old = find(before); old != nullptr && old->focus_hook_) old->focus_hook_(*old, false);
+  if (control* now = find(control_id); now != nullptr && now->focus_hook_) now->focus_hook_(*now, true);
 }
 
 int form::focused() const {

@@ -93,6 +93,11 @@ class control {
   // Paste and cut hooks: answer false to refuse; a paste hook may change the text pasted.
   using paste_hook = std::function<bool(std::string& text)>;
   using cut_hook = std::function<bool()>;
+  // Named keys other than Enter and Esc (up, down) while the control has the focus: answers whether
+  // it used the key, which then goes no further.
+  using key_hook = std::function<bool(key_code key)>;
+  // Told when the control gains (true) or loses (false) the focus within its form.
+  using focus_hook = std::function<void(control&, bool focused)>;
 
   control(form& owner, int id, control_kind kind, control_options options);
   control(const control&) = delete;
@@ -144,6 +149,9 @@ class control {
   void set_key_filter(key_filter f) { key_filter_ = std::move(f); }
   void set_paste_hook(paste_hook h) { paste_hook_ = std::move(h); }
   void set_cut_hook(cut_hook h) { cut_hook_ = std::move(h); }
+  void set_key_hook(key_hook h) { key_hook_ = std::move(h); }
+  void set_focus_hook(focus_hook h) { focus_hook_ = std::move(h); }
+  bool has_key_hook() const { return static_cast<bool>(key_hook_); }
   // Whether the cut hook lets a cut happen (a view whose own widget cuts the selection asks first).
   bool cut_allowed() const { return !cut_hook_ || cut_hook_(); }
   // A drawable control: its window's events (paint, mouse, keys) go here.
@@ -188,6 +196,8 @@ class control {
   key_filter key_filter_;
   paste_hook paste_hook_;
   cut_hook cut_hook_;
+  key_hook key_hook_;
+  focus_hook focus_hook_;
   window_handler drawable_handler_;
 };
 
@@ -268,8 +278,8 @@ class form {
 
   // Key preview: every key reaches the form before its focused control. Esc closes (the cancel
   // button's click when there is one, else a cancel close); Enter clicks the default button. Neither
-  // ever reaches a control as a character. Other characters go to the focused edit. Answers whether
-  // the key was used.
+  // ever reaches a control as a character. Other characters go to the focused edit, other named keys
+  // to the focused control's key hook. Answers whether the key was used.
   bool user_key(key_code key, std::uint32_t character);
   // The user moved the focus (a click, Tab).
   void user_focus(int control_id);
@@ -286,6 +296,8 @@ class form {
   friend class control;
   void mirror(const control& c);
   void ensure_view();
+  // Moves the focus to the control (0: none), telling the focus hooks of both when it changes.
+  void set_focused(int control_id);
 
   form_options options_;
   std::string caption_;
@@ -296,6 +308,7 @@ class form {
   bool open_ = false;
   int modal_depth_ = 0;
   int focused_ = 0;
+  int hooked_focus_ = 0;  // the control the focus hooks were last told of
   int filling_ = 0;
   modal_result result_ = modal_result::none;
   close_handler on_close_;

@@ -53,8 +53,8 @@ enum modifier : std::uint32_t {
 enum class mouse_button : std::uint8_t { none, left, right, middle };
 
 // The keys the windows act on by name; every other key comes as `character` (its Unicode value, 0
-// when it has none).
-enum class key_code : std::uint8_t { other, escape, enter, tab, keypad_plus, keypad_minus };
+// when it has none). Up and down step the kit's number edits.
+enum class key_code : std::uint8_t { other, escape, enter, tab, keypad_plus, keypad_minus, up, down };
 
 // Event kinds, written once: the enum and the names that logs and test messages print.
 #define PLATFORM_WINDOW_EVENTS(X)                                                             \

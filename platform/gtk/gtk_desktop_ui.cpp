@@ -112,6 +112,7 @@ class gtk_desktop_ui final : public desktop_ui {
     GtkWidget* box = nullptr;
     if (request.dont_ask_box) {
       box = gtk_check_button_new_with_label(translate_caption("Don't ask next time").c_str());
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(box), request.dont_ask_checked ? TRUE : FALSE);
       gtk_box_pack_end(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), box, FALSE,
                        FALSE, 4);
       gtk_widget_show(box);

@@ -185,6 +185,9 @@ class gtk_form_view final : public form_view {
                          g_object_get_data(G_OBJECT(w), "dialora-control"));
         g_signal_connect(w, "cut-clipboard", G_CALLBACK(on_cut),
                          g_object_get_data(G_OBJECT(w), "dialora-control"));
+        // A click into the field moves the focus without a key: the model's focus hooks hear of it.
+        g_signal_connect(w, "focus-in-event", G_CALLBACK(on_focus_in),
+                         g_object_get_data(G_OBJECT(w), "dialora-control"));
         break;
       case control_kind::combo:
         w = gtk_combo_box_text_new();
@@ -229,7 +232,9 @@ class gtk_form_view final : public form_view {
         g_signal_connect(w, "value-changed", G_CALLBACK(on_range_changed), bind(w, c));
         break;
       case control_kind::track_bar:
-        w = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 1, 1);
+        // A bar higher than wide stands upright, its minimum at the top.
+        w = gtk_scale_new_with_range(
+            r.height() > r.width() ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, 0, 1, 1);
         gtk_scale_set_digits(GTK_SCALE(w), 0);
         g_signal_connect(w, "value-changed", G_CALLBACK(on_range_changed), bind(w, c));
         break;
@@ -368,6 +373,11 @@ class gtk_form_view final : public form_view {
       return;
     }
     control* c = form_.find(focused());
+    if (c != nullptr && (e.key == key_code::up || e.key == key_code::down) && c->has_key_hook()) {
+      form_.user_focus(c->id());
+      e.handled = form_.user_key(e.key, e.character);
+      return;
+    }
     if (c != nullptr && c->kind() == control_kind::edit && e.key == key_code::other && e.character >= 0x20 &&
         e.character != 0x7F && (e.modifiers & (mod_ctrl | mod_alt)) == 0) {
       form_.user_focus(c->id());
@@ -406,6 +416,11 @@ class gtk_form_view final : public form_view {
   static void on_cut(GtkWidget* w, gpointer data) {
     auto* b = static_cast<binding*>(data);
     if (dropped(b) || !b->get()->cut_allowed()) g_signal_stop_emission_by_name(w, "cut-clipboard");
+  }
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* b = static_cast<binding*>(data);
+    if (!dropped(b)) b->owner->user_focus(b->control_id);
+    return FALSE;
   }
   static void on_combo_changed(GtkWidget* w, gpointer data) {
     auto* b = static_cast<binding*>(data);

@@ -83,6 +83,12 @@ key_code key_of(guint keyval) {
       return key_code::keypad_plus;
     case GDK_KEY_KP_Subtract:
       return key_code::keypad_minus;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+      return key_code::up;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+      return key_code::down;
     default:
       return key_code::other;
   }

@@ -178,6 +178,8 @@ TEST(DesignStateElements, EachFailureRaisesItsPhase) {
       {"~<#py=0>~{endpoint <x=0;y=0;angle=0;dist=0;ey=\"py\">}", "PE156"},
       {"~{endpoint <x=0;y=0;angle=0>}", "PE157"},
       {"~{endpoint <x=0;y=0;angle=0;dist=[1]>}", "PE157"},
+      {"~<name=c;pencolor=red>~<fillgradient=c>", "PE91"},  // a colour entry is no gradient
+      {"~<name=c;pencolor=red>~<pengradient=c>", "PE94"},
   };
   for (const auto& c : cases) {
     auto l = read_layer(c.body);

@@ -363,6 +363,31 @@ TEST(Forms, KeysTheDesktopDeliversGoThroughTheKeyPreview) {
   EXPECT_FALSE(ws.is_visible(f.view()->window()));
 }
 
+TEST(Forms, NamedKeysReachTheFocusedControlsHookAndFocusMovesAreTold) {
+  platform::virtual_clock clock;
+  platform::headless_window_system ws(clock);
+  platform::scoped_window_system use(ws);
+  form f(fopt("Hooks"));
+  control& edit = f.add(control_kind::edit, opt());
+  control& other = f.add(control_kind::edit, opt());
+  std::vector<std::string> told;
+  edit.set_key_hook([&](key_code k) {
+    told.push_back(k == key_code::up ? "up" : "down");
+    return true;
+  });
+  auto hook = [&](control& c, bool in) { told.push_back(std::to_string(c.id()) + (in ? " in" : " out")); };
+  edit.set_focus_hook(hook);
+  other.set_focus_hook(hook);
+  f.show();
+  ws.inject_key(platform::event_kind::key_down, key_code::up);
+  ws.inject_key(platform::event_kind::key_down, key_code::down);
+  f.user_focus(other.id());
+  f.user_focus(other.id());
+  EXPECT_FALSE(f.user_key(key_code::up, 0)) << "a control without a key hook leaves the key";
+  f.focus(edit);
+  EXPECT_EQ(told, (std::vector<std::string>{"1 in", "up", "down", "1 out", "2 in", "2 out", "1 in"}));
+}
+
 TEST(Forms, ADrawableControlIsAWindowSystemControlInTheForm) {
   platform::virtual_clock clock;
   platform::headless_window_system ws(clock);

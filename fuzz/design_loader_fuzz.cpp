@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (loaded) {
     FUZZ_CHECK(job.State() == gui::wsDone && job.DetachClock() != nullptr);
   } else {
-    FUZZ_CHECK(job.State() == gui::wsFailed && job.ExceptionLog() != nullptr && job.ExceptionLog()->Count() == 1);
+    FUZZ_CHECK(job.State() == gui::wsFailed && job.ExceptionLog() != nullptr &&
+               job.ExceptionLog()->Count() == 1);
   }
   return 0;
 }

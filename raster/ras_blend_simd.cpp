@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "raster/ras_color_rgba.h"
+
 #if RAS_BLEND_X86
 #include <immintrin.h>
 #endif
@@ -356,6 +358,54 @@ void blend_cover_span(uint8_t* p, int len, const cover_span_lanes& s, const uint
     }
 #endif
     cover_scalar(p, len, s, covers);
+}
+
+#if RAS_BLEND_X86
+namespace {
+// Nothing beyond the eight colours is read: the second load of the second lane ends at byte 40.
+[[gnu::target("avx2")]] int copy_opaque_avx2(
+    uint8_t* p, const rgba8* colors, int len, const opaque_copy_masks& m, const uint8_t* covers)
+{
+    const __m256i mask_a = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.first));
+    const __m256i mask_b = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.second));
+    const __m256i alpha_bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.alpha));
+    const __m256i ones = _mm256_set1_epi8(-1);
+    const uint8_t* c = reinterpret_cast<const uint8_t*>(colors);
+    int i = 0;
+    for (; i + 8 <= len; i += 8, c += 40) {
+        if (covers != nullptr) {
+            uint64_t eight;
+            std::memcpy(&eight, covers + i, 8);
+            if (eight != ~uint64_t(0)) break;
+        }
+        const __m256i a = _mm256_loadu2_m128i(
+            reinterpret_cast<const __m128i*>(c + 20), reinterpret_cast<const __m128i*>(c));
+        const __m256i b = _mm256_loadu2_m128i(
+            reinterpret_cast<const __m128i*>(c + 24), reinterpret_cast<const __m128i*>(c + 4));
+        const __m256i px =
+            _mm256_or_si256(_mm256_shuffle_epi8(a, mask_a), _mm256_shuffle_epi8(b, mask_b));
+        // All eight alpha bytes 255: with every other byte set to 255 the whole register is.
+        const __m256i full = _mm256_or_si256(px, _mm256_andnot_si256(alpha_bytes, ones));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(full, ones)) != -1) break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * i), px);
+    }
+    return i;
+}
+} // namespace
+#endif
+
+int copy_opaque_colors(
+    uint8_t* p, const rgba8* colors, int len, const opaque_copy_masks& masks, const uint8_t* covers)
+{
+    static_assert(sizeof(rgba8) == 5, "the shuffles take colours as five bytes v, r, g, b, a");
+#if RAS_BLEND_X86
+    // A run that starts translucent or at partial coverage (a translucent gradient, an edge) costs
+    // one look.
+    if (len >= 8 && colors[0].a == 255 && (covers == nullptr || covers[0] == 255) && level() >= 2)
+        return copy_opaque_avx2(p, colors, len, masks, covers);
+#endif
+    (void)p, (void)colors, (void)len, (void)masks, (void)covers;
+    return 0;
 }
 
 const char* blend_simd_kernel()

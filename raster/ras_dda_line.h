@@ -78,14 +78,15 @@ public:
         return d;
     }
 
+    // Without a branch: the carry of a fractional step comes every second or third pixel in no
+    // pattern a predictor learns, and a mispredicted jump costs more than the whole step.
     void inc()
     {
         m_mod += m_rem;
         m_y += m_lft;
-        if (m_mod > 0) {
-            m_mod -= m_cnt;
-            ++m_y;
-        }
+        const int carry = m_mod > 0;
+        m_mod -= m_cnt & -carry;
+        m_y += carry;
     }
     void dec()
     {
@@ -98,6 +99,7 @@ public:
     }
     void adjust_forward() { m_mod -= m_cnt; }
 
+    int count() const { return m_cnt; }
     int mod() const { return m_mod; }
     int rem() const { return m_rem; }
     int lft() const { return m_lft; }

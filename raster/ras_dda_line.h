@@ -78,15 +78,14 @@ public:
         return d;
     }
 
-    // Without a branch: the carry of a fractional step comes every second or third pixel in no
-    // pattern a predictor learns, and a mispredicted jump costs more than the whole step.
     void inc()
     {
         m_mod += m_rem;
         m_y += m_lft;
-        const int carry = m_mod > 0;
-        m_mod -= m_cnt & -carry;
-        m_y += carry;
+        if (m_mod > 0) {
+            m_mod -= m_cnt;
+            ++m_y;
+        }
     }
     void dec()
     {

@@ -347,8 +347,9 @@ private:
     // Beyond this many values the table would not stay in the nearest cache.
     static constexpr std::int64_t value_table_limit = 1 << 14;
 
-    // The table is built once the spans asked for cover as many pixels as it has values (so that a
-    // small shape never pays more than twice its pixels), and never when it would be too large.
+    // The table is built once the spans asked for cover four times as many pixels as it has values
+    // (so that building it never costs a fill more than a quarter of its pixels), and never when it
+    // would be too large.
     bool value_table_ready(unsigned len)
     {
         if (m_table_state == table_state::built) return true;
@@ -359,7 +360,7 @@ private:
             return false;
         }
         m_table_pixels += len;
-        if (m_table_pixels < dd) return false;
+        if (m_table_pixels < 4 * dd) return false;
         const unsigned n = m_color_function->size();
         const gradient_index_map index(m_d1, m_d2, n);
         const rgba8* colors = m_color_function->data();

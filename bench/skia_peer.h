@@ -87,6 +87,9 @@ public:
         words("shadow", {dx, dy, blur, double(r), double(g), double(b), double(a)});
     }
     void shadow_off() { shadow(0, 0, 0, 0, 0, 0, 0); }
+    // The path just built clips what follows, until unclip().
+    void clip() { m_text += "\nclip\n"; }
+    void unclip() { m_text += "unclip\n"; }
     void font(double size, const std::string& file)
     {
         m_text.append("font");
@@ -272,6 +275,12 @@ best_times print_skia_scene_ratio(skia_process& skia, const char* scene, picture
     return t;
 }
 
+// One scene of ours against Skia in a program of its own: build(script) writes the Skia scene
+// (after a clear), draw() draws ours (after a clear) on pic's surface, copy() gives ours as a
+// picture.
+template <class Build, class Draw, class Copy>
+void print_skia_scene(const char* scene, int size, Build build, Draw draw, Copy copy);
+
 // Keeps this thread, and a node process started while it lives, on the processor it runs on, so
 // that both sides are timed under the same conditions; the old set of processors comes back at the
 // end.
@@ -367,6 +376,25 @@ void print_skia_ratios(int size, const char* const* names, int count, const char
         std::printf("skia-ratio %s %.3f mad %.3f calls %.3f ms ours %.3f ms skia %.3f ms\n", names[which], t.ratio(), mad,
                     calls * 1000, t.ours * 1000, t.theirs * 1000);
     }
+}
+
+template <class Build, class Draw, class Copy>
+void print_skia_scene(const char* scene, int size, Build build, Draw draw, Copy copy)
+{
+    if (std::getenv("DIALORA_BENCH_OURS_ONLY")) return; // A/B runs of our own road
+    skia_script script(size, size);
+    script.scene(scene);
+    script.clear(255, 255, 255, 255);
+    build(script);
+    pinned_here pinned;
+    skia_process skia(script.text());
+    if (!skia.ok()) {
+        std::printf("skia not available: %s\n", skia.why().c_str());
+        return;
+    }
+    draw();
+    picture pic = copy();
+    print_skia_scene_ratio(skia, scene, pic, draw);
 }
 
 } // namespace bench_support

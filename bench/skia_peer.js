@@ -12,8 +12,9 @@
 // colour), "linear <x0> <y0> <x1> <y1> <offset r g b a>..." and "radial <x0> <y0> <r0> <x1> <y1>
 // <r1> <offset r g b a>..." (the paint of the next fills and strokes, until "colour"), "shadow <dx>
 // <dy> <blur> <r> <g> <b> <a>" (a blur of 0 and alpha 0 turn it off), "font <size> <file>" (the
-// font file registered with the canvas) and "text <x> <y> <string>" (the string filled with its
-// baseline's left end at x, y). Requests on stdin: "draw <scene>" answers "<call ms> <playback
+// font file registered with the canvas), "text <x> <y> <string>" (the string filled with its
+// baseline's left end at x, y), "clip" (the last path clips what follows, by the rule) and "unclip"
+// (the clip taken away). Requests on stdin: "draw <scene>" answers "<call ms> <playback
 // ms>"; "picture <scene> <file>" draws the scene once on white into a fresh canvas and writes its
 // R,G,B,A bytes to the file, answering "ok". The first line written is "ready <w> <h>" or "error
 // <reason>".
@@ -123,6 +124,11 @@ function draw(ctx, commands) {
             ctx.shadowColor = c[4];
             break;
         case 'font': ctx.font = c[1]; break;
+        case 'clip':
+            ctx.save();
+            ctx.clip(rule);
+            break;
+        case 'unclip': ctx.restore(); break;
         case 'text': ctx.fillText(c[3], c[1], c[2]); break;
         case 'path': {
             ctx.beginPath();

@@ -316,7 +316,8 @@ public:
             uint8_t(Order::R), uint8_t(Order::G), uint8_t(Order::B), uint8_t(Order::A));
         if (covers) {
             int i = 0;
-            // (A run that starts translucent, such as a translucent gradient's, keeps the plain loop.)
+            // (A run that starts translucent, such as a translucent gradient's, keeps the plain
+            // loop.)
             if (step == 4 && len > 0 && colors[0].a == 255) {
                 while (i < len) {
                     if (colors[i].a == 255 && covers[i] == 255)
@@ -336,14 +337,16 @@ public:
 #if defined(__SSE2__)
             if constexpr (!Blender::premultiplied) {
                 if (step == 4)
-                    for (; i + 4 <= len; i += 4, p += 16) blend_color_plain_x4<Order>(p, colors + i, covers + i);
+                    for (; i + 4 <= len; i += 4, p += 16)
+                        blend_color_plain_x4<Order>(p, colors + i, covers + i);
             }
 #endif
             for (; i < len; ++i, p += step)
                 copy_or_blend_pix(p, colors[i].r, colors[i].g, colors[i].b, colors[i].a, covers[i]);
         } else if (cover == 255 && step == 4) {
             for (int i = 0; i < len;) {
-                if (colors[i].a == 255) i += copy_opaque_colors(p + 4 * i, colors + i, len - i, pos, nullptr);
+                if (colors[i].a == 255)
+                    i += copy_opaque_colors(p + 4 * i, colors + i, len - i, pos, nullptr);
                 for (const int stop = i + 8 < len ? i + 8 : len; i < stop; ++i)
                     copy_or_blend_pix(
                         p + 4 * i, colors[i].r, colors[i].g, colors[i].b, colors[i].a);

@@ -97,6 +97,12 @@ constexpr opaque_copy_masks make_opaque_copy_masks(uint8_t r, uint8_t g, uint8_t
 int copy_opaque_colors(uint8_t* p, const rgba8* colors, int len, const opaque_copy_masks& masks,
     const uint8_t* covers);
 
+// Colours at per-pixel coverage blended onto plain (not premultiplied) pixels eight at a time (AVX2
+// and above), to the bit as blend_color_plain_x4 and copy_or_blend_pix: returns how many pixels it
+// blended, the largest multiple of eight in len (0 without AVX2).
+int blend_colors_plain(uint8_t* p, const rgba8* colors, int len, const opaque_copy_masks& masks,
+    const uint8_t* covers);
+
 // Tests force the narrower kernels to compare them with the wider ones: 3 AVX-512, 2 AVX2 (where the
 // processor has them), 1 SSE2, 0 scalar. A request above what the processor offers is lowered to it.
 void blend_simd_force(int level);

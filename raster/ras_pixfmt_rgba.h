@@ -334,6 +334,12 @@ public:
                 }
                 return;
             }
+            if constexpr (!Blender::premultiplied) {
+                if (step == 4) {
+                    i = blend_colors_plain(p, colors, len, pos, covers);
+                    p += 4 * i;
+                }
+            }
 #if defined(__SSE2__)
             if constexpr (!Blender::premultiplied) {
                 if (step == 4)

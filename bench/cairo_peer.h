@@ -166,7 +166,10 @@ inline void save_picture(picture& pic, const std::string& name)
 struct best_times {
     double ours;
     double theirs;
+    double ours_median = 0;
+    double theirs_median = 0;
     double ratio() const { return ours / theirs; }
+    double median_ratio() const { return ours_median / theirs_median; }
 };
 
 template <class Ours, class Theirs>
@@ -177,6 +180,7 @@ best_times interleaved_times(Ours&& ours, Theirs&& theirs)
     theirs();
     double best_ours = 1e300;
     double best_theirs = 1e300;
+    std::vector<double> all_ours, all_theirs;
     const auto start = clock::now();
     for (int round = 0; round < 400; ++round) {
         auto t0 = clock::now();
@@ -192,9 +196,15 @@ best_times interleaved_times(Ours&& ours, Theirs&& theirs)
             theirs_time = std::chrono::duration<double>(t2 - t1).count();
         best_ours = std::min(best_ours, std::chrono::duration<double>(t1 - t0).count());
         best_theirs = std::min(best_theirs, theirs_time);
+        all_ours.push_back(std::chrono::duration<double>(t1 - t0).count());
+        all_theirs.push_back(theirs_time);
         if (round >= 10 && t2 - start > std::chrono::seconds(3)) break;
     }
-    return {best_ours, best_theirs};
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    return {best_ours, best_theirs, median(all_ours), median(all_theirs)};
 }
 
 // The ratio of the best times of ours and the peer (cairo, or another scene of ours), measured as

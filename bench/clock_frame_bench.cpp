@@ -11,12 +11,16 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/skia_peer.h"
 #include "bench/surface_peer.h"
 #include "render/pmk_renderer_font.h"
 #include "render/pmk_renderer_gradient.h"
+#include "tests/support/font_file.h"
 
 namespace {
 
@@ -179,11 +183,11 @@ struct Ours : bench_support::surface_picture {
 
 template <unsigned Parts>
 struct OursPart : Ours {
-  static constexpr const char* kName = Parts == kWhole      ? "clock_frame"
-                                       : Parts == kNumerals ? "clock_text"
-                                       : Parts == kHands    ? "clock_hands"
-                                                            : "clock_rest";
-  OursPart() : Ours(Parts) {}
+    static constexpr const char* kName = Parts == kWhole ? "clock_frame"
+        : (Parts & ~kClear) == kNumerals                 ? "clock_text"
+        : (Parts & ~kClear) == kHands                    ? "clock_hands"
+                                                         : "clock_rest";
+    OursPart() : Ours(Parts) { }
 };
 
 BENCHMARK(bench_support::time_surface_scene<OursPart<kWhole>>)->Name("clock_frame")->Unit(benchmark::kMicrosecond);
@@ -376,7 +380,109 @@ bench_support::best_times compare() {
 }
 #endif
 
+// The same frame for Skia (through the canvas of skia_peer.js): the same geometry, gradients and
+// font file; the hands' shadows by the canvas's own shadow, whose Gaussian of the same spread (a
+// stack blur of radius r spreads like a Gaussian of deviation sqrt(r (r + 2) / 6)) stands for ours.
+void skia_clock(bench_support::skia_script& s, const clock_layout& layout, unsigned parts)
+{
+    using stop = bench_support::skia_script::stop;
+    auto colour = [&](rgba c) { s.colour(c.r, c.g, c.b, c.a); };
+    auto polygon = [&](const std::vector<point>& pts) {
+        s.begin_path();
+        s.move_to(pts[0].x, pts[0].y);
+        for (size_t i = 1; i < pts.size(); ++i) s.line_to(pts[i].x, pts[i].y);
+        s.close();
+    };
+    // Every draw starts from the cleared picture, as ours does.
+    if (parts & kClear) s.clear(255, 255, 255, 255);
+    if (parts & kDial) {
+        s.radial(kCentre, kCentre, 0, kCentre, kCentre, kRadius,
+            {stop{0, kFaceInner.r, kFaceInner.g, kFaceInner.b, kFaceInner.a},
+                stop{1, kFaceOuter.r, kFaceOuter.g, kFaceOuter.b, kFaceOuter.a}});
+        s.begin_path();
+        s.ellipse(kCentre, kCentre, kRadius, kRadius);
+        s.fill();
+        colour(kInk);
+        s.pen(kRim, "butt", "miter");
+        s.stroke();
+    }
+    if (parts & kTicks) {
+        colour(kInk);
+        for (const auto& t : layout.ticks) {
+            s.pen(t.width, "butt", "miter");
+            s.begin_path();
+            s.move_to(t.a.x, t.a.y);
+            s.line_to(t.b.x, t.b.y);
+            s.stroke();
+        }
+    }
+    if (parts & kNumerals) {
+        colour(kInk);
+        s.font(kFontSize, test_support::font_file(kFace));
+        for (const auto& n : layout.numerals) s.text(n.x, n.y, n.text);
+    }
+    if (parts & kHands) {
+        s.shadow(kDrop, kDrop, 2 * std::sqrt(kBlur * (kBlur + 2) / 6.0), 0, 0, 0, kShadowAlpha);
+        for (const auto& h : layout.hands) {
+            colour(h.colour);
+            polygon(h.outline);
+            s.fill();
+        }
+        s.shadow_off();
+        colour(kSecond);
+        s.begin_path();
+        s.ellipse(kCentre, kCentre, 8, 8);
+        s.fill();
+    }
+    if (parts & kGlass) {
+        const point c = layout.glass_centre;
+        s.linear(0, c.y - layout.glass_ry, 0, c.y + layout.glass_ry,
+            {stop{0, kGlassTop.r, kGlassTop.g, kGlassTop.b, kGlassTop.a},
+                stop{1, kGlassBottom.r, kGlassBottom.g, kGlassBottom.b, kGlassBottom.a}});
+        s.begin_path();
+        s.ellipse(c.x, c.y, layout.glass_rx, layout.glass_ry);
+        s.fill();
+    }
+}
+
+// Every scene timed against Skia clears the picture first on both sides: what an earlier draw left
+// in the picture changes what blending costs.
+template <unsigned Parts>
+void skia_compare(bench_support::skia_process& skia)
+{
+    static_assert((Parts & kClear) != 0);
+    OursPart<Parts> ours;
+    ours.Draw();
+    bench_support::picture pic = ours.copy();
+    bench_support::print_skia_scene_ratio(skia, ours.kName, pic, [&] { ours.Draw(); });
+}
+
+void skia_lines()
+{
+    if (std::getenv("DIALORA_BENCH_OURS_ONLY")) return; // A/B runs of our own road
+    bench_support::skia_script script(kSide, kSide);
+    const Ours sizes; // the layout, with our advances
+    const std::pair<const char*, unsigned> scenes[] = {{"clock_frame", kWhole},
+        {"clock_text", kNumerals | kClear}, {"clock_rest", kRest},
+        {"clock_hands", kHands | kClear}};
+    for (const auto& [name, parts] : scenes) {
+        script.scene(name);
+        skia_clock(script, sizes.layout, parts);
+    }
+    bench_support::pinned_here pinned;
+    bench_support::skia_process skia(script.text());
+    if (!skia.ok()) {
+        std::printf("skia not available: %s\n", skia.why().c_str());
+        return;
+    }
+    skia_compare<kWhole>(skia);
+    skia_compare<kNumerals | kClear>(skia);
+    skia_compare<kRest>(skia);
+    skia_compare<kHands | kClear>(skia);
+}
+
 void closing_lines() {
+    skia_lines();
 #if DIALORA_HAVE_CAIRO
   const bench_support::best_times whole = compare<kWhole>();
   std::printf("frame-us clock_frame %.1f\n", whole.ours * 1e6);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "bench/skia_peer.h"
 #include "bench/surface_peer.h"
 
 namespace {
@@ -74,6 +75,53 @@ struct Theirs {
 };
 #endif
 
+// Skia clips the same star by the same two rectangles and ellipse; both sides clear first.
+void skia_line()
+{
+    Ours ours;
+    bench_support::print_skia_scene(
+        Ours::kName, kSide,
+        [](bench_support::skia_script& s) {
+            double xy[48];
+            star(xy);
+            s.rule(false);
+            s.begin_path();
+            const double rects[2][4] = {{40, 40, 240, 240}, {272, 272, 472, 472}};
+            for (const auto& r : rects) {
+                s.move_to(r[0], r[1]);
+                s.line_to(r[2], r[1]);
+                s.line_to(r[2], r[3]);
+                s.line_to(r[0], r[3]);
+                s.close();
+            }
+            s.ellipse(380, 130, 100, 80);
+            s.clip();
+            s.colour(200, 30, 60, 255);
+            s.begin_path();
+            s.move_to(xy[0], xy[1]);
+            for (int i = 1; i < 24; ++i) s.line_to(xy[2 * i], xy[2 * i + 1]);
+            s.close();
+            s.fill();
+            s.unclip();
+        },
+        [&] {
+            ours.surface.ClearBytes(255, 255, 255, 255);
+            ours.Draw();
+        },
+        [&] { return ours.copy(); });
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return bench_support::surface_bench_main<Ours, Theirs>(argc, argv); }
+int main(int argc, char** argv)
+{
+    return bench_support::surface_bench_run(argc, argv, [] {
+        skia_line();
+#if DIALORA_HAVE_CAIRO
+        Ours ours;
+        Theirs theirs(ours);
+        bench_support::print_surface_ratio(
+            Ours::kName, ours, [&] { ours.Draw(); }, [&](cairo_t* cr) { theirs(cr); });
+#endif
+    });
+}

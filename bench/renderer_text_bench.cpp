@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/skia_peer.h"
 #include "bench/surface_peer.h"
 #include "render/pmk_renderer_font.h"
+#include "tests/support/font_file.h"
 
 namespace {
 
@@ -55,6 +57,35 @@ struct Theirs {
 };
 #endif
 
+// Skia fills the same lines from the same font file with its own advances; both sides clear first.
+void skia_line()
+{
+    Ours ours;
+    bench_support::print_skia_scene(
+        Ours::kName, kSide,
+        [](bench_support::skia_script& s) {
+            s.colour(0, 0, 0, 255);
+            s.font(kSize, test_support::font_file("DejaVu Sans"));
+            for (int i = 0; i < kLines; ++i) s.text(10, line_y(i), kLine);
+        },
+        [&] {
+            ours.surface.ClearBytes(255, 255, 255, 255);
+            ours.Draw();
+        },
+        [&] { return ours.copy(); });
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return bench_support::surface_bench_main<Ours, Theirs>(argc, argv); }
+int main(int argc, char** argv)
+{
+    return bench_support::surface_bench_run(argc, argv, [] {
+        skia_line();
+#if DIALORA_HAVE_CAIRO
+        Ours ours;
+        Theirs theirs(ours);
+        bench_support::print_surface_ratio(
+            Ours::kName, ours, [&] { ours.Draw(); }, [&](cairo_t* cr) { theirs(cr); });
+#endif
+    });
+}

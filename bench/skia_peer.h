@@ -58,6 +58,51 @@ public:
     void fill() { m_text += "\nfill\n"; }
     void stroke() { m_text += "\nstroke\n"; }
 
+    // The drawing surface's paints (skia_peer.js says what each does). Colours are straight R, G,
+    // B, A.
+    struct stop {
+        double offset;
+        unsigned r, g, b, a;
+    };
+    void clear(unsigned r, unsigned g, unsigned b, unsigned a)
+    {
+        words("clear", {double(r), double(g), double(b), double(a)});
+    }
+    void linear(double x0, double y0, double x1, double y1, std::initializer_list<stop> stops)
+    {
+        m_text.append("linear");
+        values({x0, y0, x1, y1});
+        add_stops(stops);
+    }
+    void radial(double x0, double y0, double r0, double x1, double y1, double r1,
+        std::initializer_list<stop> stops)
+    {
+        m_text.append("radial");
+        values({x0, y0, r0, x1, y1, r1});
+        add_stops(stops);
+    }
+    // Canvas's blur is twice the standard deviation of its Gaussian.
+    void shadow(double dx, double dy, double blur, unsigned r, unsigned g, unsigned b, unsigned a)
+    {
+        words("shadow", {dx, dy, blur, double(r), double(g), double(b), double(a)});
+    }
+    void shadow_off() { shadow(0, 0, 0, 0, 0, 0, 0); }
+    // The path just built clips what follows, until unclip().
+    void clip() { m_text += "\nclip\n"; }
+    void unclip() { m_text += "unclip\n"; }
+    void font(double size, const std::string& file)
+    {
+        m_text.append("font");
+        values({size});
+        m_text.append(" ").append(file).append("\n");
+    }
+    void text(double x, double y, const std::string& s)
+    {
+        m_text.append("text");
+        values({x, y});
+        m_text.append(" ").append(s).append("\n");
+    }
+
     const std::string& text() const { return m_text; }
 
 private:
@@ -69,6 +114,12 @@ private:
             std::snprintf(buf, sizeof buf, " %.17g", v);
             m_text.append(buf);
         }
+    }
+    void add_stops(std::initializer_list<stop> stops)
+    {
+        for (const stop& st : stops)
+            values({st.offset, double(st.r), double(st.g), double(st.b), double(st.a)});
+        m_text.push_back('\n');
     }
     void op(char c, std::initializer_list<double> list)
     {
@@ -192,6 +243,71 @@ private:
     FILE* m_out = nullptr;
 };
 
+// One "skia-ratio" line for a scene of the drawing surface, which the script holds under the same
+// name: "skia-ratio <scene> <best ours/skia> median <median ours/skia> mad <difference> ours <best>
+// <median> ms skia <best> <median> ms". pic is ours drawn once on white; ours() draws the scene
+// again (clearing first, as the Skia scene does). The pictures go to the pictures folder as
+// <scene>_ours/_skia.
+template <class Ours>
+best_times print_skia_scene_ratio(skia_process& skia, const char* scene, picture& pic, Ours ours)
+{
+    picture theirs(pic.w, pic.h);
+    if (!skia.picture_of(scene, theirs)) {
+        std::printf("skia-ratio %s failed: no picture\n", scene);
+        return {0, 0};
+    }
+#if DIALORA_HAVE_CAIRO
+    save_picture(pic, std::string(scene) + "_ours");
+    save_picture(theirs, std::string(scene) + "_skia");
+#endif
+    const double mad = mean_abs_difference(pic, theirs);
+    const best_times t = interleaved_times(ours, [&] {
+        double calls = 0;
+        return skia.draw(scene, calls);
+    });
+    if (!skia.ok()) {
+        std::printf("skia-ratio %s failed: %s\n", scene, skia.why().c_str());
+        return t;
+    }
+    std::printf("skia-ratio %s %.3f median %.3f mad %.3f ours %.3f %.3f ms skia %.3f %.3f ms\n",
+        scene, t.ratio(), t.median_ratio(), mad, t.ours * 1000, t.ours_median * 1000,
+        t.theirs * 1000, t.theirs_median * 1000);
+    return t;
+}
+
+// One scene of ours against Skia in a program of its own: build(script) writes the Skia scene
+// (after a clear), draw() draws ours (after a clear) on pic's surface, copy() gives ours as a
+// picture.
+template <class Build, class Draw, class Copy>
+void print_skia_scene(const char* scene, int size, Build build, Draw draw, Copy copy);
+
+// Keeps this thread, and a node process started while it lives, on the processor it runs on, so
+// that both sides are timed under the same conditions; the old set of processors comes back at the
+// end.
+class pinned_here {
+public:
+    pinned_here()
+    {
+        m_pinned = sched_getaffinity(0, sizeof m_before, &m_before) == 0 && sched_getcpu() >= 0;
+        if (m_pinned) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(sched_getcpu(), &one);
+            sched_setaffinity(0, sizeof one, &one);
+        }
+    }
+    ~pinned_here()
+    {
+        if (m_pinned) sched_setaffinity(0, sizeof m_before, &m_before);
+    }
+    pinned_here(const pinned_here&) = delete;
+    pinned_here& operator=(const pinned_here&) = delete;
+
+private:
+    cpu_set_t m_before;
+    bool m_pinned = false;
+};
+
 // The "skia-ratio" line of every scene: Skia renders from the commands a SkiaRenderer (built on a
 // skia_script) emits for the scene; the pictures are compared, then ours and Skia's playback are
 // timed alternately as interleaved_ratio does.
@@ -260,6 +376,25 @@ void print_skia_ratios(int size, const char* const* names, int count, const char
         std::printf("skia-ratio %s %.3f mad %.3f calls %.3f ms ours %.3f ms skia %.3f ms\n", names[which], t.ratio(), mad,
                     calls * 1000, t.ours * 1000, t.theirs * 1000);
     }
+}
+
+template <class Build, class Draw, class Copy>
+void print_skia_scene(const char* scene, int size, Build build, Draw draw, Copy copy)
+{
+    if (std::getenv("DIALORA_BENCH_OURS_ONLY")) return; // A/B runs of our own road
+    skia_script script(size, size);
+    script.scene(scene);
+    script.clear(255, 255, 255, 255);
+    build(script);
+    pinned_here pinned;
+    skia_process skia(script.text());
+    if (!skia.ok()) {
+        std::printf("skia not available: %s\n", skia.why().c_str());
+        return;
+    }
+    draw();
+    picture pic = copy();
+    print_skia_scene_ratio(skia, scene, pic, draw);
 }
 
 } // namespace bench_support

@@ -9,9 +9,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "bench/skia_peer.h"
 #include "bench/surface_peer.h"
 #include "raster/ras_bounding_rect.h"
 #include "raster/ras_conv_curve.h"
@@ -272,8 +274,86 @@ struct Cairo {
 };
 #endif
 
+// The scenes for Skia through the canvas of skia_peer.js: the same paths (quadratic and cubic
+// pieces as they are), colours, gradient boxes; the shadow by the canvas's own, its Gaussian of the
+// spread of our stack blur of radius 5 (deviation sqrt(5 × 7 / 6)). Every draw clears the picture
+// first.
+void skia_scene(bench_support::skia_script& s, paint p)
+{
+    s.clear(255, 255, 255, 255);
+    s.rule(false);
+    if (p == paint::shadow) s.shadow(4, 4, 2 * std::sqrt(5 * 7 / 6.0), 0, 0, 0, 110);
+    for (const auto& rp : paths()) {
+        if (p == paint::linear) {
+            s.linear(rp->x1, 0, rp->x2, 0,
+                {{0, kFrom[0], kFrom[1], kFrom[2], kFrom[3]}, {1, kTo[0], kTo[1], kTo[2], kTo[3]}});
+        } else {
+            s.colour(rp->r, rp->g, rp->b, rp->a);
+        }
+        ras::path_storage& st = *rp->path.GetStorage();
+        s.begin_path();
+        for (unsigned i = 0; i < st.total_vertices();) {
+            double x, y;
+            const unsigned cmd = st.vertex_at(i, &x, &y);
+            if (ras::is_move_to(cmd)) {
+                s.move_to(x, y), ++i;
+            } else if (cmd == ras::path_cmd_line_to) {
+                s.line_to(x, y), ++i;
+            } else if (cmd == ras::path_cmd_curve3) {
+                double ex, ey;
+                st.vertex_at(i + 1, &ex, &ey);
+                s.quad_to(x, y, ex, ey), i += 2;
+            } else if (cmd == ras::path_cmd_curve4) {
+                double c2x, c2y, ex, ey;
+                st.vertex_at(i + 1, &c2x, &c2y);
+                st.vertex_at(i + 2, &ex, &ey);
+                s.cubic_to(x, y, c2x, c2y, ex, ey), i += 3;
+            } else {
+                if (ras::is_close(cmd)) s.close();
+                ++i;
+            }
+        }
+        s.fill();
+    }
+}
+
+template <paint P>
+void skia_compare(bench_support::skia_process& skia)
+{
+    Surface<P> ours;
+    auto draw = [&] {
+        ours.surface.ClearBytes(255, 255, 255, 255);
+        ours.Draw();
+    };
+    draw();
+    bench_support::picture pic = ours.copy();
+    bench_support::print_skia_scene_ratio(skia, ours.kName, pic, draw);
+}
+
+void skia_lines()
+{
+    if (std::getenv("DIALORA_BENCH_OURS_ONLY")) return; // A/B runs of our own road
+    bench_support::skia_script script(kSide, kSide);
+    script.scene(Surface<paint::solid>::kName);
+    skia_scene(script, paint::solid);
+    script.scene(Surface<paint::linear>::kName);
+    skia_scene(script, paint::linear);
+    script.scene(Surface<paint::shadow>::kName);
+    skia_scene(script, paint::shadow);
+    bench_support::pinned_here pinned;
+    bench_support::skia_process skia(script.text());
+    if (!skia.ok()) {
+        std::printf("skia not available: %s\n", skia.why().c_str());
+        return;
+    }
+    skia_compare<paint::solid>(skia);
+    skia_compare<paint::linear>(skia);
+    skia_compare<paint::shadow>(skia);
+}
+
 void closing_lines() {
   paths();
+  skia_lines();
 #if DIALORA_HAVE_CAIRO
   {
     Surface<paint::solid> ours;

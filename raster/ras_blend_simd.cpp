@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "raster/ras_color_rgba.h"
+
 #if RAS_BLEND_X86
 #include <immintrin.h>
 #endif
@@ -356,6 +358,128 @@ void blend_cover_span(uint8_t* p, int len, const cover_span_lanes& s, const uint
     }
 #endif
     cover_scalar(p, len, s, covers);
+}
+
+#if RAS_BLEND_X86
+namespace {
+// Nothing beyond the eight colours is read: the second load of the second lane ends at byte 40.
+[[gnu::target("avx2")]] int copy_opaque_avx2(
+    uint8_t* p, const rgba8* colors, int len, const opaque_copy_masks& m, const uint8_t* covers)
+{
+    const __m256i mask_a = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.first));
+    const __m256i mask_b = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.second));
+    const __m256i alpha_bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.alpha));
+    const __m256i ones = _mm256_set1_epi8(-1);
+    const uint8_t* c = reinterpret_cast<const uint8_t*>(colors);
+    int i = 0;
+    for (; i + 8 <= len; i += 8, c += 40) {
+        if (covers != nullptr) {
+            uint64_t eight;
+            std::memcpy(&eight, covers + i, 8);
+            if (eight != ~uint64_t(0)) break;
+        }
+        const __m256i a = _mm256_loadu2_m128i(
+            reinterpret_cast<const __m128i*>(c + 20), reinterpret_cast<const __m128i*>(c));
+        const __m256i b = _mm256_loadu2_m128i(
+            reinterpret_cast<const __m128i*>(c + 24), reinterpret_cast<const __m128i*>(c + 4));
+        const __m256i px =
+            _mm256_or_si256(_mm256_shuffle_epi8(a, mask_a), _mm256_shuffle_epi8(b, mask_b));
+        // All eight alpha bytes 255: with every other byte set to 255 the whole register is.
+        const __m256i full = _mm256_or_si256(px, _mm256_andnot_si256(alpha_bytes, ones));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(full, ones)) != -1) break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * i), px);
+    }
+    return i;
+}
+
+[[gnu::target("avx2")]] inline __m256i plain_half(__m256i opq16, __m256i dst16, __m256i ca16,
+    __m256i cov16, __m256i is_a, __m256i one16, __m256i full16)
+{
+    const __m256i alpha =
+        _mm256_srli_epi16(_mm256_mullo_epi16(ca16, _mm256_add_epi16(cov16, one16)), 8);
+    const __m256i colour = _mm256_add_epi16(opq16, is_a);
+    __m256i r = _mm256_add_epi16(
+        _mm256_slli_epi16(dst16, 8), _mm256_mullo_epi16(_mm256_sub_epi16(colour, dst16), alpha));
+    r = _mm256_srli_epi16(r, 8);
+    const __m256i opaque = _mm256_cmpeq_epi16(alpha, full16);
+    return _mm256_or_si256(_mm256_andnot_si256(opaque, r), _mm256_and_si256(opaque, opq16));
+}
+
+// Two pixels per 128-bit lane in 16-bit lanes: a pixel becomes its colour made opaque where its
+// alpha (a × (cover + 1)) >> 8 is 255, else ((p << 8) + (c − p) × alpha) >> 8 in each byte, c being
+// 256 in the alpha byte (16-bit arithmetic wrapping as in blend_color_plain_x4).
+[[gnu::target("avx2")]] int blend_plain_avx2(
+    uint8_t* p, const rgba8* colors, int len, const opaque_copy_masks& m, const uint8_t* covers)
+{
+    const __m256i mask_a = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.first));
+    const __m256i mask_b = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.second));
+    const __m256i alpha_bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.alpha));
+    // The alpha byte of each pixel (and each pixel's coverage) copied into its four bytes.
+    alignas(32) int8_t spread_alpha[32], spread_cover[32];
+    int alpha_at = 0;
+    for (int j = 0; j < 4; ++j)
+        if (m.alpha[j] != 0) alpha_at = j;
+    for (int j = 0; j < 32; ++j) {
+        spread_alpha[j] = int8_t((j & 12) + alpha_at);
+        spread_cover[j] = int8_t(j / 4 % 4 + (j >= 16 ? 4 : 0));
+    }
+    const __m256i by_alpha = _mm256_load_si256(reinterpret_cast<const __m256i*>(spread_alpha));
+    const __m256i by_cover = _mm256_load_si256(reinterpret_cast<const __m256i*>(spread_cover));
+    const __m256i zero = _mm256_setzero_si256(), one16 = _mm256_set1_epi16(1),
+                  full16 = _mm256_set1_epi16(255);
+    const uint8_t* c = reinterpret_cast<const uint8_t*>(colors);
+    int i = 0;
+    for (; i + 8 <= len; i += 8, c += 40) {
+        const __m256i a = _mm256_loadu2_m128i(
+            reinterpret_cast<const __m128i*>(c + 20), reinterpret_cast<const __m128i*>(c));
+        const __m256i b = _mm256_loadu2_m128i(
+            reinterpret_cast<const __m128i*>(c + 24), reinterpret_cast<const __m128i*>(c + 4));
+        const __m256i col =
+            _mm256_or_si256(_mm256_shuffle_epi8(a, mask_a), _mm256_shuffle_epi8(b, mask_b));
+        const __m256i opq = _mm256_or_si256(col, alpha_bytes);
+        const __m256i ca = _mm256_shuffle_epi8(col, by_alpha);
+        const __m256i cov = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadl_epi64(
+                                                    reinterpret_cast<const __m128i*>(covers + i))),
+            by_cover);
+        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * i));
+        // 1 in the alpha byte's 16-bit lane: 255 + 1 = 256 there.
+        const __m256i is_a_lo = _mm256_and_si256(_mm256_unpacklo_epi8(alpha_bytes, zero), one16);
+        const __m256i is_a_hi = _mm256_and_si256(_mm256_unpackhi_epi8(alpha_bytes, zero), one16);
+        const __m256i lo = plain_half(_mm256_unpacklo_epi8(opq, zero),
+            _mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi8(ca, zero),
+            _mm256_unpacklo_epi8(cov, zero), is_a_lo, one16, full16);
+        const __m256i hi = plain_half(_mm256_unpackhi_epi8(opq, zero),
+            _mm256_unpackhi_epi8(dst, zero), _mm256_unpackhi_epi8(ca, zero),
+            _mm256_unpackhi_epi8(cov, zero), is_a_hi, one16, full16);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+} // namespace
+#endif
+
+int blend_colors_plain(
+    uint8_t* p, const rgba8* colors, int len, const opaque_copy_masks& masks, const uint8_t* covers)
+{
+#if RAS_BLEND_X86
+    if (len >= 8 && level() >= 2) return blend_plain_avx2(p, colors, len, masks, covers);
+#endif
+    (void)p, (void)colors, (void)len, (void)masks, (void)covers;
+    return 0;
+}
+
+int copy_opaque_colors(
+    uint8_t* p, const rgba8* colors, int len, const opaque_copy_masks& masks, const uint8_t* covers)
+{
+    static_assert(sizeof(rgba8) == 5, "the shuffles take colours as five bytes v, r, g, b, a");
+#if RAS_BLEND_X86
+    // A run that starts translucent or at partial coverage (a translucent gradient, an edge) costs
+    // one look.
+    if (len >= 8 && colors[0].a == 255 && (covers == nullptr || covers[0] == 255) && level() >= 2)
+        return copy_opaque_avx2(p, colors, len, masks, covers);
+#endif
+    (void)p, (void)colors, (void)len, (void)masks, (void)covers;
+    return 0;
 }
 
 const char* blend_simd_kernel()

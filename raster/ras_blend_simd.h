@@ -58,6 +58,51 @@ void blend_cover_span(uint8_t* p, int len, const cover_span_lanes& s, const uint
 // Which kernels run: "avx512", "avx2", "sse2" or "scalar". For the benchmarks and tests.
 const char* blend_simd_kernel();
 
+struct rgba8;
+
+// The byte shuffles that turn colours (five bytes v, r, g, b, a) into pixels with R, G, B and A at
+// the byte offsets pos: per 128-bit lane, four colours from two loads 4 bytes apart (colours 0..2
+// from the first, colour 3 from the second); alpha marks the pixels' alpha bytes.
+struct opaque_copy_masks {
+    alignas(32) int8_t first[32];
+    alignas(32) int8_t second[32];
+    alignas(32) int8_t alpha[32];
+};
+
+constexpr opaque_copy_masks make_opaque_copy_masks(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    opaque_copy_masks m{};
+    const uint8_t pos[4] = {r, g, b, a};
+    for (int j = 0; j < 32; ++j) m.first[j] = m.second[j] = int8_t(-128), m.alpha[j] = 0;
+    for (int lane = 0; lane < 2; ++lane) {
+        for (int px = 0; px < 4; ++px) {
+            for (int c = 0; c < 4; ++c) {
+                // Byte c + 1 of colour px holds r, g, b, a for c = 0..3.
+                const int at = 16 * lane + 4 * px + pos[c];
+                if (px < 3)
+                    m.first[at] = int8_t(5 * px + c + 1);
+                else
+                    m.second[at] = int8_t(5 * px + c + 1 - 4);
+            }
+            m.alpha[16 * lane + 4 * px + pos[3]] = int8_t(-1);
+        }
+    }
+    return m;
+}
+
+// The opaque colours at full coverage at the start of a run of colours, copied eight pixels at a
+// time (AVX2 and above): returns how many pixels it wrote, a multiple of eight; it stops before the
+// first eight that are not all opaque or (covers given) not all at coverage 255, and writes nothing
+// without AVX2. The caller blends the rest as copy_or_blend_pix does.
+int copy_opaque_colors(uint8_t* p, const rgba8* colors, int len, const opaque_copy_masks& masks,
+    const uint8_t* covers);
+
+// Colours at per-pixel coverage blended onto plain (not premultiplied) pixels eight at a time (AVX2
+// and above), to the bit as blend_color_plain_x4 and copy_or_blend_pix: returns how many pixels it
+// blended, the largest multiple of eight in len (0 without AVX2).
+int blend_colors_plain(uint8_t* p, const rgba8* colors, int len, const opaque_copy_masks& masks,
+    const uint8_t* covers);
+
 // Tests force the narrower kernels to compare them with the wider ones: 3 AVX-512, 2 AVX2 (where the
 // processor has them), 1 SSE2, 0 scalar. A request above what the processor offers is lowered to it.
 void blend_simd_force(int level);

@@ -98,6 +98,7 @@ public:
     }
     void adjust_forward() { m_mod -= m_cnt; }
 
+    int count() const { return m_cnt; }
     int mod() const { return m_mod; }
     int rem() const { return m_rem; }
     int lft() const { return m_lft; }

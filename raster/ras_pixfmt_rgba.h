@@ -310,16 +310,53 @@ public:
     void blend_color_run(uint8_t* p, ptrdiff_t step, int len, const rgba8* colors,
         const uint8_t* covers, unsigned cover)
     {
+        // A gradient's or a picture's inside: runs of opaque colours at full coverage are copied by
+        // the vector kernel, eight at a time; the pixels it leaves are blended as before.
+        static constexpr opaque_copy_masks pos = make_opaque_copy_masks(
+            uint8_t(Order::R), uint8_t(Order::G), uint8_t(Order::B), uint8_t(Order::A));
         if (covers) {
             int i = 0;
+            // (A run that starts translucent, such as a translucent gradient's, keeps the plain
+            // loop.)
+            if (step == 4 && len > 0 && colors[0].a == 255) {
+                while (i < len) {
+                    if (colors[i].a == 255 && covers[i] == 255)
+                        i += copy_opaque_colors(p + 4 * i, colors + i, len - i, pos, covers + i);
+                    const int stop = i + 8 < len ? i + 8 : len;
+#if defined(__SSE2__)
+                    if constexpr (!Blender::premultiplied)
+                        for (; i + 4 <= stop; i += 4)
+                            blend_color_plain_x4<Order>(p + 4 * i, colors + i, covers + i);
+#endif
+                    for (; i < stop; ++i)
+                        copy_or_blend_pix(p + 4 * i, colors[i].r, colors[i].g, colors[i].b,
+                            colors[i].a, covers[i]);
+                }
+                return;
+            }
+            if constexpr (!Blender::premultiplied) {
+                if (step == 4) {
+                    i = blend_colors_plain(p, colors, len, pos, covers);
+                    p += 4 * i;
+                }
+            }
 #if defined(__SSE2__)
             if constexpr (!Blender::premultiplied) {
                 if (step == 4)
-                    for (; i + 4 <= len; i += 4, p += 16) blend_color_plain_x4<Order>(p, colors + i, covers + i);
+                    for (; i + 4 <= len; i += 4, p += 16)
+                        blend_color_plain_x4<Order>(p, colors + i, covers + i);
             }
 #endif
             for (; i < len; ++i, p += step)
                 copy_or_blend_pix(p, colors[i].r, colors[i].g, colors[i].b, colors[i].a, covers[i]);
+        } else if (cover == 255 && step == 4) {
+            for (int i = 0; i < len;) {
+                if (colors[i].a == 255)
+                    i += copy_opaque_colors(p + 4 * i, colors + i, len - i, pos, nullptr);
+                for (const int stop = i + 8 < len ? i + 8 : len; i < stop; ++i)
+                    copy_or_blend_pix(
+                        p + 4 * i, colors[i].r, colors[i].g, colors[i].b, colors[i].a);
+            }
         } else {
             for (int i = 0; i < len; ++i, p += step)
                 copy_or_blend_pix(p, colors[i].r, colors[i].g, colors[i].b, colors[i].a, cover);

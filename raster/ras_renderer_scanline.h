@@ -290,6 +290,21 @@ private:
             n = std::int64_t(box.x2) - x + 1;
             if (n <= 0) return;
         }
+        if constexpr (requires(SpanGenerator & g, rgba8 & c) {
+                          {
+                              g.one_colour(x, y, 1u, c)
+                              } -> std::convertible_to<bool>;
+                      }) {
+            // A span the generator knows to be one colour is blended as a solid run.
+            rgba8 c;
+            if (m_span_gen->one_colour(x, y, unsigned(n), c)) {
+                if (solid)
+                    m_ren->ren().blend_hline(x, y, int(n), c, *covers);
+                else
+                    m_ren->ren().blend_solid_hspan(x, y, int(n), c, covers);
+                return;
+            }
+        }
         const rgba8* colors = m_span_gen->generate(x, y, unsigned(n));
         m_ren->blend_color_hspan_no_clip(x, y, int(n), colors, solid ? nullptr : covers, *covers);
     }

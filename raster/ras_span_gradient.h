@@ -3,13 +3,17 @@
 // repeat and reflect adaptors. The drawing surface builds one generator per gradient fill.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
+#include <vector>
 
 #include "raster/ras_basics.h"
 #include "raster/ras_color_rgba.h"
+#include "raster/ras_dda_line.h"
 #include "raster/ras_gradient_lut.h"
 #include "raster/ras_math.h"
 #include "raster/ras_span_generator.h"
@@ -185,6 +189,17 @@ private:
     const GradientF* m_gradient;
 };
 
+namespace detail {
+// The value-table positions of a row of the radial shape whose y stays the same, several pixels at
+// a time: pixel k lies at the k-th position of the stepper x (1/256 pixel of gradient space), its
+// value is gradient_radial's fast_sqrt(gx² + gy²) with gx = x >> 4, and positions[k] = that value −
+// d1 held to 0..dd. Exactly what the pixel-by-pixel road gives. False, with nothing written, where
+// no vector kernel runs on this processor or the numbers would not fit its 32-bit lanes; the caller
+// then steps the pixels itself.
+bool radial_row_positions(
+    const dda2_line_interpolator& x, int gy, int d1, int dd, unsigned len, std::int32_t* positions);
+} // namespace detail
+
 // The colour index of a shape value: (v − d1) × n / dd toward zero, where dd = d2 − d1 raised to
 // 1, every value at or below d1 giving 0 and every one at or beyond d1 + dd giving n − 1. Built
 // once per span so that no pixel pays for a division: with m = floor(n × 2^32 / dd) the quotient
@@ -207,7 +222,7 @@ public:
         if (std::uint64_t(t) >= m_dd) return m_last;
         const std::uint64_t ut = std::uint64_t(t);
         std::uint64_t q = (ut * m_recip) >> 32;
-        if (ut * m_n - q * m_dd >= m_dd) ++q;
+        q += ut * m_n - q * m_dd >= m_dd; // no branch: which way it goes changes pixel by pixel
         return unsigned(q);
     }
 
@@ -252,6 +267,12 @@ public:
             for (unsigned i = 0; i < len; ++i) span[i] = rgba8();
             return span;
         }
+        if constexpr (value_table_road) {
+            if (value_table_ready(len)) {
+                sweep_value_table(x, y, len, span);
+                return span;
+            }
+        }
         const gradient_index_map index(m_d1, m_d2, n);
         // The span's bytes may alias anything, so every colour written would make the compiler
         // reload whatever the loop reads through a pointer. The interpolator is stepped as a local
@@ -285,12 +306,159 @@ public:
         return m_alloc->span();
     }
 
+    // True, with the colour, where the whole span is one colour: a y gradient on a row whose y
+    // stays the same. The renderer then blends the span as a solid run.
+    bool one_colour(int x, int y, unsigned len, rgba8& colour) const
+    {
+        if constexpr (std::is_same_v<GradientF, gradient_y> && value_table_road &&
+            requires(Interpolator & i) {
+                {
+                    i.steady_y()
+                    } -> std::convertible_to<bool>;
+            }) {
+            const unsigned n = m_color_function->size();
+            if (n == 0) return false;
+            Interpolator inter = *m_interpolator;
+            inter.begin(x + 0.5, y + 0.5, len);
+            if (!inter.steady_y()) return false;
+            int ix, iy;
+            inter.coordinates(&ix, &iy);
+            const gradient_index_map index(m_d1, m_d2, n);
+            colour = m_color_function->data()[index(m_gradient_function->calculate(
+                ix >> downscale_shift, iy >> downscale_shift, m_d2))];
+            return true;
+        } else {
+            (void)x, (void)y, (void)len, (void)colour;
+            return false;
+        }
+    }
+
 private:
+    // A colour table with contiguous colours and an interpolator that can be stepped as a copy: the
+    // generator may then give every shape value from d1 to d2 its colour once (the value table) and
+    // read a pixel's colour from there, which spares each pixel the index arithmetic.
+    static constexpr bool value_table_road = requires(const ColorF& c)
+    {
+        {
+            c.data()
+            } -> std::convertible_to<const rgba8*>;
+    }
+    &&std::is_copy_constructible_v<Interpolator>&& std::is_copy_assignable_v<Interpolator>;
+    // Beyond this many values the table would not stay in the nearest cache.
+    static constexpr std::int64_t value_table_limit = 1 << 14;
+
+    // The table is built once the spans asked for cover four times as many pixels as it has values
+    // (so that building it never costs a fill more than a quarter of its pixels), and never when it
+    // would be too large.
+    bool value_table_ready(unsigned len)
+    {
+        if (m_table_state == table_state::built) return true;
+        if (m_table_state == table_state::refused) return false;
+        const std::int64_t dd = std::max<std::int64_t>(std::int64_t(m_d2) - m_d1, 1);
+        if (dd > value_table_limit) {
+            m_table_state = table_state::refused;
+            return false;
+        }
+        m_table_pixels += len;
+        if (m_table_pixels < 4 * dd) return false;
+        const unsigned n = m_color_function->size();
+        const gradient_index_map index(m_d1, m_d2, n);
+        const rgba8* colors = m_color_function->data();
+        m_table_dd = dd;
+        m_value_colors.resize(std::size_t(dd) + 1);
+        // Entry t is the colour of value d1 + t; values below d1 take entry 0, those beyond d1 + dd
+        // the last one, exactly as the index map clamps them.
+        for (std::int64_t t = 0; t <= dd; ++t) {
+            const std::int64_t v = std::int64_t(m_d1) + t;
+            m_value_colors[std::size_t(t)] =
+                colors[v > std::numeric_limits<int>::max() ? n - 1 : index(int(v))];
+        }
+        m_table_state = table_state::built;
+        return true;
+    }
+
+    void sweep_value_table(int x, int y, unsigned len, rgba8* span)
+    {
+        const GradientF& shape = *m_gradient_function;
+        const rgba8* table = m_value_colors.data();
+        const std::int64_t d1 = m_d1, dd = m_table_dd;
+        const int d2 = m_d2;
+        auto colour_of = [&](int v) -> const rgba8& {
+            const std::int64_t t = std::int64_t(v) - d1;
+            return table[t < 0 ? 0 : t > dd ? dd : t];
+        };
+        Interpolator inter = *m_interpolator;
+        inter.begin(x + 0.5, y + 0.5, len);
+        if constexpr (requires(Interpolator & i) {
+                          {
+                              i.steady_y()
+                              } -> std::convertible_to<bool>;
+                          i.inc_x();
+                      }) {
+            if (inter.steady_y()) {
+                int ix, iy;
+                inter.coordinates(&ix, &iy);
+                const int gy = iy >> downscale_shift;
+                if constexpr (std::is_same_v<GradientF, gradient_y>) {
+                    // The value does not change along the row.
+                    const rgba8 c = colour_of(shape.calculate(0, gy, d2));
+                    for (unsigned i = 0; i < len; ++i) span[i] = c;
+                } else if (radial_row(inter, gy, len, span)) {
+                } else {
+                    do {
+                        *span++ = colour_of(shape.calculate(ix >> downscale_shift, gy, d2));
+                        inter.inc_x();
+                        inter.coordinates(&ix, &iy);
+                    } while (--len);
+                }
+                *m_interpolator = inter;
+                return;
+            }
+        }
+        do {
+            int ix, iy;
+            inter.coordinates(&ix, &iy);
+            *span++ = colour_of(shape.calculate(ix >> downscale_shift, iy >> downscale_shift, d2));
+            inter.inc();
+        } while (--len);
+        *m_interpolator = inter;
+    }
+
+    // The radial shape's values of a steady row from the vector kernel, when it runs.
+    bool radial_row(const Interpolator& inter, int gy, unsigned len, rgba8* span)
+    {
+        if constexpr (std::is_same_v<GradientF, gradient_radial> && downscale_shift == 4 &&
+            requires(const Interpolator& i) {
+                {
+                    i.x_stepper()
+                    } -> std::convertible_to<const dda2_line_interpolator&>;
+            }) {
+            if (m_positions.size() < len) m_positions.resize(len);
+            if (!detail::radial_row_positions(
+                    inter.x_stepper(), gy, m_d1, int(m_table_dd), len, m_positions.data()))
+                return false;
+            const rgba8* table = m_value_colors.data();
+            const std::int32_t* t = m_positions.data();
+            for (unsigned i = 0; i < len; ++i) span[i] = table[t[i]];
+            return true;
+        } else {
+            (void)inter, (void)gy, (void)len, (void)span;
+            return false;
+        }
+    }
+
+    enum class table_state : std::uint8_t { waiting, built, refused };
+
     Interpolator* m_interpolator;
     const GradientF* m_gradient_function;
     const ColorF* m_color_function;
     int m_d1;
     int m_d2;
+    table_state m_table_state = table_state::waiting;
+    std::int64_t m_table_pixels = 0;
+    std::int64_t m_table_dd = 0;
+    std::vector<rgba8> m_value_colors;
+    std::vector<std::int32_t> m_positions;
 };
 
 } // namespace ras

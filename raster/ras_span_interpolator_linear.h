@@ -49,6 +49,7 @@ public:
         int y2 = to_subpixel(ty);
         m_li_x = dda2_line_interpolator(x1, x2, steps(len));
         m_li_y = dda2_line_interpolator(y1, y2, steps(len));
+        m_steady_y = y1 == y2;
     }
 
     // Continues from the current position toward the transformed (xe, ye) over len pixels.
@@ -56,7 +57,9 @@ public:
     {
         m_trans->transform(&xe, &ye);
         m_li_x = dda2_line_interpolator(m_li_x.y(), to_subpixel(xe), steps(len));
-        m_li_y = dda2_line_interpolator(m_li_y.y(), to_subpixel(ye), steps(len));
+        const int y1 = m_li_y.y(), y2 = to_subpixel(ye);
+        m_li_y = dda2_line_interpolator(y1, y2, steps(len));
+        m_steady_y = y1 == y2;
     }
 
     void inc()
@@ -64,6 +67,12 @@ public:
         m_li_x.inc();
         m_li_y.inc();
     }
+
+    // Since begin(): true when y stays the same over the whole span (a matrix without rotation or
+    // shear), so that a generator may read it once and step x alone with inc_x().
+    bool steady_y() const { return m_steady_y; }
+    const dda2_line_interpolator& x_stepper() const { return m_li_x; }
+    void inc_x() { m_li_x.inc(); }
 
     void coordinates(int* x, int* y) const
     {
@@ -81,6 +90,7 @@ private:
     const trans_type* m_trans = nullptr;
     dda2_line_interpolator m_li_x;
     dda2_line_interpolator m_li_y;
+    bool m_steady_y = false;
 };
 
 } // namespace ras

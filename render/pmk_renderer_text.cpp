@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "raster/ras_conv_curve.h"
 #include "raster/ras_conv_segmentator.h"
 #include "raster/ras_conv_transform.h"
+#include "raster/ras_pixfmt_rgba.h"
 #include "raster/ras_trans_double_path.h"
 #include "raster/ras_trans_single_path.h"
 #include "render/pmk_renderer_pipeline.h"
@@ -90,9 +92,20 @@ struct rGlyphBlender {
   bool drew = false;        // whether any pixel was blended
   uint8_t gamma[256];
   uint8_t mapped[256];
+  // The target's own coverage blender when it is the surface's usual plain B, G, R, A format: its
+  // constants are made once for the text, not once for every row of every glyph.
+  std::optional<ras::pixfmt_bgra32_t> bgra;
+  std::optional<ras::solid_cover_blender<false>> bgra_blend;
 
   void Prepare(const ras::rgba8& c, const ras::rasterizer_scanline_aa& ras, const pmk::rRectI& box) {
     colour = c;
+    bgra.reset();
+    bgra_blend.reset();
+    const ras::pixfmt& pf = base->ren();
+    if (&pf.routines() == &ras::pixfmt_routines_of<ras::pixfmt_bgra32_t>::table && pf.rbuf() != nullptr) {
+      bgra.emplace(ras::pixfmt_bgra32_t::bind(pf));
+      bgra_blend.emplace(ras::pixfmt_bgra32_t::solid_blender(c));
+    }
     for (unsigned i = 0; i < 256; ++i) {
       gamma[i] = uint8_t(ras.apply_gamma(i));
       if (gamma[i] != i) plain_gamma = false;
@@ -109,7 +122,11 @@ struct rGlyphBlender {
   void Blend(int x, int y, int len, const uint8_t* c) {
     drew = true;
     if (plain_gamma) {
-      base->ren().blend_solid_hspan(x, y, len, colour, c);
+      if (bgra_blend) {
+        bgra_blend->cells(bgra->pix_ptr(x, y), unsigned(len), c);
+      } else {
+        base->ren().blend_solid_hspan(x, y, len, colour, c);
+      }
       return;
     }
     for (int done = 0; done < len; done += int(sizeof(mapped))) {

@@ -79,6 +79,69 @@ TEST(RasBlendSimd, KernelsMatchThePerPixelBlendInEveryFormat)
     check_format<pixfmt_abgr32_pre_t>("abgr32_pre");
 }
 
+// Colours at one coverage of 255 and at per-pixel coverage (a gradient's inside and edges): runs of
+// opaque colours at full coverage go through the copy kernel eight at a time, the rest pixel by
+// pixel; mixed with translucent and transparent colours and partial coverage in runs of every
+// length, at every kernel level, the row must equal copy_or_blend_pix pixel by pixel.
+template <class PixFmt>
+void check_colour_runs(const char* name)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> byte(0, 255);
+    constexpr int width = 80;
+    for (int level = 3; level >= 0; --level) {
+        forced_level forced(level);
+        const std::string where = std::string(name) + " " + blend_simd_kernel();
+        for (int round = 0; round < 300; ++round) {
+            std::vector<uint8_t> before(width * 4);
+            for (uint8_t& b : before) b = uint8_t(byte(rng));
+            std::vector<rgba8> colors(width);
+            for (int i = 0; i < width;) {
+                const int run = 1 + byte(rng) % 20;
+                const int kind = byte(rng) % 4;
+                for (int j = 0; j < run && i < width; ++j, ++i) {
+                    const unsigned a = kind <= 1 ? 255 : kind == 2 ? unsigned(byte(rng)) : 0;
+                    colors[i] = rgba8::construct_rgba(byte(rng), byte(rng), byte(rng), a);
+                }
+            }
+            const int x = round % 4;
+            const int len = round % 77;
+            std::vector<uint8_t> covers(width);
+            for (int i = 0; i < width;) {
+                const int run = 1 + byte(rng) % 24;
+                const bool full = byte(rng) % 3 != 0;
+                for (int j = 0; j < run && i < width; ++j, ++i)
+                    covers[i] = full ? 255 : uint8_t(byte(rng));
+            }
+            std::vector<uint8_t> got = before, want = before, got_covers = before,
+                                 want_covers = before;
+            rendering_buffer rb, rb_covers;
+            rb.attach(got.data(), width, 1, width * 4);
+            rb_covers.attach(got_covers.data(), width, 1, width * 4);
+            PixFmt f(rb), f_covers(rb_covers);
+            f.blend_color_hspan(x, 0, len, colors.data(), nullptr, 255);
+            f_covers.blend_color_hspan(x, 0, len, colors.data(), covers.data(), 0);
+            for (int i = 0; i < len; ++i) {
+                const rgba8& c = colors[i];
+                PixFmt::copy_or_blend_pix(&want[4 * (x + i)], c.r, c.g, c.b, c.a, 255);
+                PixFmt::copy_or_blend_pix(&want_covers[4 * (x + i)], c.r, c.g, c.b, c.a, covers[i]);
+            }
+            ASSERT_EQ(got, want) << where << " round " << round << " len " << len;
+            ASSERT_EQ(got_covers, want_covers)
+                << where << " covers, round " << round << " len " << len;
+        }
+    }
+}
+
+TEST(RasBlendSimd, OpaqueColourRunsMatchThePerPixelBlend)
+{
+    check_colour_runs<pixfmt_rgba32_t>("rgba32");
+    check_colour_runs<pixfmt_bgra32_t>("bgra32");
+    check_colour_runs<pixfmt_argb32_t>("argb32");
+    check_colour_runs<pixfmt_abgr32_pre_t>("abgr32_pre");
+    check_colour_runs<pixfmt_bgra32_pre_t>("bgra32_pre");
+}
+
 TEST(RasBlendSimd, ForcingALevelNamesTheKernelThatRuns)
 {
     {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "raster/ras_gradient_lut.h"
@@ -236,6 +237,134 @@ TEST(RasSpanGradient, LargeTablesAndRangesUseTheExactQuotient)
         const std::uint64_t v = std::uint64_t(itrunc((i + 0.5) * 1000.0 * 256) >> 4);
         const std::uint64_t idx = (v + d1) * n / dd;
         EXPECT_EQ(span[i], lut[unsigned(idx)]) << i;
+    }
+}
+
+// Once the spans of a fill have covered as many pixels as the value table has entries, the
+// generator reads colours from that table, and rows of the radial shape that keep their y go
+// through the vector kernel: both must give, pixel for pixel, the colours of the generic road (a
+// shape and a colour table called through their bases, which takes neither). Matrices without and
+// with rotation and shear, far placements and ranges whose table is refused; spans of every length
+// around the kernel's eight lanes.
+TEST(RasSpanGradient, ValueTableAndRowKernelGiveTheGenericColours)
+{
+    const gradient_lut lut = black_to_white(256);
+    gradient_lut coloured(1024);
+    coloured.add_color(0.0, rgba8::construct_rgba(250, 20, 40, 255));
+    coloured.add_color(0.4, rgba8::construct_rgba(20, 240, 90, 128));
+    coloured.add_color(1.0, rgba8::construct_rgba(30, 60, 250, 255));
+    coloured.build_lut();
+    const trans_affine matrices[] = {
+        trans_affine(),
+        trans_affine_scaling(0.423) * trans_affine_translation(-256, -256),
+        trans_affine_translation(-93.3, 41.7) * trans_affine_scaling(2.71, 0.37),
+        trans_affine_rotation(0.3) * trans_affine_scaling(0.9),
+        trans_affine_skewing(0.2, 0.0),
+        trans_affine_scaling(1e-3),
+        trans_affine_translation(3.9e6, -2.1e5),
+        trans_affine_scaling(40.0),
+    };
+    const double ranges[][2] = {{0, 100}, {10, 37.5}, {-5, 50}, {0, 0.01}, {0, 2000}, {-1e7, 1e7}};
+    const unsigned lengths[] = {1, 7, 8, 9, 16, 17, 31, 64, 300, 1025};
+    const gradient_radial radial;
+    const gradient_x gx;
+    const gradient_y gy;
+    const gradient_diamond diamond;
+    const gradient_repeat_adaptor<gradient_radial> repeat(radial);
+    span_allocator<rgba8> alloc_fast, alloc_slow;
+    unsigned compared = 0;
+    auto run = [&](const auto& shape, const gradient_lut& colours, const trans_affine& m, double d1,
+                   double d2) {
+        using shape_type = std::remove_cvref_t<decltype(shape)>;
+        interp fast_inter(m), slow_inter(m);
+        span_gradient<interp, shape_type> fast(alloc_fast, fast_inter, shape, colours, d1, d2);
+        span_gradient<interp, gradient_function, array_base<rgba8>> slow(
+            alloc_slow, slow_inter, shape, colours, d1, d2);
+        ASSERT_TRUE(fast.prepare(1100));
+        ASSERT_TRUE(slow.prepare(1100));
+        for (int y = -40; y < 600; y += 13) {
+            for (unsigned len : lengths) {
+                const int x = (y * 7) % 300 - 150;
+                const rgba8* a = fast.generate(x, y, len);
+                const rgba8* b = slow.generate(x, y, len);
+                for (unsigned i = 0; i < len; ++i) {
+                    ASSERT_EQ(a[i], b[i]) << "x " << x + int(i) << " y " << y << " len " << len
+                                          << " d " << d1 << ".." << d2;
+                }
+                compared += len;
+            }
+        }
+    };
+    for (const trans_affine& m : matrices) {
+        for (const auto& r : ranges) {
+            run(radial, lut, m, r[0], r[1]);
+            run(radial, coloured, m, r[0], r[1]);
+            run(gx, coloured, m, r[0], r[1]);
+            run(gy, coloured, m, r[0], r[1]);
+            run(diamond, lut, m, r[0], r[1]);
+            run(repeat, coloured, m, r[0], r[1]);
+        }
+    }
+    EXPECT_GT(compared, 1000000u);
+}
+
+// A y gradient on rows that keep their y is blended as one colour a span (a solid run): on plain
+// and premultiplied pixels under a pattern, with translucent colours and anti-aliased edges, the
+// picture must be the one the colour-per-pixel road paints.
+template <class PixFmt>
+void check_one_colour_rows(const gradient_lut& colours, const trans_affine& m)
+{
+    constexpr unsigned w = 97, h = 83;
+    auto paint = [&](auto& gen, std::vector<std::uint8_t>& px) {
+        px.resize(std::size_t(w) * h * 4);
+        for (std::size_t i = 0; i < px.size(); ++i)
+            px[i] = std::uint8_t((i * 37 + i / 388 * 11) & 0xFF);
+        for (std::size_t i = 3; i < px.size(); i += 4)
+            px[i] = std::max(px[i], std::max(px[i - 1], std::max(px[i - 2], px[i - 3])));
+        rendering_buffer rbuf;
+        rbuf.attach(px.data(), w, h, int(w * 4));
+        PixFmt pf(rbuf);
+        renderer_base<PixFmt> base(pf);
+        rasterizer_scanline_aa rasterizer;
+        for (int k = 0; k < 48; ++k) {
+            const double a = k * 2 * 3.14159265358979 / 48;
+            const double x = 48.3 + 40.7 * std::cos(a), y = 41.6 + 37.2 * std::sin(a);
+            if (k == 0)
+                rasterizer.move_to_d(x, y);
+            else
+                rasterizer.line_to_d(x, y);
+        }
+        scanline_u8 sl;
+        renderer_scanline_aa<renderer_base<PixFmt>, std::remove_cvref_t<decltype(gen)>> ren(
+            base, gen);
+        render_scanlines(rasterizer, sl, ren);
+    };
+    const gradient_y gy;
+    span_allocator<rgba8> alloc_a, alloc_b;
+    interp inter_a(m), inter_b(m);
+    span_gradient<interp, gradient_y> rows(alloc_a, inter_a, gy, colours, 0.0, 60.0);
+    span_gradient<interp, gradient_function, array_base<rgba8>> pixels(
+        alloc_b, inter_b, gy, colours, 0.0, 60.0);
+    std::vector<std::uint8_t> a, b;
+    paint(rows, a);
+    paint(pixels, b);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "byte " << i;
+}
+
+TEST(RasSpanGradient, OneColourRowsBlendAsTheColourPerPixelRoad)
+{
+    gradient_lut colours(256);
+    colours.add_color(0.0, rgba8::construct_rgba(255, 255, 255, 150));
+    colours.add_color(0.5, rgba8::construct_rgba(30, 200, 90, 255));
+    colours.add_color(1.0, rgba8::construct_rgba(255, 255, 255, 0));
+    colours.build_lut();
+    const trans_affine matrices[] = {trans_affine_translation(-48, -4),
+        trans_affine_scaling(1.3, 0.7),
+        trans_affine_rotation(0.4) * trans_affine_translation(-20, 0)};
+    for (const trans_affine& m : matrices) {
+        check_one_colour_rows<pixfmt_rgba<order_bgra, blender_rgba>>(colours, m);
+        check_one_colour_rows<pixfmt_bgra32_pre_t>(colours, m);
     }
 }
 

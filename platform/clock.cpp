@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <glib.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -176,6 +177,25 @@ zone_info system_clock::zone() const {
     z.daylight_name = daylight->tm_zone ? daylight->tm_zone : "";
   }
   return z;
+}
+
+std::optional<zone_offset> named_zone_offset(std::string_view name, file_time universal) {
+  // GLib falls back to universal time for a name it cannot find; an unknown name must stay unknown.
+  if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+  const std::string id(name);
+  constexpr std::int64_t last = 253402300799;  // 9999-12-31 23:59:59 in POSIX seconds
+  const std::int64_t seconds = (universal - file_time_posix_epoch) / units_per_second;
+  if (universal < file_time_posix_epoch || seconds > last) return std::nullopt;
+  GTimeZone* zone = g_time_zone_new_identifier(id.c_str());
+  if (zone == nullptr) return std::nullopt;
+  const gint interval = g_time_zone_find_interval(zone, G_TIME_TYPE_UNIVERSAL, seconds);
+  std::optional<zone_offset> result;
+  if (interval >= 0) {
+    result = zone_offset{static_cast<std::int32_t>(g_time_zone_get_offset(zone, interval) / 60),
+                         g_time_zone_is_dst(zone, interval) != FALSE};
+  }
+  g_time_zone_unref(zone);
+  return result;
 }
 
 // --- virtual clock ---

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -61,6 +62,17 @@ struct zone_info {
     return -(bias + (state == zone_state::daylight ? daylight_bias : standard_bias));
   }
 };
+
+// The offset in effect in a zone of the zone database at a universal time: minutes east of universal
+// time, and whether that is the zone's daylight-saving time.
+struct zone_offset {
+  std::int32_t minutes = 0;
+  bool daylight = false;
+};
+// name: a zone database name ("America/New_York"). Empty for a name the database does not know and for
+// a time before 1970 or after 9999. Reads the system's database (tzdata) through GLib's time zones;
+// safe from any thread.
+std::optional<zone_offset> named_zone_offset(std::string_view name, file_time universal);
 
 // The clock service. Counter values only mean something as differences divided by the frequency.
 class clock {

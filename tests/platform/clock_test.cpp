@@ -243,4 +243,38 @@ TEST(SystemClock, LocalTimeAgreesWithUniversalTimeAndZone) {
   expect_consistent_local_time(platform::system_clock{});
 }
 
+// The zone database's rules at a moment, worked out from the zones' published rules: New York is
+// UTC-5, UTC-4 from the second Sunday of March 02:00 local to the first Sunday of November 02:00 local.
+TEST(NamedZones, OffsetAtAMomentFollowsTheZonesRules) {
+  auto at = [](int y, int mo, int d, int h, int mi) {
+    return *platform::join_file_time(
+        platform::calendar_time{uint16_t(y), uint8_t(mo), uint8_t(d), 0, uint8_t(h), uint8_t(mi), 0, 0});
+  };
+  const struct {
+    const char* zone;
+    platform::file_time when;
+    int minutes;
+    bool daylight;
+    const char* why;
+  } cases[] = {
+      {"America/New_York", at(2024, 1, 15, 12, 0), -300, false, "winter"},
+      {"America/New_York", at(2024, 7, 1, 12, 0), -240, true, "summer"},
+      {"America/New_York", at(2024, 3, 10, 6, 59), -300, false, "a minute before 02:00 EST on 10 March"},
+      {"America/New_York", at(2024, 3, 10, 7, 0), -240, true, "02:00 EST: daylight time"},
+      {"Europe/Vienna", at(2024, 7, 1, 0, 0), 120, true, "summer"},
+      {"Australia/Sydney", at(2024, 7, 1, 0, 0), 600, false, "the southern winter"},
+      {"Australia/Sydney", at(2024, 1, 1, 0, 0), 660, true, "the southern summer"},
+      {"Asia/Kolkata", at(2024, 7, 1, 0, 0), 330, false, "no daylight time"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<platform::zone_offset> o = platform::named_zone_offset(c.zone, c.when);
+    ASSERT_TRUE(o.has_value()) << c.zone;
+    EXPECT_EQ(o->minutes, c.minutes) << c.zone << ": " << c.why;
+    EXPECT_EQ(o->daylight, c.daylight) << c.zone << ": " << c.why;
+  }
+  EXPECT_FALSE(platform::named_zone_offset("Nowhere/Atlantis", at(2024, 1, 1, 0, 0)).has_value());
+  EXPECT_FALSE(platform::named_zone_offset("", at(2024, 1, 1, 0, 0)).has_value());
+  EXPECT_FALSE(platform::named_zone_offset("UTC", 0).has_value()) << "before 1970";
+}
+
 }  // namespace

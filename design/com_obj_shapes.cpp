@@ -6,6 +6,7 @@
 #include "design/com_skins_keywords.h"
 #include "design/com_skins_parser.h"
 #include "framework/pmk_convert.h"
+#include "render/pmk_renderer_path.h"
 
 namespace dsn {
 

@@ -130,6 +130,7 @@ rSkinClock::~rSkinClock() = default;
 
 void rSkinClock::Reset() {
   rSkinObject::Reset();
+  ForgetFrameEntries();
   spot_x = spot_y = 0.5;
   minver = 1;
   scene_size = face_size = 0;
@@ -320,6 +321,7 @@ void rSkinClock::BranchNames(char c, std::string& name, std::string& title, std:
 
 bool rSkinClock::ReplaceLayer(char c, std::unique_ptr<cDrawEntries> list) {
   if (!list || c < '0' || c > '4') return false;
+  ForgetFrameEntries();
   layers[c - '0'] = std::move(list);
   return true;
 }
@@ -327,6 +329,7 @@ bool rSkinClock::ReplaceLayer(char c, std::unique_ptr<cDrawEntries> list) {
 // The list held before is freed here; nothing else owns it once the layer lets go.
 bool rSkinClock::NewLayer(char c) {
   if (c < '0' || c > '4') return false;
+  ForgetFrameEntries();
   layers[c - '0'] = std::make_unique<cDrawEntries>(nullptr, 0, c);
   return true;
 }
@@ -365,6 +368,14 @@ rDrawEntry* rSkinClock::FindEntryByName(std::string_view name) const {
     if (rDrawEntry* e = layer->FindByName(name)) return e;
   }
   return nullptr;
+}
+
+// The frame keeps pointers into the layers (the clickable groups, the list being walked); a layer
+// that goes frees what they point to.
+void rSkinClock::ForgetFrameEntries() {
+  frame.hit_list.clear();
+  frame.button_entry = nullptr;
+  frame_list = nullptr;
 }
 
 void rSkinClock::RestartAnimation() {

@@ -4,8 +4,10 @@
 
 #include "design/com_avalue.h"
 #include "design/com_obj_shapes.h"
+#include "design/com_obj_state.h"
 #include "design/com_skins_keywords.h"
 #include "design/com_skins_model.h"
+#include "design/com_skins_parser_values.h"
 #include "framework/pmk_convert.h"
 #include "framework/pmk_errors.h"
 #include "markup/rnmk_reading.h"
@@ -41,9 +43,9 @@ constexpr rKindInfo kKinds[] = {
     {kindPenWidth, "penwidth", formSpan, 0, nullptr},
     {kindPenJoin, "penjoin", formSpan, 0, nullptr},
     {kindPenCap, "pencap", formSpan, 0, nullptr},
-    {kindPenDash, "pendash", formTag, 1, nullptr},
+    {kindPenDash, "pendash", formTag, 1, &make<rObjPenDash>},
     {kindPenDashOff, "pendashoff", formSpan, 0, nullptr},
-    {kindPenArrows, "penarrows", formTag, 1, nullptr},
+    {kindPenArrows, "penarrows", formTag, 1, &make<rObjPenArrows>},
     {kindPenArrowOff, "penarrowoff", formSpan, 0, nullptr},
     {kindFillRule, "fillrule", formSpan, 0, nullptr},
     {kindFillColor, "fillcolor", formSpan, 0, nullptr},
@@ -61,19 +63,19 @@ constexpr rKindInfo kKinds[] = {
     {kindMasterAlpha, "masteralpha", formSpan, 0, nullptr},
     {kindDistortionOff, "distortionoff", formSpan, 0, nullptr},
     {kindFont, "font", formTag, 1, &make<rObjFont>},
-    {kindShadow, "shadow", formTag, 1, nullptr},
+    {kindShadow, "shadow", formTag, 1, &make<rObjShadow>},
     {kindOrigin, "origin", formTag, 1, &make<rObjOrigin>},
-    {kindGradient, "gradient", formBlock, 1, nullptr},
+    {kindGradient, "gradient", formBlock, 1, &make<rObjGradient>},
     {kindMatrix, "matrix", formBlock, 1, &make<rObjMatrix>},
     {kindNamedValue, "", formSpan, 0, nullptr},
-    {kindEndpoint, "endpoint", formTag, 1, nullptr},
+    {kindEndpoint, "endpoint", formTag, 1, &make<rObjEndpoint>},
     {kindGroup, "foreach", formBlock, 0, nullptr},
     {kindObject, "object", formTag, 1, nullptr},
     {kindEmbedded, "embedded", formTag, 1, nullptr},
     {kindEvent, "event", formTag, 1, nullptr},
     {kindSvgDigits, "svg_digits", formTag, 1, nullptr},
-    {kindShapeMerge, "shapemerge", formTag, 1, nullptr},
-    {kindShapeMergeLens, "shapemerge", formTag, 1, nullptr},
+    {kindShapeMerge, "shapemerge", formTag, 1, &make<rObjShapeMerge>},
+    {kindShapeMergeLens, "shapemerge", formTag, 1, &make<rObjShapeMerge>},
 };
 static_assert(std::size(kKinds) == cnDrawKindCount + 1);
 
@@ -131,18 +133,6 @@ constexpr struct {
     {kindEndpoint, formTag},
 };
 
-bool key_is(const std::string* name, std::string_view key) {
-  if (name == nullptr) return false;
-  std::string a, b;
-  pmk::string_upper_trim(*name, a);
-  pmk::string_upper_trim(key, b);
-  return a == b;
-}
-
-const mkp::rRMProperty* first_property(const mkp::cRMProperties* properties) {
-  return properties != nullptr ? properties->FirstProperty() : nullptr;
-}
-
 // The span's first property of that name that is no declaration.
 const mkp::rRMProperty* span_property(const mkp::cRMProperties* properties, std::string_view key) {
   for (const mkp::rRMProperty* p = first_property(properties); p != nullptr; p = p->next) {
@@ -159,64 +149,10 @@ const mkp::rRMProperty* any_property(const mkp::cRMProperties* properties, std::
   return nullptr;
 }
 
-// Every list element of a property, or nil.
-const mkp::rRMValue* list_first(const mkp::rRMProperty* p) {
-  if (p == nullptr || p->value.kind != mkp::ET_ARRAY || p->value.data.list == nullptr) return nullptr;
-  return p->value.data.list->FirstValue();
-}
-
-uint32_t list_count(const mkp::rRMProperty* p) {
-  if (p == nullptr || p->value.kind != mkp::ET_ARRAY || p->value.data.list == nullptr) return 0;
-  return p->value.data.list->Count();
-}
-
-bool is_list(const mkp::rRMProperty* p) { return p != nullptr && p->value.kind == mkp::ET_ARRAY; }
-
-bool is_text(const mkp::rRMValue& v) {
-  return v.kind == mkp::ET_DATA || v.kind == mkp::ET_ID || v.kind == mkp::ET_LABEL ||
-         v.kind == mkp::ET_IDLABEL || v.kind == mkp::ET_DEREF;
-}
-
-// A switch: true for "true", "on" or "yes" in any case; false when the value is no text.
-bool read_switch(const mkp::rRMProperty* p, uint8_t& out) {
-  std::string text;
-  if (!is_text(p->value) || !mkp::rnmk_value_text(&p->value, text)) return false;
-  std::string key;
-  pmk::string_upper_trim(text, key);
-  out = key == "TRUE" || key == "ON" || key == "YES" ? 1 : 0;
-  return true;
-}
-
-struct rContext {
-  rSkinClock& design;
-  cDrawEntries* list;
-  int depth;  // groups around the list
-};
+using rContext = rParseContext;
 
 // Groups nest at most this deep, so that reading stays within the stack whatever a document holds.
 constexpr int cnMaxGroupDepth = 64;
-
-// An N property: a text goes to the expression setter, a number to the number setter; anything else
-// is passed over without counting as given.
-void set_value(const rContext& c, const mkp::rRMProperty* p, uint32_t bit, uint32_t& found, rAValue& value,
-               ePhase text_phase, ePhase number_phase) {
-  switch (ReadValueForm(p, bit, found)) {
-    case 1: {
-      std::string text;
-      mkp::rnmk_property_text(p, text);
-      if (!value.SetExpression(text, &c.design, c.list)) parse_fail(text_phase);
-      break;
-    }
-    case 2: {
-      double x = 0;
-      mkp::rnmk_property_real(p, x);
-      if (!value.SetNumber(&c.design, x)) parse_fail(number_phase);
-      break;
-    }
-    default:
-      break;
-  }
-}
 
 void read_line(const rContext& c, const mkp::cRMProperties* properties, rObjLine& e) {
   uint32_t found = 0;
@@ -573,6 +509,24 @@ void read_tag(const rContext& c, const rKindInfo& info, const mkp::cRMProperties
     case kindPolygon:
       read_polygon(c, properties, static_cast<rObjPolygon&>(*entry->element));
       break;
+    case kindPenDash:
+      static_cast<rObjPenDash&>(*entry->element).ReadTag(c, properties);
+      break;
+    case kindPenArrows:
+      static_cast<rObjPenArrows&>(*entry->element).ReadTag(c, properties);
+      break;
+    case kindShadow:
+      static_cast<rObjShadow&>(*entry->element).ReadTag(c, properties);
+      break;
+    case kindEndpoint:
+      static_cast<rObjEndpoint&>(*entry->element).ReadTag(c, properties);
+      break;
+    case kindShapeMerge: {
+      auto& merge = static_cast<rObjShapeMerge&>(*entry->element);
+      merge.ReadTag(c, properties);
+      if (merge.kind == mergeMagnLens) entry->kind = kindShapeMergeLens;
+      break;
+    }
     default:
       break;
   }
@@ -645,25 +599,6 @@ void read_group(const rContext& c, const mkp::rRMToken*& cursor) {
   }
   if (c.depth >= cnMaxGroupDepth || !parse_layer(c.design, cursor, "foreach", &g, c.depth + 1)) {
     parse_fail(pe138Role, RoleToText(entry->role));
-  }
-}
-
-// A value of a block's own grammar: false when refused; a value of another form is not given.
-bool set_quietly(const rContext& c, const mkp::rRMProperty* p, uint32_t bit, uint32_t& found,
-                 rAValue& value) {
-  switch (ReadValueForm(p, bit, found)) {
-    case 1: {
-      std::string text;
-      mkp::rnmk_property_text(p, text);
-      return value.SetExpression(text, &c.design, c.list);
-    }
-    case 2: {
-      double x = 0;
-      mkp::rnmk_property_real(p, x);
-      return value.SetNumber(&c.design, x);
-    }
-    default:
-      return true;
   }
 }
 
@@ -808,6 +743,13 @@ bool parse_layer(rSkinClock& design, const mkp::rRMToken*& cursor, std::string_v
           entry->element_flag = 1;
           entry->element.reset(info.create());
           if (!read_path_block(c, t, m, static_cast<rObjPath&>(*entry->element))) parse_fail(pe64);
+        } else if (r.kind == kindGradient) {
+          rDrawEntry* entry = ReadEntryProperties(t->payload.structure->properties, list);
+          entry->kind = kindGradient;
+          entry->element_flag = 1;
+          auto* gradient = new rObjGradient();
+          entry->element.reset(gradient);
+          gradient->ReadBlock(c, t, *entry);
         } else if (info.create != nullptr && r.kind == kindMatrix) {
           rDrawEntry* entry = ReadEntryProperties(t->payload.structure->properties, list);
           entry->kind = kindMatrix;

@@ -14,50 +14,14 @@
 #include "design/com_skins_model.h"
 #include "framework/pmk_exception.h"
 #include "framework/pmk_write_flow.h"
-#include "tests/design/design_test_support.h"
+#include "tests/design/layer_fixtures.h"
 
 namespace {
 
 using namespace dsn;
 
-// A layer "back" read from its body: whether it parsed, the phase texts logged for 294.
-struct Layer {
-  std::unique_ptr<rSkinClock> design = std::make_unique<rSkinClock>();
-  design_test::Parsed parsed;
-  bool ok = false;
-  std::string error;
-  cDrawEntries* list() const { return design->layers[1].get(); }
-  std::vector<uint8_t> kinds() const {
-    std::vector<uint8_t> out;
-    for (const rDrawEntry* e = list()->First(); e != nullptr; e = e->next) out.push_back(e->kind);
-    return out;
-  }
-  const rDrawEntry* at(uint32_t n) const {
-    const rDrawEntry* e = list()->First();
-    for (uint32_t i = 0; i < n && e != nullptr; ++i) e = e->next;
-    return e;
-  }
-};
-
-std::unique_ptr<Layer> read_layer(const std::string& body) {
-  auto l = std::make_unique<Layer>();
-  l->design->NewDesign();
-  l->parsed = design_test::parse("~[back <group>]" + body + "~]");
-  const mkp::rRMToken* cursor = l->parsed.first();
-  while (cursor != nullptr && cursor->kind != mkp::RMT_STRUCTURE) cursor = cursor->next;
-  l->ok = pmk::guarded(l->design.get(), [&] {
-    EXPECT_TRUE(ParseLayer(*l->design, cursor, "back", l->design->layers[1].get()));
-  });
-  l->error = l->design->ErrorText(294);
-  return l;
-}
-
-std::string write_layer(const cDrawEntries& list) {
-  pmk::cWriteFlow flow;
-  EXPECT_TRUE(flow.CreateNew());
-  list.WriteGroup(flow, "", "back", "", 0, false);
-  return design_test::written(flow);
-}
+using design_test::read_layer;
+using design_test::write_layer;
 
 TEST(DesignParser, KindTableAgreesWithTheDrawListKinds) {
   const std::set<int> elements = {1,  2,  3,  4,  5,  6,  7,  8,  15, 17, 34,

@@ -370,12 +370,18 @@ rDrawEntry* rSkinClock::FindEntryByName(std::string_view name) const {
   return nullptr;
 }
 
-// The frame keeps pointers into the layers (the clickable groups, the list being walked); a layer
-// that goes frees what they point to.
+// The frame keeps pointers into the layers (the clickable groups, the list being walked, the named
+// numbers "iftrue_" groups found in the resources); a layer that goes frees what they point to.
 void rSkinClock::ForgetFrameEntries() {
   frame.hit_list.clear();
   frame.button_entry = nullptr;
   frame_list = nullptr;
+  for (const auto& layer : layers) {
+    walk_entries(layer.get(), [](rDrawEntry& e) {
+      e.condition_value = nullptr;
+      return false;
+    });
+  }
 }
 
 void rSkinClock::RestartAnimation() {

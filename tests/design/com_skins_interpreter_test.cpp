@@ -180,6 +180,17 @@ TEST(DesignInterpreter, IfTrueGroupsAskTheNamedNumberBeforeTheirLastUnderscore) 
     d->DrawTime(false, false);
     EXPECT_EQ(counter.numbers.size(), c.draws) << c.resources;
   }
+  // The number found is kept; new resources are asked again.
+  auto d =
+      design_of("~<#iftrue_Show_Clock=0>", "", "~[foreach <group;type=SPOT;name=iftrue_Show_Clock_1>]~]");
+  FrameTarget t(64);
+  d->BeginFrame(&t.surface, &t.font, nullptr, nullptr, nullptr, nullptr, false);
+  Counter& counter = add_counter(*d->layers[2]->First()->list);
+  d->DrawTime(false, false);
+  EXPECT_EQ(counter.numbers.size(), 0u);
+  d->NewLayer('0');
+  d->DrawTime(false, false);
+  EXPECT_EQ(counter.numbers.size(), 1u) << "the resources went with their number";
 }
 
 TEST(DesignInterpreter, AlarmAndCountdownGroupsFollowTheDesignState) {
@@ -289,6 +300,24 @@ TEST(DesignInterpreter, OriginsMoveTheCurrentSpot) {
   d->DrawBack(false, false);
   EXPECT_NEAR(d->frame.tx, kFaceLeft, 1e-6);
   EXPECT_EQ(d->transform_flags, cnTransformScene);
+}
+
+TEST(DesignInterpreter, FontEntriesSetTheFrameFontEngine) {
+  // A frame starts with Arial 20 and no style; a font entry sets its own, its size as written.
+  auto d = design_of("", "", "~{font <face=\"DejaVu Sans\";size=31.5;attr=[BOLD,ITALIC]>}");
+  FrameTarget t(64);
+  d->BeginFrame(&t.surface, &t.font, nullptr, nullptr, nullptr, nullptr, false);
+  std::string face;
+  t.font.GetFace(face);
+  EXPECT_EQ(face, "Arial");
+  EXPECT_EQ(t.font.GetSize(), 20.0);
+  EXPECT_EQ(t.font.GetStyle(), 0);
+  d->DrawTime(false, false);
+  t.font.GetFace(face);
+  EXPECT_EQ(face, "DejaVu Sans");
+  EXPECT_EQ(t.font.GetSize(), 31.5);
+  EXPECT_EQ(t.font.GetStyle(), rnd::fsBold | rnd::fsItalic);
+  EXPECT_EQ(t.surface.GetFont(), &t.font) << "the painter hands the engine to the surface";
 }
 
 TEST(DesignInterpreter, FindEntryDeepSearchesGroupsWhereTheyStand) {

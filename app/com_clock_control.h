@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "app/com_clock_tick.h"
 #include "app/com_host.h"
@@ -60,6 +61,13 @@ double clock_angle(double px, double py, double cx, double cy);
 // inset square form an acceptable quad: every side at least 55 units, and the quad still convex with
 // any one corner moved 13 units inwards.
 bool quad_is_valid(const double corners[8], double left, double top, double right, double bottom);
+// Where the information pop-up opens for a click at the screen point p: beside it to the right (mode 3,
+// x + 10) when 500 pixels fit before the right edge of the monitor holding p, else to the left (mode 2,
+// x - 10). Without monitors the right edge counts as 0.
+struct rInfoPlace {
+  int32_t x = 0, y = 0, mode = 0;
+};
+rInfoPlace info_popup_place(platform::point p, const std::vector<platform::monitor_info>& monitors);
 // The matrix of every layer: the scene square onto width × height keeping the aspect, centred, then
 // turned by angle degrees about the bitmap's centre.
 rnd::rAffineMatrix clock_layer_matrix(double scene, int32_t width, int32_t height, double angle);

@@ -62,6 +62,19 @@ bool has_command(const dsn::rDrawEntry* e) {
 
 }  // namespace
 
+rInfoPlace info_popup_place(platform::point p, const std::vector<platform::monitor_info>& monitors) {
+  // The monitor holding the point; a point between monitors takes the first one.
+  int32_t right = monitors.empty() ? 0 : monitors.front().geometry.right;
+  for (const platform::monitor_info& m : monitors) {
+    if (m.geometry.contains(p)) {
+      right = m.geometry.right;
+      break;
+    }
+  }
+  const bool room_right = int64_t{p.x} + 500 < right;
+  return {p.x + (room_right ? 10 : -10), p.y, room_right ? 3 : 2};
+}
+
 rnd::cHitTest* cClock::TestOfCode(uint8_t code) {
   if (code >= 1 && code <= 6) return mDesign->ButtonZone(button_of_code(code));
   if (code >= 7 && code <= 12) return mDesign->ButtonLook(button_of_code(code));
@@ -254,15 +267,9 @@ void cClock::ReleaseAction(uint8_t code, int32_t x, int32_t y) {
         mOwner.CloseInfoPopup();
         break;
       }
-      const platform::point p = ws.pointer().position;
-      int32_t right = 0;
-      for (const platform::monitor_info& m : ws.monitors()) {
-        if (m.geometry.contains(p) || right == 0) right = m.geometry.right;
-        if (m.geometry.contains(p)) break;
-      }
-      const bool room_right = int64_t{p.x} + 500 < right;
+      const rInfoPlace place = info_popup_place(ws.pointer().position, ws.monitors());
       mOwner.SetFromTray(false);
-      windows.ShowInfoPopup(p.x + (room_right ? 10 : -10), p.y, room_right ? 3 : 2);
+      windows.ShowInfoPopup(place.x, place.y, place.mode);
       break;
     }
     default:

@@ -122,10 +122,12 @@ class ClockRig {
         app::clock_layer_matrix(design->SceneWidth(), control->Width(), control->Height(), control->mAngle);
     rnd::affine_transform(m, x, y);
   }
-  // The centre of a control button's drawn look, in client pixels.
+  // The centre of a control button, in client pixels: the middle of its zone as last drawn (the zone
+  // is a square about the button's centre).
   void ButtonAt(uint8_t role, double& x, double& y) const {
-    design->ControlCentre(role, x, y);
-    Client(x, y);
+    const rnd::cHitTest* zone = design->ButtonZone(uint8_t(role - dsn::roleBUTTON_CLOSE));
+    x = (zone->GetMaskX1() + zone->GetMaskX2()) / 2.0;
+    y = (zone->GetMaskY1() + zone->GetMaskY2()) / 2.0;
   }
 
   const platform::headless_window_system::window_state& Top() const { return *ws.window(top); }

@@ -330,4 +330,176 @@ TEST(ClockControlMouse, KeypadGrowsAndShrinksTheQuad) {
   EXPECT_GT(shrinks, 0);
 }
 
+// Hovers the body so that the buttons show, then the look of the button with the role.
+void hover_button(ClockRig& rig, uint8_t role, double& x, double& y) {
+  rig.PointAt(kBodyX, kBodyY);
+  rig.Run(100);
+  rig.ButtonAt(role, x, y);
+  rig.PointAt(x, y);
+}
+
+// Resizing follows the horizontal movement only, keeps the window square and never below 50 pixels.
+TEST(ClockControlMouse, ResizeFollowsTheHorizontalMovement) {
+  const struct {
+    int dx, dy;
+    int32_t side;
+  } cases[] = {{30, 0, 286}, {0, 40, 256}, {30, 60, 286}, {-10, 0, 246}, {-600, 0, 50}};
+  for (const auto& k : cases) {
+    ClockRig rig;
+    rig.Run(200);
+    double x = 0, y = 0;
+    hover_button(rig, dsn::roleBUTTON_RESIZE, x, y);
+    ASSERT_EQ(rig.control->Hover(), app::hcResize);
+    rig.Press(x, y);
+    rig.Drag(x + k.dx, y + k.dy);
+    rig.Release(x + k.dx, y + k.dy);
+    EXPECT_EQ(rig.control->Width(), k.side) << k.dx << "," << k.dy;
+    EXPECT_EQ(rig.control->Height(), k.side) << k.dx << "," << k.dy;
+    const platform::rect r = *rig.ws.window_rect(rig.top);
+    EXPECT_EQ(r.width(), k.side);
+    EXPECT_EQ(r.height(), k.side);
+    EXPECT_EQ(rig.Top().frame_width, k.side);
+  }
+}
+
+// A pushed button acts only when released over it; sliding back in before the release still acts.
+TEST(ClockControlMouse, ReleaseOutsideAPushedButtonDoesNothing) {
+  const struct {
+    uint8_t role;
+    std::vector<int> path;  // pixels moved right before the release
+    const char* logged;
+  } cases[] = {
+      {dsn::roleBUTTON_CLOSE, {}, "exit"},
+      {dsn::roleBUTTON_CLOSE, {60}, nullptr},
+      {dsn::roleBUTTON_CLOSE, {60, 0}, "exit"},
+  };
+  for (const auto& k : cases) {
+    ClockRig rig;
+    rig.Run(200);
+    double x = 0, y = 0;
+    hover_button(rig, k.role, x, y);
+    ASSERT_EQ(rig.control->Hover(), app::hcClose);
+    rig.windows.log.clear();
+    rig.Press(x, y);
+    EXPECT_EQ(rig.design->button_pushed[dsn::btnClose], 1);
+    int at = 0;
+    for (int dx : k.path) {
+      at = dx;
+      rig.Drag(x - at, y);
+    }
+    EXPECT_EQ(rig.design->button_pushed[dsn::btnClose], at == 0 ? 1 : 0);
+    rig.Release(x - at, y);
+    EXPECT_EQ(rig.windows.log, k.logged ? std::vector<std::string>{k.logged} : std::vector<std::string>{});
+    EXPECT_EQ(rig.control->Pressed(), app::hcNone);
+    EXPECT_EQ(rig.design->button_pushed[dsn::btnClose], 0);
+  }
+}
+
+// Dragging the body moves the window by the pointer's movement.
+TEST(ClockControlMouse, DraggingTheBodyMovesTheWindow) {
+  ClockRig rig;
+  rig.Run(200);
+  rig.PointAt(kBodyX, kBodyY);
+  ASSERT_EQ(rig.control->Hover(), app::hcBody);
+  rig.Press(kBodyX, kBodyY);
+  rig.ws.inject_pointer(platform::event_kind::mouse_move, {100 + 88 + 15, 100 + 150 - 7},
+                        platform::mouse_button::none, platform::mod_left_button);
+  rig.ws.inject_pointer(platform::event_kind::mouse_move, {100 + 88 + 40, 100 + 150 + 5},
+                        platform::mouse_button::none, platform::mod_left_button);
+  rig.ws.inject_pointer(platform::event_kind::mouse_up, {100 + 88 + 40, 100 + 150 + 5},
+                        platform::mouse_button::left);
+  const platform::rect r = *rig.ws.window_rect(rig.top);
+  EXPECT_EQ(r.left, 140);
+  EXPECT_EQ(r.top, 105);
+}
+
+// Ctrl+Shift+Alt with the access key option: the window goes on top and takes the mouse; released,
+// the chosen order and click-through come back.
+TEST(ClockControlMouse, AccessKeysRaiseAndRestore) {
+  ClockRig rig;
+  rig.commons.use_acck = 1;
+  rig.commons.clk_thru = 1;
+  rig.commons.clockpos = app::woNormal;
+  rig.Run(200);
+  EXPECT_TRUE(rig.Top().click_through);
+  const uint32_t all = platform::mod_shift | platform::mod_ctrl | platform::mod_alt;
+  rig.PointAt(kBodyX, kBodyY, all);
+  rig.Run(100);
+  EXPECT_TRUE(rig.control->AccessMode());
+  EXPECT_EQ(rig.owner->WindowOrder(), app::woKeepTop);
+  EXPECT_EQ(rig.Top().layer, platform::stacking::keep_above);
+  EXPECT_FALSE(rig.Top().click_through);
+  rig.ws.inject_pointer(platform::event_kind::mouse_move, rig.Screen(kBodyX, kBodyY),
+                        platform::mouse_button::none, platform::mod_shift | platform::mod_ctrl);
+  rig.Run(100);
+  EXPECT_FALSE(rig.control->AccessMode());
+  EXPECT_EQ(rig.owner->WindowOrder(), app::woNormal);
+  EXPECT_EQ(rig.Top().layer, platform::stacking::normal);
+  EXPECT_TRUE(rig.Top().click_through);
+  // Without the option the keys do nothing.
+  rig.commons.use_acck = 0;
+  rig.PointAt(kBodyX, kBodyY, all);
+  EXPECT_FALSE(rig.control->AccessMode());
+}
+
+// The alarm at 07:00:00 fires once through the control's own timer, also when the loop stalls for
+// 3 s across it, clears alarm_is, and the rebuilt list has no alarm task left.
+TEST(ClockControlTick, AlarmFiresOnceAcrossAStall) {
+  ClockRig rig(at(6, 59, 58));
+  rig.commons.alarm_is = 1;
+  rig.commons.alarm_tm = pmk::rTime{7, 0, 0, 0};
+  rig.Run(500);
+  rig.host.RebuildTodayTasks();  // as the alarm dialog does when it sets the alarm
+  EXPECT_EQ(rig.design->design_state, 0);
+  rig.clock.advance_milliseconds(3000);  // nothing runs for 3 s
+  rig.Run(100);
+  EXPECT_EQ(rig.design->design_state, dsn::phaseAlarm);
+  EXPECT_EQ(rig.commons.alarm_is, 0);
+  for (uint32_t i = 1; i <= rig.tasks.Count(); ++i) EXPECT_NE(rig.tasks.Task(i)->kind, app::tkAlarm);
+  // Ringing: on top, and the stop button stops it.
+  EXPECT_EQ(rig.Top().layer, platform::stacking::keep_above);
+  rig.Keep("clock_ringing");
+  rig.host.StopAlarm();
+  rig.Run(100);
+  EXPECT_EQ(rig.design->design_state, 0);
+  EXPECT_EQ(rig.Top().layer, platform::stacking::normal);
+}
+
+// The 3-D frame: handles hovered have a red shadow, handles of a dragged corner a green one; a corner
+// dragged moves only its own offsets, and a drag that would fold the quad stops at the last valid one.
+TEST(ClockControlMouse, ThreeDFrameHandles) {
+  ClockRig rig;
+  app::cClock& c = *rig.control;
+  c.m3DEdit = true;
+  rig.host.RedrawClock();
+  rig.Run(200);
+  rig.Keep("clock_3d_edit");
+  double x = rig.design->inset_left, y = rig.design->inset_top;
+  rig.Client(x, y);
+  rig.PointAt(x, y);
+  ASSERT_EQ(c.Hover(), app::hcCorner1);
+  rig.Run(100);
+  rig.Keep("clock_3d_corner_hovered");
+  const double r = rig.design->ControlsInnerRadius() * 256 / 380;
+  // Just outside the handle, towards the outside of the quad: the zoomed shadow.
+  const uint8_t* hovered = rig.Pixel(int32_t(x - r - 2), int32_t(y - r - 2));
+  EXPECT_GT(hovered[2], hovered[1]) << "red shadow";
+  rig.Press(x, y);
+  rig.Drag(x + 10, y + 6);
+  rig.Run(100);
+  rig.Keep("clock_3d_corner_dragged");
+  const double k = 380.0 / 256;
+  EXPECT_NEAR(c.mCorners[0], 10 * k, 1e-6);
+  EXPECT_NEAR(c.mCorners[1], 6 * k, 1e-6);
+  for (int i = 2; i < 8; ++i) EXPECT_EQ(c.mCorners[i], 0) << i;
+  EXPECT_TRUE(c.mUse3D);
+  const uint8_t* dragged = rig.Pixel(int32_t(x + 10 - r - 2), int32_t(y + 6 - r - 2));
+  EXPECT_GT(dragged[1], dragged[2]) << "green shadow";
+  // Far past the opposite corner the quad would fold: the corner keeps its last valid place.
+  rig.Drag(x + 250, y + 250);
+  EXPECT_NEAR(c.mCorners[0], 10 * k, 1e-6);
+  rig.Release(x + 250, y + 250);
+  EXPECT_EQ(c.Pressed(), app::hcNone);
+}
+
 }  // namespace

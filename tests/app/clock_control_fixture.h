@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,8 @@ class ClockRig {
  public:
   static constexpr int32_t kLeft = 100, kTop = 100, kSide = 256;
 
-  explicit ClockRig(const platform::calendar_time& start = at(10, 8, 37)) {
+  explicit ClockRig(const platform::calendar_time& start = at(10, 8, 37),
+                    const std::function<void(dsn::rSkinClock&)>& prepare = nullptr) {
     pmk::framework_startup();
     clock.set_local_time(start);
     ws.set_monitors({platform::monitor_info{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true}});
@@ -87,6 +89,7 @@ class ClockRig {
     control = std::make_unique<app::cClock>(host, *owner, top, kSide, kSide);
     auto d = design_test::clock_test_design();
     design = d.get();
+    if (prepare) prepare(*d);
     loader.queue.push_back(std::move(d));
     host.LoadDesign(nullptr, nullptr);
     design->settings.use_smooth_hands = 0;

@@ -350,6 +350,10 @@ TEST(ClockControlMouse, ResizeFollowsTheHorizontalMovement) {
     double x = 0, y = 0;
     hover_button(rig, dsn::roleBUTTON_RESIZE, x, y);
     ASSERT_EQ(rig.control->Hover(), app::hcResize);
+    if (k.dx == 30 && k.dy == 0) {
+      rig.Run(100);
+      rig.Keep("clock_resize_button_hovered");
+    }
     rig.Press(x, y);
     rig.Drag(x + k.dx, y + k.dy);
     rig.Release(x + k.dx, y + k.dy);
@@ -401,6 +405,8 @@ TEST(ClockControlMouse, DraggingTheBodyMovesTheWindow) {
   rig.Run(200);
   rig.PointAt(kBodyX, kBodyY);
   ASSERT_EQ(rig.control->Hover(), app::hcBody);
+  rig.Run(100);
+  rig.Keep("clock_buttons_shown");
   rig.Press(kBodyX, kBodyY);
   rig.ws.inject_pointer(platform::event_kind::mouse_move, {100 + 88 + 15, 100 + 150 - 7},
                         platform::mouse_button::none, platform::mod_left_button);
@@ -500,6 +506,46 @@ TEST(ClockControlMouse, ThreeDFrameHandles) {
   EXPECT_NEAR(c.mCorners[0], 10 * k, 1e-6);
   rig.Release(x + 250, y + 250);
   EXPECT_EQ(c.Pressed(), app::hcNone);
+}
+
+// The poll timer runs every 125 - clamp(int_anim, 0, 100) ms: with smooth hands the time layer is
+// drawn at every poll, so a second of virtual time shows how often the timer ran.
+TEST(ClockControlTick, TimerIntervalFollowsTheEndurance) {
+  const struct {
+    int32_t endurance;
+    uint32_t polls_per_second;
+  } cases[] = {{85, 25}, {100, 40}, {0, 8}, {150, 40}, {-5, 8}};
+  for (const auto& k : cases) {
+    ClockRig rig;
+    rig.design->settings.use_smooth_hands = 1;
+    rig.host.SetTickInterval(k.endurance);
+    rig.Run(1000);
+    const uint32_t before = rig.control->HandsLayer().Renders();
+    rig.Run(1000);
+    EXPECT_EQ(rig.control->HandsLayer().Renders() - before, k.polls_per_second) << k.endurance;
+  }
+}
+
+// A design with two event groups shows each for 10 s in turn, but not while it rings.
+TEST(ClockControlTick, EventGroupsSwitchEveryTenSecondsUnlessRinging) {
+  ClockRig rig(at(10, 8, 37), [](dsn::rSkinClock& d) {
+    design_test::add_text(*d.LayerByChar('0'), "event_group_1", "Holidays");
+    design_test::add_text(*d.LayerByChar('0'), "event_group_2", "Birthdays");
+  });
+  ASSERT_NE(rig.host.CurrentGroup(), nullptr);
+  EXPECT_EQ(rig.host.CurrentGroup()->id, 1);
+  rig.Run(9900);
+  EXPECT_EQ(rig.host.CurrentGroup()->id, 1);
+  rig.Run(300);
+  EXPECT_EQ(rig.host.CurrentGroup()->id, 2);
+  rig.Run(10100);
+  EXPECT_EQ(rig.host.CurrentGroup()->id, 1);
+  rig.design->design_state = dsn::phaseAlarm;
+  rig.Run(30000);
+  EXPECT_EQ(rig.host.CurrentGroup()->id, 1);
+  rig.design->design_state = 0;
+  rig.Run(100);
+  EXPECT_EQ(rig.host.CurrentGroup()->id, 2) << "the 10 s ran out while it rang";
 }
 
 }  // namespace

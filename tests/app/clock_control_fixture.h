@@ -1,6 +1,7 @@
 // The clock control on the headless window backend under virtual time: the host with recording fakes,
 // the frame tests' clock design loaded, a layered top-level window of 256 × 256 at (100, 100) on a
-// 1920 × 1080 monitor, and helpers to inject the pointer, read the presented frame and keep it as PNG.
+// 1920 × 1080 monitor, and helpers to inject the pointer and read the presented frame. The tests and
+// the clock control's benchmark share it.
 #pragma once
 
 #include <cmath>
@@ -18,7 +19,6 @@
 #include "platform/shell_open.h"
 #include "tests/app/host_fakes.h"
 #include "tests/design/clock_test_design.h"
-#include "tests/gui/gui_test_png.h"
 
 namespace clock_test {
 
@@ -76,17 +76,17 @@ class ClockRig {
   static constexpr int32_t kLeft = 100, kTop = 100, kSide = 256;
 
   explicit ClockRig(const platform::calendar_time& start = at(10, 8, 37),
-                    const std::function<void(dsn::rSkinClock&)>& prepare = nullptr) {
+                    const std::function<void(dsn::rSkinClock&)>& prepare = nullptr, int32_t side = kSide) {
     pmk::framework_startup();
     clock.set_local_time(start);
     ws.set_monitors({platform::monitor_info{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true}});
     top = ws.create_window(
         platform::window_options{platform::window_kind::layered, 0,
-                                 platform::rect{kLeft, kTop, kLeft + kSide, kTop + kSide}, "Dialora", true},
+                                 platform::rect{kLeft, kTop, kLeft + side, kTop + side}, "Dialora", true},
         [](const platform::window_event&) {});
     ws.show_window(top, platform::show_mode::no_activate);
     owner = std::make_unique<Owner>(top);
-    control = std::make_unique<app::cClock>(host, *owner, top, kSide, kSide);
+    control = std::make_unique<app::cClock>(host, *owner, top, side, side);
     auto d = design_test::clock_test_design();
     design = d.get();
     if (prepare) prepare(*d);
@@ -139,16 +139,6 @@ class ClockRig {
     const auto& w = Top();
     return w.frame.data() + (size_t(y) * size_t(w.frame_width) + size_t(x)) * 4;
   }
-  // Keeps the presented frame as a PNG in the test output folder.
-  void Keep(const std::string& name) const {
-    const char* dir = std::getenv("DIALORA_TEST_OUTPUT");
-    const std::filesystem::path folder = dir != nullptr ? dir : "test-output";
-    std::filesystem::create_directories(folder / "app");
-    const auto& w = Top();
-    gui_test::write_picture_png(folder / "app" / (name + ".png"), w.frame_width, w.frame_height,
-                                w.frame.data(), w.frame_width * 4);
-  }
-
   platform::virtual_clock clock;
   platform::scoped_clock use_clock{clock};
   platform::headless_window_system ws{clock};

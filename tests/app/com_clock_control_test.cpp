@@ -5,11 +5,22 @@
 #include <cmath>
 
 #include "tests/app/clock_control_fixture.h"
+#include "tests/gui/gui_test_png.h"
 
 namespace {
 
 using clock_test::at;
 using clock_test::ClockRig;
+
+// Keeps the presented frame as a PNG in the test output folder, for a person to look at.
+void keep(const ClockRig& rig, const std::string& name) {
+  const char* dir = std::getenv("DIALORA_TEST_OUTPUT");
+  const std::filesystem::path folder = dir != nullptr ? dir : "test-output";
+  std::filesystem::create_directories(folder / "app");
+  const auto& w = rig.Top();
+  gui_test::write_picture_png(folder / "app" / (name + ".png"), w.frame_width, w.frame_height, w.frame.data(),
+                              w.frame_width * 4);
+}
 
 // A point at `radius` pixels from the centre of the 256-pixel clock, `degrees` clockwise from 12.
 void polar(double degrees, double radius, int32_t& x, int32_t& y) {
@@ -31,7 +42,7 @@ bool near(const uint8_t* bgra, int r, int g, int b, int tolerance = 12) {
 TEST(ClockControlFrame, TenEightThirtySevenShowsItsHands) {
   ClockRig rig;
   rig.Run(200);
-  rig.Keep("clock_10_08_37");
+  keep(rig, "clock_10_08_37");
   ASSERT_EQ(rig.Top().frame_width, 256);
   const double face = 256.0 / 380.0 * 380.0 / std::sqrt(2.0);
   const struct {
@@ -233,7 +244,7 @@ TEST(ClockControlOutput, ClickThroughUnlessRinging) {
       for (int32_t x = 0; x < controls->Width(); ++x) covered += controls->ScanLine(y)[4 * x + 3] != 0;
     if (ring) {
       EXPECT_GT(covered, 0u);
-      rig.Keep("clock_ringing_buttons");
+      keep(rig, "clock_ringing_buttons");
     } else {
       EXPECT_EQ(covered, 0u);
     }
@@ -249,7 +260,7 @@ TEST(ClockControlOutput, RotationTurnsEveryLayer) {
   rig.control->mAngle = 30;
   rig.control->InvalidateLayers();
   rig.Run(100);
-  rig.Keep("clock_rotated_30");
+  keep(rig, "clock_rotated_30");
   const double face = 256.0 / std::sqrt(2.0);
   const struct {
     double degrees, radius;
@@ -352,7 +363,7 @@ TEST(ClockControlMouse, ResizeFollowsTheHorizontalMovement) {
     ASSERT_EQ(rig.control->Hover(), app::hcResize);
     if (k.dx == 30 && k.dy == 0) {
       rig.Run(100);
-      rig.Keep("clock_resize_button_hovered");
+      keep(rig, "clock_resize_button_hovered");
     }
     rig.Press(x, y);
     rig.Drag(x + k.dx, y + k.dy);
@@ -406,7 +417,7 @@ TEST(ClockControlMouse, DraggingTheBodyMovesTheWindow) {
   rig.PointAt(kBodyX, kBodyY);
   ASSERT_EQ(rig.control->Hover(), app::hcBody);
   rig.Run(100);
-  rig.Keep("clock_buttons_shown");
+  keep(rig, "clock_buttons_shown");
   rig.Press(kBodyX, kBodyY);
   rig.ws.inject_pointer(platform::event_kind::mouse_move, {100 + 88 + 15, 100 + 150 - 7},
                         platform::mouse_button::none, platform::mod_left_button);
@@ -464,7 +475,7 @@ TEST(ClockControlTick, AlarmFiresOnceAcrossAStall) {
   for (uint32_t i = 1; i <= rig.tasks.Count(); ++i) EXPECT_NE(rig.tasks.Task(i)->kind, app::tkAlarm);
   // Ringing: on top, and the stop button stops it.
   EXPECT_EQ(rig.Top().layer, platform::stacking::keep_above);
-  rig.Keep("clock_ringing");
+  keep(rig, "clock_ringing");
   rig.host.StopAlarm();
   rig.Run(100);
   EXPECT_EQ(rig.design->design_state, 0);
@@ -479,13 +490,13 @@ TEST(ClockControlMouse, ThreeDFrameHandles) {
   c.m3DEdit = true;
   rig.host.RedrawClock();
   rig.Run(200);
-  rig.Keep("clock_3d_edit");
+  keep(rig, "clock_3d_edit");
   double x = rig.design->inset_left, y = rig.design->inset_top;
   rig.Client(x, y);
   rig.PointAt(x, y);
   ASSERT_EQ(c.Hover(), app::hcCorner1);
   rig.Run(100);
-  rig.Keep("clock_3d_corner_hovered");
+  keep(rig, "clock_3d_corner_hovered");
   const double r = rig.design->ControlsInnerRadius() * 256 / 380;
   // Just outside the handle, towards the outside of the quad: the zoomed shadow.
   const uint8_t* hovered = rig.Pixel(int32_t(x - r - 2), int32_t(y - r - 2));
@@ -493,7 +504,7 @@ TEST(ClockControlMouse, ThreeDFrameHandles) {
   rig.Press(x, y);
   rig.Drag(x + 10, y + 6);
   rig.Run(100);
-  rig.Keep("clock_3d_corner_dragged");
+  keep(rig, "clock_3d_corner_dragged");
   const double k = 380.0 / 256;
   EXPECT_NEAR(c.mCorners[0], 10 * k, 1e-6);
   EXPECT_NEAR(c.mCorners[1], 6 * k, 1e-6);

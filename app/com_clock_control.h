@@ -174,6 +174,9 @@ class cClock : public gui::TNRVCompositeCustomControl, public cClockView {
 
  protected:
   void PresentBackBuffer() override;
+  // The keypad's + and - grow and shrink the 3-D quad when the keys reach the control (the main
+  // window's key handler calls GrowQuad as well).
+  void HandleEvent(const platform::window_event& e) override;
 
  private:
   friend class cClockLayer;

@@ -277,6 +277,18 @@ void cClock::ReleaseAction(uint8_t code, int32_t x, int32_t y) {
   }
 }
 
+void cClock::HandleEvent(const platform::window_event& e) {
+  if (e.kind == platform::event_kind::key_down &&
+      (e.key == platform::key_code::keypad_plus || e.key == platform::key_code::keypad_minus)) {
+    if (m3DEdit) {
+      GrowQuad(e.key == platform::key_code::keypad_plus);
+      e.handled = true;
+    }
+    return;
+  }
+  TNRVCompositeCustomControl::HandleEvent(e);
+}
+
 int cClock::CaptureChanged() {
   const int result = TNRVCompositeCustomControl::CaptureChanged();
   if (result != 1 || mDesign == nullptr) return result;

@@ -559,4 +559,33 @@ TEST(ClockControlTick, EventGroupsSwitchEveryTenSecondsUnlessRinging) {
   EXPECT_EQ(rig.host.CurrentGroup()->id, 2) << "the 10 s ran out while it rang";
 }
 
+// The keypad's keys reach the control once it has the focus; outside 3-D editing they do nothing.
+TEST(ClockControlMouse, KeypadKeysReachTheQuad) {
+  ClockRig rig;
+  rig.ws.show_window(rig.top, platform::show_mode::activate);
+  rig.ws.focus_control(rig.control->Handle());
+  const struct {
+    bool editing;
+    platform::key_code key;
+    double corner1_x;
+  } cases[] = {{false, platform::key_code::keypad_plus, 0},
+               {true, platform::key_code::keypad_plus, -2},
+               {true, platform::key_code::keypad_minus, 2}};
+  for (const auto& k : cases) {
+    std::fill(rig.control->mCorners, rig.control->mCorners + 8, 0.0);
+    rig.control->m3DEdit = k.editing;
+    rig.ws.inject_key(platform::event_kind::key_down, k.key);
+    EXPECT_EQ(rig.control->mCorners[0], k.corner1_x) << k.editing;
+  }
+}
+
+// The right button asks the host for its context menu at the screen point.
+TEST(ClockControlMouse, RightPressOpensTheMenu) {
+  ClockRig rig;
+  rig.Run(200);
+  rig.ws.inject_pointer(platform::event_kind::mouse_down, rig.Screen(kBodyX, kBodyY),
+                        platform::mouse_button::right);
+  EXPECT_EQ(rig.windows.log, std::vector<std::string>{"menu 188 250"});
+}
+
 }  // namespace

@@ -347,7 +347,9 @@ void cClock::RingingClock() {
       mRingStart = mRingNow;
       if (!mAccessMode && mOwner.WindowOrder() != woKeepTop) mOwner.SetWindowOrder(woKeepTop);
     } else {
-      step = std::trunc((mRingNow - mRingPrev) * 86400000.0 + 1e-6);
+      // Whole milliseconds; rounded, as day fractions of a date near 46,000 carry errors of about a
+      // microsecond either way.
+      step = double(std::llround((mRingNow - mRingPrev) * 86400000.0));
       d.animation.elapsed = (mRingNow - mRingStart) * 86400000.0;
     }
     d.animation.angle += step * 0.006;

@@ -588,4 +588,25 @@ TEST(ClockControlMouse, RightPressOpensTheMenu) {
   EXPECT_EQ(rig.windows.log, std::vector<std::string>{"menu 188 250"});
 }
 
+// While the design rings, its virtual second hand turns 6 degrees a second of shown time (the first
+// ringing poll counts 1 ms), and the window stays on top; the animation restarts when it stops.
+TEST(ClockControlTick, RingingClockTurnsSixDegreesASecond) {
+  ClockRig rig;
+  rig.Run(200);
+  rig.design->design_state = dsn::phaseAlarm;
+  rig.design->RestartAnimation();
+  rig.Run(2000);
+  const dsn::rAnimationClock& a = rig.design->animation;
+  EXPECT_EQ(a.state, 2);
+  // 2 s hold 50 polls 40 ms apart: 49 steps from the first ringing poll to the last. The day
+  // fractions of the shown time carry about a microsecond of error.
+  EXPECT_NEAR(a.elapsed, 1960, 0.01);
+  EXPECT_NEAR(a.angle, 0.006 * (1 + 1960), 1e-9);
+  EXPECT_EQ(rig.owner->WindowOrder(), app::woKeepTop);
+  rig.design->design_state = 0;
+  rig.Run(100);
+  EXPECT_EQ(a.state, 1);
+  EXPECT_EQ(rig.owner->WindowOrder(), app::woNormal);
+}
+
 }  // namespace

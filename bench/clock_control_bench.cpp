@@ -73,13 +73,15 @@ double cpu_seconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Percent of one core the clock takes left alone for `seconds` of real time.
-double idle_cpu(int seconds, bool smooth)
+// Percent of one core the clock takes left alone for `seconds` of real time; with `empty` the loop
+// only sleeps and wakes at the same pace, the floor any 40 ms timer costs on this machine.
+double idle_cpu(int seconds, bool smooth, double& frames_per_second, bool empty = false)
 {
     ClockRig rig(at(10, 8, 0), nullptr, 256);
     rig.design->settings.use_smooth_hands = smooth ? 1 : 0;
     const uint32_t interval = app::tick_interval_ms(rig.commons.int_anim);
     rig.Run(interval);
+    const int frames0 = rig.Top().frames;
     const double cpu0 = cpu_seconds();
     const auto wall0 = std::chrono::steady_clock::now();
     auto next = wall0;
@@ -87,10 +89,11 @@ double idle_cpu(int seconds, bool smooth)
     while (next < end) {
         next += std::chrono::milliseconds(interval);
         std::this_thread::sleep_until(next);
-        rig.Run(interval);
+        if (!empty) rig.Run(interval);
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    frames_per_second = (rig.Top().frames - frames0) / wall;
     return 100.0 * (cpu_seconds() - cpu0) / wall;
 }
 
@@ -114,9 +117,15 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     std::printf("frame-ms tick_512 %.3f\n", median_tick_ms());
     if (idle_seconds > 0) {
-        std::printf("idle-cpu headless_%ds %.3f\n", idle_seconds, idle_cpu(idle_seconds, false));
-        std::printf(
-            "idle-cpu headless_%ds_smooth %.3f\n", idle_seconds, idle_cpu(idle_seconds, true));
+        for (bool smooth : {false, true}) {
+            double fps = 0;
+            const double cpu = idle_cpu(idle_seconds, smooth, fps);
+            std::printf("idle-cpu headless_%ds%s %.3f (%.1f frames a second)\n", idle_seconds,
+                smooth ? "_smooth" : "", cpu, fps);
+        }
+        double fps = 0;
+        std::printf("idle-cpu sleep_loop_%ds %.3f\n", idle_seconds,
+            idle_cpu(idle_seconds, false, fps, true));
     }
     benchmark::Shutdown();
     return 0;

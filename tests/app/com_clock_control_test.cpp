@@ -609,4 +609,36 @@ TEST(ClockControlTick, RingingClockTurnsSixDegreesASecond) {
   EXPECT_EQ(rig.owner->WindowOrder(), app::woNormal);
 }
 
+// The stacking the control keeps: pinned clocks below the other windows but on top while the user
+// shows the desktop, force-front clocks on top in click-through mode, kept-on-top ones above, normal
+// ones in the normal layer.
+TEST(ClockControlTick, StackingFollowsTheWindowOrder) {
+  const struct {
+    uint8_t order;
+    bool through, desktop_shown;
+    platform::stacking layer;
+  } cases[] = {
+      {app::woPinDesk, false, false, platform::stacking::keep_below},
+      {app::woPinDesk, false, true, platform::stacking::keep_above},
+      {app::woForceFront, true, false, platform::stacking::keep_above},
+      {app::woForceFront, false, false, platform::stacking::normal},
+      {app::woKeepTop, false, false, platform::stacking::keep_above},
+      {app::woNormal, true, false, platform::stacking::normal},
+  };
+  for (const auto& k : cases) {
+    ClockRig rig;
+    rig.commons.clockpos = k.order;
+    rig.commons.clk_thru = k.through;
+    rig.ws.set_desktop_shown(k.desktop_shown);
+    rig.Run(200);
+    EXPECT_EQ(rig.Top().layer, k.layer) << int(k.order) << k.through << k.desktop_shown;
+    if (k.desktop_shown) {
+      // The desktop hidden again: back below.
+      rig.ws.set_desktop_shown(false);
+      rig.Run(100);
+      EXPECT_EQ(rig.Top().layer, platform::stacking::keep_below);
+    }
+  }
+}
+
 }  // namespace

@@ -641,4 +641,54 @@ TEST(ClockControlTick, StackingFollowsTheWindowOrder) {
   }
 }
 
+// Rotating: the angle follows atan2 about the clock's centre, also straight below it (where the
+// old special case answered 270 instead of 180 and flipped the clock as the pointer crossed).
+TEST(ClockControlMouse, RotateDragFollowsThePointer) {
+  const struct {
+    double x, y;  // where the pointer goes, in client pixels
+    double pointer_angle;
+  } cases[] = {{128, 208, 180}, {208, 128, 90}, {128, 48, 0}, {48, 128, 270}, {129, 208, 179.28}};
+  for (const auto& k : cases) {
+    ClockRig rig;
+    rig.Run(200);
+    double x = 0, y = 0;
+    hover_button(rig, dsn::roleBUTTON_ROTATE, x, y);
+    ASSERT_EQ(rig.control->Hover(), app::hcRotate);
+    const double at_press = app::clock_angle(x, y, 128, 128);
+    rig.Press(x, y);
+    rig.Drag(k.x, k.y);
+    const double expected = std::fmod(k.pointer_angle - at_press + 720, 360);
+    EXPECT_NEAR(std::fmod(rig.control->mAngle, 360), expected, 0.02) << k.x << "," << k.y;
+    rig.Release(k.x, k.y);
+    EXPECT_EQ(rig.control->Pressed(), app::hcNone);
+  }
+}
+
+// A rotate button whose design object carries a command runs it on a plain click; with Ctrl held the
+// press rotates instead and the release runs nothing.
+class CommandButton final : public design_test::ButtonObject {
+ public:
+  std::string Command() const override { return "href=https://example.org/a=b"; }
+};
+
+TEST(ClockControlMouse, RotateButtonWithACommand) {
+  for (bool ctrl : {false, true}) {
+    ClockRig rig;
+    platform::recording_shell_opener opener;
+    platform::scoped_shell_opener use(opener);
+    rig.design->button_objects[dsn::btnRotate]->element = std::make_unique<CommandButton>();
+    rig.Run(200);
+    double x = 0, y = 0;
+    hover_button(rig, dsn::roleBUTTON_ROTATE, x, y);
+    if (ctrl) rig.PointAt(x, y, platform::mod_ctrl);
+    ASSERT_EQ(rig.control->Hover(), app::hcRotate);
+    rig.Press(x, y);
+    rig.Drag(x + 1, y + 1);
+    rig.Drag(x, y);
+    rig.Release(x, y);
+    EXPECT_EQ(opener.opened(),
+              ctrl ? std::vector<std::string>{} : std::vector<std::string>{"https://example.org/a=b"});
+  }
+}
+
 }  // namespace

@@ -691,4 +691,41 @@ TEST(ClockControlMouse, RotateButtonWithACommand) {
   }
 }
 
+// A clickable design object under the pointer (on the dial at 135 degrees, away from every hand and
+// mark at 10:08:37): the link cursor, its highlight colour laid over it
+// (0x80FF0000 over the dial's (230, 236, 245) gives (242, 118, 122) with the premultiplied "over"),
+// and a click on it runs its command.
+TEST(ClockControlHover, ClickableObjectHighlightsAndRuns) {
+  ClockRig rig;
+  platform::recording_shell_opener opener;
+  platform::scoped_shell_opener use(opener);
+  rig.Run(200);
+  const uint8_t dial[4] = {rig.Pixel(165, 165)[0], rig.Pixel(165, 165)[1], rig.Pixel(165, 165)[2], 255};
+  ASSERT_TRUE(near(dial, 230, 236, 245, 2));
+  dsn::rDrawEntry object;
+  object.kind = dsn::kindGroup;
+  object.list = std::make_unique<dsn::cDrawEntries>(nullptr, dsn::roleCONTENT, ')');
+  object.list->link_flag = 1;
+  object.list->link = "HREF=http://a=b";
+  object.list->link_color = 0x80FF0000u;
+  object.hit_test = std::make_unique<rnd::cHitTest>();
+  pmk::rRectI surface;
+  surface.right = surface.bottom = 256;
+  ASSERT_TRUE(object.hit_test->AddArea(155, 155, 175, 175, 255, surface, 0, 0));
+  rig.design->frame.hit_list.push_back(&object);
+  rig.PointAt(165, 165);
+  EXPECT_EQ(rig.control->Hover(), app::hcObject);
+  EXPECT_EQ(rig.Top().cursor, platform::cursor_kind::arrow) << "the cursor is the control's";
+  EXPECT_EQ(rig.ws.window(rig.control->Handle())->cursor, platform::cursor_kind::link);
+  rig.Run(100);
+  EXPECT_TRUE(near(rig.Pixel(165, 165), 242, 118, 122, 2));
+  EXPECT_TRUE(near(rig.Pixel(150, 150), 230, 236, 245, 2)) << "outside the object";
+  rig.Press(165, 165);
+  rig.Release(166, 166);
+  EXPECT_EQ(opener.opened(), std::vector<std::string>{"http://a=b"});
+  rig.design->frame.hit_list.pop_back();
+  rig.PointAt(100, 150);
+  EXPECT_EQ(rig.ws.window(rig.control->Handle())->cursor, platform::cursor_kind::arrow);
+}
+
 }  // namespace

@@ -47,6 +47,20 @@ void BM_Tick512(benchmark::State& state)
 }
 BENCHMARK(BM_Tick512)->Unit(benchmark::kMillisecond);
 
+// A poll within the same shown second: the tick finds nothing to do, the pointer is away from the
+// clock, nothing is drawn.
+void BM_IdlePoll(benchmark::State& state)
+{
+    ClockRig rig(at(10, 8, 0), nullptr, 256);
+    tick(rig);
+    bool handled = false;
+    for (auto _ : state) {
+        rig.control->PollTick(handled);
+        rig.control->PollPointer(-100, -100, handled);
+    }
+}
+BENCHMARK(BM_IdlePoll)->Unit(benchmark::kMicrosecond);
+
 double median_tick_ms()
 {
     ClockRig rig(at(10, 8, 0), nullptr, 512);

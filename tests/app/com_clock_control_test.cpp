@@ -728,4 +728,18 @@ TEST(ClockControlHover, ClickableObjectHighlightsAndRuns) {
   EXPECT_EQ(rig.ws.window(rig.control->Handle())->cursor, platform::cursor_kind::arrow);
 }
 
+// "Hide on mouse over" leaves the clock visible while its 3-D frame is edited: the pointer over it
+// does not count there.
+TEST(ClockControlOutput, HideOnMouseOverNotWhileEditing3D) {
+  for (bool editing : {false, true}) {
+    ClockRig rig;
+    rig.commons.hid_onmo = 1;
+    rig.control->m3DEdit = editing;
+    rig.Run(200);
+    rig.PointAt(kBodyX, kBodyY);
+    EXPECT_EQ(rig.control->AlphaState(), editing ? 0 : 13);
+    EXPECT_EQ(rig.Top().frame_alpha, editing ? 255 : 10);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "design/com_draw_entries.h"
+#include "design/com_skins_keywords.h"
 #include "design/com_skins_model.h"
 #include "framework/pmk_convert.h"
 
@@ -19,6 +20,17 @@ int32_t days_in_month(int32_t y, int32_t m) {
 }
 
 double time_fraction(const pmk::rTime& t) { return (t.hour * 3600.0 + t.minute * 60.0 + t.second) / 86400.0; }
+
+// Whole seconds since 30 December 1899. The place of a moment is worked out in integers, so that a
+// moment exactly at a window's edge is inside it whatever rounding the day fractions would bring.
+bool moment_seconds(int32_t year, int32_t month, int32_t day, const pmk::rTime& t, int64_t& out) {
+  double days = 0;
+  if (t.hour > 23 || t.minute > 59 || t.second > 59 || !date_serial(year, month, day, days)) return false;
+  out = int64_t(days) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+  return true;
+}
+
+double seconds_serial(int64_t seconds) { return double(seconds) / 86400.0; }
 
 }  // namespace
 
@@ -64,6 +76,55 @@ void event_occurrence(const rEventEntry& record, const pmk::rDate& day, int32_t&
     ++year;
     out_day = event_day_in_year(record, year);
   }
+}
+
+bool date_time_serial(const pmk::rDate& date, const pmk::rTime& time, double& out) {
+  int64_t seconds = 0;
+  if (!moment_seconds(date.year, date.month, date.day, time, seconds)) return false;
+  out = seconds_serial(seconds);
+  return true;
+}
+
+rEventPlace event_place(const rEventEntry& record, const pmk::rDate& date, const pmk::rTime& time) {
+  rEventPlace place;
+  int64_t now = 0;
+  if (!moment_seconds(date.year, date.month, date.day, time, now)) return place;
+  // Hours are read from a document as any 32-bit number; in 64 bits their seconds cannot overflow.
+  const int64_t before = int64_t(record.hours_before) * 3600;
+  const int64_t after = int64_t(record.hours_after) * 3600;
+  const int32_t month = record.date.month;
+  int32_t year = record.date.year;
+  int64_t when = 0;
+  bool valid = moment_seconds(year, month, record.date.day, record.time, when);
+  if (record.annual != 0 && (!valid || when < now)) {
+    year = date.year;
+    valid = moment_seconds(year, month, record.date.day, record.time, when);
+    // A year later the day can no longer be before the moment, so one step is all it takes.
+    if (valid && when < now && !(after > 0 && now <= when + after)) {
+      ++year;
+      valid = moment_seconds(year, month, record.date.day, record.time, when);
+    }
+  }
+  if (!valid) return place;
+  place.valid = true;
+  place.year = year;
+  place.when = seconds_serial(when);
+  if (when > now) {
+    place.state = phaseBefore;
+    if (before > 0) {
+      place.has_window_start = true;
+      place.window_start = seconds_serial(when - before);
+      if (now >= when - before) place.state = phaseHoursBefore;
+    }
+  } else {
+    place.state = phaseAfter;
+    if (after > 0) {
+      place.has_window_end = true;
+      place.window_end = seconds_serial(when + after);
+      if (now <= when + after) place.state = phaseHoursAfter;
+    }
+  }
+  return place;
 }
 
 void cClockEvents::Sort() {

@@ -49,6 +49,33 @@ int32_t event_day_in_year(const rEventEntry& record, int32_t year);
 // not before it; any other keeps its own date, in the past too.
 void event_occurrence(const rEventEntry& record, const pmk::rDate& day, int32_t& year, int32_t& month,
                       int32_t& out_day);
+// The date-time of a date and a time of day, milliseconds dropped; false for a date or a time that
+// is not a real one (25:00, 31 April).
+bool date_time_serial(const pmk::rDate& date, const pmk::rTime& time, double& out);
+
+// Where a moment stands relative to an event: the occurrence that counts at that moment and the
+// design state it gives. The design's state, the day's tasks and the countdown spans all ask here, so
+// that they agree about when an annual event moves on to next year.
+//
+// The occurrence is the record's own date and time; an annual record whose date is before the moment
+// takes its day in the moment's year instead and, unless the moment is still inside that occurrence's
+// hours after, the next year's. An event has a window of hours before (after) it when its hours
+// before (after) are above 0. A day that the chosen year lacks (29 February of a common year) gives
+// no occurrence: the place is not valid and nothing is planned for it.
+struct rEventPlace {
+  bool valid = false;
+  int32_t year = 0;   // the occurrence's year
+  double when = 0;    // the occurrence, days since 30 December 1899, whole seconds
+  uint8_t state = 0;  // a design state: 2 ahead, 3 inside the hours before, 5 inside the hours after, 6 past
+  // The occurrence minus its hours before, when the occurrence is ahead and it has that window.
+  bool has_window_start = false;
+  double window_start = 0;
+  // The occurrence plus its hours after, when the occurrence is not ahead and it has that window.
+  bool has_window_end = false;
+  double window_end = 0;
+};
+// Not valid either when the moment itself is no real date and time.
+rEventPlace event_place(const rEventEntry& record, const pmk::rDate& date, const pmk::rTime& time);
 
 struct rClockEvent {
   rEventEntry* record = nullptr;

@@ -8,6 +8,7 @@
 #include "design/com_skins_parser.h"
 #include "design/com_skins_parser_values.h"
 #include "framework/pmk_convert.h"
+#include "render/pmk_renderer_path.h"
 
 namespace dsn {
 

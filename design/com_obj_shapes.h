@@ -1,7 +1,8 @@
 // The simple elements the parser fills property by property: line, circle (also ellipse, arc, pie,
 // chord), rectangle (box or corner form, one corner radius or four free corners), polygon, font,
 // origin, matrix and path. Each
-// writes its tag back in the form it was read; drawing comes with the interpreter.
+// writes its tag back in the form it was read; circles, rectangles and paths draw themselves
+// (com_obj_shapes_draw.cpp), fonts and origins are carried out by the interpreter.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,11 @@
 
 #include "design/com_avalue.h"
 #include "design/com_skins_element.h"
+#include "render/pmk_renderer_transformations.h"
+
+namespace rnd {
+class cPath;
+}
 
 namespace dsn {
 
@@ -24,6 +30,7 @@ class rObjLine : public rObjElement {
 class rObjCircle : public rObjElement {
  public:
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+  void HitDraw(rnd::cRendererSurface& surface, rSkinObject& design, rnd::cHitTest* hit) override;
 
   rAValue x, y, r, rh, angle;
   uint8_t ellipse = 0;
@@ -35,6 +42,7 @@ class rObjCircle : public rObjElement {
 class rObjRectangle : public rObjElement {
  public:
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+  void HitDraw(rnd::cRendererSurface& surface, rSkinObject& design, rnd::cHitTest* hit) override;
 
   uint8_t box_form = 0;  // 1: x, y, dx, dy; 0: x1, y1, x2, y2
   uint8_t individual_corners = 0;
@@ -78,6 +86,10 @@ class rObjMatrix : public rObjElement {
  public:
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
 
+  // The operations in order: translations add to the matrix's offset, rotations (degrees), scales and
+  // skews (radians) follow it.
+  void Compute(rnd::rAffineMatrix& matrix);
+
   enum : uint8_t { opTranslate = 1, opRotate, opScale, opSkew };
   struct rOperation {
     uint8_t op = 0;
@@ -93,6 +105,13 @@ class rObjPath : public rObjElement {
   rObjPath();
   ~rObjPath() override;
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+  void HitDraw(rnd::cRendererSurface& surface, rSkinObject& design, rnd::cHitTest* hit) override;
+  bool PathPoints(std::vector<rPathPoint>& points) override;
+  // Builds the outline once from the commands' values at that moment (and the named matrix); later
+  // calls keep it, so expressions and animations fix the shape at its first use.
+  rnd::cPath* Build();
+  // The commands with their current values, without the matrix.
+  void AppendTo(rnd::cPath& path);
 
   enum : uint8_t { segMove, segLine, segArc, segQuad, segCubic, segClose };
   struct rSegment {
@@ -108,6 +127,7 @@ class rObjPath : public rObjElement {
   std::unique_ptr<rObjRefByName> transform;
   rAValue angle;
   std::vector<std::unique_ptr<rSegment>> segments;
+  std::unique_ptr<rnd::cPath> built;
 };
 
 }  // namespace dsn

@@ -20,6 +20,10 @@ class cBitmap;
 namespace mkp {
 struct rRMToken;
 }
+namespace rnd {
+class cHitTest;
+class cRendererSurface;
+}  // namespace rnd
 
 namespace dsn {
 
@@ -47,6 +51,23 @@ class rObjElement {
   // The element's lines inside a group, each indented by indent and ended by CR LF.
   virtual void Write(pmk::cWriteFlow& /*flow*/, const rDrawEntry& /*entry*/,
                      std::string_view /*indent*/) const {}
+  // Paints the element with the surface's current state, in the coordinates the painter, the group or
+  // an origin entry left; HitDraw records it in the hit test (nil: none) as well. Most elements' Draw
+  // is their HitDraw without a hit test.
+  virtual void Draw(rnd::cRendererSurface& surface, rSkinObject& design) {
+    HitDraw(surface, design, nullptr);
+  }
+  virtual void HitDraw(rnd::cRendererSurface& /*surface*/, rSkinObject& /*design*/, rnd::cHitTest* /*hit*/) {}
+  // An object element (kind 42) reached by the interpreter: it draws what its entry's role asks (the
+  // hour number of the frame, a button's back into the frame's button hit test, the button's icon)
+  // from the design's frame state.
+  virtual void DrawForRole(rnd::cRendererSurface& /*surface*/, rSkinObject& /*design*/, uint8_t /*role*/) {}
+  // An object element standing for the hour numbers: draws the number with its reference point at
+  // (x, y).
+  virtual void DrawNumber(rnd::cRendererSurface& /*surface*/, rSkinObject& /*design*/, int32_t /*number*/,
+                          double /*x*/, double /*y*/) {}
+  // An object element: the offsets its "x" and "y" give (a button's zone and look move by them).
+  virtual void Offsets(double& x, double& y) const { x = y = 0.0; }
   // Something of the element moves while the design rings.
   virtual bool AnimatesInAlarm() const { return false; }
   // The element loads pictures from the web when allowed.

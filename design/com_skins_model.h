@@ -15,6 +15,7 @@
 #include "design/com_draw_entries.h"
 #include "design/com_events.h"
 #include "design/com_skins_clock_state.h"
+#include "design/com_skins_frame.h"
 #include "design/com_skins_keywords.h"
 #include "framework/pmk_datetime.h"
 #include "framework/pmk_exception.h"
@@ -108,6 +109,13 @@ class rSkinObject : public pmk::cException {
   virtual rObjElement* ThumbBoxGroup() const { return nullptr; }
   virtual std::string_view TypeName() const { return "generic"; }
   virtual std::string_view KindName() const { return "skin"; }
+  // The transform operations through which elements place themselves on the frame's surface; a kind
+  // without a frame places nothing.
+  virtual void TransformToScene() {}
+  virtual void TransformTranslate(double /*x*/, double /*y*/) {}
+  virtual void TransformRotateScale(double /*angle*/, double /*cx*/, double /*cy*/, double /*sx*/,
+                                    double /*sy*/) {}
+  virtual void TransformRestore() {}
 
   // The messages of the exception log with the code (all of them for 0), joined by ","; "" without a
   // log.
@@ -213,6 +221,43 @@ class rSkinClock : public rSkinObject {
   std::string_view TypeName() const override { return "dialora"; }
   std::string_view KindName() const override { return "clock"; }
 
+  // --- the frame (com_skins_frame.cpp) ---
+  // Starts a frame: the surface and font engine (not owned), the date and time records (nil: kept),
+  // the caller's 3-D offsets (top-left, bottom-left, bottom-right, top-right as dx, dy pairs) used
+  // when use_3d points to a non-zero byte; lock takes the design lock for the call. The design never
+  // reads the clock: the caller's date and time are the frame's.
+  void BeginFrame(rnd::cRendererSurface* surface, rnd::cFontWinTT* font_engine, const pmk::rDate* date,
+                  const pmk::rTime* time, const double* quad, const uint8_t* use_3d, bool lock);
+  void UpdateHandAngles();
+  // The countdown spans for the frame's date and time (not again for the same second unless forced).
+  void UpdateCountdown(bool force);
+  void TransformToScene() override;
+  void TransformTranslate(double x, double y) override;
+  void TransformRotateScale(double angle, double cx, double cy, double sx, double sy) override;
+  void TransformRestore() override;
+
+  // --- the interpreter (com_skins_interpreter.cpp) ---
+  // Interprets one draw list: the entries of the roles in the set, each handed group_hit when given;
+  // include_hidden draws entries whose show flag is off.
+  void DrawEntries(cDrawEntries* list, const rRoleSet& roles, rnd::cHitTest* group_hit, bool include_hidden);
+  // The "iftrue_" condition of a group entry: the named number its name leads to is not 0.
+  bool IfTrueHolds(rDrawEntry& entry);
+  // The first entry of the kind and role in document order, searching each group where it stands.
+  static rDrawEntry* FindEntryDeep(const cDrawEntries* list, uint8_t kind, uint8_t role);
+  rDrawEntry* FindEntryByKind(uint8_t kind, uint8_t role);
+
+  // --- the layer painters (com_skins_painters.cpp) ---
+  void DrawBack(bool lock, bool include_hidden);
+  void DrawTime(bool lock, bool include_hidden);
+  void DrawGlass(bool lock, bool include_hidden);
+  void DrawControls(bool lock, bool include_hidden);
+  void ResetHover();
+  void ResetPushed();
+  // The design's hit tests (made on first need): the clock area, and each button's zone and look.
+  rnd::cHitTest* HitTest(uint8_t index);
+  rnd::cHitTest* ButtonZone(uint8_t button) { return HitTest(uint8_t(int(hitZoneFirst) + button)); }
+  rnd::cHitTest* ButtonLook(uint8_t button) { return HitTest(uint8_t(int(hitLookFirst) + button)); }
+
   // The document: the stream parsed as Runemark, its root section read (then the events built for
   // the design's own date); false, the causes in the exception log, when any step fails.
   bool ReadFromFlow(pmk::cFlow* flow);
@@ -281,6 +326,7 @@ class rSkinClock : public rSkinObject {
   std::string time_zone_text;
   // The list the frame interpreter is walking; the hover text looks there first.
   cDrawEntries* frame_list = nullptr;
+  rFrameState frame;
 
  private:
   std::string HoverText() const;

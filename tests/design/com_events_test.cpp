@@ -177,5 +177,99 @@ TEST(DesignEvents, EventGroupsComeFromNamedTexts) {
   EXPECT_EQ(design->event_groups.FindById(7), nullptr);
 }
 
+// A moment as the design sees it: a date and a time of day.
+struct rMoment {
+  pmk::rDate date;
+  pmk::rTime time;
+};
+rMoment at(int d, int m, int y, int h, int mi = 0, int s = 0) {
+  return {day(d, m, y), pmk::rTime{uint16_t(h), uint16_t(mi), uint16_t(s), 0}};
+}
+double serial_at(int y, int m, int d, int h, int mi = 0, int s = 0) {
+  return serial(y, m, d) + (h * 3600 + mi * 60 + s) / 86400.0;
+}
+
+rEventEntry windowed(int d, int m, int y, int h, bool yearly, int hours_before, int hours_after) {
+  rEventEntry r = annual(d, m, y);
+  r.annual = yearly ? 1 : 0;
+  r.time = pmk::rTime{uint16_t(h), 0, 0, 0};
+  r.hours_before = hours_before;
+  r.hours_after = hours_after;
+  return r;
+}
+
+TEST(DesignEvents, PlaceOfAMomentFollowsTheWindowsAroundTheOccurrence) {
+  // 12:00 on 10 June; the record's own year is 2020, the moments are in 2024.
+  const rEventEntry yearly = windowed(10, 6, 2020, 12, true, 2, 5);
+  const rEventEntry once = windowed(10, 6, 2024, 12, false, 2, 5);
+  const rEventEntry bare = windowed(10, 6, 2020, 12, true, 0, 0);
+  const struct {
+    const rEventEntry& record;
+    rMoment now;
+    int year;
+    int state;
+    const char* why;
+  } cases[] = {
+      {yearly, at(10, 6, 2024, 14), 2024, 5, "2 h past, 5 h after-window: this year's, inside it"},
+      {yearly, at(10, 6, 2024, 17), 2024, 5, "the window's last second is inside"},
+      {yearly, at(10, 6, 2024, 17, 0, 1), 2025, 2, "one second later: next year's is ahead"},
+      {yearly, at(10, 6, 2024, 18), 2025, 2, "6 h after: next year's"},
+      {yearly, at(10, 6, 2024, 10), 2024, 3, "the before-window starts at d - 2 h"},
+      {yearly, at(10, 6, 2024, 9, 59, 59), 2024, 2, "a second before it: ahead"},
+      {yearly, at(10, 6, 2024, 12), 2024, 5, "at the moment itself: not ahead any more"},
+      {once, at(10, 6, 2024, 18), 2024, 6, "a one-off event stays in its year: past"},
+      {once, at(1, 1, 2023, 0), 2024, 2, "ahead, far from its window"},
+      {bare, at(10, 6, 2024, 12), 2024, 6, "no after-window: past at its own second"},
+      {bare, at(10, 6, 2024, 12, 0, 1), 2025, 2, "and a second later next year's"},
+  };
+  for (const auto& c : cases) {
+    const rEventPlace p = event_place(c.record, c.now.date, c.now.time);
+    ASSERT_TRUE(p.valid) << c.why;
+    EXPECT_EQ(p.year, c.year) << c.why;
+    EXPECT_EQ(p.state, c.state) << c.why;
+    EXPECT_NEAR(p.when, serial_at(c.year, 6, 10, 12), 1e-9) << c.why;
+  }
+}
+
+TEST(DesignEvents, PlaceGivesTheWindowEdgesOnTheSideOfTheMoment) {
+  const rEventEntry yearly = windowed(10, 6, 2020, 12, true, 2, 5);
+  const rMoment early = at(1, 6, 2024, 8);
+  const rEventPlace ahead = event_place(yearly, early.date, early.time);
+  EXPECT_TRUE(ahead.has_window_start);
+  EXPECT_NEAR(ahead.window_start, serial_at(2024, 6, 10, 10), 1e-9);
+  EXPECT_FALSE(ahead.has_window_end) << "the end of the hours after matters once the event is not ahead";
+  const rMoment late = at(10, 6, 2024, 13);
+  const rEventPlace after = event_place(yearly, late.date, late.time);
+  EXPECT_FALSE(after.has_window_start);
+  EXPECT_TRUE(after.has_window_end);
+  EXPECT_NEAR(after.window_end, serial_at(2024, 6, 10, 17), 1e-9);
+}
+
+TEST(DesignEvents, PlaceOfADayTheYearLacksIsNotValid) {
+  const rEventEntry leap = windowed(29, 2, 2024, 12, true, 1, 1);
+  const struct {
+    rMoment now;
+    bool valid;
+    int year;
+    const char* why;
+  } cases[] = {
+      {at(1, 1, 2024, 0), true, 2024, "the record's own date, ahead"},
+      {at(1, 1, 2025, 0), false, 0, "29 February 2025 is no date"},
+      {at(1, 3, 2027, 0), false, 0, "past in 2027, whose 29 February is no date either"},
+      {at(1, 1, 2028, 0), true, 2028, "a leap year has the day"},
+  };
+  for (const auto& c : cases) {
+    const rEventPlace p = event_place(leap, c.now.date, c.now.time);
+    EXPECT_EQ(p.valid, c.valid) << c.why;
+    if (c.valid) {
+      EXPECT_EQ(p.year, c.year) << c.why;
+    }
+  }
+  const rMoment nonsense = at(31, 4, 2024, 12);
+  EXPECT_FALSE(event_place(leap, nonsense.date, nonsense.time).valid) << "a moment that is no date";
+  const rMoment late = at(1, 1, 2024, 24);
+  EXPECT_FALSE(event_place(leap, late.date, late.time).valid) << "nor a time of 24:00";
+}
+
 }  // namespace
 }  // namespace dsn

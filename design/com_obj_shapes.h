@@ -1,8 +1,8 @@
 // The simple elements the parser fills property by property: line, circle (also ellipse, arc, pie,
 // chord), rectangle (box or corner form, one corner radius or four free corners), polygon, font,
-// origin, matrix and path. Each
-// writes its tag back in the form it was read; circles, rectangles and paths draw themselves
-// (com_obj_shapes_draw.cpp), fonts and origins are carried out by the interpreter.
+// origin, matrix and path. Each writes its tag back in the form it was read; lines, polygons, circles,
+// rectangles and paths draw themselves (com_obj_shapes_draw.cpp), fonts and origins are carried out
+// by the interpreter.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,9 @@ namespace dsn {
 class rObjLine : public rObjElement {
  public:
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+  // Stroked from the second point to the first; with arrow heads on, each end is drawn back by its
+  // head's length, or on a line too short for that the head moves in instead.
+  void HitDraw(rnd::cRendererSurface& surface, rSkinObject& design, rnd::cHitTest* hit) override;
 
   rAValue x1, y1, x2, y2;
 };
@@ -54,12 +57,15 @@ class rObjRectangle : public rObjElement {
 class rObjPolygon : public rObjElement {
  public:
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+  // The points are evaluated at the first drawing and kept; closed a polygon, else a polyline.
+  void HitDraw(rnd::cRendererSurface& surface, rSkinObject& design, rnd::cHitTest* hit) override;
 
   struct rPoint {
     rAValue x, y;
   };
   uint8_t closed = 0;
   std::vector<std::unique_ptr<rPoint>> points;
+  std::vector<double> evaluated;  // x, y pairs, made by the first drawing
 };
 
 // The font of the texts that follow: face, size in points, style bits (cnFontBold, cnFontItalic).

@@ -18,7 +18,85 @@ double current(const std::unique_ptr<rAValue>& value) { return value ? value->Cu
 
 bool turns(double angle) { return std::fabs(angle) >= 1e-14; }
 
+// The point at distance d from a towards b; a itself when the two coincide.
+void toward(double& ax, double& ay, double bx, double by, double d) {
+  const double length = std::hypot(bx - ax, by - ay);
+  if (length == 0) return;
+  ax += (bx - ax) * d / length;
+  ay += (by - ay) * d / length;
+}
+
+// An arrow head of size s whose tip stands o x s ahead of the line's end (o 0: the pen arrows' dart).
+template <typename Add>
+void arrow_shape(double o, double s, Add add) {
+  add(rnd::cpMoveTo, (o - 6) * s, 0.0);
+  add(rnd::cpLineTo, (o + 2) * s, -3 * s);
+  add(rnd::cpLineTo, o * s, 0.0);
+  add(rnd::cpLineTo, (o + 2) * s, 3 * s);
+  add(rnd::cpClose, 0.0, 0.0);
+}
+
 }  // namespace
+
+void rObjLine::HitDraw(rnd::cRendererSurface& surface, rSkinObject& /*design*/, rnd::cHitTest* hit) {
+  double ax = x1.Current(), ay = y1.Current(), bx = x2.Current(), by = y2.Current();
+  if (!surface.HasPenArrows()) {
+    surface.Line(hit, ax, ay, bx, by);
+    return;
+  }
+  const auto add_begin = [&](uint8_t kind, double x, double y) {
+    surface.AddPenArrowBeginSegment(kind, x, y, 0, 0, 0, 0);
+  };
+  const auto add_end = [&](uint8_t kind, double x, double y) {
+    surface.AddPenArrowEndSegment(kind, x, y, 0, 0, 0, 0);
+  };
+  // A line shorter than a head keeps its length; its head is moved in for this line and put back after.
+  bool begin_moved = false, end_moved = false;
+  if (surface.IsPenArrowBeginOn()) {
+    const double s = surface.GetPenArrowBeginSize(), r = 6 * s;
+    if (std::hypot(bx - ax, by - ay) >= r) {
+      toward(ax, ay, bx, by, r);
+    } else {
+      surface.ClearPenArrowBegin();
+      arrow_shape(6, s, add_begin);
+      begin_moved = true;
+    }
+  }
+  if (surface.IsPenArrowEndOn()) {
+    const double s = surface.GetPenArrowEndSize(), r = 6 * s;
+    if (std::hypot(bx - ax, by - ay) >= r) {
+      toward(bx, by, ax, ay, r);
+    } else {
+      surface.ClearPenArrowEnd();
+      arrow_shape(6, s, add_end);
+      end_moved = true;
+    }
+  }
+  surface.Line(hit, bx, by, ax, ay);
+  if (begin_moved) {
+    surface.ClearPenArrowBegin();
+    arrow_shape(0, surface.GetPenArrowBeginSize(), add_begin);
+  }
+  if (end_moved) {
+    surface.ClearPenArrowEnd();
+    arrow_shape(0, surface.GetPenArrowEndSize(), add_end);
+  }
+}
+
+void rObjPolygon::HitDraw(rnd::cRendererSurface& surface, rSkinObject& /*design*/, rnd::cHitTest* hit) {
+  if (points.empty()) return;
+  if (evaluated.empty()) {
+    for (const auto& p : points) {
+      evaluated.push_back(p->x.Current());
+      evaluated.push_back(p->y.Current());
+    }
+  }
+  const int32_t count = int32_t(evaluated.size() / 2);
+  if (closed != 0)
+    surface.Polygon(evaluated.data(), count, hit);
+  else
+    surface.Polyline(evaluated.data(), count, hit);
+}
 
 void rObjCircle::HitDraw(rnd::cRendererSurface& surface, rSkinObject& design, rnd::cHitTest* hit) {
   const double cx = x.Current(), cy = y.Current(), rx = r.Current();

@@ -1,7 +1,8 @@
 // The drawing-state elements that own an object: the pen's dash pattern and arrow heads, the shadow,
 // the gradient box (a gradient definition with its box and distortion animator), the end point that
 // fills two named numbers, and the shape merge. Each reads its own tag's properties (raising the
-// parser's phases) and writes its tag back; drawing comes with the interpreter.
+// parser's phases) and writes its tag back; com_obj_state_draw.cpp holds what each does to the
+// surface when the interpreter reaches it.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ class cDrawEntries;
 class rObjPenDash : public rObjElement {
  public:
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+  // The pairs in order after a solid reset, then the start.
+  void Draw(rnd::cRendererSurface& surface, rSkinObject& design) override;
   void ReadTag(const rParseContext& c, const mkp::cRMProperties* properties);
   // Keeps the text and reads it as numbers separated by "-", paired as (dash, gap); blanks anywhere
   // are skipped, a lone last dash is dropped. Any other character leaves no pairs and valid 0.
@@ -49,6 +52,8 @@ class rObjPenDash : public rObjElement {
 class rObjPenArrows : public rObjElement {
  public:
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+  // Both heads reset; each used head a dart of 8 x 6 units scaled by its percent, tip at the end.
+  void Draw(rnd::cRendererSurface& surface, rSkinObject& design) override;
   void ReadTag(const rParseContext& c, const mkp::cRMProperties* properties);
 
   uint8_t use_begin = 0;
@@ -62,6 +67,7 @@ class rObjPenArrows : public rObjElement {
 class rObjShadow : public rObjElement {
  public:
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+  void Draw(rnd::cRendererSurface& surface, rSkinObject& design) override;
   void ReadTag(const rParseContext& c, const mkp::cRMProperties* properties);
 
   enum : uint8_t { modeNone = 0, modeDrop = 1, modeZoom = 3 };
@@ -80,6 +86,8 @@ class rObjGradient : public rObjElement {
   rObjGradient();
   ~rObjGradient() override;
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+  // With "gbox": the definition's renderer gradient gets the box, or none when all four are 0.
+  void Draw(rnd::cRendererSurface& surface, rSkinObject& design) override;
   // The cursor stands on the block's begin; it is left on the block's end. The entry takes the
   // definition's picture number as its container link.
   void ReadBlock(const rParseContext& c, const mkp::rRMToken*& cursor, rDrawEntry& entry);
@@ -104,6 +112,8 @@ class rObjGradient : public rObjElement {
 class rObjEndpoint : public rObjElement {
  public:
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+  // Once: the point stored into the two named numbers; tried again while they are not both numbers.
+  void Update();
   void ReadTag(const rParseContext& c, const mkp::cRMProperties* properties);
 
   rAValue x, y, angle, dist;
@@ -118,6 +128,8 @@ class rObjShapeMerge : public rObjElement {
   rObjShapeMerge();
   ~rObjShapeMerge() override;
   void Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_view indent) const override;
+  // The recorded shapes merged once (a union), then painted with the current state.
+  void HitDraw(rnd::cRendererSurface& surface, rSkinObject& design, rnd::cHitTest* hit) override;
   void ReadTag(const rParseContext& c, const mkp::cRMProperties* properties);
 
   uint8_t kind = mergeNone;

@@ -10,34 +10,6 @@
 
 namespace dsn {
 
-namespace {
-
-double time_of_day(const pmk::rTime& t) { return (t.hour * 3600.0 + t.minute * 60.0 + t.second) / 86400.0; }
-
-// The date-time of the day and time, milliseconds dropped; false for a day that does not exist.
-bool date_time(int32_t year, int32_t month, int32_t day, const pmk::rTime& time, double& out) {
-  if (!date_serial(year, month, day, out)) return false;
-  out += time_of_day(time);
-  return true;
-}
-
-// The occurrence of a yearly event that passed: this year's while now is within its after-window,
-// else the first one not before now.
-double relevant_occurrence(const rEventEntry& ev, double now, int32_t year) {
-  double target = 0;
-  if (!date_time(year, ev.date.month, event_day_in_year(ev, year), ev.time, target)) return now;
-  // Compared in whole seconds: the window's end, 10:00 plus 5 hours, must take in 15:00 itself.
-  if (ev.hours_after > 0 && std::llround((now - target) * 86400.0) <= int64_t(ev.hours_after) * 3600)
-    return target;
-  // Ten thousand years bound the walk whatever the record holds.
-  for (int32_t y = year + 1; target < now && y <= 9999; ++y) {
-    if (!date_time(y, ev.date.month, event_day_in_year(ev, y), ev.time, target)) break;
-  }
-  return target;
-}
-
-}  // namespace
-
 void rSkinClock::BeginFrame(rnd::cRendererSurface* surface, rnd::cFontWinTT* font_engine,
                             const pmk::rDate* date, const pmk::rTime* time, const double* quad,
                             const uint8_t* use_3d, bool lock) {
@@ -96,11 +68,11 @@ void rSkinClock::UpdateCountdown(bool force) {
   if (current_event == nullptr) return;
   const rEventEntry& ev = *current_event;
   double now = 0;
-  if (!date_time(date_record.year, date_record.month, date_record.day, time_record, now)) return;
+  if (!date_time_serial(date_record, time_record, now)) return;
   if (!force && now == frame.countdown_instant) return;
   frame.countdown_instant = now;
   double target = 0;
-  if (!date_time(ev.date.year, ev.date.month, ev.date.day, ev.time, target)) {
+  if (!date_time_serial(ev.date, ev.time, target)) {
     pmk::datetime_span_init(frame.countdown_span);
     pmk::datetime_span_init(frame.occurrence_span);
     return;
@@ -109,9 +81,13 @@ void rSkinClock::UpdateCountdown(bool force) {
   // counts positive; the texts negate them after the event (HOURS_AFTER, AFTER) so that the time since
   // it counts up too.
   pmk::datetime_span(frame.countdown_span, now, target);
-  double occurrence = target;
-  if (ev.annual != 0 && target < now) occurrence = relevant_occurrence(ev, now, date_record.year);
-  pmk::datetime_span(frame.occurrence_span, now, occurrence);
+  // The occurrence that counts is the one the design's state and the day's tasks also take.
+  const rEventPlace place =
+      event_place(ev, date_record, pmk::rTime{time_record.hour, time_record.minute, time_record.second, 0});
+  if (place.valid)
+    pmk::datetime_span(frame.occurrence_span, now, place.when);
+  else
+    pmk::datetime_span_init(frame.occurrence_span);
 }
 
 // Every operation starts from a clean stack once the frame has placed something, and ends with the

@@ -6,6 +6,7 @@
 
 #include "design/com_avalue.h"
 #include "design/com_obj_shapes.h"
+#include "design/com_obj_state.h"
 #include "design/com_skins_model.h"
 #include "framework/pmk_convert.h"
 #include "render/pmk_renderer.h"
@@ -315,6 +316,27 @@ void draw_object(rDrawEntry& e, rSkinClock& d, rnd::cHitTest* group_hit) {
   }
 }
 
+// A pen or fill gradient span: the gradient entry it names, when that has a definition; inside a
+// ringing alarm group its distortion moves with the ringing time.
+void apply_gradient(rDrawEntry& e, rSkinClock& d, const cDrawEntries& list) {
+  const rDrawEntry* target = e.reference ? e.reference->entry() : nullptr;
+  if (target == nullptr || target->kind != kindGradient) return;
+  auto* g = dynamic_cast<rObjGradient*>(target->element.get());
+  if (g == nullptr || !g->definition) return;
+  rnd::cRendererSurface& s = *d.frame.surface;
+  if (e.kind == kindPenGradient)
+    g->definition->ApplyAsPen(s);
+  else
+    g->definition->ApplyAsFill(s);
+  if (d.ringing != 0 && list.role == roleALARM) {
+    if (d.animation.elapsed == 0)
+      g->animator.Reset(*g->definition);
+    else
+      g->animator.Step(d.animation.elapsed);
+    g->animator.Apply(s);
+  }
+}
+
 }  // namespace
 
 void rSkinClock::DrawEntries(cDrawEntries* list, const rRoleSet& roles, rnd::cHitTest* group_hit,
@@ -343,6 +365,10 @@ void rSkinClock::DrawEntries(cDrawEntries* list, const rRoleSet& roles, rnd::cHi
       case kindPenOff:
         s.PenOff();
         break;
+      case kindPenGradient:
+      case kindFillGradient:
+        apply_gradient(*e, *this, *list);
+        break;
       case kindPenWidth:
         s.SetPenWidth(e->number);
         break;
@@ -357,7 +383,6 @@ void rSkinClock::DrawEntries(cDrawEntries* list, const rRoleSet& roles, rnd::cHi
       case kindGradient:
       case kindMatrix:
       case kindShapeMerge:
-      case kindShapeMergeLens:
       case kindShadow:
         if (e->element) e->element->Draw(s, *this);
         break;
@@ -416,6 +441,9 @@ void rSkinClock::DrawEntries(cDrawEntries* list, const rRoleSet& roles, rnd::cHi
         break;
       case kindOrigin:
         if (auto* o = dynamic_cast<rObjOrigin*>(e->element.get())) draw_origin(*this, *o);
+        break;
+      case kindEndpoint:
+        if (auto* p = dynamic_cast<rObjEndpoint*>(e->element.get())) p->Update();
         break;
       case kindGroup:
         if (IfTrueHolds(*e)) draw_group(*this, *e);

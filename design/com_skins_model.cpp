@@ -130,6 +130,7 @@ rSkinClock::~rSkinClock() = default;
 
 void rSkinClock::Reset() {
   rSkinObject::Reset();
+  ForgetFrameEntries();
   spot_x = spot_y = 0.5;
   minver = 1;
   scene_size = face_size = 0;
@@ -320,14 +321,19 @@ void rSkinClock::BranchNames(char c, std::string& name, std::string& title, std:
 
 bool rSkinClock::ReplaceLayer(char c, std::unique_ptr<cDrawEntries> list) {
   if (!list || c < '0' || c > '4') return false;
+  ForgetFrameEntries();
   layers[c - '0'] = std::move(list);
+  // The clock area, the hour object and the buttons may have gone with the old list.
+  ResolveSpecialEntries();
   return true;
 }
 
 // The list held before is freed here; nothing else owns it once the layer lets go.
 bool rSkinClock::NewLayer(char c) {
   if (c < '0' || c > '4') return false;
+  ForgetFrameEntries();
   layers[c - '0'] = std::make_unique<cDrawEntries>(nullptr, 0, c);
+  ResolveSpecialEntries();
   return true;
 }
 
@@ -365,6 +371,20 @@ rDrawEntry* rSkinClock::FindEntryByName(std::string_view name) const {
     if (rDrawEntry* e = layer->FindByName(name)) return e;
   }
   return nullptr;
+}
+
+// The frame keeps pointers into the layers (the clickable groups, the list being walked, the named
+// numbers "iftrue_" groups found in the resources); a layer that goes frees what they point to.
+void rSkinClock::ForgetFrameEntries() {
+  frame.hit_list.clear();
+  frame.button_entry = nullptr;
+  frame_list = nullptr;
+  for (const auto& layer : layers) {
+    walk_entries(layer.get(), [](rDrawEntry& e) {
+      e.condition_value = nullptr;
+      return false;
+    });
+  }
 }
 
 void rSkinClock::RestartAnimation() {

@@ -277,6 +277,8 @@ class rSkinClock : public rSkinObject {
   // Searches the layers '0'..'4' in order, descending into groups.
   rDrawEntry* FindEntryByName(std::string_view name) const;
   void RestartAnimation();
+  // Drops the frame's pointers into the layers before a layer is replaced.
+  void ForgetFrameEntries();
   rClockState* ClockState() const { return clock_state.get(); }
   std::string FormatDate(int32_t year, int32_t month, int32_t day) const;
   std::string FormatTime(int32_t hour, int32_t minute, int32_t second, bool no_suffix) const;

@@ -144,6 +144,23 @@ inline std::unique_ptr<dsn::rSkinClock> clock_test_design(const std::string& tex
   return d;
 }
 
+// A design of the header and the given layers' contents (resources, back, time), read, its special
+// entries resolved; nil when it does not read.
+inline std::unique_ptr<dsn::rSkinClock> design_of(const std::string& resources, const std::string& back,
+                                                  const std::string& time = "") {
+  const std::string text = std::string("~\\dialora@clock\\~<minver = 1 >~<scdx = 380 >~<cofs = 0.12 >") +
+                           "~<crad = 0.075 >~<zlen = 0.24 >~{spot <x=0.5;y=0.5>}~{initialize}" +
+                           "~[resources <group>]" + resources + "~]~[back <group>]" + back +
+                           "~]~[time <group>]" + time + "~]~\\\\";
+  auto d = std::make_unique<dsn::rSkinClock>();
+  pmk::cWriteFlow flow;
+  if (!flow.CreateNew() || !flow.Write(text.data(), int32_t(text.size())) || !flow.Seek(0)) return nullptr;
+  if (!d->ReadFromFlow(&flow)) return nullptr;
+  d->ResolveSpecialEntries();
+  d->AfterLoad();
+  return d;
+}
+
 // A transparent RGBA bitmap of side pixels with a surface whose base matrix maps the scene onto it.
 struct FrameTarget {
   explicit FrameTarget(int32_t side, double scene_size = 380.0)

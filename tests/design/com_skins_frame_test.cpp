@@ -116,6 +116,53 @@ TEST(DesignFrame, CountdownIsNotRecomputedForTheSameSecondUnlessForced) {
   EXPECT_NEAR(d->frame.countdown_span.hours, 1.0 + 365 * 24, 1e-9);
 }
 
+TEST(DesignFrame, TransformOperationsPlaceElementsInTheirGroup) {
+  // One pixel a scene unit; points worked by hand through each operation's steps.
+  enum { toScene, translate, rotateScale, restore };
+  const struct {
+    int op;
+    double group_rotation;  // left by a hand group
+    double angle, cx, cy, sx, sy;
+    double x, y, px, py;
+  } cases[] = {
+      {toScene, 0, 0, 0, 0, 1, 1, 0, 0, 55.649711574556, 55.649711574556},
+      {translate, 0, 0, 190, 190, 1, 1, 10, 0, 200, 190},
+      // (20, 0) - (10, 0), x 2, turned 90: (0, 20), then + (tx + 10, ty): (200, 210)
+      {rotateScale, 0, 90, 10, 0, 2, 1, 20, 0, 200, 210},
+      // inside a group turned 90: (0, 10) + (10, 0) = (10, 10), turned 90: (-10, 10), + (190, 190)
+      {rotateScale, 90, 90, 10, 0, 1, 1, 20, 0, 180, 200},
+      {restore, 90, 0, 0, 0, 1, 1, 10, 0, 190, 200},
+      {restore, 0, 0, 0, 0, 1, 1, 10, 0, 200, 190},
+  };
+  for (const auto& c : cases) {
+    auto d = design_test::empty_design();
+    design_test::FrameTarget t(380);
+    d->BeginFrame(&t.surface, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+    // A frame that already placed something: every operation starts from a clean stack.
+    d->TransformTranslate(190, 190);
+    d->frame.group_rotation = c.group_rotation;
+    switch (c.op) {
+      case toScene:
+        d->TransformToScene();
+        break;
+      case translate:
+        d->TransformTranslate(c.cx, c.cy);
+        break;
+      case rotateScale:
+        d->TransformRotateScale(c.angle, c.cx, c.cy, c.sx, c.sy);
+        break;
+      default:
+        d->TransformRestore();
+        break;
+    }
+    double x = c.x, y = c.y;
+    t.surface.TransformPoint(x, y, true);
+    EXPECT_NEAR(x, c.px, 1e-9) << c.op << " " << c.group_rotation;
+    EXPECT_NEAR(y, c.py, 1e-9) << c.op << " " << c.group_rotation;
+    EXPECT_EQ(d->transform_flags, c.op == toScene ? cnTransformScene : cnTransformMoved);
+  }
+}
+
 TEST(DesignFrame, StateCapturedAtFrameStart) {
   const struct {
     uint8_t state;

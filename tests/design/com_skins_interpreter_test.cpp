@@ -42,21 +42,10 @@ Counter& add_counter(cDrawEntries& list) {
   return out;
 }
 
-// A design of the header and the layers' texts (each a whole "~[name <group>] ... ~]" block or "").
 std::unique_ptr<rSkinClock> design_of(const std::string& resources, const std::string& back,
                                       const std::string& time = "") {
-  const std::string text = std::string("~\\dialora@clock\\~<minver = 1 >~<scdx = 380 >~<cofs = 0.12 >") +
-                           "~<crad = 0.075 >~<zlen = 0.24 >~{spot <x=0.5;y=0.5>}~{initialize}" +
-                           "~[resources <group>]" + resources + "~]~[back <group>]" + back +
-                           "~]~[time <group>]" + time + "~]~\\\\";
-  auto d = std::make_unique<rSkinClock>();
-  pmk::cWriteFlow flow;
-  EXPECT_TRUE(flow.CreateNew());
-  EXPECT_TRUE(flow.Write(text.data(), int32_t(text.size())));
-  EXPECT_TRUE(flow.Seek(0));
-  EXPECT_TRUE(d->ReadFromFlow(&flow)) << d->ErrorText(0);
-  d->ResolveSpecialEntries();
-  d->AfterLoad();
+  auto d = design_test::design_of(resources, back, time);
+  EXPECT_NE(d, nullptr) << back << time;
   return d;
 }
 
@@ -116,6 +105,61 @@ TEST(DesignInterpreter, HoursAfterNoonCountOnWithThe1324View) {
   }
 }
 
+// An hour object standing in for the object element: keeps each number it is asked to draw and where.
+class HourObject : public rObjElement {
+ public:
+  struct Drawn {
+    int32_t number;
+    double x, y;
+  };
+  void DrawNumber(rnd::cRendererSurface& /*surface*/, rSkinObject& /*design*/, int32_t number, double x,
+                  double y) override {
+    drawn.push_back({number, x, y});
+  }
+  std::vector<Drawn> drawn;
+};
+
+TEST(DesignInterpreter, NumberGroupsPlaceTheHoursOnTheirRadius) {
+  // The radius 0.4 F = 107.48 about the dial centre (190, 190); the hour object draws in face
+  // coordinates, so the centre is at 134.35. Number 3 is at 0 degrees, 12 at 270.
+  auto d = design_of("",
+                     "~{origin <kind=SPOT>}~[foreach <group;type=N360;name=n;radius=0.4;exclude=[5]>]~]"
+                     "~[foreach <group;type=SAMPLER;name=objects>]~]");
+  auto hour = std::make_unique<HourObject>();
+  HourObject& h = *hour;
+  rDrawEntry* e = d->layers[1]->FindByName("objects")->list->AppendEntry();
+  e->kind = kindObject;
+  e->role = roleHOUR;
+  e->element = std::move(hour);
+  d->ResolveSpecialEntries();
+  ASSERT_EQ(d->hour_object, e);
+  FrameTarget t(64);
+  const pmk::rTime time{14, 0, 0, 0};
+  d->settings.use_1324_view = 1;
+  d->BeginFrame(&t.surface, &t.font, nullptr, &time, nullptr, nullptr, false);
+  d->DrawBack(false, false);
+  ASSERT_EQ(h.drawn.size(), 11u);
+  const double c = 0.5 * kFace, r = 0.4 * kFace;
+  const struct {
+    size_t index;
+    int32_t number;
+    double x, y;
+  } cases[] = {{0, 15, c + r, c},
+               {2, 18, c, c + r},  // 5 is left out
+               {5, 21, c - r, c},
+               {8, 24, c, c - r},
+               {9, 13, c + r * 0.5, c - r * std::sqrt(3.0) / 2},
+               {10, 14, c + r * std::sqrt(3.0) / 2, c - r * 0.5}};
+  for (const auto& k : cases) {
+    EXPECT_EQ(h.drawn[k.index].number, k.number) << k.index;
+    EXPECT_NEAR(h.drawn[k.index].x, k.x, 1e-9) << k.index;
+    EXPECT_NEAR(h.drawn[k.index].y, k.y, 1e-9) << k.index;
+  }
+  // Afterwards the translation is the one before, the dial centre.
+  EXPECT_NEAR(d->frame.tx, 190.0, 1e-9);
+  EXPECT_EQ(d->transform_flags, cnTransformMoved);
+}
+
 TEST(DesignInterpreter, IfTrueGroupsAskTheNamedNumberBeforeTheirLastUnderscore) {
   const struct {
     const char* resources;
@@ -136,6 +180,75 @@ TEST(DesignInterpreter, IfTrueGroupsAskTheNamedNumberBeforeTheirLastUnderscore) 
     d->DrawTime(false, false);
     EXPECT_EQ(counter.numbers.size(), c.draws) << c.resources;
   }
+  // The number found is kept; new resources are asked again.
+  auto d =
+      design_of("~<#iftrue_Show_Clock=0>", "", "~[foreach <group;type=SPOT;name=iftrue_Show_Clock_1>]~]");
+  FrameTarget t(64);
+  d->BeginFrame(&t.surface, &t.font, nullptr, nullptr, nullptr, nullptr, false);
+  Counter& counter = add_counter(*d->layers[2]->First()->list);
+  d->DrawTime(false, false);
+  EXPECT_EQ(counter.numbers.size(), 0u);
+  d->NewLayer('0');
+  d->DrawTime(false, false);
+  EXPECT_EQ(counter.numbers.size(), 1u) << "the resources went with their number";
+}
+
+TEST(DesignInterpreter, AlarmAndCountdownGroupsFollowTheDesignState) {
+  const struct {
+    uint8_t state;
+    const char* group;  // type and name
+    const char* event;  // the current event's identifier
+    size_t draws;
+  } cases[] = {
+      {phaseAlarm, "type=ALARM;name=a", "", 1},  // any alarm group rings
+      {phaseNone, "type=ALARM;name=a", "", 0},
+      {phaseAlarm, "type=ALARM;name=clock_alarm", "", 1},
+      {phaseEvent, "type=ALARM;name=clock_alarm", "", 0},  // the clock's alarm is not the event's
+      {phaseEvent, "type=ALARM;name=event_alarm", "", 1},
+      {phaseBefore, "type=ALARM;name=event_before", "", 0},
+      {phaseBefore, "type=COUNTDOWN;name=event_before", "", 1},
+      {phaseHoursBefore, "type=COUNTDOWN;name=event_before", "", 0},
+      {phaseBefore, "type=COUNTDOWN;name=c", "", 1},
+      {phaseBefore, "type=COUNTDOWN;name=event_rest", "", 0},  // rest: only outside the windows
+      {phaseNone, "type=COUNTDOWN;name=event_rest", "", 1},
+      {phaseAlarm, "type=COUNTDOWN;name=event_all", "", 1},  // not ringing's windows: all draws
+      {phaseNone, "type=COUNTDOWN;name=c", "", 0},
+      {phaseAfter, "type=COUNTDOWN;name=xmas_after", " xmas ", 1},  // trimmed, case ignored
+      {phaseAfter, "type=COUNTDOWN;name=xmas_after", "easter", 0},
+  };
+  for (const auto& c : cases) {
+    auto d = design_of("", "", std::string("~[foreach <group;") + c.group + ">]~]");
+    d->design_state = c.state;
+    d->own_countdown.identifier = c.event;
+    FrameTarget t(64);
+    d->BeginFrame(&t.surface, &t.font, nullptr, nullptr, nullptr, nullptr, false);
+    Counter& counter = add_counter(*d->layers[2]->First()->list);
+    d->DrawTime(false, false);
+    EXPECT_EQ(counter.numbers.size(), c.draws) << int(c.state) << " " << c.group << " " << c.event;
+  }
+}
+
+TEST(DesignInterpreter, ClickableContentKeepsOneHitTestAcrossFrames) {
+  auto d = design_of("",
+                     "~[foreach <group;type=CONTENT;name=link;xref=yes;href=\"x\">]"
+                     "~<penoff>~<fillcolor=[0,0,0,255]>~{draw_circle <x=0.5;y=0.5;r=0.1>}~]"
+                     "~[foreach <group;type=CONTENT;name=plain>]~]");
+  FrameTarget t(380);
+  for (int frame = 0; frame < 2; ++frame) {
+    t.Restart();
+    d->BeginFrame(&t.surface, &t.font, nullptr, nullptr, nullptr, nullptr, false);
+    d->DrawBack(false, false);
+  }
+  ASSERT_EQ(d->frame.hit_list.size(), 1u) << "made once, for the clickable group only";
+  rnd::cHitTest* hit = d->frame.hit_list[0]->hit_test.get();
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->GetToleranceX(), 6.0);
+  EXPECT_TRUE(hit->Test(190, 190));
+  EXPECT_FALSE(hit->Test(190 + 0.1 * kFace + 10, 190));
+  EXPECT_EQ(d->layers[1]->First()->next->hit_test, nullptr);
+  // A layer that goes takes its clickable groups out of the frame's list.
+  d->NewLayer('1');
+  EXPECT_TRUE(d->frame.hit_list.empty());
 }
 
 TEST(DesignInterpreter, RolesOutsideTheLayersSetAndHiddenNamesAreSkipped) {
@@ -187,6 +300,24 @@ TEST(DesignInterpreter, OriginsMoveTheCurrentSpot) {
   d->DrawBack(false, false);
   EXPECT_NEAR(d->frame.tx, kFaceLeft, 1e-6);
   EXPECT_EQ(d->transform_flags, cnTransformScene);
+}
+
+TEST(DesignInterpreter, FontEntriesSetTheFrameFontEngine) {
+  // A frame starts with Arial 20 and no style; a font entry sets its own, its size as written.
+  auto d = design_of("", "", "~{font <face=\"DejaVu Sans\";size=31.5;attr=[BOLD,ITALIC]>}");
+  FrameTarget t(64);
+  d->BeginFrame(&t.surface, &t.font, nullptr, nullptr, nullptr, nullptr, false);
+  std::string face;
+  t.font.GetFace(face);
+  EXPECT_EQ(face, "Arial");
+  EXPECT_EQ(t.font.GetSize(), 20.0);
+  EXPECT_EQ(t.font.GetStyle(), 0);
+  d->DrawTime(false, false);
+  t.font.GetFace(face);
+  EXPECT_EQ(face, "DejaVu Sans");
+  EXPECT_EQ(t.font.GetSize(), 31.5);
+  EXPECT_EQ(t.font.GetStyle(), rnd::fsBold | rnd::fsItalic);
+  EXPECT_EQ(t.surface.GetFont(), &t.font) << "the painter hands the engine to the surface";
 }
 
 TEST(DesignInterpreter, FindEntryDeepSearchesGroupsWhereTheyStand) {
@@ -289,6 +420,71 @@ TEST(DesignShapes, RectangleTurnsAboutItsCentre) {
   EXPECT_EQ(alpha_at(*t, 190, 190 - 70), 255);
   EXPECT_EQ(alpha_at(*t, 190, 190 + 70), 255);
   EXPECT_EQ(alpha_at(*t, 190 - 70, 190), 0);
+}
+
+TEST(DesignShapes, PenWidthIsTakenAsWrittenAndScalesWithTheClock) {
+  // "penwidth=4" is 4 units of the current transform: 4 pixels at one pixel a scene unit, 8 at two.
+  const struct {
+    int32_t side;
+    int32_t covered;
+  } cases[] = {{380, 4}, {760, 8}};
+  for (const auto& c : cases) {
+    auto d =
+        design_of("", "~<filloff>~<pencolor=[0,0,0,255]>~<penwidth=4>~{draw_circle <x=0.5;y=0.5;r=0.3>}");
+    FrameTarget t(c.side);
+    d->BeginFrame(&t.surface, &t.font, nullptr, nullptr, nullptr, nullptr, false);
+    d->DrawBack(false, false);
+    const int32_t row = c.side / 2;
+    int32_t covered = 0;
+    for (int32_t x = row; x < c.side; ++x) covered += t.Pixel(x, row)[3] >= 128 ? 1 : 0;
+    EXPECT_NEAR(covered, c.covered, 1) << c.side;
+  }
+}
+
+TEST(DesignShapes, PolygonsFillOnlyWhenClosed) {
+  const struct {
+    const char* closed;
+    bool inside;
+  } cases[] = {{"yes", true}, {"no", false}};
+  for (const auto& c : cases) {
+    auto d = design_of("", std::string("~<pencolor=[0,0,0,255]>~<penwidth=2>~<fillcolor=[0,0,0,255]>"
+                                       "~{draw_polygon <closed=") +
+                               c.closed + ";points=[0.1,0.1,0.9,0.1,0.5,0.9]>}");
+    auto t = paint_back(*d);
+    // Face units: the triangle's inside holds the face centre (0.5, 0.4); its top edge is stroked.
+    EXPECT_EQ(alpha_at(*t, 0.5 * kFace + kFaceLeft, 0.4 * kFace + kFaceLeft) == 255, c.inside) << c.closed;
+    EXPECT_EQ(alpha_at(*t, 0.5 * kFace + kFaceLeft, 0.1 * kFace + kFaceLeft), 255) << c.closed;
+  }
+}
+
+TEST(DesignShapes, LinesWithArrowHeadsPutTheStandardHeadsBack) {
+  // Heads of 300 % are 18 units long: the first line (215 units) is drawn back by them at both ends,
+  // the second (8 units) keeps its length and moves its heads in while it is drawn.
+  const struct {
+    const char* line;
+    double middle;  // face units along the line
+    const char* png;
+  } cases[] = {{"~{draw_line <x1=0.1;y1=0.5;x2=0.9;y2=0.5>}", 0.5, "design_shapes_line_long.png"},
+               {"~{draw_line <x1=0.5;y1=0.5;x2=0.53;y2=0.5>}", 0.515, "design_shapes_line_short.png"}};
+  for (const auto& c : cases) {
+    auto d =
+        design_of("", std::string("~<pencolor=[0,0,0,255]>~<penwidth=3>~{penarrows <usebeg=yes;usefin=yes;"
+                                  "begin=300;final=300>}") +
+                          c.line);
+    auto t = paint_back(*d, c.png);
+    EXPECT_EQ(alpha_at(*t, c.middle * kFace + kFaceLeft, 0.5 * kFace + kFaceLeft), 255) << c.line;
+    const rnd::rGraphicState& s = t->surface.State();
+    for (const rnd::cCustomPath* head : {&s.mArrowBegin, &s.mArrowEnd}) {
+      ASSERT_EQ(head->Count(), 5u) << c.line;
+      EXPECT_DOUBLE_EQ(head->Entry(1)->p[0], -18.0) << c.line;
+      EXPECT_DOUBLE_EQ(head->Entry(3)->p[0], 0.0) << c.line;
+    }
+  }
+  // Without heads the line is stroked as given.
+  auto d = design_of("", "~<pencolor=[0,0,0,255]>~<penwidth=3>~{draw_line <x1=0.1;y1=0.5;x2=0.9;y2=0.5>}");
+  auto t = paint_back(*d);
+  EXPECT_EQ(alpha_at(*t, 0.1 * kFace + kFaceLeft + 2, 0.5 * kFace + kFaceLeft), 255);
+  EXPECT_EQ(alpha_at(*t, 0.1 * kFace + kFaceLeft - 3, 0.5 * kFace + kFaceLeft), 0);
 }
 
 TEST(DesignShapes, RectanglesAreWrittenBackInTheFormRead) {

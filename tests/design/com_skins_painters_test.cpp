@@ -253,6 +253,23 @@ TEST(DesignPainters, ClockAreaReachesItsHitTestAtAlphaOne) {
   EXPECT_FALSE(area->Test(4, 4));
 }
 
+TEST(DesignPainters, ReplacedLayersTakeTheirSpecialEntriesAlong) {
+  auto d = design_test::clock_test_design();
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->mhit_entry, nullptr);
+  ASSERT_NE(d->button_objects[btnClose], nullptr);
+  d->NewLayer('1');
+  d->ReplaceLayer('4', std::make_unique<cDrawEntries>(nullptr, 0, '4'));
+  EXPECT_EQ(d->mhit_entry, nullptr);
+  EXPECT_EQ(d->button_objects[btnClose], nullptr);
+  FrameTarget t(kSide);
+  frame_at(*d, t, {10, 0, 0, 0});
+  d->DrawBack(true, false);
+  d->DrawControls(true, false);
+  EXPECT_TRUE(d->HitTest(hitMHIT)->IsEmpty());
+  EXPECT_TRUE(d->ButtonZone(btnClose)->IsEmpty());
+}
+
 TEST(DesignPainters, HiddenLayersDrawOnlyWhenAsked) {
   auto d = design_test::clock_test_design();
   ASSERT_NE(d, nullptr);

@@ -167,6 +167,12 @@ TEST(DesignRenders, EveryStateAtBothSizesToLookAt) {
       paint(*d, t, s);
       t.Save("design_" + std::to_string(side) + "_" + s.name + ".png");
     }
+  // The smallest size a person reads it at and the largest it is shown at.
+  for (int side : {150, 1024}) {
+    Target t(side, 0);
+    paint(*d, t, kScenes[0]);
+    t.Save("design_" + std::to_string(side) + "_" + kScenes[0].name + ".png");
+  }
 }
 
 // Colours the document fixes, at points where one solid fill covers whole pixels: the dial's middle

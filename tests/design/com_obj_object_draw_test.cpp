@@ -17,6 +17,7 @@
 #include "framework/pmk_resources.h"
 #include "framework/pmk_write_flow.h"
 #include "render/pmk_renderer_font.h"
+#include "render/pmk_renderer_hit_test.h"
 #include "tests/design/design_model_fixtures.h"
 #include "tests/render/renderer_canvas.h"
 #include "tests/support/ras_fake_glyph_service.h"
@@ -265,6 +266,47 @@ TEST(DesignObjectElement, RightAlignedTextBoxEndsItsLinesTogether) {
       EXPECT_EQ(both_right, both_left + 5);
     }
   }
+}
+
+// The icon of the button being drawn, at the frame's spot: a close button whose picture names no
+// resource falls back to its cross (its arms meet at the centre); the back is a disc of the controls
+// radius recorded in the button's look hit test.
+TEST(DesignObjectElement, ButtonIconWithoutItsPictureDrawsTheGlyphOfItsRole) {
+  auto design = design_test::empty_design();
+  cDrawEntries& controls = *design->LayerByChar('4');
+  rDrawEntry* button = design_test::add_entry(controls, kindObject, "close", roleBUTTON_CLOSE);
+  auto source = std::make_unique<rObject>();
+  source->owner = button;
+  source->onpath = 1;
+  source->lang = "no_such_picture";
+  rObject& close = *source;
+  button->element = std::move(source);
+  rDrawEntry* icon_entry = design_test::add_entry(controls, kindObject, "icon", roleBUTTON_ICON);
+  auto icon = std::make_unique<rObject>();
+  icon->owner = icon_entry;
+  const double r = design->ControlsRadius();
+  ASSERT_GT(r, 12) << "the cross's arms end 12 inside the radius";
+  BarCanvas cv;
+  cv.surface.SetPenColorARGB(0xFF000000u);
+  cv.surface.SetPenWidth(3);
+  cv.surface.SetFillColorARGB(0xFF808080u);
+  rnd::cHitTest look;
+  design->frame.button_entry = button;
+  design->frame.button_hit = &look;
+  design->frame.spot_x = 60;
+  design->frame.spot_y = 60;
+  icon->DrawForRole(cv.surface, *design, roleBUTTON_ICON);
+  EXPECT_EQ(close.icon_looked_up, 1) << "the picture is looked up once";
+  EXPECT_EQ(close.icon_entry, nullptr);
+  EXPECT_EQ(cv.Alpha(60, 60), 255) << "the arms cross at the spot";
+  EXPECT_EQ(cv.Alpha(60 + int(r) - 14, 60 + int(r) - 14), 255) << "near an arm's end";
+  EXPECT_EQ(cv.Alpha(60, 60 - int(r) + 14), 0) << "between two arms";
+  BarCanvas back;
+  back.surface.SetFillColorARGB(0xFF808080u);
+  icon->DrawForRole(back.surface, *design, roleBUTTON_BACK);
+  EXPECT_EQ(back.Alpha(60, 60 - int(r) + 2), 255) << "the disc of the controls radius";
+  EXPECT_EQ(back.Alpha(60, 60 - int(r) - 3), 0);
+  EXPECT_TRUE(look.Test(60, 60)) << "the back is recorded in the look's hit test";
 }
 
 TEST(DesignTextElement, DrawsItsExpandedTemplateAndKeepsItsChunks) {

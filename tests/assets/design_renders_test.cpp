@@ -103,8 +103,9 @@ struct Target {
 void paint(rSkinClock& d, Target& t, const Scene& s) {
   const pmk::rDate date{18, 12, 2026, 6};
   d.design_state = s.state;
-  d.settings.alarm_text = "Time for a break";
-  d.animation.angle = s.state == 1 ? 40 : 0;
+  // The host gives a ringing event's text as the alarm text.
+  d.settings.alarm_text = s.state == 4 ? "Happy New Year!" : "Time for a break";
+  d.animation.angle = s.state == 1 || s.state == 4 ? 40 : 0;
   // The own countdown: New Year's Eve's party at 20:00, shown before, in the hours before, and in the
   // hours after the moment (the frame of 23:59:59 on 18 December stands 2 hours after a 22:00 party).
   d.own_countdown.used = 1;
@@ -112,6 +113,8 @@ void paint(rSkinClock& d, Target& t, const Scene& s) {
   d.own_countdown.time = {20, 0, 0, 0};
   d.own_countdown.before_text = "until the party";
   d.own_countdown.hours_after_text = "since the party began";
+  d.own_countdown.event_text = "Happy New Year!";  // what a ringing event shows
+  d.own_countdown.show_event = 1;
   d.own_countdown.show_before = 1;
   d.own_countdown.show_hours_after = 1;
   d.own_countdown.hours_after = 3;
@@ -139,6 +142,7 @@ const Scene kScenes[] = {
     {"10_08_37", {10, 8, 37, 0}},
     {"23_59_59", {23, 59, 59, 0}},
     {"alarm", {7, 30, 12, 0}, 1},
+    {"event_ringing", {0, 0, 5, 0}, 4},
     {"countdown", {14, 7, 9, 0}, 2},
     {"after_window", {23, 59, 59, 0}, 5},
     {"turned_30", {10, 8, 37, 0}, 0, 30},

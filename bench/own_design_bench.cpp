@@ -129,7 +129,8 @@ struct EmbeddedParts {
     std::vector<std::string> blocks;
 };
 
-// The own design's document with pictures on its dial, 512 x 512 each, until they make 3 MB.
+// The own design's document with pictures on its dial, 480 x 480 each, until the container holds
+// about 3 MB.
 std::string packed_3mb()
 {
     const EmbeddedParts own;
@@ -137,11 +138,9 @@ std::string packed_3mb()
     dlpack::Writer w;
     for (size_t i = 0; i < own.blocks.size(); ++i) w.Data(uint32_t(i + 1), own.blocks[i]);
     std::string images;
-    size_t bytes = 0;
-    for (uint32_t n = 1; bytes < 3u * 1024 * 1024; ++n) {
-        const std::string png = png_picture(512, 512, n);
-        bytes += png.size();
-        w.Image(n, png);
+    // The chimes count: the container ends at about 3 MB.
+    for (uint32_t n = 1; w.Bytes().size() < 2700000; ++n) {
+        w.Image(n, png_picture(480, 480, n));
         images +=
             "  ~{draw_image <x=-0.3;y=-0.3;width=0.6;height=0.6;link=\"img:" + std::to_string(n) +
             "\">}\r\n";
@@ -268,9 +267,9 @@ void print_lines()
     if (load(packed.data(), int32_t(packed.size())) == nullptr) {
         std::printf("load-ms: the packed design does not load\n");
     } else {
-        std::printf("load-ms packed_3mb %.3f (%.2f MB)\n",
-            median_ms(11, [&](int) { load(packed.data(), int32_t(packed.size())); }),
-            double(packed.size()) / (1024.0 * 1024.0));
+        std::printf("load-ms: the packed design holds %.2f MB\n", double(packed.size()) / 1e6);
+        std::printf("load-ms packed_3mb %.3f\n",
+            median_ms(11, [&](int) { load(packed.data(), int32_t(packed.size())); }));
     }
     Frame f(load(c.data, c.size));
     f.Time(0);

@@ -14,15 +14,15 @@ namespace dsn {
 
 // Chunk kinds and the tag names that select them (letter case ignored); kind 2 is any other name, a
 // reference to a named text.
-#define DSN_CHUNK_KINDS(X)                                                                                   \
-  X(chkLiteral, 1, "")                                                                                       \
-  X(chkNamed, 2, "") X(chkText, 3, "text") X(chkEvent, 4, "event") X(chkMsg, 5, "msg") X(chkInfo, 6, "info") \
-      X(chkLocaleDatetimeCdown, 7, "locale_datetime_cdown") X(chkYears, 8, "y|yy|yyy|yyyy")                  \
-          X(chkMonths, 9, "n|nn") X(chkWeeks, 10, "w|ww") X(chkDays, 11, "d|dd") X(chkWeekDays, 12, "wd")    \
-              X(chkHours, 13, "h|hh") X(chkMinutes, 14, "m|mm") X(chkSeconds, 15, "s|ss")                    \
-                  X(chkAYears, 16, "ay") X(chkAMonths, 17, "an") X(chkAWeeks, 18, "aw")                      \
-                      X(chkADays, 19, "ad") X(chkAWeekDays, 20, "awd") X(chkAHours, 21, "ah")                \
-                          X(chkAMinutes, 22, "am") X(chkASeconds, 23, "as")
+// clang-format off
+#define DSN_CHUNK_KINDS(X)                                                                                 \
+  X(chkLiteral, 1, "") X(chkNamed, 2, "") X(chkText, 3, "text") X(chkEvent, 4, "event") X(chkMsg, 5, "msg") \
+  X(chkInfo, 6, "info") X(chkLocaleDatetimeCdown, 7, "locale_datetime_cdown")                              \
+  X(chkYears, 8, "y|yy|yyy|yyyy") X(chkMonths, 9, "n|nn") X(chkWeeks, 10, "w|ww") X(chkDays, 11, "d|dd")    \
+  X(chkWeekDays, 12, "wd") X(chkHours, 13, "h|hh") X(chkMinutes, 14, "m|mm") X(chkSeconds, 15, "s|ss")      \
+  X(chkAYears, 16, "ay") X(chkAMonths, 17, "an") X(chkAWeeks, 18, "aw") X(chkADays, 19, "ad")               \
+  X(chkAWeekDays, 20, "awd") X(chkAHours, 21, "ah") X(chkAMinutes, 22, "am") X(chkASeconds, 23, "as")
+// clang-format on
 
 enum : uint8_t {
 #define DSN_CHUNK_KIND_ENUM(name, code, names) name = code,

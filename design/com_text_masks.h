@@ -13,17 +13,17 @@ namespace dsn {
 
 // Instruction codes with the keyword each is written as. Date and time masks share 7 and 8 ("M",
 // "MM"): the month in a date, the minute in a time. Codes 25..29 are options inside a numbering bracket.
-#define DSN_MASK_OPS(X)                                                                                      \
-  X(mopLiteral, 0, "")                                                                                       \
-  X(mopHour, 1, "H") X(mopHour2, 2, "HH") X(mopSecond, 3, "S") X(mopSecond2, 4, "SS") X(mopYear2, 5, "YY")   \
-      X(mopYear, 6, "YYYY") X(mopMonth, 7, "M") X(mopMonth2, 8, "MM") X(mopDay, 9, "D") X(mopDay2, 10, "DD") \
-          X(mopSBigDay, 11, "XSBIGDAY") X(mopSCapDay, 12, "XSCAPDAY") X(mopSLowDay, 13, "XSLOWDAY")          \
-              X(mopFBigDay, 14, "XFBIGDAY") X(mopFCapDay, 15, "XFCAPDAY") X(mopFLowDay, 16, "XFLOWDAY")      \
-                  X(mopSBigMon, 17, "XSBIGMON") X(mopSCapMon, 18, "XSCAPMON") X(mopSLowMon, 19, "XSLOWMON")  \
-                      X(mopFBigMon, 20, "XFBIGMON") X(mopFCapMon, 21, "XFCAPMON")                            \
-                          X(mopFLowMon, 22, "XFLOWMON") X(mopLetter, 23, "letter")                           \
-                              X(mopNumber, 24, "number") X(mopLow, 25, "low") X(mopBig, 26, "big")           \
-                                  X(mopAlign, 27, "align") X(mopTest, 28, "test") X(mopX1Ofs, 29, "x1ofs")
+// clang-format off
+#define DSN_MASK_OPS(X)                                                                                    \
+  X(mopLiteral, 0, "") X(mopHour, 1, "H") X(mopHour2, 2, "HH") X(mopSecond, 3, "S") X(mopSecond2, 4, "SS") \
+  X(mopYear2, 5, "YY") X(mopYear, 6, "YYYY") X(mopMonth, 7, "M") X(mopMonth2, 8, "MM") X(mopDay, 9, "D")   \
+  X(mopDay2, 10, "DD") X(mopSBigDay, 11, "XSBIGDAY") X(mopSCapDay, 12, "XSCAPDAY")                         \
+  X(mopSLowDay, 13, "XSLOWDAY") X(mopFBigDay, 14, "XFBIGDAY") X(mopFCapDay, 15, "XFCAPDAY")                \
+  X(mopFLowDay, 16, "XFLOWDAY") X(mopSBigMon, 17, "XSBIGMON") X(mopSCapMon, 18, "XSCAPMON")                \
+  X(mopSLowMon, 19, "XSLOWMON") X(mopFBigMon, 20, "XFBIGMON") X(mopFCapMon, 21, "XFCAPMON")                \
+  X(mopFLowMon, 22, "XFLOWMON") X(mopLetter, 23, "letter") X(mopNumber, 24, "number") X(mopLow, 25, "low") \
+  X(mopBig, 26, "big") X(mopAlign, 27, "align") X(mopTest, 28, "test") X(mopX1Ofs, 29, "x1ofs")
+// clang-format on
 
 enum : uint8_t {
 #define DSN_MASK_OP_ENUM(name, code, keyword) name = code,

@@ -128,8 +128,8 @@ void paint(rSkinClock& d, Target& t, const Scene& s) {
     d.button_pushed[s.button] = s.pushed ? 1 : 0;
   }
   // The corners' offsets in scene units, top-left, bottom-left, bottom-right, top-right: the top edge
-  // drawn in, as when the clock leans back.
-  double quad[8] = {30, 12, 0, 0, 0, 0, -30, 12};
+  // drawn in, as when the clock leans back, and the whole a little shorter so that the bezel stays inside.
+  double quad[8] = {26, 16, 0, -10, 0, -10, -26, 16};
   uint8_t use3d = s.tilt ? 1 : 0;
   d.BeginFrame(&t.surface, &t.font, &date, &s.time, quad, &use3d, false);
   d.DrawBack(false, false);

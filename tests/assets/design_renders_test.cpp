@@ -211,4 +211,33 @@ TEST(DesignRenders, SolidPartsWearTheDocumentsColours) {
   }
 }
 
+// The alarm's amber ring (pen (247, 192, 74) at alpha 150, 6.5 scene units wide about 0.6025 F, so
+// 0.5904 .. 0.6146 F) lies on the dial's cream only while the clock rings. At 0.598 F, 93 degrees past
+// twelve (between the marks of 3 o'clock and of 16 minutes, inside the marks' 0.59 F and clear of the
+// glass's rim shade from 0.6064 F), the ringing pixel is cream x 105/255 + amber x 150/255, the quiet
+// one cream.
+TEST(DesignRenders, AmberRingOnlyWhileTheAlarmRings) {
+  DigitSets sets;
+  auto d = embedded_design();
+  ASSERT_NE(d, nullptr);
+  const double a = 93 * M_PI / 180;
+  const double fx = 0.598 * std::sin(a), fy = -0.598 * std::cos(a);
+  auto blend = [](int under, int over) { return (under * 105 + over * 150) / 255.0; };
+  const struct {
+    const Scene& scene;
+    double r, g, b;
+  } cases[] = {
+      {kScenes[0], 248, 246, 241},
+      {kScenes[2], blend(248, 247), blend(246, 192), blend(241, 74)},
+  };
+  for (const auto& c : cases) {
+    Target t(512, 0);
+    paint(*d, t, c.scene);
+    const uint8_t* px = t.At(fx, fy);
+    EXPECT_NEAR(px[0], c.r, 2) << c.scene.name;
+    EXPECT_NEAR(px[1], c.g, 2) << c.scene.name;
+    EXPECT_NEAR(px[2], c.b, 2) << c.scene.name;
+  }
+}
+
 }  // namespace

@@ -527,6 +527,9 @@ void TPinPopupControl::Paint() {
   const gui::rWinPoint source{0, 0};
   const gui::rBlendFunction blend{gui::AC_SRC_OVER, 0, 255, gui::AC_SRC_ALPHA};
   gui::update_layered_window(mTopLevel, nullptr, nullptr, &size, &dc, &source, 0, &blend, gui::ULW_ALPHA);
+  // The control lies over the whole window and the desktop paints it last, clearing what it covers:
+  // it shows the same picture.
+  gui::present_bitmap(mHandle, mBackBuffer);
 }
 
 // ---- the scene

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,42 @@ TEST_F(PopupWindowTest, TheCloseButtonClosesAndEnterOrEscDoNot) {
   ws.run_pending();
   EXPECT_EQ(window, nullptr);
   EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(PopupWindowTest, AReleaseOnTheCloseButtonsSoftEdgeDoesNotCount) {
+  Show();
+  ASSERT_NE(window, nullptr);
+  const platform::point origin{window->Layout().left, window->Layout().top};
+  const int cx = int(styles.content_right - 18), cy = int(styles.content_top);
+  MoveTo({origin.x + cx, origin.y + cy});  // over the bubble: the button is drawn
+  MoveTo({origin.x + cx, origin.y + cy});  // and now under the pointer
+  ASSERT_EQ(window->Control().Hot(), app::TPinPopupControl::heClose);
+  // A pixel of the circle's anti-aliased rim: covered, but not fully.
+  rnd::cHitTest& test = window->Control().CloseTest();
+  std::optional<platform::point> rim;
+  for (int y = cy - 14; y <= cy + 14 && !rim; ++y)
+    for (int x = cx - 14; x <= cx + 14 && !rim; ++x) {
+      test.SetThreshold(255);
+      const bool full = test.TestInt(x, y);
+      test.SetThreshold(1);
+      if (test.TestInt(x, y) && !full) rim = platform::point{x, y};
+    }
+  ASSERT_TRUE(rim.has_value());
+  const platform::point press{origin.x + cx, origin.y + cy};
+  const platform::point edge{origin.x + rim->x, origin.y + rim->y};
+  struct Case {
+    platform::point release;
+    bool closed;
+  } cases[] = {{edge, false}, {press, true}};
+  for (const Case& c : cases) {
+    ws.inject_pointer(platform::event_kind::mouse_down, press, platform::mouse_button::left);
+    ASSERT_EQ(window->Control().Pressed(), app::TPinPopupControl::heClose);
+    ws.inject_pointer(platform::event_kind::mouse_up, c.release, platform::mouse_button::left);
+    ws.run_pending();
+    EXPECT_EQ(window == nullptr, c.closed) << c.release.x << "," << c.release.y;
+    if (window == nullptr) break;
+    MoveTo(press);
+  }
 }
 
 TEST_F(PopupWindowTest, NothingWithoutBothLists) {

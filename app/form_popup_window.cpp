@@ -363,6 +363,7 @@ TFormPinPopup::TFormPinPopup(const rPopupLayout& layout, cPopupStyles* styles, c
 }
 
 TFormPinPopup::~TFormPinPopup() {
+  *mAlive = false;
   mControl.reset();
   mView.reset();
   if (mHandle != 0) platform::current_window_system().destroy_window(mHandle);
@@ -374,7 +375,9 @@ void TFormPinPopup::Close() {
   mClosing = true;
   platform::window_system& ws = platform::current_window_system();
   ws.hide_window(mHandle);
-  ws.post([this] { delete this; });
+  ws.post([this, alive = mAlive] {
+    if (*alive) delete this;
+  });
 }
 
 void TFormPinPopup::OnEvent(const platform::window_event& e) {

@@ -210,6 +210,9 @@ class TFormPinPopup {
   std::unique_ptr<TPinPopupView> mView;
   std::unique_ptr<TPinPopupControl> mControl;
   bool mClosing = false;
+  // Cleared by the destructor: a pop-up freed by its caller while its own close was pending is not
+  // freed a second time.
+  std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 // Measures, places and opens the pop-up without activating it; the reference is nil first and names

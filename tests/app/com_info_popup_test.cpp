@@ -273,4 +273,21 @@ TEST(InfoPopupWindow, TwoQuickClicksShowTheSecondOnlyAfterTheFirstHasGone) {
                               st->frame_height, st->frame.data(), st->frame_width * 4);
 }
 
+TEST(InfoPopupWindow, FreedWhileItsWindowIsClosingFreesTheWindowOnce) {
+  platform::virtual_clock clock;
+  platform::headless_window_system ws{clock};
+  platform::scoped_window_system use{ws};
+  ws.set_monitors({{{0, 0, 1280, 800}, {0, 0, 1280, 800}, true}});
+  Recorded rec;
+  auto popup = std::make_unique<app::cInfoPopup>([] { return base_facts(); }, rec.actions());
+  popup->Show(600, 400, 1);
+  ws.run_pending();
+  ASSERT_NE(popup->Window(), nullptr);
+  popup->Show(600, 400, 1);  // closes the first and waits for it
+  popup.reset();             // the main window goes before the loop runs again
+  ws.run_pending();
+  ws.advance_milliseconds(200);
+  EXPECT_TRUE(ws.stacking_order().empty());
+}
+
 }  // namespace

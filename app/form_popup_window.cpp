@@ -643,8 +643,13 @@ void TPinPopupView::Render(std::int32_t width, std::int32_t height) {
     r.SetOpacityF(1.0);
     r.FillSolid();
     r.SetTextColorARGB(first->style->text);
+    // The caption stands out of the band on a soft dark-blue shadow.
+    r.SetShadowColorARGB(0xC8000032u);
+    r.SetShadowBlur(5);
+    r.SetShadowZoom(1);
     const double dx = first->alignment == 2 ? first->extra : first->alignment == 3 ? first->extra / 2 : 0;
     first->layout->Render(&r, 8, first->origin_x + dx, first->origin_y + 4 - styles.text_spacing, nullptr);
+    r.ShadowOff();
   }
   // The close button, while the pointer is over the bubble.
   if (control.Hot() != TPinPopupControl::heNone) {

@@ -37,6 +37,11 @@ class rObjDigits : public rObjElement {
   void BuildGroups(rSkinClock& design);
   // Reads one description into the group; what was read before an unexpected character is kept.
   static void ReadDescription(std::string_view text, rDigitGroup& group);
+  // Draws each used group: its number as text (com_digit_groups), each character through the
+  // read-out's glyph picture ("<read-out>_digit<suffix>" of the resources layer, cached once found) in
+  // the SVG element of its position, which is pointed at the glyph and drawn with the same surface,
+  // design and hit test. Missing positions or pictures are passed over.
+  void HitDraw(rnd::cRendererSurface& surface, rSkinObject& design, rnd::cHitTest* hit) override;
 
   // Glyph indexes of the cache: the digits, any other character, "." and ":".
   enum : uint8_t { glyphOther = 10, glyphDot = 11, glyphColon = 12, cnGlyphs = 13 };

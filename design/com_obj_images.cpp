@@ -9,6 +9,7 @@
 #include "design/com_xfile.h"
 #include "framework/pmk_memory_flow.h"
 #include "framework/pmk_zlib.h"
+#include "gui/nrv_web_images.h"
 #include "images/pmk_bitmaps.h"
 #include "markup/rnmk_reading.h"
 #include "render/pmk_renderer_path.h"
@@ -103,6 +104,32 @@ bool rObjImage::LoadImages(cXFile* container) {
   picture.reset(container->GetImage(uint32_t(number), true));
   if (!picture) return false;
   link = href;
+  return true;
+}
+
+void rObjImage::AllowWebImages(bool allow, rSkinObject* design) {
+  // The timer field is read by deliveries on the loader's thread under the design lock, so it changes
+  // only under that lock. The old timer is destroyed outside it: its loader may be waiting for the
+  // lock to deliver, and destroying the timer waits for the loader.
+  std::unique_ptr<gui::TURLImageTimer> old;
+  if (design != nullptr) design->Lock();
+  old = std::move(web_timer);
+  if (design != nullptr) design->Unlock();
+  old.reset();
+  if (!allow || design == nullptr || !NeedsWebImages()) return;
+  // Made under the lock: its first download starts at once and must find the field set.
+  design->Lock();
+  web_timer =
+      std::make_unique<gui::TURLImageTimer>(link, "", "", refresh_interval, refresh != 0,
+                                            [design](img::cBitmap* bitmap, gui::TURLImageTimer* timer) {
+                                              return design->DeliverWebImage(bitmap, timer);
+                                            });
+  design->Unlock();
+}
+
+bool rObjImage::DeliverWebImage(img::cBitmap* bitmap, const void* timer) {
+  if (timer == nullptr || timer != web_timer.get()) return false;
+  picture.reset(bitmap);
   return true;
 }
 

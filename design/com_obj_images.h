@@ -20,6 +20,9 @@ namespace rnd {
 class cImageSVG;
 class cPath;
 }  // namespace rnd
+namespace gui {
+class TURLImageTimer;
+}
 
 namespace dsn {
 
@@ -37,6 +40,12 @@ class rObjImage : public rObjElement {
   bool LoadImages(cXFile* container) override;
   bool TakeImages(cImageList* list) override;
   bool NeedsWebImages() const override { return web != 0 && download != 0; }
+  // Destroys the element's web timer; with the host's permission a web image that may download gets
+  // a new one for its address, refreshing as the element says and reporting to the design's
+  // DeliverWebImage. Without the permission no timer is made: nothing is fetched.
+  void AllowWebImages(bool allow, rSkinObject* design) override;
+  // Takes the bitmap when the timer is the element's own (on the loader's thread, under the design lock).
+  bool DeliverWebImage(img::cBitmap* bitmap, const void* timer) override;
 
   rAValue x, y, width, height, angle;
   std::unique_ptr<rObjRefByName> clip;  // a path entry with commands
@@ -52,6 +61,8 @@ class rObjImage : public rObjElement {
   std::unique_ptr<rnd::cPath> clip_path;
   std::unique_ptr<img::cBitmap, rBitmapRelease> picture;
   uint8_t clock_image = 0;  // the entry is named "clock_image"
+  // Last, so that it goes first: its loader is stopped before the picture it delivers to.
+  std::unique_ptr<gui::TURLImageTimer> web_timer;
 };
 
 class rObjSVG : public rObjElement {

@@ -126,7 +126,11 @@ void rSkinObject::AdvanceAnimation(double milliseconds) {
 
 rSkinClock::rSkinClock() : current_event(&own_countdown) { Reset(); }
 
-rSkinClock::~rSkinClock() = default;
+rSkinClock::~rSkinClock() {
+  // Web pictures first: a loader may be delivering into the layers, which must not go away under it.
+  // Every timer is stopped and its thread joined before any entry is freed.
+  AllowWebImages(false);
+}
 
 void rSkinClock::Reset() {
   rSkinObject::Reset();

@@ -22,6 +22,10 @@ const char* describe(fault code) {
     case fault::not_regular: return "not a regular file";
     case fault::out_of_memory: return "out of memory";
     case fault::io_error: return "input/output error";
+    case fault::aborted:
+      return "aborted";
+    case fault::timed_out:
+      return "timed out";
   }
   return "unknown failure";
 }

@@ -2,20 +2,29 @@
 // and its replacement, SVG drawings in their boxes; lines with arrow heads drawn by hand.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "design/com_draw_entries.h"
+#include "design/com_load_skin.h"
 #include "design/com_obj_images.h"
 #include "design/com_obj_shapes.h"
 #include "design/com_skins_model.h"
+#include "design/com_xfile.h"
 #include "framework/pmk_memory_flow.h"
 #include "images/pmk_bitmaps.h"
+#include "platform/clock.h"
+#include "platform/headless_windows.h"
 #include "render/pmk_renderer_path.h"
 #include "render/pmk_svg.h"
 #include "tests/design/clock_test_design.h"
+#include "tests/design/container_fixtures.h"
+#include "tests/support/http_test_server.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_output.h"
 
@@ -318,6 +327,75 @@ TEST(DesignLineDrawing, ABeginHeadShortensALongLineBySixSizes) {
       EXPECT_DOUBLE_EQ(s.State().mArrowBegin.Entry(3)->p[0], 0.0);
     }
   }
+}
+
+TEST(DesignPackedDrawing, APackedDesignWithEveryKindOfBlockLoadsAndPaints) {
+  // A container with a 4 x 3 picture, a compressed SVG drawing, a sound and a web picture that a
+  // server inside the test hands out: loaded by the loader job, the web picture permitted and awaited,
+  // then the back layer painted. Each picture fills its own quarter of the face.
+  platform::virtual_clock clock;
+  platform::headless_window_system windows{clock};
+  platform::scoped_window_system use{windows};
+  test_support::http_test_server server;
+  test_support::http_reply reply;
+  reply.body = design_test::solid_png(5, 4, 30, 160, 60);
+  server.set("/cam.png", reply);
+
+  const std::string document =
+      "~\\dialora@clock\\\r\n~<minver = 1 >    2010 (R1)\r\n~<scdx = 380 >\r\n~<cofs = 0.12 >\r\n"
+      "~<crad = 0.075 >\r\n~<zlen = 0.24 >\r\n~{spot <x=0.5;y=0.5>}\r\n~{initialize}\r\n"
+      "~[resources <group>]\r\n~{embedded <name=alarm_sound;filename=\"ring.wav\";link=\"uid:3\">}\r\n~]\r\n"
+      "~[back <group>]\r\n"
+      "~{draw_image <name=face;x=0.05;y=0.05;width=0.4;height=0.4;link=\"img:1\">}\r\n"
+      "~{draw_svg <name=logo;x=0.55;y=0.05;width=0;height=0.4;link=\"svg:2\">}\r\n"
+      "~{draw_image <name=cam;x=0.05;y=0.55;width=0.4;height=0.4;webimg=yes;link=\"" +
+      server.url("/cam.png") + "\">}\r\n~]\r\n~\\\\";
+  dlpack::Writer w;
+  w.Image(1, design_test::solid_png(4, 3, 0, 128, 255));
+  w.Data(2, dlpack::deflate_bytes(kTallDrawing));
+  w.Data(3, std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
+  w.Document(document);
+  const std::string bytes = w.Finish();
+  auto flow = pmk::cMemoryFlow::CreateFrom(bytes.data(), int64_t(bytes.size()));
+  ASSERT_TRUE(flow.Open());
+  cLoadSkin job("", cnXFileHeader, &flow);
+  ASSERT_TRUE(job.Start(false));
+  std::unique_ptr<rSkinClock> d = job.DetachClock();
+  ASSERT_NE(d, nullptr);
+  const void* sound = nullptr;
+  int32_t sound_size = 0;
+  ASSERT_TRUE(d->FindResource("alarm_sound")->element->Data(1, sound, sound_size));
+  EXPECT_EQ(sound_size, 16);
+
+  std::atomic<int> changes{0};
+  d->on_change = [&](void*) { ++changes; };
+  d->AllowWebImages(true);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (changes == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(changes, 1);
+
+  d->Lock();
+  auto t = paint_back(*d, "design_packed.png");
+  d->Unlock();
+  const struct {
+    double x, y;  // face units, inside a quarter
+    rgba colour;
+  } points[] = {
+      {0.1, 0.1, rgba{0, 128, 255, 255}},
+      {0.4, 0.4, rgba{0, 128, 255, 255}},  // the packed picture
+      {0.6, 0.1, kRed},
+      {0.7, 0.4, kRed},               // the drawing's left half
+      {0.9, 0.25, rgba{0, 0, 0, 0}},  // right of it: 10 x 20 kept
+      {0.1, 0.6, rgba{30, 160, 60, 255}},
+      {0.4, 0.9, rgba{30, 160, 60, 255}},  // the web picture
+      {0.6, 0.6, rgba{0, 0, 0, 0}},        // the empty quarter
+  };
+  for (const auto& p : points)
+    EXPECT_TRUE(is(*t, px(p.x), px(p.y), p.colour))
+        << p.x << ", " << p.y << ": " << pixel_text(*t, px(p.x), px(p.y));
+  d.reset();
+  EXPECT_TRUE(server.wait_idle(std::chrono::milliseconds(2000)));
 }
 
 }  // namespace

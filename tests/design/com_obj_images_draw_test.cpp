@@ -268,6 +268,50 @@ TEST(DesignSvgDrawing, UseTransformWithoutAMatrixDrawsIntoTheBox) {
   EXPECT_TRUE(is(*t, px(0.45), px(0.45), kRed));
 }
 
+TEST(DesignSvgDrawing, TheNamedMatrixReplacesTheBoxAndTheAngleTurnsIt) {
+  // The 10 x 20 drawing at the box's corner (x, y): through the matrix scaled by 4 it is 40 x 80; in
+  // its box of width 0 and height 0.1 F (26.9) it is 13.4 x 26.9; turned 180 degrees about the box's
+  // centre (x + 0 / 2, y + 13.4) it lies left of x.
+  const struct {
+    const char* extra;
+    bool far_corner;  // (30, 60) from the corner: only the scaled drawing reaches it
+    bool right;       // (6, 13): the drawing as it stands
+    bool left;        // (-6, 13): the turned drawing
+  } cases[] = {{";transform=m;usetransf=yes", true, true, false},
+               {";transform=m;usetransf=no", false, true, false},
+               {";angle=\"180\"", false, false, true}};
+  for (const auto& c : cases) {
+    auto d = design_of("", std::string("~[matrix <name=m>]~{scale <x=\"4\";y=\"4\">}~]"
+                                       "~{draw_svg <name=logo;x=0.1;y=0.1;width=0;height=0.1") +
+                               c.extra + ">}");
+    auto& svg = static_cast<rObjSVG&>(*d->FindEntryByName("logo")->element);
+    svg.picture = drawing(kTallDrawing);
+    ASSERT_NE(svg.picture, nullptr);
+    auto t = paint_back(*d);
+    const double x = px(0.1), y = px(0.1);
+    EXPECT_EQ(alpha_at(*t, x + 30, y + 60) == 255, c.far_corner) << c.extra;
+    EXPECT_EQ(alpha_at(*t, x + 6, y + 13) == 255, c.right) << c.extra;
+    EXPECT_EQ(alpha_at(*t, x - 6, y + 13) == 255, c.left) << c.extra;
+  }
+}
+
+TEST(DesignImageDrawing, TheAngleTurnsThePictureAboutTheBoxCentre) {
+  // A box 0.6 x 0.2 F about (0.4, 0.2) F turned 90 degrees stands 0.2 wide and 0.6 high.
+  const struct {
+    const char* angle;
+    bool upright;
+  } cases[] = {{"", false}, {";angle=\"90\"", true}};
+  for (const auto& c : cases) {
+    auto d = design_of(
+        "", std::string("~{draw_image <name=pic;x=0.1;y=0.1;width=0.6;height=0.2") + c.angle + ">}");
+    image_named(*d, "pic").picture.reset(solid_picture(3, 1, kGreen));
+    auto t = paint_back(*d);
+    EXPECT_EQ(is(*t, px(0.4), px(0.45), kGreen), c.upright) << c.angle;
+    EXPECT_EQ(is(*t, px(0.15), px(0.2), kGreen), !c.upright) << c.angle;
+    EXPECT_TRUE(is(*t, px(0.4), px(0.2), kGreen)) << c.angle;
+  }
+}
+
 TEST(DesignLineDrawing, ABeginHeadShortensALongLineBySixSizes) {
   // Pen 2 wide with butt caps, the begin head on at size 1 with a shape that paints nothing, so that
   // only the stroke shows: a line of 10 pixels from x 100 is stroked from 106; one of 4 keeps its

@@ -295,6 +295,21 @@ TEST(DesignSvgDrawing, TheNamedMatrixReplacesTheBoxAndTheAngleTurnsIt) {
   }
 }
 
+TEST(DesignSvgDrawing, AResourceLendsItsDrawing) {
+  // The element naming the resources' SVG entry draws that entry's drawing, as a digit position
+  // draws its glyph; without the drawing there is nothing to draw.
+  for (const bool loaded : {true, false}) {
+    auto d = design_of("~[draw_svg <name=glyph;x=0;y=0;width=0;height=0>]~]",
+                       "~[draw_svg <name=logo;x=0.1;y=0.1;width=0;height=0.1;resource=glyph>]~]");
+    auto& logo = static_cast<rObjSVG&>(*d->FindEntryByName("logo")->element);
+    ASSERT_EQ(logo.resource_flag, 1);
+    if (loaded) static_cast<rObjSVG&>(*d->FindResource("glyph")->element).picture = drawing(kTallDrawing);
+    auto t = paint_back(*d);
+    EXPECT_EQ(is(*t, px(0.1) + 6, px(0.1) + 13, kRed), loaded);
+    EXPECT_EQ(alpha_at(*t, px(0.1) + 6, px(0.1) + 13) == 0, !loaded);
+  }
+}
+
 TEST(DesignImageDrawing, TheAngleTurnsThePictureAboutTheBoxCentre) {
   // A box 0.6 x 0.2 F about (0.4, 0.2) F turned 90 degrees stands 0.2 wide and 0.6 high.
   const struct {

@@ -388,6 +388,21 @@ TEST(DesignLineDrawing, ABeginHeadShortensALongLineBySixSizes) {
   }
 }
 
+TEST(DesignPolygonDrawing, PointsAreTakenAtTheFirstDrawOnly) {
+  // A filled triangle whose lowest point then moves up to the top edge: later frames keep the first
+  // shape; a polygon whose points are taken again (evaluated dropped) shows the move.
+  auto d = design_of("",
+                     "~<penoff>~<fillcolor=[0,0,0,255]>"
+                     "~{draw_polygon <name=tri;closed=yes;points=[0.1,0.1,0.9,0.1,0.5,0.9]>}");
+  auto& polygon = static_cast<rObjPolygon&>(*d->FindEntryByName("tri")->element);
+  const double inside_x = px(0.5), inside_y = px(0.6);
+  EXPECT_EQ(alpha_at(*paint_back(*d), inside_x, inside_y), 255);
+  polygon.points[2]->y.scaled = px(0.1);
+  EXPECT_EQ(alpha_at(*paint_back(*d), inside_x, inside_y), 255) << "the first shape is kept";
+  polygon.evaluated.clear();
+  EXPECT_EQ(alpha_at(*paint_back(*d), inside_x, inside_y), 0) << "taken again, the triangle is flat";
+}
+
 TEST(DesignPackedDrawing, APackedDesignWithEveryKindOfBlockLoadsAndPaints) {
   // A container with a 4 x 3 picture, a compressed SVG drawing, a sound and a web picture that a
   // server inside the test hands out: loaded by the loader job, the web picture permitted and awaited,

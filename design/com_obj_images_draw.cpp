@@ -82,19 +82,24 @@ void rObjImage::DrawPicture(rnd::cRendererSurface& surface, rSkinObject& design,
   surface.SetImageFilter(0);
   const bool cropped = crop_left > 0 || crop_top > 0 || crop_right > 0 || crop_bottom > 0;
   const int32_t sx = crop_left, sy = crop_top;
-  const int32_t sw = bitmap->Width() - crop_left - crop_right, sh = bitmap->Height() - crop_top - crop_bottom;
+  // The crop values are the document's: summed wide, so that huge ones cannot overflow; crops that
+  // leave nothing of the picture draw no picture (the frame still shows).
+  const int64_t part_w = int64_t(bitmap->Width()) - crop_left - crop_right;
+  const int64_t part_h = int64_t(bitmap->Height()) - crop_top - crop_bottom;
+  const bool empty = cropped && (part_w <= 0 || part_h <= 0);
+  const int32_t sw = empty ? 0 : int32_t(part_w), sh = empty ? 0 : int32_t(part_h);
   const bool prem = premultiplied != 0;
   if (rnd::cPath* path = ClipPath(); path != nullptr) {
     surface.SetFillRule(1);
-    if (cropped)
+    if (cropped && !empty)
       surface.DrawBitmapInPathXYWH(bitmap, path, sx, sy, sw, sh, prem, hit);
-    else
+    else if (!cropped)
       surface.DrawBitmapInPath(bitmap, path, prem, hit);
     if (border != 0) surface.PaintPath(path, hit);
   } else {
-    if (cropped)
+    if (cropped && !empty)
       surface.DrawBitmapPartXYWH(bitmap, sx, sy, sw, sh, bx, by, bw, bh, prem, hit);
-    else
+    else if (!cropped)
       surface.DrawBitmapXYWH(bitmap, bx, by, bw, bh, prem, hit);
     if (border != 0) surface.RectangleXYWH(hit, bx, by, bw, bh);
   }

@@ -65,7 +65,7 @@ img::cBitmap* solid_picture(int32_t w, int32_t h, rgba c) {
   return columns_picture(w, h, [c](int32_t) { return c; });
 }
 
-constexpr rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
+constexpr rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kNone{0, 0, 0, 0};
 
 std::unique_ptr<rSkinClock> design_of(const std::string& resources, const std::string& back,
                                       const std::string& header = "") {
@@ -109,10 +109,13 @@ TEST(DesignImageDrawing, CropCutsTheSourceBeforeItIsStretched) {
   // (161 pixels: 16 per ten columns). Cropping 10 on the left and right leaves the 80 green columns.
   const struct {
     const char* crop;
-    rgba left, right;  // 3 pixels inside the box's ends
+    rgba left, right, middle;  // 3 pixels inside the box's ends, its middle
     const char* png;
-  } cases[] = {{"", kRed, kBlue, "design_image_uncropped.png"},
-               {";cx1=10;cx2=10", kGreen, kGreen, "design_image_cropped.png"}};
+  } cases[] = {{"", kRed, kBlue, kGreen, "design_image_uncropped.png"},
+               {";cx1=10;cx2=10", kGreen, kGreen, kGreen, "design_image_cropped.png"},
+               // Crops that leave no column, even summed past the integers, draw no picture.
+               {";cx1=60;cx2=40", kNone, kNone, kNone, nullptr},
+               {";cx1=2147483647;cx2=2147483647;cy1=2147483647", kNone, kNone, kNone, nullptr}};
   for (const auto& c : cases) {
     auto d =
         design_of("", std::string("~{draw_image <name=pic;x=0.1;y=0.1;width=0.6;height=0.2") + c.crop + ">}");
@@ -123,7 +126,7 @@ TEST(DesignImageDrawing, CropCutsTheSourceBeforeItIsStretched) {
     const double y = px(0.2), left = px(0.1), right = px(0.7);
     EXPECT_TRUE(is(*t, left + 3, y, c.left)) << c.crop;
     EXPECT_TRUE(is(*t, right - 3, y, c.right)) << c.crop;
-    EXPECT_TRUE(is(*t, (left + right) / 2, y, kGreen)) << c.crop;
+    EXPECT_TRUE(is(*t, (left + right) / 2, y, c.middle)) << c.crop;
     EXPECT_EQ(alpha_at(*t, left - 3, y), 0) << c.crop;
     EXPECT_EQ(alpha_at(*t, right + 3, y), 0) << c.crop;
     EXPECT_EQ(alpha_at(*t, (left + right) / 2, px(0.3) + 3), 0) << c.crop;

@@ -313,6 +313,32 @@ TEST(DesignSvgDrawing, AResourceLendsItsDrawing) {
   }
 }
 
+TEST(DesignSvgDrawing, ADigitReadOutPaintsItsGlyphsInItsPositions) {
+  // At 7:00 the hour group "07" shows the red 0 glyph in its first position and the blue 7 in its
+  // second; the positions, hidden by their names, draw nothing of their own.
+  const std::string blue_drawing =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"20\"><rect width=\"10\" height=\"20\" "
+      "fill=\"#0000ff\"/></svg>";
+  auto d = design_of(
+      "~<#hours:text=\"#hh[value=THR, digits=2]\">"
+      "~[draw_svg <name=clock_digit0;x=0;y=0;width=0;height=0>]~]"
+      "~[draw_svg <name=clock_digit7;x=0;y=0;width=0;height=0>]~]",
+      "~{draw_svg <name=hidden_hh_d1;x=0.1;y=0.1;width=0.1;height=0.2>}"
+      "~{draw_svg <name=hidden_hh_d2;x=0.3;y=0.1;width=0.1;height=0.2>}"
+      "~{svg_digits <name=clock;mask=\"#hours\">}");
+  static_cast<rObjSVG&>(*d->FindResource("clock_digit0")->element).picture = drawing(kTallDrawing);
+  static_cast<rObjSVG&>(*d->FindResource("clock_digit7")->element).picture = drawing(blue_drawing);
+  auto t = std::make_unique<FrameTarget>(380);
+  const pmk::rTime seven{7, 0, 0, 0};
+  d->BeginFrame(&t->surface, &t->font, nullptr, &seven, nullptr, nullptr, false);
+  d->DrawBack(false, false);
+  test_support::write_png(test_support::test_output_dir() / "design_svg_digits.png", 380, 380,
+                          t->bitmap.Row(0), int(t->bitmap.RowBytes()), test_support::png_layout::rgba32);
+  EXPECT_TRUE(is(*t, px(0.15), px(0.2), kRed)) << pixel_text(*t, px(0.15), px(0.2));
+  EXPECT_TRUE(is(*t, px(0.35), px(0.2), kBlue)) << pixel_text(*t, px(0.35), px(0.2));
+  EXPECT_EQ(alpha_at(*t, px(0.25), px(0.2)), 0);
+}
+
 TEST(DesignImageDrawing, TheAngleTurnsThePictureAboutTheBoxCentre) {
   // A box 0.6 x 0.2 F about (0.4, 0.2) F turned 90 degrees stands 0.2 wide and 0.6 high.
   const struct {

@@ -2,7 +2,7 @@
 // into a box, cropped, clipped to a path, framed; maybe the clock image that events replace) and
 // "draw_svg" (an SVG drawing from a data block of the container, or the drawing of another SVG entry
 // of the resources layer, drawn into a box or through a named matrix). Each reads its tag, writes it
-// back and loads or takes over its picture; drawing comes with the interpreter.
+// back, loads or takes over its picture and draws it.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,9 @@ class rObjImage : public rObjElement {
   void AllowWebImages(bool allow, rSkinObject* design) override;
   // Takes the bitmap when the timer is the element's own (on the loader's thread, under the design lock).
   bool DeliverWebImage(img::cBitmap* bitmap, const void* timer) override;
+  // The picture into its box (com_obj_images_draw.cpp). The clock image draws the replacement the
+  // current event names in the resources layer instead, when the design uses it.
+  void HitDraw(rnd::cRendererSurface& surface, rSkinObject& design, rnd::cHitTest* hit) override;
 
   rAValue x, y, width, height, angle;
   std::unique_ptr<rObjRefByName> clip;  // a path entry with commands
@@ -63,6 +66,12 @@ class rObjImage : public rObjElement {
   uint8_t clock_image = 0;  // the entry is named "clock_image"
   // Last, so that it goes first: its loader is stopped before the picture it delivers to.
   std::unique_ptr<gui::TURLImageTimer> web_timer;
+
+ private:
+  // The element's own picture, cropped, clipped and framed; no replacement is looked up.
+  void DrawPicture(rnd::cRendererSurface& surface, rSkinObject& design, rnd::cHitTest* hit);
+  // The clip path's commands fitted to the box as it is now; nil without a clip path with commands.
+  rnd::cPath* ClipPath();
 };
 
 class rObjSVG : public rObjElement {
@@ -83,6 +92,9 @@ class rObjSVG : public rObjElement {
   // as stored. Nothing changes on failure.
   bool LoadData(cXFile* container) override;
   bool TakeData(cImageList* list) override;
+  // The resource's drawing or the element's own, into its box or through its matrix
+  // (com_obj_images_draw.cpp).
+  void HitDraw(rnd::cRendererSurface& surface, rSkinObject& design, rnd::cHitTest* hit) override;
 
   enum : uint8_t { anX, anY, anAngle, anWidth, anHeight, cnAnimations };
   static constexpr std::string_view kAnimationLabels[cnAnimations] = {"anCX", "anCY", "anAn", "anDX", "anDY"};

@@ -83,7 +83,7 @@ TEST(DesignEventElements, EmbeddedDataComesByItsUid) {
   ASSERT_TRUE(c.ok);
   auto l = read_layer(
       "~{embedded <name=ring;filename=\"ring.wav\";link=\"uid:4\">}~{embedded <filename=x;link=\"img:4\">}"
-      "~{embedded <link=\"uid:9\">}");
+      "~{embedded <link=\"uid:9\">}~{embedded <name=plain;filename=\"plain.wav\">}");
   ASSERT_TRUE(l->ok) << l->error;
   auto& ring = l->element<rObjEmbedded>(0);
   EXPECT_EQ(ring.uid, 4);
@@ -101,6 +101,11 @@ TEST(DesignEventElements, EmbeddedDataComesByItsUid) {
   EXPECT_TRUE(other.LoadData(&c.x));
   EXPECT_EQ(other.DataCount(), 0);
   EXPECT_FALSE(l->element<rObjEmbedded>(2).LoadData(&c.x)) << "a missing block fails the load";
+  auto& plain = l->element<rObjEmbedded>(3);
+  EXPECT_EQ(plain.uid, 0) << "no link";
+  EXPECT_TRUE(plain.LoadData(&c.x)) << "nothing to load";
+  EXPECT_EQ(plain.DataCount(), 0);
+  EXPECT_FALSE(plain.Data(1, data, size));
 
   cImageList list;
   auto* e = static_cast<rImageListEntry*>(list.Append());

@@ -113,6 +113,9 @@ class cHost : public pmk::cException {
   // The window switcher's policy: the default first, then the option's mode for the window order.
   void ApplyFlip3DPolicy(gui::tWindow window);
   void RefreshOpenDialogs() { mParts.windows.RefreshOpenDialogs(); }
+  // The windows the host opens and the sound it plays, for the clock control.
+  cHostWindows& Windows() const { return mParts.windows; }
+  const cHostSound& Sound() const { return mParts.sound; }
   // Lets go of the sound and the design (the clock control is pointed at none first).
   void FreeClockParts();
 

@@ -68,6 +68,8 @@ class rObjElement {
                           double /*x*/, double /*y*/) {}
   // An object element: the offsets its "x" and "y" give (a button's zone and look move by them).
   virtual void Offsets(double& x, double& y) const { x = y = 0.0; }
+  // An object element: the design command its click runs (empty: none; the button's own action).
+  virtual std::string Command() const { return {}; }
   // Something of the element moves while the design rings.
   virtual bool AnimatesInAlarm() const { return false; }
   // The element loads pictures from the web when allowed.

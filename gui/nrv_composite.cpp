@@ -222,7 +222,7 @@ void TNRVCompositeCustomControl::Paint() {
       mOverlay.Detach();
     }
   }
-  present_bitmap(mHandle, mBackBuffer);
+  PresentBackBuffer();
 }
 
 void TNRVCompositeCustomControl::PaintOverlay(std::int32_t width, std::int32_t height) {

@@ -117,6 +117,9 @@ class TNRVCompositeCustomControl {
 
  protected:
   virtual void HandleEvent(const platform::window_event& e);
+  // Shows the back buffer once Paint has brought it up to date: in the control's own window here; the
+  // clock hands it to its layered top-level window instead.
+  virtual void PresentBackBuffer() { present_bitmap(mHandle, mBackBuffer); }
   void OnPollTimer();
   std::int32_t Clamp(std::int32_t scroll, std::int32_t content, std::int32_t view) const;
   // Recomputes the content size from the layers and clamps the scroll position.

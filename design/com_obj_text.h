@@ -10,6 +10,7 @@
 
 #include "design/com_avalue.h"
 #include "design/com_skins_element.h"
+#include "design/com_text_chunks.h"
 #include "markup/rnmk_token_list.h"
 
 namespace dsn {
@@ -25,6 +26,8 @@ class rObjString : public rObjElement {
   void ReadTag(const rParseContext& c, const mkp::cRMProperties* properties);
   // The block form with "UseHRef", "href" and the animation tags; refused values are passed over.
   bool Read(const mkp::rRMToken*& cursor, rSkinClock& design, rDrawEntry& entry, cDrawEntries* list) override;
+  // The expanded text at its point, along path1 or between path1 and path2 (com_obj_text_draw.cpp).
+  void HitDraw(rnd::cRendererSurface& surface, rSkinObject& design, rnd::cHitTest* hit) override;
 
   enum : uint8_t { anX, anY, anAngle, anScaleX, anScaleY, cnAnimations };
   static constexpr std::string_view kAnimationLabels[cnAnimations] = {"anCX", "anCY", "anAn", "anSX", "anSY"};
@@ -41,6 +44,7 @@ class rObjString : public rObjElement {
   uint8_t use_href = 0;
   std::string href;
   std::unique_ptr<cAnimation> animations[cnAnimations];
+  std::unique_ptr<cStringChunks> chunks;  // the template compiled, keyed by the text's CRC-32
 
  private:
   void ReadProperties(const rParseContext& c, const mkp::cRMProperties* properties, bool strict);

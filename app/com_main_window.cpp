@@ -76,7 +76,10 @@ std::vector<platform::menu_item> clock_menu_items(const rMenuFacts& f) {
     platform::menu_item item;
     item.id = row.caption != nullptr ? row.id : 0;
     item.separator = row.caption == nullptr;
-    if (row.caption != nullptr) item.caption = row.caption;
+    // "&&" stands for one "&" in the captions' table; the desktop's menu shows captions as they are.
+    if (row.caption != nullptr)
+      for (const char* c = row.caption; *c != '\0'; ++c)
+        if (!(c[0] == '&' && c[1] == '&')) item.caption += *c;
     switch (row.id) {
       case miP1:
         item.visible = restore_shown || resets > 0;

@@ -147,7 +147,7 @@ TEST(ClockMenu, AlarmSoundAndShowItems) {
   EXPECT_FALSE(shown(items, app::miSetCountdown1 - 1));
   EXPECT_TRUE(shown(items, app::miSetAlarm1 - 1));
   EXPECT_EQ(items[app::miShowClock1 - 1].caption, "Hide Clock");
-  EXPECT_EQ(items[app::miHelp1 - 1].caption, "Help && Support");
+  EXPECT_EQ(items[app::miHelp1 - 1].caption, "Help & Support");
   f.ringing = f.sound_playing = f.allow_custom_cdown = true;
   f.allow_custom_alarm = f.clock_visible = false;
   items = app::clock_menu_items(f);
@@ -390,6 +390,24 @@ TEST(MainWindow, SavedPlacementComesBackAtTheNextStart) {
   EXPECT_EQ(r.left, 50);
   EXPECT_EQ(r.top, 60);
   EXPECT_EQ(r.right - r.left, 350);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainWindow, ClockIsPresentedOnATransparentSquare) {
+  MainRig rig;
+  rig.Start();
+  rig.ws.advance_milliseconds(300);
+  const auto& w = *rig.ws.window(rig.window->Window());
+  ASSERT_EQ(w.frame_width, 309);
+  const auto pixel = [&](int x, int y) {
+    return w.frame.data() + (size_t(y) * size_t(w.frame_width) + size_t(x)) * 4;
+  };
+  // A corner beyond the round face is clear; the face's centre is opaque.
+  EXPECT_EQ(pixel(3, 3)[3], 0);
+  EXPECT_EQ(pixel(154, 200)[3], 255);
 }
 
 }  // namespace

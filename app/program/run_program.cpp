@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "app/com_app_commons.h"
 #include "app/com_main_window.h"
@@ -101,10 +102,14 @@ int run_program() {
         if (gTerminate.exchange(false)) window.CloseNow();
       });
       window.Show();
-      if (const char* settings = std::getenv("DIALORA_PRINT_READY")) {
-        (void)settings;
-        std::fprintf(stderr, "dialora: ready\n");
-      }
+      // For the start-up benchmark: the moment the first frame went to the desktop (after the paint
+      // Show made), on the monotonic clock.
+      if (std::getenv("DIALORA_REPORT_FIRST_FRAME") != nullptr)
+        ws->post([] {
+          timespec t{};
+          clock_gettime(CLOCK_MONOTONIC, &t);
+          std::fprintf(stderr, "dialora: first-frame %lld\n", (long long)t.tv_sec * 1000000000LL + t.tv_nsec);
+        });
       ws->run_loop();
       window.CloseNow();
     }

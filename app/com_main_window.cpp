@@ -280,6 +280,8 @@ cMainWindow::cMainWindow(rParts parts) : mParts(std::move(parts)), mUi(platform:
 
 cMainWindow::~cMainWindow() {
   if (mTrayAdded) mUi.tray_remove();
+  mMenuPainter.reset();
+  mMenuImages.reset();
   mControl.reset();
   mHost->FreeClockParts();
   if (mWindow != 0) platform::current_window_system().destroy_window(mWindow);
@@ -320,6 +322,10 @@ void cMainWindow::Create() {
 
   mSchemes = choose_color_scheme(c, mParts.read_file);
   gui::ui_colors_from_skin(mSchemes.chosen);
+
+  mMenuImages = std::make_unique<gui::cMenuImages>();
+  mMenuImages->Add(112, "..\\menu_help2.png", 0);
+  mMenuPainter = std::make_unique<gui::cCustomDraw>(mMenuImages.get());
 
   // A desktop without a tray is no error: the clock runs on without its icon.
   std::vector<uint8_t> icon(size_t(32 * 32 * 4));
@@ -418,8 +424,14 @@ rMenuFacts cMainWindow::MenuFacts() const {
 
 void cMainWindow::ShowContextMenu(int32_t x, int32_t y, bool from_tray, int32_t alignment) {
   std::vector<platform::menu_item> items = clock_menu_items(MenuFacts());
-  for (platform::menu_item& i : items)
+  for (size_t k = 0; k < items.size(); ++k) {
+    platform::menu_item& i = items[k];
     if (!i.separator) i.caption = platform::translate_caption(i.caption);
+    // Items with a picture of their own have it painted by the menu image painter.
+    const int image = kMenuRows[k].image;
+    if (image != -1 && mMenuPainter && mMenuImages->Find(image, 0) != nullptr)
+      i.paint_image = [this, image](platform::menu_image& canvas) { mMenuPainter->DrawItemImage(image, canvas, false); };
+  }
   mFromTray = from_tray;
   mCursor = {x, y};
   mMenuUp = true;

@@ -20,6 +20,7 @@
 #include "app/com_clock_control.h"
 #include "app/com_host.h"
 #include "gui/gui_dialogs.h"
+#include "gui/nrv_banner.h"
 #include "platform/color_schemes.h"
 #include "platform/desktop_ui.h"
 
@@ -212,6 +213,9 @@ class cMainWindow final : public cHostWindows, public cClockOwner {
   std::unique_ptr<cStackingOwner> mStacking;
   std::unique_ptr<cClock> mControl;
   rSchemeChoice mSchemes;
+  // The menu's pictures (image index 112: "Help & Support") and their painter.
+  std::unique_ptr<gui::cMenuImages> mMenuImages;
+  std::unique_ptr<gui::cCustomDraw> mMenuPainter;
   std::optional<int32_t> mHelpTab;
   uint8_t mOrder = woNormal;
   bool mShown = true;

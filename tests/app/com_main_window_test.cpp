@@ -288,6 +288,14 @@ TEST(MainWindow, TrayRightClickShowsTheMenuCentredAndRunsTheChoice) {
   EXPECT_FALSE(rig.ui.last_menu[app::miresetPos - 1].visible);
   EXPECT_FALSE(rig.ui.last_menu[app::miP1 - 1].visible);
   EXPECT_TRUE(rig.window->FromTray());
+  // "Help & Support" shows its own picture (the embedded menu_help2.png); "Exit" has none of ours.
+  ASSERT_TRUE(rig.ui.last_menu[app::miHelp1 - 1].paint_image);
+  platform::menu_image picture;
+  rig.ui.last_menu[app::miHelp1 - 1].paint_image(picture);
+  int painted = 0;
+  for (size_t i = 3; i < picture.pixels.size(); i += 4) painted += picture.pixels[i] != 0;
+  EXPECT_GT(painted, 40);
+  EXPECT_FALSE(rig.ui.last_menu[app::miExit1 - 1].paint_image);
   EXPECT_NE(rig.ui.log.back().find("centre"), std::string::npos) << rig.ui.log.back();
   // Hide Clock was chosen: hidden, and the item reads Show Clock next time; choosing it shows again.
   EXPECT_EQ(rig.commons.is_visib, 0);

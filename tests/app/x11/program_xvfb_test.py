@@ -123,6 +123,13 @@ def main():
                     for i in range(60, 250, 10) for j in range(60, 250, 10))
         check(light > 361 // 2, "the dial's light face fills the window's middle (%d of 361 points)" % light)
         check(outside == 0, "nothing is drawn beside the window (%d points)" % outside)
+        # The window's own pixels (its RGBA picture before the desktop blends it): clear in the
+        # corners beyond the round dial, opaque in the middle. (Where the compositing manager does not
+        # blend, as xcompmgr on some Xvfb builds, the screenshots show those corners black.)
+        dump = subprocess.run(["xwd", "-id", wins[0][0], "-silent"], capture_output=True).stdout
+        corners = [xwd_png.alpha_at(dump, cx, cy) for cx, cy in ((3, 3), (w - 4, 3), (3, h - 4), (w - 4, h - 4))]
+        check(corners == [0, 0, 0, 0] and xwd_png.alpha_at(dump, w // 2, h // 2 + 40) == 255,
+              "the window is clear in its corners and opaque on the dial (corner alphas %s)" % corners)
         tray = [v for v in windows_of(clock.pid) if v[3] < 64 and v[4] < 64]
         check(bool(tray), "the tray icon is shown")
 

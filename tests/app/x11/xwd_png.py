@@ -27,6 +27,16 @@ def read_xwd(data):
     return width, height, rows
 
 
+def alpha_at(data, x, y):
+    """The alpha byte of a pixel of a 32-bit window dump (xwd -id of a window with an RGBA visual)."""
+    h = struct.unpack(">25I", data[:100])
+    header_size, byte_order, bpp, bytes_per_line, ncolors = h[0], h[7], h[11], h[12], h[19]
+    if bpp != 32:
+        raise ValueError("xwd: no alpha in %d bits a pixel" % bpp)
+    p = header_size + 12 * ncolors + y * bytes_per_line + 4 * x
+    return data[p + 3] if byte_order == 0 else data[p]
+
+
 def write_png(path, width, height, rows):
     def chunk(tag, body):
         return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF)

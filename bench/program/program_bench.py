@@ -16,9 +16,14 @@ import tempfile
 import time
 
 
-def mapped_window(pid):
+def mapped_window(pid, name=None):
+    """Whether the process shows a window: by its _NET_WM_PID, or, for programs that do not set it
+    (oclock), by its class name."""
     out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
                          capture_output=True, text=True).stdout.split()
+    if not out and name:
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", name],
+                             capture_output=True, text=True).stdout.split()
     return bool(out)
 
 
@@ -45,10 +50,10 @@ def start(argv, env):
     return p, t0
 
 
-def time_to_window(p, t0, seconds=30):
+def time_to_window(p, t0, name=None, seconds=30):
     end = time.time() + seconds
     while time.time() < end:
-        if mapped_window(p.pid):
+        if mapped_window(p.pid, name):
             return (time.monotonic_ns() - t0) / 1e6
         time.sleep(0.005)
     return None
@@ -66,7 +71,7 @@ def measure(argv, env, idle_seconds):
     """(ms to a mapped window, % of a core idle, PSS MB after 10 s), or None when it did not start."""
     p, t0 = start(argv, env)
     try:
-        ms = time_to_window(p, t0)
+        ms = time_to_window(p, t0, os.path.basename(argv[0]))
         if ms is None:
             return None
         time.sleep(10)

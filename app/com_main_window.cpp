@@ -430,7 +430,9 @@ void cMainWindow::ShowContextMenu(int32_t x, int32_t y, bool from_tray, int32_t 
     // Items with a picture of their own have it painted by the menu image painter.
     const int image = kMenuRows[k].image;
     if (image != -1 && mMenuPainter && mMenuImages->Find(image, 0) != nullptr)
-      i.paint_image = [this, image](platform::menu_image& canvas) { mMenuPainter->DrawItemImage(image, canvas, false); };
+      i.paint_image = [this, image](platform::menu_image& canvas) {
+        mMenuPainter->DrawItemImage(image, canvas, false);
+      };
   }
   mFromTray = from_tray;
   mCursor = {x, y};

@@ -119,9 +119,15 @@ def main():
         print("startup-ms mapped_window %.1f" % ours[0])
         print("idle-cpu xvfb_%ds %.3f" % (idle, ours[1]))
         print("rss-mb idle_10s %.1f" % ours[2], flush=True)
+        # conky in a window of its own with a translucent background, showing the time each second.
+        conky_config = os.path.join(home, "conky.conf")
+        with open(conky_config, "w") as f:
+            f.write("conky.config = { own_window = true, own_window_type = 'normal', own_window_class = 'conky',\n"
+                    "  own_window_argb_visual = true, own_window_argb_value = 160, out_to_x = true,\n"
+                    "  double_buffer = true, update_interval = 1, alignment = 'top_left', gap_x = 400,\n"
+                    "  gap_y = 100, font = 'DejaVu Sans:size=36' }\nconky.text = [[${time %H:%M:%S}]]\n")
         peers = [("xclock", ["xclock", "-update", "1"]), ("oclock", ["oclock"]),
-                 ("gnome-clocks", ["gnome-clocks"]),
-                 ("conky", ["conky", "-q", "-t", "${time %H:%M:%S}", "-u", "1"])]
+                 ("gnome-clocks", ["gnome-clocks"]), ("conky", ["conky", "-q", "-c", conky_config])]
         for name, argv in peers:
             if shutil.which(argv[0]) is None:
                 print("bench: %s is not installed: no %s figures" % (argv[0], name))

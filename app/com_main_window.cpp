@@ -319,6 +319,10 @@ void cMainWindow::Create() {
   }
   SetInWindowMode(c.isin_win != 0);
   SetTaskbarButton(c.isontask != 0);
+}
+
+void cMainWindow::FinishStart() {
+  rAppCommons& c = mParts.commons;
 
   mSchemes = choose_color_scheme(c, mParts.read_file);
   gui::ui_colors_from_skin(mSchemes.chosen);

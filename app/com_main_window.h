@@ -133,8 +133,11 @@ class cMainWindow final : public cHostWindows, public cClockOwner {
   explicit cMainWindow(rParts parts);
   ~cMainWindow() override;
 
-  // Creation: settings, the embedded design, the clock control, the skins, the tray icon, autostart.
+  // Creation: settings, the embedded design, the clock control; what the first frame needs.
   void Create();
+  // The rest of the start, once the first frame is out: the skins, the menu pictures, the tray icon
+  // and autostart.
+  void FinishStart();
   // Placement from the settings, the layers, the window order; the window appears.
   void Show();
   // The close: asked for by Exit or the window's close button (the question unless dont_asq), or

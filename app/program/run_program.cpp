@@ -110,6 +110,8 @@ int run_program() {
           clock_gettime(CLOCK_MONOTONIC, &t);
           std::fprintf(stderr, "dialora: first-frame %lld\n", (long long)t.tv_sec * 1000000000LL + t.tv_nsec);
         });
+      // The clock shows before the rest of the start is done.
+      ws->post([&window] { window.FinishStart(); });
       ws->run_loop();
       window.CloseNow();
     }

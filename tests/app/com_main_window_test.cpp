@@ -67,6 +67,7 @@ struct MainRig {
                             [](const std::string&) { return std::optional<std::string>(); }});
     window->Create();
     window->Show();
+    window->FinishStart();
   }
 
   platform::virtual_clock clock;

@@ -21,9 +21,10 @@ def mapped_window(pid, name=None):
     (oclock), by its class name."""
     out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
                          capture_output=True, text=True).stdout.split()
-    if not out and name:
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", name],
-                             capture_output=True, text=True).stdout.split()
+    for how in ("--class", "--classname"):
+        if not out and name:
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", how, name],
+                                 capture_output=True, text=True).stdout.split()
     return bool(out)
 
 

@@ -420,3 +420,18 @@ TEST(MainWindow, ClockIsPresentedOnATransparentSquare) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quiet clock with hands that jump each second sends one frame a second to the desktop.
+TEST(MainWindow, IdleClockPresentsAboutOnceASecond) {
+  MainRig rig;
+  rig.Start();
+  rig.ws.advance_milliseconds(1000);
+  const int before = rig.ws.window(rig.window->Window())->frames;
+  rig.ws.advance_milliseconds(10000);
+  const int frames = rig.ws.window(rig.window->Window())->frames - before;
+  EXPECT_LE(frames, 12);
+}
+
+}  // namespace

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "design/com_obj_events.h"
 #include "design/com_skins_model.h"
+#include "framework/pmk_memory_flow.h"
+#include "framework/pmk_resources.h"
 #include "design/com_xfile.h"
 #include "framework/pmk_file_flow.h"
 
@@ -56,6 +59,26 @@ rDesignLoadResult cContainerLoader::Run(const std::string* name, pmk::cFlow* str
   r.state = 3;
   r.design = std::move(design);
   return r;
+}
+
+bool embedded_design_sound(dsn::rSkinClock& design, std::string_view name, rDesignSound& out) {
+  dsn::rDrawEntry* entry = design.FindResource(name);
+  auto* block = entry != nullptr ? dynamic_cast<dsn::rObjEmbedded*>(entry->element.get()) : nullptr;
+  if (block == nullptr) return false;
+  const void* data = nullptr;
+  int32_t size = 0;
+  if (!block->Data(0, data, size) || size <= 0) {
+    // Read on first use from the container the design came from; the block keeps it afterwards.
+    const pmk::rResourceEntry* e = pmk::resource_find(cnEmbeddedDesign);
+    if (e == nullptr) return false;
+    pmk::cMemoryFlow flow = pmk::cMemoryFlow::CreateFrom(e->data, e->size);
+    dsn::cXFile container;
+    if (!flow.Open() || !container.Open(&flow, dsn::cnXFileHeader) || !block->LoadData(&container)) return false;
+    if (!block->Data(0, data, size) || size <= 0) return false;
+  }
+  out.file_name = block->file_name;
+  out.data.assign(static_cast<const char*>(data), size_t(size));
+  return true;
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/com_host.h"
 #include "app/com_host_seams.h"
 
 namespace app {
@@ -39,6 +40,10 @@ class cContainerLoader final : public cDesignLoader {
   struct rOpen;
   std::unique_ptr<rOpen> mOpen;
 };
+
+// The design's sound block by name, read from the embedded design's container ("..\ec.dl"): what the
+// host's design_sound reads for the program's own design. False when the design has no such block.
+bool embedded_design_sound(dsn::rSkinClock& design, std::string_view name, rDesignSound& out);
 
 // Runs the clock; answers the process's exit code. A second start of the same program ends at once
 // with 0, showing nothing.

@@ -93,6 +93,7 @@ int run_program() {
                                              [](rAppCommons& c) { return LoadAppCommons(c); },
                                              [](const rAppCommons& c) { return SaveAppCommons(c); }});
       window.on_closed = [&ws] { ws->quit_loop(); };
+      window.Host().design_sound = embedded_design_sound;
       window.Create();
       // The session's end (and the window manager's close of a program without a window) is SIGTERM:
       // the clock saves as when it is closed, without asking.

@@ -435,3 +435,25 @@ TEST(MainWindow, IdleClockPresentsAboutOnceASecond) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EmbeddedDesignSound, ChimesComeOutOfTheContainerUnknownNamesDoNot) {
+  MainRig rig;
+  rig.Start();
+  dsn::rSkinClock& design = *rig.window->Host().Design();
+  app::rDesignSound sound;
+  ASSERT_TRUE(app::embedded_design_sound(design, "alarm_sound", sound));
+  EXPECT_EQ(sound.file_name, "alarm_sound.wav");
+  ASSERT_GT(sound.data.size(), 44u);
+  EXPECT_EQ(sound.data.substr(0, 4), "RIFF");
+  EXPECT_EQ(sound.data.substr(8, 4), "WAVE");
+  // A second read takes the block the design kept.
+  app::rDesignSound again;
+  ASSERT_TRUE(app::embedded_design_sound(design, "alarm_sound", again));
+  EXPECT_EQ(again.data, sound.data);
+  EXPECT_TRUE(app::embedded_design_sound(design, "event_sound", sound));
+  EXPECT_FALSE(app::embedded_design_sound(design, "no_such_sound", sound));
+}
+
+}  // namespace

@@ -42,7 +42,9 @@ bool ringing(const dsn::rSkinClock* d) {
 
 int64_t counter_ms() {
   const platform::clock& c = platform::current_clock();
-  return c.counter() * 1000 / c.counter_frequency();
+  // Whole seconds first: a nanosecond counter times 1000 overflows after some 106 days of uptime.
+  const int64_t n = c.counter(), f = c.counter_frequency();
+  return n / f * 1000 + n % f * 1000 / f;
 }
 
 std::string trimmed_upper(std::string_view s) {

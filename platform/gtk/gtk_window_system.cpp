@@ -820,6 +820,9 @@ class gtk_window_system final : public window_system {
                             gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
       return FALSE;
     }
+    // A control that presents through its top level (the clock control) has no picture of its own and
+    // must leave the top level's picture under it as it is.
+    if (e->frame == nullptr && e->kind == window_kind::control) return FALSE;
     // Cleared first, so that the constant alpha scales the picture against nothing: transparent on an
     // RGBA visual, black elsewhere.
     cairo_save(cr);

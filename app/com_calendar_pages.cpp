@@ -65,7 +65,10 @@ int32_t calendar_iso_weekday(int32_t year, int32_t month, int32_t day) {
 }
 
 rCalRange calendar_range(const rAppCommons& c) {
-  rCalRange r{c.cal_fryr, c.cal_frmo, c.cal_toyr, c.cal_tomo};
+  // Months outside 1..12 (an edited or never-written settings document: the stored default is -1)
+  // are brought into the year, so that no page names a month that has no name.
+  rCalRange r{c.cal_fryr, std::clamp(c.cal_frmo, int32_t(1), int32_t(12)), c.cal_toyr,
+              std::clamp(c.cal_tomo, int32_t(1), int32_t(12))};
   if (r.to_year * 12 + r.to_month < r.from_year * 12 + r.from_month) {
     std::swap(r.from_year, r.to_year);
     std::swap(r.from_month, r.to_month);

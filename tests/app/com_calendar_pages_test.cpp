@@ -103,6 +103,10 @@ TEST(CalendarLayout, RangeEitherWayAndPageBoxes) {
     EXPECT_GE(p.box.left - p.cell.left, 5 - 1e-9);
     EXPECT_GE(p.box.top - p.cell.top, 5 - 1e-9);
   }
+  // Months outside 1..12 (the never-written settings hold -1) are brought into the year.
+  const rAppCommons unset = range(-1, -1, -1, 13);
+  EXPECT_EQ(app::calendar_range(unset).from_month, 1);
+  EXPECT_EQ(app::calendar_range(unset).to_month, 12);
   // One page: the canvas less 10-pixel margins, the box 5 more inside the cell.
   app::CalendarLayout(c, 1, 745, 645, pages);
   ASSERT_EQ(pages.size(), 1u);

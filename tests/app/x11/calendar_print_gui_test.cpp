@@ -13,6 +13,7 @@
 #include "app/com_calendar_print.h"
 #include "design/com_events.h"
 #include "framework/pmk_startup.h"
+#include "gui/nrv_commons.h"
 #include "images/img_startup.h"
 #include "images/pmk_platform_ui.h"
 #include "platform/gtk_dialogs.h"
@@ -34,17 +35,23 @@ class GtkEnvironment : public ::testing::Environment {
     system_ = platform::start_gtk_window_system(error);
     ASSERT_NE(system_, nullptr) << error;
     platform::install_window_system(system_.get());
+    forms_ = platform::make_gtk_form_backend();
+    platform::install_form_backend(forms_.get());
+    gui::register_kit_cursors();
     pmk::framework_startup();
     img::images_startup();
     rnd::render_startup();
   }
   void TearDown() override {
+    platform::install_form_backend(nullptr);
+    forms_.reset();
     platform::install_window_system(nullptr);
     system_.reset();
   }
 
  private:
   std::unique_ptr<platform::window_system> system_;
+  std::unique_ptr<platform::form_backend> forms_;
 };
 
 const ::testing::Environment* const kGtk = ::testing::AddGlobalTestEnvironment(new GtkEnvironment);

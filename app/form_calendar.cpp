@@ -135,7 +135,7 @@ cFormCalendar::cFormCalendar(rAppCommons& commons, dsn::cClockEvents* events, cC
   Button("Close", cnFormWidth - 86, 80, [this] { mForm->close(platform::modal_result::cancel); });
   const int top = y + cnBarHeight;
   mCalendarControl =
-      &mForm->add(platform::control_kind::drawable, at("", {0, top, cnFormWidth, cnFormHeight - top}));
+      &mForm->add(platform::control_kind::drawable, at("", {0, top, cnFormWidth, cnFormHeight}));
   mForm->on_resize([this](platform::form&, std::int32_t w, std::int32_t h) {
     mHeadingControl->set_bounds({0, 0, w, cnHeadingHeight});
     mCalendarControl->set_bounds(
@@ -149,8 +149,8 @@ cFormCalendar::~cFormCalendar() {
 }
 
 platform::control& cFormCalendar::Button(const char* caption, int x, int w, std::function<void()> click) {
-  platform::control& c =
-      mForm->add(platform::control_kind::button, at(caption, {x, cnHeadingHeight + 4, w, 28}));
+  platform::control& c = mForm->add(platform::control_kind::button,
+                                    at(caption, {x, cnHeadingHeight + 4, x + w, cnHeadingHeight + 32}));
   c.on_click([this, click = std::move(click)](platform::control&) {
     click();
     Changed();

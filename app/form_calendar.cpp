@@ -28,7 +28,6 @@ TCalControl::TCalControl(platform::control& drawable, cCalView& view)
   mFont.SetFont("Arial", rnd::fsBold, 20);
   SetBackgroundColor(0x00FFFFFFu);
   SetScrollbarColor(0xFFCC9900u);
-  SetScrollbars(0);
   Relayout();
 }
 

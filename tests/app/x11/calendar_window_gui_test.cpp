@@ -102,6 +102,12 @@ TEST(CalendarWindow, TodaysMonthThenTheOverview) {
   for (const auto& c : calendar.Form().controls())
     if (c->caption() == "To Overview") up = c.get();
   ASSERT_NE(up, nullptr);
+  // The pointer off the pages first (Xvfb starts it in the screen's middle, over a page of the
+  // overview): the overview is shot without a hovered page.
+  bool away = false;
+  x11_test::run(
+      "xdotool mousemove --sync " + std::to_string(origin.x + 3) + " " + std::to_string(origin.y + 3), &away);
+  ASSERT_TRUE(away);
   ASSERT_TRUE(up->user_click());
   x11_test::run_until(
       ws, [] { return false; }, 600);
@@ -113,6 +119,22 @@ TEST(CalendarWindow, TodaysMonthThenTheOverview) {
     expect_near(overview.at(int(p.box.left + 650 * q), int(y0 + p.box.top + 35 * q)), {68, 68, 68}, 2,
                 "pages");
   }
+  // The pointer over a page narrower than 150 pixels: the green frame around it and its month's name
+  // above it (the 25 ms poll finds the page).
+  const app::rCalPage first = calendar.View().Pages()[0];
+  const int px = origin.x + int((first.box.left + first.box.right) / 2);
+  const int py = origin.y + int(y0 + (first.box.top + first.box.bottom) / 2);
+  bool moved = false;
+  x11_test::run("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py), &moved);
+  ASSERT_TRUE(moved);
+  x11_test::run_until(
+      ws, [&] { return calendar.View().HotPage() != nullptr; }, 2000);
+  x11_test::run_until(
+      ws, [] { return false; }, 300);
+  const Shot hover = shoot("calendar_window_hover.png", origin, 594, 632);
+  ASSERT_NE(calendar.View().HotPage(), nullptr);
+  expect_near(hover.at(int(first.box.left), int(y0 + (first.box.top + first.box.bottom) / 2)), {0, 128, 0},
+              30, "hover frame");
   calendar.Form().close(platform::modal_result::cancel);
   x11_test::run_until(
       ws, [] { return false; }, 100);

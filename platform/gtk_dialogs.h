@@ -8,10 +8,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/color_schemes.h"
 #include "platform/desktop_ui.h"
 #include "platform/forms.h"
+#include "platform/printing.h"
 
 namespace platform {
 
@@ -19,6 +21,9 @@ namespace platform {
 std::unique_ptr<form_backend> make_gtk_form_backend();
 // GtkFileChooserDialog, GtkColorChooserDialog, GtkMessageDialog, a pop-up label, GtkMenu, GtkStatusIcon.
 std::unique_ptr<desktop_ui> make_gtk_desktop_ui();
+// GtkPrintOperation: the system's default printer (none when only GTK's print-to-file exists); with a
+// file name, one printer "PDF" that writes every document to that PDF file instead.
+std::unique_ptr<print_service> make_gtk_print_service(std::string pdf_path = {});
 // Paints our forms and menus in the scheme (GTK CSS for the whole screen, replacing the last one).
 void apply_gtk_color_scheme(const color_scheme& scheme);
 

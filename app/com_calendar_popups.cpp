@@ -66,7 +66,7 @@ rCalPopup calendar_day_popup(const rAppCommons& commons, const rCalDayCell& cell
     dsn::date_serial(now.year, now.month, now.day, from);
     from += (now.hour * 3600 + now.minute * 60 + now.second) / 86400.0;
     dsn::date_serial(cell.year, cell.month, cell.day, to);
-    const rDistanceText distance = distance_text(from, to);
+    const rDistanceText distance = day_distance_text(from, to);
     ahead = distance.ahead;
     add_text(p, ahead ? "countdown-ahead" : "countdown-past", distance.text);
   }

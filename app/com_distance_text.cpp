@@ -25,20 +25,25 @@ std::string count_of(int32_t value, std::string_view one, std::string_view many)
 
 }  // namespace
 
-rDistanceText distance_text(double now, double target) {
-  rDistanceText out;
+std::string distance_span_text(double from, double to, bool ahead) {
   pmk::rDateTimeSpan span;
-  pmk::datetime_span(span, now, target);
-  out.ahead = target >= now;
-  std::string& t = out.text;
-  t = "~<b>" + caption(out.ahead ? "in " : "past ");
+  pmk::datetime_span(span, from, to);
+  std::string t = "~<b>" + caption(ahead ? "in " : "past ");
   if (span.calendar_years != 0) t += count_of(span.calendar_years, "1 year ", " years ");
   if (span.calendar_months != 0) t += count_of(span.calendar_months, "1 month ", " months ");
   if (span.days_after_months != 0) t += count_of(span.days_after_months, "1 day ", " days ");
   t += "~)";
   if (span.hour != 0) t += count_of(span.hour, "1 hour ", " hours ");
   t += count_of(span.minute, "1 minute", " minutes");
-  t += "~>~)" + caption(out.ahead ? "countdown to midnight" : "countup from midnight");
+  t += "~>";
+  return t;
+}
+
+rDistanceText day_distance_text(double now, double target) {
+  rDistanceText out;
+  out.ahead = target >= now;
+  out.text = distance_span_text(now, target, out.ahead) + "~)" +
+             caption(out.ahead ? "countdown to midnight" : "countup from midnight");
   return out;
 }
 

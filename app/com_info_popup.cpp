@@ -46,11 +46,6 @@ constexpr rStyleRow cnStyles[] = {
     {"now", {rgb(238, 189, 34), rgb(248, 226, 53), 0, 0, 0, 0, cnBlack}, true},
 };
 
-std::string counted(std::int32_t n, const char* one, const char* many) {
-  n = std::abs(n);
-  return n == 1 ? std::string("1 ") + one : std::to_string(n) + " " + many;
-}
-
 double serial_of(std::int32_t year, std::int32_t month, std::int32_t day, double time) {
   double d = 0;
   if (!dsn::date_serial(year, month, day, d)) return 0;
@@ -58,21 +53,6 @@ double serial_of(std::int32_t year, std::int32_t month, std::int32_t day, double
 }
 
 }  // namespace
-
-std::string distance_text(double t, double moment) {
-  pmk::rDateTimeSpan span;
-  pmk::datetime_span(span, t, moment);
-  std::string out = "~<b>";
-  out += moment > t ? "in " : "past ";
-  if (span.calendar_years != 0) out += counted(span.calendar_years, "year ", "years ");
-  if (span.calendar_months != 0) out += counted(span.calendar_months, "month ", "months ");
-  if (span.days_after_months != 0) out += counted(span.days_after_months, "day ", "days ");
-  out += "~)";
-  if (span.hour != 0) out += counted(span.hour, "hour ", "hours ");
-  out += counted(span.minute, "minute", "minutes");
-  out += "~>";
-  return out;
-}
 
 bool info_popup_fill(const rInfoPopupFacts& f, const rInfoPopupActions& a, cPopupStyles& styles,
                      cPopupEntries& entries) {
@@ -98,7 +78,7 @@ bool info_popup_fill(const rInfoPopupFacts& f, const rInfoPopupActions& a, cPopu
     if (!f.alarm_tx.empty()) alarm_text += "~)" + f.alarm_tx;
     double next = std::floor(t) + f.alarm_time;
     if (next < t) next += 1;
-    alarm_text += "~)" + distance_text(t, next);
+    alarm_text += "~)" + distance_span_text(t, next, next > t);
   }
 
   std::string past_text, count_text;
@@ -128,7 +108,7 @@ bool info_popup_fill(const rInfoPopupFacts& f, const rInfoPopupActions& a, cPopu
     count_text = t < X ? "~<b>Countdown~> Ahead" : "Past Event ~<b>Countup~>";
     if (!f.countdown_title.empty()) count_text += "~)" + f.countdown_title;
     count_text += "~)" + date_text(year, f.countdown_month, f.countdown_day);
-    count_text += "~)" + distance_text(t, X);
+    count_text += "~)" + distance_span_text(t, X, X > t);
   }
 
   const std::string lang = "en", country = "US", base = "3";

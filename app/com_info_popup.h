@@ -9,14 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "app/com_distance_text.h"
 #include "app/form_popup_window.h"
 #include "gui/nrv_jobs.h"
 
 namespace app {
-
-// "~<b>in " or "~<b>past ", the non-zero years, months and days, "~)", the hours when not 0, always the
-// minutes, "~>": the distance from t to the moment (days since 30 December 1899). The calendar uses it too.
-std::string distance_text(double t, double moment);
 
 // What the pop-up shows, read from the host and the design by the caller. Times are days since
 // 30 December 1899; formatted texts come from the design's own formats.

@@ -35,7 +35,7 @@ TEST(DistanceText, Table) {
       {at(2026, 12, 18, 0, 1), at(2026, 12, 18), false, "~<b>past ~)1 minute~>~)countup from midnight"},
   };
   for (const Case& k : cases) {
-    const app::rDistanceText t = app::distance_text(k.now, k.target);
+    const app::rDistanceText t = app::day_distance_text(k.now, k.target);
     EXPECT_EQ(t.text, k.text);
     EXPECT_EQ(t.ahead, k.ahead) << k.text;
   }

@@ -33,7 +33,7 @@ TEST(InfoPopupDistance, SaysInOrPastWithTheNonZeroPartsAndAlwaysTheMinutes) {
       {at(2025, 10, 17, 7, 0), "~<b>past 1 year 2 months 1 day ~)0 minutes~>"},
       {t, "~<b>past ~)0 minutes~>"},
   };
-  for (const Case& c : cases) EXPECT_EQ(app::distance_text(t, c.moment), c.text);
+  for (const Case& c : cases) EXPECT_EQ(app::distance_span_text(t, c.moment, c.moment > t), c.text);
 }
 
 // The facts of a design with one event, at 07:00.

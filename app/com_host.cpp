@@ -8,9 +8,11 @@
 
 #include "app/com_clock_lock.h"
 #include "app/com_dwm.h"
+#include "app/com_host_adapters.h"
 #include "framework/pmk_file_system.h"
 #include "framework/pmk_memory_flow.h"
 #include "framework/pmk_resources.h"
+#include "gui/nrv_commons.h"
 #include "platform/clock.h"
 #include "platform/desktop_ui.h"
 #include "platform/forms.h"
@@ -87,7 +89,11 @@ void push_colour(dsn::rSkinClock& design, std::string_view name, uint8_t kind, u
 
 }  // namespace
 
-cHost::cHost(rParts parts) : mParts(std::move(parts)), mAlive(std::make_shared<cHost*>(this)) {}
+cHost::cHost(rParts parts)
+    : design_sound(read_embedded_sound),
+      event_group(event_element_group),
+      mParts(std::move(parts)),
+      mAlive(std::make_shared<cHost*>(this)) {}
 
 cHost::~cHost() { *mAlive = nullptr; }
 
@@ -151,6 +157,7 @@ void cHost::FreeClockParts() {
   std::lock_guard<rnd::TMutexLock> hold(gClockLock);
   if (mView != nullptr) mView->SetDesign(nullptr);
   mHasGroup = false;
+  mCurrentTitle.clear();
   mParts.tasks.Clear();
   mDesign.reset();
 }
@@ -166,6 +173,8 @@ void cHost::NextEventGroup(bool callback) {
   mHasGroup = true;
   mCurrentGroupId = groups.Get(next)->id;
   UpdateDesignState(true);
+  // The countdown spans follow the new group's event now, not at the next second's frame.
+  mDesign->UpdateCountdown(true);
   if (callback && mDesign->on_change) mDesign->on_change(this);
   ++mGroupRestarts;
 }
@@ -223,6 +232,7 @@ bool cHost::LoadDesign(const std::string* name, pmk::cFlow* stream) {
   std::lock_guard<rnd::TMutexLock> hold(gClockLock);
   mPlacement.reset();
   mHasGroup = false;
+  mCurrentTitle.clear();
   // The day's tasks refer to the old design's events, and the clock control to the old design: both
   // are let go with it, before the question below runs a modal loop in which the tick goes on.
   mParts.tasks.Clear();
@@ -247,16 +257,14 @@ bool cHost::LoadDesign(const std::string* name, pmk::cFlow* stream) {
   rAppCommons& commons = mParts.commons;
   if (mDesign->NeedsWebImages()) {
     if (commons.ask_down != 0) {
-      platform::message_request ask;
-      ask.title = mParts.product_caption;
-      ask.text = mParts.product_caption + " needs download images from web.   \r\n" +
-                 "Will you allow internet connection for that ?   ";
-      ask.kind = platform::message_kind::information;
-      ask.buttons = platform::message_buttons::yes_no;
-      ask.dont_ask_box = true;
-      const platform::message_reply reply = Ui().message_box(ask);
-      commons.ask_down = reply.dont_ask ? 0 : 1;
-      commons.yes_down = reply.answer == platform::message_answer::yes ? 1 : 0;
+      bool ask = true;
+      const platform::message_answer answer = gui::message_dialog_with_check(
+          Ui(),
+          mParts.product_caption + " needs download images from web.   \r\n" +
+              "Will you allow internet connection for that ?   ",
+          platform::message_kind::information, platform::message_buttons::yes_no, ask);
+      commons.ask_down = ask ? 1 : 0;
+      commons.yes_down = answer == platform::message_answer::yes ? 1 : 0;
     }
     if (commons.yes_down != 0) mDesign->AllowWebImages(true);
   }

@@ -139,11 +139,15 @@ class cHost : public pmk::cException {
   // How many times the 10-second group rotation was restarted (the clock control's counter).
   uint32_t GroupRotationRestarts() const { return mGroupRestarts; }
 
-  // Reads the design's sound block by name (the "embedded" element of the resources layer). Set by the
-  // program to the design engine's reader; the tests give their own blocks.
+  // The current event's title: the name of its event group when its element names a group of the
+  // design, else empty.
+  const std::string& CurrentEventTitle() const { return mCurrentTitle; }
+
+  // Reads the design's sound block by name; by default the data of the "embedded" entry of that name
+  // in the resources layer (read_embedded_sound); the tests may give their own blocks.
   std::function<bool(dsn::rSkinClock& design, std::string_view name, rDesignSound& out)> design_sound;
-  // The group an event belongs to (its element's group id), for the current event's choice; by default
-  // every event counts as in the current group.
+  // The group an element's event belongs to; by default its event element's GroupID
+  // (event_element_group). The design's own countdown belongs to no group and is never skipped.
   std::function<int32_t(const dsn::rClockEvent& event)> event_group;
 
  private:
@@ -165,6 +169,7 @@ class cHost : public pmk::cException {
   uint32_t mOwnTextColour = 0, mOwnShadowColour = 0;
   bool mOwnTextSeen = false, mOwnShadowSeen = false;
   uint32_t mGroupRestarts = 0;
+  std::string mCurrentTitle;
   // Lets a redraw posted from a loader thread find out that the host is gone.
   std::shared_ptr<cHost*> mAlive;
 };

@@ -42,7 +42,7 @@ void cHost::SelectCurrentEvent(bool lock, const pmk::rDate& date, const pmk::rTi
   const dsn::rClockEvent* previous = nullptr;
   const dsn::rClockEvent* chosen = nullptr;
   for (dsn::rClockEvent& e : mDesign->events) {
-    if (group != nullptr && event_group && event_group(e) != group->id) continue;
+    if (group != nullptr && event_group && e.from_element != 0 && event_group(e) != group->id) continue;
     if (serial_seconds(e.when) > now) {
       chosen = &e;
       break;
@@ -55,6 +55,13 @@ void cHost::SelectCurrentEvent(bool lock, const pmk::rDate& date, const pmk::rTi
       now <= serial_seconds(previous->when) + int64_t(previous->record->hours_after) * 3600)
     chosen = previous;
   mDesign->current_event = chosen != nullptr ? chosen->record : &mDesign->own_countdown;
+  // An element's event that names a group of the design is titled by it.
+  mCurrentTitle.clear();
+  const int32_t chosen_group =
+      chosen != nullptr && chosen->from_element != 0 && event_group ? event_group(*chosen) : 0;
+  if (const dsn::rEventGroup* named =
+          chosen_group != 0 ? mDesign->event_groups.FindById(chosen_group) : nullptr)
+    mCurrentTitle = named->text;
 }
 
 void cHost::UpdateDesignState(bool lock) {

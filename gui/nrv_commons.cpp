@@ -377,6 +377,12 @@ std::string help_window_type() { return std::string(); }
 
 platform::message_answer message_dialog_with_check(std::string_view text, platform::message_kind kind,
                                                    platform::message_buttons buttons, bool& ask) {
+  return message_dialog_with_check(platform::current_desktop_ui(), text, kind, buttons, ask);
+}
+
+platform::message_answer message_dialog_with_check(platform::desktop_ui& ui, std::string_view text,
+                                                   platform::message_kind kind,
+                                                   platform::message_buttons buttons, bool& ask) {
   platform::message_request request;
   request.title = platform::translate_caption("Dialog Title");
   request.text = std::string(text);
@@ -384,7 +390,7 @@ platform::message_answer message_dialog_with_check(std::string_view text, platfo
   request.buttons = buttons;
   request.dont_ask_box = true;
   request.dont_ask_checked = !ask;
-  const platform::message_reply reply = platform::current_desktop_ui().message_box(request);
+  const platform::message_reply reply = ui.message_box(request);
   if (reply.answer != platform::message_answer::none) ask = !reply.dont_ask;
   return reply.answer;
 }

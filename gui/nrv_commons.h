@@ -175,5 +175,9 @@ std::string help_window_type();
 // false; afterwards ask := not checked (unchanged when the box was not answered).
 platform::message_answer message_dialog_with_check(std::string_view text, platform::message_kind kind,
                                                    platform::message_buttons buttons, bool& ask);
+// The same box on a given desktop UI (the host asks through the one it was given).
+platform::message_answer message_dialog_with_check(platform::desktop_ui& ui, std::string_view text,
+                                                   platform::message_kind kind,
+                                                   platform::message_buttons buttons, bool& ask);
 
 }  // namespace gui

@@ -250,6 +250,15 @@ TEST_F(Host, WebPicturesAreAskedForOnceAndTheAnswerKept) {
   EXPECT_EQ(rig.commons.yes_down, 0);
   EXPECT_EQ(rig.commons.ask_down, 1) << "not checked: asked next time";
   EXPECT_FALSE(element->allowed);
+
+  rig.commons.yes_down = 1;
+  rig.ui.answer = [](const platform::message_request&) {
+    return platform::message_reply{platform::message_answer::none, true};
+  };
+  ASSERT_TRUE(rig.Load(web_design()));
+  EXPECT_EQ(rig.commons.ask_down, 1) << "a box closed without an answer is asked again";
+  EXPECT_EQ(rig.commons.yes_down, 0) << "and allows nothing";
+  EXPECT_FALSE(element->allowed);
 }
 
 TEST_F(Host, TheDesignsChangeCallbackRedrawsOnTheMainLoop) {

@@ -26,7 +26,8 @@ namespace app {
 
 // The loader job (dsn::cLoadSkin) run on the calling thread. Its progress goes to on_progress (the
 // percentage and the job's status text); a failure's message (the job's 294 record) is kept, recorded
-// in this object's exception log and, when show_failures is on, shown in the kit's error dialog.
+// in this object's exception log and, when show_failures is on, shown in the kit's error dialog. A
+// failed load shows nothing by default: the previous design stays and the caller hears false.
 class cLoadSkinLoader final : public cDesignLoader, public pmk::cException {
  public:
   rDesignLoadResult Run(const std::string* name, pmk::cFlow* stream, std::string_view header) override;
@@ -35,7 +36,7 @@ class cLoadSkinLoader final : public cDesignLoader, public pmk::cException {
   const std::string& LastFailure() const { return mLastFailure; }
 
   std::function<void(int32_t percent, const std::string& status)> on_progress;
-  bool show_failures = true;
+  bool show_failures = false;
   // The heading of the failure dialog (the program's caption).
   std::string caption = "Dialora";
 

@@ -220,6 +220,7 @@ TEST_F(HostAdapters, AFailedLoadKeepsTheDesignAndShowsTheJobsMessage) {
       {good.substr(0, good.size() / 2), "(code"},
       {std::string(), "(code"},
   };
+  adapters.loader.show_failures = true;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.code);
     std::vector<std::string> shown;

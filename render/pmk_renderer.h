@@ -322,6 +322,8 @@ class cRendererSurface : public pmk::cException {
   // shapes into the mask. Without memory clipping stays off.
   void BuildClipMask();
   void FlushClipLayer();
+  // Binds the clip layer's bases to the target and the layer through the mask.
+  void BindClipLayers();
   bool IsLayerPending() const;
 
   // ---- the current path and solid painting ----

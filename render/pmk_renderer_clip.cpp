@@ -438,6 +438,28 @@ void cRendererSurface::BindClipLayers() {
   mPipe->mLayerPremulBase.Bind(mPipe->mMaskedPremul.mTarget != nullptr ? &mPipe->mMaskedPremul : nullptr);
 }
 
+bool cRendererSurface::FillMaskRectangle(const ras::trans_affine& view, const double* v) {
+  // A rectangle whose corners land on whole device pixels covers its pixels fully and no others: the
+  // mask takes 255 there, as the rasterizer would give it, without tracing its outline.
+  if (mClipBoxPreset || view.shx != 0.0 || view.shy != 0.0) return false;
+  double x1 = v[0], y1 = v[1], x2 = v[2], y2 = v[3];
+  view.transform(&x1, &y1);
+  view.transform(&x2, &y2);
+  for (double d : {x1, y1, x2, y2}) {
+    if (!std::isfinite(d) || d != std::floor(d)) return false;
+  }
+  const double w = mPipe->mMaskWidth, h = mPipe->mMaskHeight;
+  const int32_t left = int32_t(std::clamp(std::min(x1, x2), 0.0, w));
+  const int32_t right = int32_t(std::clamp(std::max(x1, x2), 0.0, w));
+  const int32_t top = int32_t(std::clamp(std::min(y1, y2), 0.0, h));
+  const int32_t bottom = int32_t(std::clamp(std::max(y1, y2), 0.0, h));
+  if (left >= right || top >= bottom) return true;
+  for (int32_t y = top; y < bottom; ++y) std::memset(mPipe->mMaskRows.row(y) + left, 255, size_t(right - left));
+  mPipe->mMaskFirstRow = std::min(mPipe->mMaskFirstRow, top);
+  mPipe->mMaskLastRow = std::max(mPipe->mMaskLastRow, bottom - 1);
+  return true;
+}
+
 void cRendererSurface::BuildClipMask() {
   const int32_t w = GetSurfaceWidth(), h = GetSurfaceHeight();
   if (w != mPipe->mMaskWidth || h != mPipe->mMaskHeight || mPipe->mMask == nullptr || mPipe->mMaskDirty) {
@@ -501,6 +523,7 @@ void cRendererSurface::BuildClipMask() {
       outline.remove_all();
       switch (c->kind) {
         case csRectangle:
+          if (FillMaskRectangle(view, c->v)) continue;
           outline.move_to(c->v[0], c->v[1]);
           outline.line_to(c->v[2], c->v[1]);
           outline.line_to(c->v[2], c->v[3]);

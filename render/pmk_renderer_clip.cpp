@@ -406,7 +406,9 @@ void cRendererSurface::FlushClipLayer() {
       }
       const int m = mask[x];
       if (m == 255) {
+        // Runs of 255 (the inside of the clip) go in one copy, found eight bytes at a time.
         int32_t run = x + 1;
+        while (run + 8 <= end && (std::memcpy(&eight, mask + run, 8), eight == ~uint64_t(0))) run += 8;
         while (run < end && mask[run] == 255) ++run;
         std::memcpy(row + ptrdiff_t(x) * pix, layer + ptrdiff_t(x) * pix, size_t(run - x) * size_t(pix));
         x = run;

@@ -195,7 +195,8 @@ struct rMaskedRoutines {
               [&](ras::pixfmt& pf, int o, int n) { pf.blend_hline(x + o, y, n, c, cover); });
   }
   static void blend_vline(ras::pixfmt& rec, int x, int y, int len, const ras::rgba8& c, uint8_t cover) {
-    split_run(rec, x, y, len, true, [&](ras::pixfmt& pf, int o, int n) { pf.blend_vline(x, y + o, n, c, cover); });
+    split_run(rec, x, y, len, true,
+              [&](ras::pixfmt& pf, int o, int n) { pf.blend_vline(x, y + o, n, c, cover); });
   }
   static void blend_solid_hspan(ras::pixfmt& rec, int x, int y, int len, const ras::rgba8& c,
                                 const uint8_t* covers) {
@@ -227,8 +228,8 @@ struct rMaskedRoutines {
       pf.blend_color_vspan(x, y + o, n, colors + o, covers != nullptr ? covers + o : nullptr, cover);
     });
   }
-  static void copy_from(ras::pixfmt& rec, const ras::rendering_buffer& from, int xdst, int ydst, int xsrc, int ysrc,
-                        int len) {
+  static void copy_from(ras::pixfmt& rec, const ras::rendering_buffer& from, int xdst, int ydst, int xsrc,
+                        int ysrc, int len) {
     split_run(rec, xdst, ydst, len, false,
               [&](ras::pixfmt& pf, int o, int n) { pf.copy_from(from, xdst + o, ydst, xsrc + o, ysrc, n); });
   }
@@ -245,13 +246,15 @@ struct rMaskedRoutines {
       pf.blend_from_color(from, color, xdst + o, ydst, xsrc + o, ysrc, n, cover);
     });
   }
-  static void blend_from_lut(ras::pixfmt& rec, const ras::pixfmt& from, const ras::rgba8* lut, int xdst, int ydst,
-                             int xsrc, int ysrc, int len, uint8_t cover) {
+  static void blend_from_lut(ras::pixfmt& rec, const ras::pixfmt& from, const ras::rgba8* lut, int xdst,
+                             int ydst, int xsrc, int ysrc, int len, uint8_t cover) {
     split_run(rec, xdst, ydst, len, false, [&](ras::pixfmt& pf, int o, int n) {
       pf.blend_from_lut(from, lut, xdst + o, ydst, xsrc + o, ysrc, n, cover);
     });
   }
-  static void for_each_pixel(ras::pixfmt& rec, ras::pixel_proc proc) { masked(rec).mTarget->for_each_pixel(proc); }
+  static void for_each_pixel(ras::pixfmt& rec, ras::pixel_proc proc) {
+    masked(rec).mTarget->for_each_pixel(proc);
+  }
   static void gamma_dir_apply(ras::pixfmt& rec, uint8_t* p) { masked(rec).mTarget->gamma_dir_apply(p); }
   static void gamma_inv_apply(ras::pixfmt& rec, uint8_t* p) { masked(rec).mTarget->gamma_inv_apply(p); }
   static void premultiply(ras::pixfmt& rec, uint8_t* p) { masked(rec).mTarget->premultiply(p); }
@@ -384,7 +387,8 @@ void cRendererSurface::FlushClipLayer() {
   if (!mPipe->mLayerPending) return;
   mPipe->mLayerPending = false;
   ras::pixfmt* plain = mSurface != nullptr ? mSurface->GetBlender(bkPlain) : nullptr;
-  if (plain == nullptr || plain->rbuf() == nullptr || mPipe->mMask == nullptr || mPipe->mLayer == nullptr) return;
+  if (plain == nullptr || plain->rbuf() == nullptr || mPipe->mMask == nullptr || mPipe->mLayer == nullptr)
+    return;
   // Only the copied pixels of the layer can differ from the target's: elsewhere the merge would put the
   // target's own pixels back. Mask 255 takes the layer's pixels, 0 keeps the target's, the rest mixes.
   const int pix = plain->pix_width();
@@ -432,10 +436,12 @@ void cRendererSurface::BindClipLayers() {
     compositing_target->set_comp_op(mState.mComposition - 1);
     mPipe->mMaskedMain.Bind(compositing_target, compositing, &mPipe->mMaskRows, &mPipe->mClipSaved);
   } else {
-    mPipe->mMaskedMain.Bind(mSurface->GetBlender(bkPlain), mSurface->GetBlender(bkPlainSecond), &mPipe->mMaskRows, &mPipe->mClipSaved);
-  }
-  mPipe->mMaskedPremul.Bind(mSurface->GetBlender(bkPremultiplied), mSurface->GetBlender(bkPremultipliedSecond),
+    mPipe->mMaskedMain.Bind(mSurface->GetBlender(bkPlain), mSurface->GetBlender(bkPlainSecond),
                             &mPipe->mMaskRows, &mPipe->mClipSaved);
+  }
+  mPipe->mMaskedPremul.Bind(mSurface->GetBlender(bkPremultiplied),
+                            mSurface->GetBlender(bkPremultipliedSecond), &mPipe->mMaskRows,
+                            &mPipe->mClipSaved);
   mPipe->mLayerBase.Bind(mPipe->mMaskedMain.mTarget != nullptr ? &mPipe->mMaskedMain : nullptr);
   mPipe->mLayerPremulBase.Bind(mPipe->mMaskedPremul.mTarget != nullptr ? &mPipe->mMaskedPremul : nullptr);
 }
@@ -456,7 +462,8 @@ bool cRendererSurface::FillMaskRectangle(const ras::trans_affine& view, const do
   const int32_t top = int32_t(std::clamp(std::min(y1, y2), 0.0, h));
   const int32_t bottom = int32_t(std::clamp(std::max(y1, y2), 0.0, h));
   if (left >= right || top >= bottom) return true;
-  for (int32_t y = top; y < bottom; ++y) std::memset(mPipe->mMaskRows.row(y) + left, 255, size_t(right - left));
+  for (int32_t y = top; y < bottom; ++y)
+    std::memset(mPipe->mMaskRows.row(y) + left, 255, size_t(right - left));
   mPipe->mMaskFirstRow = std::min(mPipe->mMaskFirstRow, top);
   mPipe->mMaskLastRow = std::max(mPipe->mMaskLastRow, bottom - 1);
   return true;

@@ -148,7 +148,8 @@ struct rClipSaved {
   std::vector<int32_t> from, to;  // per row, the columns copied; from >= to: none
   // Rows first..last start with nothing copied.
   void Clear(int32_t first, int32_t last) {
-    for (int32_t y = std::max(first, 0); y <= last && y < int32_t(from.size()); ++y) from[size_t(y)] = to[size_t(y)] = 0;
+    for (int32_t y = std::max(first, 0); y <= last && y < int32_t(from.size()); ++y)
+      from[size_t(y)] = to[size_t(y)] = 0;
   }
 };
 

@@ -322,6 +322,10 @@ class cRendererSurface : public pmk::cException {
   // shapes into the mask. Without memory clipping stays off.
   void BuildClipMask();
   void FlushClipLayer();
+  // Binds the clip layer's bases to the target and the layer through the mask.
+  void BindClipLayers();
+  // Puts a rectangle clip into the mask directly when it lies on whole device pixels; false otherwise.
+  bool FillMaskRectangle(const ras::trans_affine& view, const double* v);
   bool IsLayerPending() const;
 
   // ---- the current path and solid painting ----

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "raster/ras_bounding_rect.h"
 #include "raster/ras_conv_curve.h"
@@ -139,6 +140,36 @@ using tDashStroke = ras::conv_stroke<tDash>;
 using tArrowCurve = ras::conv_curve<custom_path_source>;
 using tMarkers = ras::conv_marker<ras::vcgen_markers_term, tArrowCurve>;
 
+// The clip layer's pixel format: drawing goes into the layer, merged later onto the target under the
+// mask. The layer is not a copy of the target made up front: a row's pixels are copied from the target
+// when drawing first reaches them, drawing where the mask is 0 is left out, and the merge keeps to the
+// copied pixels. Pictures are those of a whole copy merged under the mask.
+struct rClipSaved {
+  std::vector<int32_t> from, to;  // per row, the columns copied; from >= to: none
+  // Rows first..last start with nothing copied.
+  void Clear(int32_t first, int32_t last) {
+    for (int32_t y = std::max(first, 0); y <= last && y < int32_t(from.size()); ++y)
+      from[size_t(y)] = to[size_t(y)] = 0;
+  }
+};
+
+class tMaskedPixfmt : public ras::pixfmt {
+ public:
+  // Draws on layer (the target's size) where mask lets it through; nil unbinds.
+  void Bind(ras::pixfmt* target, ras::pixfmt* layer, const ras::rendering_buffer* mask, rClipSaved* saved);
+  // Copies the target's pixels on row y, columns x..x + len - 1, into the layer, unless copied before.
+  void Save(int y, int x, int len) const;
+  bool Saved(int y, int x) const;
+  // The rows where the mask may be non-zero.
+  int32_t mFirstRow = 0, mLastRow = -1;
+  ras::pixfmt* mTarget = nullptr;
+  ras::pixfmt* mLayer = nullptr;
+  const ras::rendering_buffer* mMask = nullptr;
+  rClipSaved* mSaved = nullptr;
+  // The format that does the drawing (pf itself if not masked).
+  static const ras::pixfmt& Unmasked(const ras::pixfmt& pf);
+};
+
 // A renderer base over one of the surface's blenders, bound while that blender exists.
 struct rRenSlot {
   tRenBase ren;
@@ -224,6 +255,10 @@ struct rSurfacePipeline {
   ras::rendering_buffer mMaskRows;
   ras::rendering_buffer mLayerRows;
   ras::pixfmt mMaskPixfmt;
+  // What the layer's bases draw through: plain or compositing, and premultiplied.
+  tMaskedPixfmt mMaskedMain;
+  tMaskedPixfmt mMaskedPremul;
+  rClipSaved mClipSaved;
 
   // The effect layer: one draw call's pixels (B, G, R, A), placed at mEffectRect's whole-number
   // top-left corner; sources drawn into it are moved by minus that corner.

@@ -129,7 +129,6 @@ void cRendererSurface::SetComposition(uint8_t mode) {
     return;
   }
   ras::pixfmt* main = nullptr;
-  ras::pixfmt* layer = nullptr;
   const bool layer_bound = mPipe->mMask != nullptr && mSurface != nullptr;
   if (mode != 0 && mSurface != nullptr) {
     main = mSurface->GetBlender(bkCompositing);
@@ -137,22 +136,14 @@ void cRendererSurface::SetComposition(uint8_t mode) {
       mState.mComposition = mode;
       main->set_comp_op(mode - 1);
     }
-    if (layer_bound) {
-      layer = mSurface->GetBlender(bkCompositingSecond);
-      if (layer != nullptr) layer->set_comp_op(mode - 1);
-    }
   }
   if (main == nullptr) {
     mState.mComposition = 0;
     if (mSurface != nullptr) main = mSurface->GetBlender(bkPlain);
   }
-  if (layer == nullptr && layer_bound) layer = mSurface->GetBlender(bkPlainSecond);
   if (mSurface == nullptr) return;
   mPipe->mTargetBase.Bind(main);
-  if (layer_bound) {
-    mPipe->mLayerBase.Bind(layer);
-    mPipe->mLayerPremulBase.Bind(mSurface->GetBlender(bkPremultipliedSecond));
-  }
+  if (layer_bound) BindClipLayers();
 }
 
 void cRendererSurface::SetPixelSnap(double ox, double oy) {

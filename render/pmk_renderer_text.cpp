@@ -63,7 +63,9 @@ void zero_box(pmk::rRectD& box) { box.left = box.top = box.right = box.bottom = 
 // Whether blending colour c at cover 0 leaves every pixel of the format as it was (true of plain alpha
 // blending, not of the premultiplied blend nor of every compositing operation), tried on a scratch row of
 // assorted pixels with the target's own routines.
-bool zero_cover_keeps_pixels(const ras::pixfmt& target, const ras::rgba8& c) {
+bool zero_cover_keeps_pixels(const ras::pixfmt& drawn, const ras::rgba8& c) {
+  // A clip layer draws through the target's routines wherever a pixel gets drawn at all.
+  const ras::pixfmt& target = tMaskedPixfmt::Unmasked(drawn);
   constexpr int kPixels = 8, kBytes = kPixels * 8;
   if (target.pix_width() <= 0 || target.pix_width() > 8) return false;
   uint8_t row[kBytes], before[kBytes];

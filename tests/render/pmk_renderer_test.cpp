@@ -399,6 +399,51 @@ TEST(RendererSurface, ResetClipWithoutFlushDiscardsTheClippedDrawing) {
   EXPECT_EQ(pixel(*c.bmp, 39, 19)[0], 255);
 }
 
+// Rectangles are put into the mask without tracing when they lie on whole pixels; every rectangle must
+// clip as the same rectangle given as a path does, which is always traced. Two draws wait in the layer,
+// the second reaching rows and columns the first did not, and dropping them leaves the target as it was.
+TEST(RendererSurface, RectangleClipsClipAsTheSameRectangleTraced) {
+  struct Case {
+    const char* name;
+    double x1, y1, x2, y2;
+    double scale;
+  };
+  for (const Case& k : {Case{"whole pixels", 3, 2, 17, 9, 1}, Case{"fractional", 3.25, 2.5, 16.75, 9.5, 1},
+                        Case{"reversed", 17, 9, 3, 2, 1}, Case{"partly off", -4, -3, 12, 30, 1},
+                        Case{"scaled to whole pixels", 1.5, 1, 8, 4.5, 2},
+                        Case{"scaled to fractions", 1.3, 1, 8, 4.5, 2.5}}) {
+    SCOPED_TRACE(k.name);
+    auto draw = [&](bool as_path, bool keep) {
+      Canvas c(40, 20);
+      c.Pattern();
+      c.surface.SetMatrix(rAffineMatrix{k.scale, 0, 0, k.scale, 0, 0}, true);
+      if (as_path) {
+        cPathGroup group;
+        rPathGroupEntry* e = group.NewEntry();
+        e->storage.move_to(k.x1, k.y1);
+        e->storage.line_to(k.x2, k.y1);
+        e->storage.line_to(k.x2, k.y2);
+        e->storage.line_to(k.x1, k.y2);
+        e->storage.close_polygon();
+        c.surface.AddClipPathGroup(&group, 0, 0);
+      } else {
+        c.surface.AddClipRect(k.x1, k.y1, k.x2, k.y2);
+      }
+      c.surface.AddClipEllipse(30 / k.scale, 10 / k.scale, 6 / k.scale, 4.5 / k.scale);
+      c.FillRect(4 / k.scale, 3 / k.scale, 10 / k.scale, 6 / k.scale, kRed);
+      c.FillRect(-1, -1, 45, 25, ras::rgba8::construct_rgba(0, 90, 200, 140));
+      c.surface.ResetClip(keep);
+      return c.Bytes();
+    };
+    const std::vector<uint8_t> traced = draw(true, true);
+    EXPECT_EQ(draw(false, true), traced);
+    Canvas untouched(40, 20);
+    untouched.Pattern();
+    EXPECT_NE(traced, untouched.Bytes());
+    EXPECT_EQ(draw(false, false), untouched.Bytes());
+  }
+}
+
 TEST(RendererSurface, ClipOffKeepsTheShapesForTheNextClip) {
   Canvas c(40, 20);
   c.surface.ClearARGB(0xFF000000);

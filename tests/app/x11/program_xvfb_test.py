@@ -61,8 +61,7 @@ def top_level_count():
 
 
 def screenshot(folder, name):
-    data = subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
-    width, height, rows = xwd_png.read_xwd(data)
+    width, height, rows = xwd_png.grab_root()
     xwd_png.write_png(os.path.join(folder, name + ".png"), width, height, rows)
     return rows
 
@@ -124,12 +123,19 @@ def main():
         check(light > 361 // 2, "the dial's light face fills the window's middle (%d of 361 points)" % light)
         check(outside == 0, "nothing is drawn beside the window (%d points)" % outside)
         # The window's own pixels (its RGBA picture before the desktop blends it): clear in the
-        # corners beyond the round dial, opaque in the middle. (Where the compositing manager does not
-        # blend, as xcompmgr on some Xvfb builds, the screenshots show those corners black.)
+        # corners beyond the round dial, opaque in the middle.
         dump = subprocess.run(["xwd", "-id", wins[0][0], "-silent"], capture_output=True).stdout
-        corners = [xwd_png.alpha_at(dump, cx, cy) for cx, cy in ((3, 3), (w - 4, 3), (3, h - 4), (w - 4, h - 4))]
+        points = ((3, 3), (w - 4, 3), (3, h - 4), (w - 4, h - 4))
+        corners = [xwd_png.alpha_at(dump, cx, cy) for cx, cy in points]
         check(corners == [0, 0, 0, 0] and xwd_png.alpha_at(dump, w // 2, h // 2 + 40) == 255,
               "the window is clear in its corners and opaque on the dial (corner alphas %s)" % corners)
+        # Blended over the desktop: alpha 0 there leaves the root exactly as it was (no rounding in
+        # "over" with nothing on top), and that root is not black, so a corner pasted in unblended fails.
+        shown = [rows[y + cy][3 * (x + cx):3 * (x + cx) + 3] for cx, cy in points]
+        empty = [before[y + cy][3 * (x + cx):3 * (x + cx) + 3] for cx, cy in points]
+        check(shown == empty and all(max(p) > 0 for p in empty),
+              "the desktop shows through the corners (%s, empty screen %s)" %
+              ([p.hex() for p in shown], [p.hex() for p in empty]))
         tray = [v for v in windows_of(clock.pid) if v[3] < 64 and v[4] < 64]
         check(bool(tray), "the tray icon is shown")
 

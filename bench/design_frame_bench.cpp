@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
+#include "bench/design_layers.h"
 #include "bench/surface_peer.h"
 #include "tests/design/clock_test_design.h"
 
@@ -32,15 +33,12 @@ struct Frame {
     void Time(uint16_t second)
     {
         Start(second);
-        design->DrawTime(true, false);
+        bench::draw_time_layer(*design);
     }
     void Full(uint16_t second)
     {
         Start(second);
-        design->DrawBack(true, false);
-        design->DrawTime(true, false);
-        design->DrawGlass(true, false);
-        design->DrawControls(true, false);
+        bench::draw_all_layers(*design);
     }
     std::unique_ptr<dsn::rSkinClock> design;
     design_test::FrameTarget target;

@@ -18,6 +18,7 @@
 
 #include "assets/app_embedded_files.h"
 #include "bench/bench_timing.h"
+#include "bench/design_layers.h"
 #include "bench/surface_peer.h"
 #include "design/com_digit_set.h"
 #include "design/com_draw_entries.h"
@@ -178,15 +179,12 @@ struct Frame {
     void Time(uint16_t second)
     {
         Start(second);
-        design->DrawTime(true, false);
+        bench::draw_time_layer(*design);
     }
     void Full(uint16_t second)
     {
         Start(second);
-        design->DrawBack(true, false);
-        design->DrawTime(true, false);
-        design->DrawGlass(true, false);
-        design->DrawControls(true, false);
+        bench::draw_all_layers(*design);
     }
     int32_t Painted()
     {

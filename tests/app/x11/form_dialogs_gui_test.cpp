@@ -26,18 +26,12 @@
 
 namespace {
 
-x11_test::gtk_environment_options gtk_options() {
-  x11_test::gtk_environment_options o;
-  o.start = [] {
-    rnd::render_startup();
-    pmk::framework_startup();
-    app::app_register_embedded_pictures();
-    gui::register_kit_cursors();
-  };
-  return o;
-}
-
-const ::testing::Environment* const kGtk = x11_test::add_gtk_environment(gtk_options());
+const ::testing::Environment* const kGtk = x11_test::add_gtk_environment([] {
+  rnd::render_startup();
+  pmk::framework_startup();
+  app::app_register_embedded_pictures();
+  gui::register_kit_cursors();
+});
 
 // These dialogs answer quickly: a wait that fails says so sooner than the shared default.
 bool run_until(const std::function<bool()>& done, std::uint32_t ms = 3000) {

@@ -26,17 +26,11 @@
 
 namespace {
 
-x11_test::gtk_environment_options gtk_options() {
-  x11_test::gtk_environment_options o;
-  o.start = [] {
-    rnd::render_startup();
-    gui::register_kit_cursors();
-    app::app_register_embedded_drawings();  // the banner's page picture and logo
-  };
-  return o;
-}
-
-const ::testing::Environment* const kGtk = x11_test::add_gtk_environment(gtk_options());
+const ::testing::Environment* const kGtk = x11_test::add_gtk_environment([] {
+  rnd::render_startup();
+  gui::register_kit_cursors();
+  app::app_register_embedded_drawings();  // the banner's page picture and logo
+});
 
 using x11_test::rgb;
 using x11_test::run_for;

@@ -68,6 +68,12 @@ const ::testing::Environment* add_gtk_environment(gtk_environment_options option
   return ::testing::AddGlobalTestEnvironment(new GtkEnvironment(std::move(options)));
 }
 
+const ::testing::Environment* add_gtk_environment(std::function<void()> start) {
+  gtk_environment_options options;
+  options.start = std::move(start);
+  return add_gtk_environment(std::move(options));
+}
+
 platform::window_system& gtk_ws() { return *g_ws; }
 platform::desktop_ui& gtk_ui() { return *g_ui; }
 

@@ -28,6 +28,8 @@ struct gtk_environment_options {
 
 // Registers the environment with GoogleTest; call once, at namespace scope.
 const ::testing::Environment* add_gtk_environment(gtk_environment_options options);
+// The usual case: the window system and the form backend, then the program's own start-up.
+const ::testing::Environment* add_gtk_environment(std::function<void()> start);
 
 // Valid once the environment is set up.
 platform::window_system& gtk_ws();

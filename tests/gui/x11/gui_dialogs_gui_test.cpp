@@ -25,17 +25,11 @@
 
 namespace {
 
-x11_test::gtk_environment_options gtk_options() {
-  x11_test::gtk_environment_options o;
-  o.start = [] {
-    rnd::render_startup();
-    app::app_register_embedded_pictures();
-    gui::register_kit_cursors();
-  };
-  return o;
-}
-
-const ::testing::Environment* const kGtk = x11_test::add_gtk_environment(gtk_options());
+const ::testing::Environment* const kGtk = x11_test::add_gtk_environment([] {
+  rnd::render_startup();
+  app::app_register_embedded_pictures();
+  gui::register_kit_cursors();
+});
 
 using x11_test::near;
 using x11_test::run_for;

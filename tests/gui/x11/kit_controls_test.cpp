@@ -26,16 +26,10 @@
 
 namespace {
 
-x11_test::gtk_environment_options gtk_options() {
-  x11_test::gtk_environment_options o;
-  o.start = [] {
-    rnd::render_startup();
-    gui::register_kit_cursors();
-  };
-  return o;
-}
-
-const ::testing::Environment* const kGtk = x11_test::add_gtk_environment(gtk_options());
+const ::testing::Environment* const kGtk = x11_test::add_gtk_environment([] {
+  rnd::render_startup();
+  gui::register_kit_cursors();
+});
 
 using x11_test::rgb;
 using x11_test::run_for;

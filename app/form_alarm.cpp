@@ -249,51 +249,23 @@ void TFormAlarm::Hidden() {
   c.alarm_go = mAddNow->checked() ? 1 : 0;
 }
 
-void TFormAlarm::Test() {
-  dsn::rSkinClock* design = mParts.host.Design();
-  if (design == nullptr) return;
-  {
-    std::lock_guard<rnd::TMutexLock> hold(gClockLock);
-    rAppCommons& c = Commons();
-    mSavedText = design->settings.alarm_text;
-    mSavedState = design->design_state;
-    mSavedAlarmAf = c.alarm_af;
-    mSavedAlarmSl = c.alarm_sl;
-    mSavedEventAf = c.event_af;
-    mSavedEventSl = c.event_sl;
-    const std::uint8_t keep = mKeepPlay->checked() ? 1 : 0, loop = mPlayLoop->checked() ? 1 : 0;
-    c.alarm_af = c.event_af = keep;
-    c.alarm_sl = c.event_sl = loop;
-    design->RestartAnimation();
-    design->settings.alarm_text = mText->text();
-    const bool event = c.use_eval != 0 && mEventAnimation;
-    design->design_state = event ? dsn::phaseEvent : dsn::phaseAlarm;
-    play_test_sound(mParts.host, sound_path_stored(mSoundBox->text()), loop != 0, !event);
-    SetTesting(true);
-  }
-  mParts.host.RedrawClock();
+TSoundDialog::rTestSound TFormAlarm::BeginTest(dsn::rSkinClock& design, rAppCommons& c) {
+  mSavedText = design.settings.alarm_text;
+  mSavedAlarmAf = c.alarm_af;
+  mSavedAlarmSl = c.alarm_sl;
+  const std::uint8_t keep = mKeepPlay->checked() ? 1 : 0, loop = mPlayLoop->checked() ? 1 : 0;
+  c.alarm_af = c.event_af = keep;
+  c.alarm_sl = c.event_sl = loop;
+  design.settings.alarm_text = mText->text();
+  const bool event = c.use_eval != 0 && mEventAnimation;
+  design.design_state = event ? dsn::phaseEvent : dsn::phaseAlarm;
+  return {loop != 0, !event};
 }
 
-void TFormAlarm::EndTest(bool stop_sound) {
-  if (!mTesting) return;
-  {
-    std::lock_guard<rnd::TMutexLock> hold(gClockLock);
-    rAppCommons& c = Commons();
-    if (dsn::rSkinClock* design = mParts.host.Design()) {
-      design->RestartAnimation();
-      design->settings.alarm_text = mSavedText;
-      design->design_state = mSavedState;
-    }
-    mTesting = false;
-    c.alarm_af = mSavedAlarmAf;
-    c.alarm_sl = mSavedAlarmSl;
-    c.event_af = mSavedEventAf;
-    c.event_sl = mSavedEventSl;
-    if (stop_sound) mParts.host.StopSound();
-  }
-  SetTesting(false);
-  mParts.host.UpdateDesignState(true);
-  mParts.host.RedrawClock();
+void TFormAlarm::RestoreAfterTest(dsn::rSkinClock* design, rAppCommons& c) {
+  if (design != nullptr) design->settings.alarm_text = mSavedText;
+  c.alarm_af = mSavedAlarmAf;
+  c.alarm_sl = mSavedAlarmSl;
 }
 
 bool TFormAlarm::KeyPreview(platform::key_code key, std::uint32_t character) {

@@ -25,8 +25,6 @@ class TFormAlarm final : public TSoundDialog {
   TFormAlarm(rSoundDialogParts parts, TFormAlarm** reference);
   ~TFormAlarm() override;
 
-  void EndTest(bool stop_sound) override;
-
   platform::control& UseAlarm() { return *mUseAlarm; }
   platform::control& MoreAlarms() { return *mMore; }
   platform::control& TimeLabel() { return *mTimeLabel; }
@@ -46,7 +44,8 @@ class TFormAlarm final : public TSoundDialog {
  private:
   void Fill() override;
   void Ok() override;
-  void Test() override;
+  rTestSound BeginTest(dsn::rSkinClock& design, rAppCommons& c) override;
+  void RestoreAfterTest(dsn::rSkinClock* design, rAppCommons& c) override;
   void Hidden() override;
   void Enabling();
   void NowPlusChanged();
@@ -73,8 +72,7 @@ class TFormAlarm final : public TSoundDialog {
   int mSecretStep = 0;
   // What a test changed, as it was before.
   std::string mSavedText;
-  std::uint8_t mSavedState = 0;
-  std::uint8_t mSavedAlarmAf = 0, mSavedAlarmSl = 0, mSavedEventAf = 0, mSavedEventSl = 0;
+  std::uint8_t mSavedAlarmAf = 0, mSavedAlarmSl = 0;
 };
 
 // The "More Alarms ?" page's address, deciphered with the web-link token.

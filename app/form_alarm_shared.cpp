@@ -1,7 +1,9 @@
 #include "app/form_alarm_shared.h"
 
+#include <mutex>
 #include <utility>
 
+#include "app/com_clock_lock.h"
 #include "framework/pmk_file_system.h"
 #include "platform/paths.h"
 #include "platform/window_system.h"
@@ -206,6 +208,44 @@ bool TSoundDialog::EnterWalks(
       c != nullptr && c->kind() == platform::control_kind::button)
     c->user_click();
   return true;
+}
+
+void TSoundDialog::Test() {
+  dsn::rSkinClock* design = mParts.host.Design();
+  if (design == nullptr) return;
+  {
+    std::lock_guard<rnd::TMutexLock> hold(gClockLock);
+    rAppCommons& c = Commons();
+    mSavedState = design->design_state;
+    mSavedEventAf = c.event_af;
+    mSavedEventSl = c.event_sl;
+    design->RestartAnimation();
+    const rTestSound sound = BeginTest(*design, c);
+    play_test_sound(mParts.host, sound_path_stored(mSoundBox->text()), sound.loop, sound.alarm);
+    SetTesting(true);
+  }
+  mParts.host.RedrawClock();
+}
+
+void TSoundDialog::EndTest(bool stop_sound) {
+  if (!mTesting) return;
+  {
+    std::lock_guard<rnd::TMutexLock> hold(gClockLock);
+    rAppCommons& c = Commons();
+    dsn::rSkinClock* design = mParts.host.Design();
+    if (design != nullptr) {
+      design->RestartAnimation();
+      design->design_state = mSavedState;
+    }
+    mTesting = false;
+    c.event_af = mSavedEventAf;
+    c.event_sl = mSavedEventSl;
+    RestoreAfterTest(design, c);
+    if (stop_sound) mParts.host.StopSound();
+  }
+  SetTesting(false);
+  mParts.host.UpdateDesignState(true);
+  mParts.host.RedrawClock();
 }
 
 void TSoundDialog::SetTesting(bool on) {

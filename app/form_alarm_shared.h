@@ -76,7 +76,7 @@ class TSoundDialog {
   // Shows the dialog filled from the settings; a second call brings the open one to the front.
   void Show();
   // Ends a running test (nothing otherwise), restoring what the test changed.
-  virtual void EndTest(bool stop_sound) = 0;
+  void EndTest(bool stop_sound);
   // The heading takes the skin's heading gradient and the body the skin's panel colour.
   void ApplySkinColours();
 
@@ -108,7 +108,18 @@ class TSoundDialog {
   // After the form first shows (the focus, for one).
   virtual void Shown() {}
   virtual void Ok() = 0;
-  virtual void Test() = 0;
+  // The Test button: under the clock lock keeps the design's state and the event's play settings,
+  // restarts the design's animation, lets the dialog set up its test (BeginTest) and plays the sound box's
+  // file; then the clock redraws. Nothing without a design.
+  void Test();
+  struct rTestSound {
+    bool loop = false;
+    bool alarm = false;  // the alarm's own sound rather than the event's
+  };
+  // The dialog's own part of a test's start, under the clock lock, after the animation restarted.
+  virtual rTestSound BeginTest(dsn::rSkinClock& design, rAppCommons& c) = 0;
+  // Puts back what BeginTest changed, under the clock lock; design is nil when the clock has none.
+  virtual void RestoreAfterTest(dsn::rSkinClock* design, rAppCommons& c) = 0;
   // Every close (OK, Cancel, Esc, the window's close): ends a running test and stops its sound.
   virtual void Hidden() { EndTest(true); }
   // The file the browse button put into the sound box.
@@ -122,6 +133,8 @@ class TSoundDialog {
   gui::rWindowBox mBox;
   bool mUpdating = false;
   bool mTesting = false;
+  // What every test changes, as it was before.
+  std::uint8_t mSavedState = 0, mSavedEventAf = 0, mSavedEventSl = 0;
   bool mShownOnce = false;
   platform::control* mHeadingControl = nullptr;
   platform::control* mBody = nullptr;

@@ -156,56 +156,28 @@ void TFormCDown::Ok() {
   host.RedrawClock();
 }
 
-void TFormCDown::Test() {
-  dsn::rSkinClock* design = mParts.host.Design();
-  if (design == nullptr) return;
-  {
-    std::lock_guard<rnd::TMutexLock> hold(gClockLock);
-    rAppCommons& c = Commons();
-    mSaved = design->own_countdown;
-    mSavedState = design->design_state;
-    mSavedEventAf = c.event_af;
-    mSavedEventSl = c.event_sl;
-    design->RestartAnimation();
-    dsn::rEventEntry& own = design->own_countdown;
-    own.used = 1;
-    own.name = mName->text();
-    const platform::date_time_value& d = mDate->date_time();
-    own.date.day = std::uint8_t(d.day);
-    own.date.month = std::uint8_t(d.month);
-    own.date.year = std::uint16_t(d.year);
-    const platform::date_time_value& t = mTime->date_time();
-    own.time.hour = std::uint16_t(t.hour);
-    own.time.minute = std::uint16_t(t.minute);
-    own.time.second = std::uint16_t(t.second);
-    own.annual = mAnnual->checked() ? 1 : 0;
-    design->design_state = dsn::phaseEvent;
-    c.event_af = mKeepPlay->checked() ? 1 : 0;
-    c.event_sl = mPlayLoop->checked() ? 1 : 0;
-    play_test_sound(mParts.host, sound_path_stored(mSoundBox->text()), c.event_sl != 0, false);
-    SetTesting(true);
-  }
-  mParts.host.RedrawClock();
+TSoundDialog::rTestSound TFormCDown::BeginTest(dsn::rSkinClock& design, rAppCommons& c) {
+  mSaved = design.own_countdown;
+  dsn::rEventEntry& own = design.own_countdown;
+  own.used = 1;
+  own.name = mName->text();
+  const platform::date_time_value& d = mDate->date_time();
+  own.date.day = std::uint8_t(d.day);
+  own.date.month = std::uint8_t(d.month);
+  own.date.year = std::uint16_t(d.year);
+  const platform::date_time_value& t = mTime->date_time();
+  own.time.hour = std::uint16_t(t.hour);
+  own.time.minute = std::uint16_t(t.minute);
+  own.time.second = std::uint16_t(t.second);
+  own.annual = mAnnual->checked() ? 1 : 0;
+  design.design_state = dsn::phaseEvent;
+  c.event_af = mKeepPlay->checked() ? 1 : 0;
+  c.event_sl = mPlayLoop->checked() ? 1 : 0;
+  return {c.event_sl != 0, false};
 }
 
-void TFormCDown::EndTest(bool stop_sound) {
-  if (!mTesting) return;
-  {
-    std::lock_guard<rnd::TMutexLock> hold(gClockLock);
-    rAppCommons& c = Commons();
-    if (dsn::rSkinClock* design = mParts.host.Design()) {
-      design->RestartAnimation();
-      design->own_countdown = mSaved;
-      design->design_state = mSavedState;
-    }
-    mTesting = false;
-    c.event_af = mSavedEventAf;
-    c.event_sl = mSavedEventSl;
-    if (stop_sound) mParts.host.StopSound();
-  }
-  SetTesting(false);
-  mParts.host.UpdateDesignState(true);
-  mParts.host.RedrawClock();
+void TFormCDown::RestoreAfterTest(dsn::rSkinClock* design, rAppCommons&) {
+  if (design != nullptr) design->own_countdown = mSaved;
 }
 
 }  // namespace app

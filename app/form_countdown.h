@@ -21,8 +21,6 @@ class TFormCDown final : public TSoundDialog {
 
   TFormCDown(rSoundDialogParts parts, TFormCDown** reference);
 
-  void EndTest(bool stop_sound) override;
-
   platform::control& UseCountdown() { return *mUse; }
   platform::control& NameBox() { return *mName; }
   platform::control& DatePicker() { return *mDate; }
@@ -33,7 +31,8 @@ class TFormCDown final : public TSoundDialog {
   void Fill() override;
   void Shown() override;
   void Ok() override;
-  void Test() override;
+  rTestSound BeginTest(dsn::rSkinClock& design, rAppCommons& c) override;
+  void RestoreAfterTest(dsn::rSkinClock* design, rAppCommons& c) override;
   void Enabling();
 
   platform::control* mUse = nullptr;
@@ -46,7 +45,6 @@ class TFormCDown final : public TSoundDialog {
   platform::control* mAnnual = nullptr;
   // What a test changed, as it was before.
   dsn::rEventEntry mSaved;
-  std::uint8_t mSavedState = 0, mSavedEventAf = 0, mSavedEventSl = 0;
 };
 
 // The date the date picker shows for a stored day and month in a year: the day itself when the year

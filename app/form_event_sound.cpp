@@ -35,45 +35,17 @@ void TFormEvent::Ok() {
   c.event_sl = mPlayLoop->checked() ? 1 : 0;
 }
 
-void TFormEvent::Test() {
-  dsn::rSkinClock* design = mParts.host.Design();
-  if (design == nullptr) return;
-  {
-    std::lock_guard<rnd::TMutexLock> hold(gClockLock);
-    rAppCommons& c = Commons();
-    mSavedText = design->settings.alarm_text;
-    mSavedState = design->design_state;
-    mSavedEventAf = c.event_af;
-    mSavedEventSl = c.event_sl;
-    design->RestartAnimation();
-    design->settings.alarm_text = current_event_name(*design);
-    design->design_state = dsn::phaseEvent;
-    c.event_af = mKeepPlay->checked() ? 1 : 0;
-    c.event_sl = mPlayLoop->checked() ? 1 : 0;
-    play_test_sound(mParts.host, sound_path_stored(mSoundBox->text()), c.event_sl != 0, false);
-    SetTesting(true);
-  }
-  mParts.host.RedrawClock();
+TSoundDialog::rTestSound TFormEvent::BeginTest(dsn::rSkinClock& design, rAppCommons& c) {
+  mSavedText = design.settings.alarm_text;
+  design.settings.alarm_text = current_event_name(design);
+  design.design_state = dsn::phaseEvent;
+  c.event_af = mKeepPlay->checked() ? 1 : 0;
+  c.event_sl = mPlayLoop->checked() ? 1 : 0;
+  return {c.event_sl != 0, false};
 }
 
-void TFormEvent::EndTest(bool stop_sound) {
-  if (!mTesting) return;
-  {
-    std::lock_guard<rnd::TMutexLock> hold(gClockLock);
-    rAppCommons& c = Commons();
-    if (dsn::rSkinClock* design = mParts.host.Design()) {
-      design->RestartAnimation();
-      design->settings.alarm_text = mSavedText;
-      design->design_state = mSavedState;
-    }
-    mTesting = false;
-    c.event_af = mSavedEventAf;
-    c.event_sl = mSavedEventSl;
-    if (stop_sound) mParts.host.StopSound();
-  }
-  SetTesting(false);
-  mParts.host.UpdateDesignState(true);
-  mParts.host.RedrawClock();
+void TFormEvent::RestoreAfterTest(dsn::rSkinClock* design, rAppCommons&) {
+  if (design != nullptr) design->settings.alarm_text = mSavedText;
 }
 
 }  // namespace app

@@ -16,16 +16,14 @@ class TFormEvent final : public TSoundDialog {
 
   TFormEvent(rSoundDialogParts parts, TFormEvent** reference);
 
-  void EndTest(bool stop_sound) override;
-
  private:
   void Fill() override;
   void Ok() override;
-  void Test() override;
+  rTestSound BeginTest(dsn::rSkinClock& design, rAppCommons& c) override;
+  void RestoreAfterTest(dsn::rSkinClock* design, rAppCommons& c) override;
 
   // What a test changed, as it was before.
   std::string mSavedText;
-  std::uint8_t mSavedState = 0, mSavedEventAf = 0, mSavedEventSl = 0;
 };
 
 }  // namespace app

@@ -6,10 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_timing.h"
+#include "bench/design_layers.h"
 #include "bench/surface_peer.h"
 #include "tests/design/clock_test_design.h"
 
@@ -32,15 +33,12 @@ struct Frame {
     void Time(uint16_t second)
     {
         Start(second);
-        design->DrawTime(true, false);
+        bench::draw_time_layer(*design);
     }
     void Full(uint16_t second)
     {
         Start(second);
-        design->DrawBack(true, false);
-        design->DrawTime(true, false);
-        design->DrawGlass(true, false);
-        design->DrawControls(true, false);
+        bench::draw_all_layers(*design);
     }
     std::unique_ptr<dsn::rSkinClock> design;
     design_test::FrameTarget target;
@@ -62,20 +60,7 @@ void BM_FrameFull512(benchmark::State& state)
 }
 BENCHMARK(BM_FrameFull512)->Unit(benchmark::kMillisecond);
 
-template <class Body>
-double median_ms(int runs, Body&& body)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        body(i);
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
+using bench::median_ms;
 
 // Pixels a frame left not transparent: a frame that drew nothing would time nothing.
 int32_t painted(Frame& f)

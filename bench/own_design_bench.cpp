@@ -8,7 +8,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +17,8 @@
 #include <vector>
 
 #include "assets/app_embedded_files.h"
+#include "bench/bench_timing.h"
+#include "bench/design_layers.h"
 #include "bench/surface_peer.h"
 #include "design/com_digit_set.h"
 #include "design/com_draw_entries.h"
@@ -152,20 +153,7 @@ std::string packed_3mb()
     return w.Finish();
 }
 
-template <class Body>
-double median_ms(int runs, Body&& body)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        body(i);
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
+using bench::median_ms;
 
 // The design painted as the clock control paints it: each layer on a cleared target through a
 // surface attached afresh, the scene mapped onto 512 x 512, the face hovered so the buttons show.
@@ -191,15 +179,12 @@ struct Frame {
     void Time(uint16_t second)
     {
         Start(second);
-        design->DrawTime(true, false);
+        bench::draw_time_layer(*design);
     }
     void Full(uint16_t second)
     {
         Start(second);
-        design->DrawBack(true, false);
-        design->DrawTime(true, false);
-        design->DrawGlass(true, false);
-        design->DrawControls(true, false);
+        bench::draw_all_layers(*design);
     }
     int32_t Painted()
     {

@@ -236,20 +236,9 @@ bool rObjSVG::Read(const mkp::rRMToken*& cursor, rSkinClock& design, rDrawEntry&
   if (cursor == nullptr || !mkp::rnmk_match_structure(cursor, "draw_svg", "", &block)) return false;
   const rParseContext c{design, list, 0};
   ReadProperties(c, cursor->payload.structure->properties, entry, false);
-  const mkp::rRMToken* t = cursor;
-  while (t->next != nullptr && !mkp::rnmk_is_block_end(t->next, &block)) {
-    t = t->next;
-    for (int i = 0; i < cnAnimations; ++i) {
-      auto animation = std::make_unique<cAnimation>();
-      if (!animation->Read(t, kAnimationLabels[i])) continue;
-      animation->PreparePath(list);
-      animations[i] = std::move(animation);
-      Animated(i).animation = animations[i].get();
-      break;
-    }
-  }
-  if (t->next != nullptr) t = t->next;
-  cursor = t;
+  rAValue* values[cnAnimations];
+  for (int i = 0; i < cnAnimations; ++i) values[i] = &Animated(i);
+  cursor = read_animations(cursor, block, list, kAnimationLabels, animations, values);
   return true;
 }
 
@@ -332,10 +321,7 @@ void rObjSVG::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::string_
   if (resource_flag != 0 && resource) line += ";resource=" + resource->QuotedName('"');
   if (entry.container_link > 0) line += ";link=\"svg:" + int_text(entry.container_link) + "\"";
   flow.WriteLine(line + ">]");
-  for (int i = 0; i < cnAnimations; ++i) {
-    if (animations[i]) animations[i]->Write(flow, in + "  ", kAnimationLabels[i]);
-  }
-  flow.WriteLine(in + "~]");
+  write_animations_and_close(flow, in, kAnimationLabels, animations);
 }
 
 }  // namespace dsn

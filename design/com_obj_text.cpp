@@ -91,20 +91,7 @@ bool rObjString::Read(const mkp::rRMToken*& cursor, rSkinClock& design, rDrawEnt
   const rParseContext c{design, list, 0};
   ReadProperties(c, cursor->payload.structure->properties, false);
   rAValue* values[cnAnimations] = {&x, &y, &angle, nullptr, nullptr};
-  const mkp::rRMToken* t = cursor;
-  while (t->next != nullptr && !mkp::rnmk_is_block_end(t->next, &block)) {
-    t = t->next;
-    for (int i = 0; i < cnAnimations; ++i) {
-      auto animation = std::make_unique<cAnimation>();
-      if (!animation->Read(t, kAnimationLabels[i])) continue;
-      animation->PreparePath(list);
-      animations[i] = std::move(animation);
-      if (values[i] != nullptr) values[i]->animation = animations[i].get();
-      break;
-    }
-  }
-  if (t->next != nullptr) t = t->next;
-  cursor = t;
+  cursor = read_animations(cursor, block, list, kAnimationLabels, animations, values);
   return true;
 }
 
@@ -126,10 +113,7 @@ void rObjString::Write(pmk::cWriteFlow& flow, const rDrawEntry& entry, std::stri
   }
   line += ";UseHRef=" + yes_no(use_href) + ";href=" + quoted_text(href);
   flow.WriteLine(line + ">]");
-  for (int i = 0; i < cnAnimations; ++i) {
-    if (animations[i]) animations[i]->Write(flow, in + "  ", kAnimationLabels[i]);
-  }
-  flow.WriteLine(in + "~]");
+  write_animations_and_close(flow, in, kAnimationLabels, animations);
 }
 
 }  // namespace dsn

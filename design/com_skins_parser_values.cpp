@@ -63,62 +63,52 @@ bool read_real(const mkp::rRMProperty* p, double& out) {
   return is_number(p->value) && mkp::rnmk_property_real(p, out);
 }
 
-void set_value(const rParseContext& c, const mkp::rRMProperty* p, uint32_t bit, uint32_t& found,
-               rAValue& value, ePhase text_phase, ePhase number_phase) {
+namespace {
+
+enum class eValueSet { absent, set, expression_refused, number_refused };
+
+// A value given as an expression or as a number, into `value`; a size's number is taken as it stands,
+// without the design's offset.
+eValueSet set_either(const rParseContext& c, const mkp::rRMProperty* p, uint32_t bit, uint32_t& found,
+                     rAValue& value, bool size) {
   switch (ReadValueForm(p, bit, found)) {
     case 1: {
       std::string text;
       mkp::rnmk_property_text(p, text);
-      if (!value.SetExpression(text, &c.design, c.list)) parse_fail(text_phase);
-      break;
+      return value.SetExpression(text, &c.design, c.list) ? eValueSet::set : eValueSet::expression_refused;
     }
     case 2: {
       double x = 0;
       mkp::rnmk_property_real(p, x);
-      if (!value.SetNumber(&c.design, x)) parse_fail(number_phase);
-      break;
+      const bool ok = size ? value.SetNumberNoOffset(&c.design, x) : value.SetNumber(&c.design, x);
+      return ok ? eValueSet::set : eValueSet::number_refused;
     }
     default:
-      break;
+      return eValueSet::absent;
   }
+}
+
+void fail_on_refusal(eValueSet outcome, ePhase text_phase, ePhase number_phase) {
+  if (outcome == eValueSet::expression_refused) parse_fail(text_phase);
+  if (outcome == eValueSet::number_refused) parse_fail(number_phase);
+}
+
+}  // namespace
+
+void set_value(const rParseContext& c, const mkp::rRMProperty* p, uint32_t bit, uint32_t& found,
+               rAValue& value, ePhase text_phase, ePhase number_phase) {
+  fail_on_refusal(set_either(c, p, bit, found, value, false), text_phase, number_phase);
 }
 
 bool set_quietly(const rParseContext& c, const mkp::rRMProperty* p, uint32_t bit, uint32_t& found,
                  rAValue& value) {
-  switch (ReadValueForm(p, bit, found)) {
-    case 1: {
-      std::string text;
-      mkp::rnmk_property_text(p, text);
-      return value.SetExpression(text, &c.design, c.list);
-    }
-    case 2: {
-      double x = 0;
-      mkp::rnmk_property_real(p, x);
-      return value.SetNumber(&c.design, x);
-    }
-    default:
-      return true;
-  }
+  const eValueSet outcome = set_either(c, p, bit, found, value, false);
+  return outcome == eValueSet::absent || outcome == eValueSet::set;
 }
 
 void set_size(const rParseContext& c, const mkp::rRMProperty* p, uint32_t bit, uint32_t& found,
               rAValue& value, ePhase text_phase, ePhase number_phase) {
-  switch (ReadValueForm(p, bit, found)) {
-    case 1: {
-      std::string text;
-      mkp::rnmk_property_text(p, text);
-      if (!value.SetExpression(text, &c.design, c.list)) parse_fail(text_phase);
-      break;
-    }
-    case 2: {
-      double x = 0;
-      mkp::rnmk_property_real(p, x);
-      if (!value.SetNumberNoOffset(&c.design, x)) parse_fail(number_phase);
-      break;
-    }
-    default:
-      break;
-  }
+  fail_on_refusal(set_either(c, p, bit, found, value, true), text_phase, number_phase);
 }
 
 std::unique_ptr<rObjRefByName> resolve_reference(const rParseContext& c, std::string_view name,
@@ -169,6 +159,34 @@ std::string int_text(int32_t x) {
 void add_value(std::string& line, const rAValue& value, std::string_view key) {
   std::string text = value.PropertyText(key);
   if (!text.empty()) line += ";" + text;
+}
+
+const mkp::rRMToken* read_animations(const mkp::rRMToken* t, const mkp::rRMBlockMatch& block,
+                                     cDrawEntries* list, std::span<const std::string_view> labels,
+                                     std::span<std::unique_ptr<cAnimation>> animations,
+                                     std::span<rAValue* const> values) {
+  while (t->next != nullptr && !mkp::rnmk_is_block_end(t->next, &block)) {
+    t = t->next;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      auto animation = std::make_unique<cAnimation>();
+      if (!animation->Read(t, labels[i])) continue;
+      animation->PreparePath(list);
+      animations[i] = std::move(animation);
+      if (values[i] != nullptr) values[i]->animation = animations[i].get();
+      break;
+    }
+  }
+  if (t->next != nullptr) t = t->next;
+  return t;
+}
+
+void write_animations_and_close(pmk::cWriteFlow& flow, const std::string& indent,
+                                std::span<const std::string_view> labels,
+                                std::span<const std::unique_ptr<cAnimation>> animations) {
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (animations[i]) animations[i]->Write(flow, indent + "  ", labels[i]);
+  }
+  flow.WriteLine(indent + "~]");
 }
 
 }  // namespace dsn

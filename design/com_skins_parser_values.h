@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "design/com_avalue.h"
 #include "design/com_skins_parser.h"
 #include "design/dsn_quoted_text.h"
 #include "framework/pmk_datetime.h"
+#include "markup/rnmk_reading.h"
 #include "markup/rnmk_token_list.h"
 
 namespace dsn {
@@ -72,5 +75,18 @@ std::string yes_no(uint8_t flag);
 std::string fixed_text(double x, int decimals);
 std::string int_text(int32_t x);
 void add_value(std::string& line, const rAValue& value, std::string_view key);
+
+// An object's animation blocks, from the token after t up to the end of its block: each goes to the
+// first label its tag names, with its path prepared, and drives values[i] (nil: that label has no value
+// of its own). Answers the last token read, the block's end when there is one.
+const mkp::rRMToken* read_animations(const mkp::rRMToken* t, const mkp::rRMBlockMatch& block,
+                                     cDrawEntries* list, std::span<const std::string_view> labels,
+                                     std::span<std::unique_ptr<cAnimation>> animations,
+                                     std::span<rAValue* const> values);
+
+// The animations there are, one level in, each under its label; then the object's closing line.
+void write_animations_and_close(pmk::cWriteFlow& flow, const std::string& indent,
+                                std::span<const std::string_view> labels,
+                                std::span<const std::unique_ptr<cAnimation>> animations);
 
 }  // namespace dsn

@@ -20,74 +20,29 @@
 #include "render/rnd_startup.h"
 #include "tests/app/form_dialog_fixtures.h"
 #include "tests/gui/gui_test_png.h"
+#include "tests/gui/x11/gtk_test_environment.h"
 #include "tests/gui/x11/x11_screen.h"
 #include "tests/support/test_output.h"
 
 namespace {
 
-platform::window_system* g_ws = nullptr;
+const ::testing::Environment* const kGtk = x11_test::add_gtk_environment([] {
+  rnd::render_startup();
+  pmk::framework_startup();
+  app::app_register_embedded_pictures();
+  gui::register_kit_cursors();
+});
 
-class GtkEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    std::string error;
-    system_ = platform::start_gtk_window_system(error);
-    ASSERT_NE(system_, nullptr) << error;
-    g_ws = system_.get();
-    platform::install_window_system(g_ws);
-    forms_ = platform::make_gtk_form_backend();
-    platform::install_form_backend(forms_.get());
-    gui_test::start_layers();
-    rnd::render_startup();
-    pmk::framework_startup();
-    app::app_register_embedded_pictures();
-    gui::register_kit_cursors();
-  }
-  void TearDown() override {
-    platform::install_form_backend(nullptr);
-    forms_.reset();
-    platform::install_window_system(nullptr);
-    system_.reset();
-  }
-
- private:
-  std::unique_ptr<platform::window_system> system_;
-  std::unique_ptr<platform::form_backend> forms_;
-};
-
-const ::testing::Environment* const kGtk = ::testing::AddGlobalTestEnvironment(new GtkEnvironment);
-
+// These dialogs answer quickly: a wait that fails says so sooner than the shared default.
 bool run_until(const std::function<bool()>& done, std::uint32_t ms = 3000) {
-  return x11_test::run_until(*g_ws, done, ms);
+  return x11_test::run_until(done, ms);
 }
-void run_for(std::uint32_t ms) {
-  run_until([] { return false; }, ms);
-}
-
+using x11_test::near;
+using x11_test::run_for;
+using x11_test::shoot;
 using Rgb = std::array<int, 3>;
-struct Shot {
-  std::vector<std::uint8_t> px;
-  int w = 0, h = 0;
-  Rgb at(int x, int y) const {
-    const std::uint8_t* p = px.data() + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-    return {p[2], p[1], p[0]};
-  }
-};
-Shot shoot(const char* name, platform::point origin, int w, int h) {
-  Shot s{x11_test::grab_screen(origin.x, origin.y, w, h), w, h};
-  EXPECT_FALSE(s.px.empty());
-  if (!s.px.empty()) {
-    EXPECT_TRUE(
-        gui_test::write_picture_png(test_support::test_output_dir() / name, w, h, s.px.data(), w * 4));
-  }
-  return s;
-}
-bool near(const Rgb& a, const Rgb& b, int tolerance) {
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(a[i] - b[i]) > tolerance) return false;
-  return true;
-}
-Rgb rgb(std::uint32_t argb) { return {int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)}; }
+using Shot = x11_test::shot;
+const auto rgb = x11_test::rgb_of;
 
 // The heading is opaque: the screen shows exactly the bytes the kit presented.
 void expect_heading_on_screen(const gui::TNRVHeading& heading, const Shot& shot) {
@@ -139,9 +94,9 @@ class GtkSoundDialogs : public ::testing::Test {
   // The dialog's client area on the screen, once its window shows.
   platform::point Shown(app::TSoundDialog& d) {
     const platform::window_id w = d.Form().view()->window();
-    EXPECT_TRUE(run_until([&] { return g_ws->is_visible(w); }));
+    EXPECT_TRUE(run_until([&] { return x11_test::gtk_ws().is_visible(w); }));
     run_for(600);
-    return g_ws->client_origin(w).value();
+    return x11_test::gtk_ws().client_origin(w).value();
   }
   void LookAt(app::TSoundDialog& d, const char* file, platform::point origin) {
     const int w = d.Form().options().width, h = d.Form().options().height;
@@ -213,7 +168,7 @@ TEST_F(GtkSoundDialogs, CountdownDialogWholeAndWithoutItsSoundAndAnnualParts) {
     commons.cdown_tm = host_test::hms(9, 30, 0);
     app::TFormCDown& d = windows.dialogs.OpenCountdown(Parts("Dialora 2.20 countdown"));
     const platform::point origin = Shown(d);
-    const std::optional<platform::rect> r = g_ws->window_rect(d.Form().view()->window());
+    const std::optional<platform::rect> r = x11_test::gtk_ws().window_rect(d.Form().view()->window());
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->height(), c.height);
     EXPECT_EQ(d.DatePicker().date_time().day, 28);

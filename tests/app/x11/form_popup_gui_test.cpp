@@ -14,60 +14,33 @@
 #include "platform/gtk_window_system.h"
 #include "render/rnd_startup.h"
 #include "tests/gui/gui_test_png.h"
+#include "tests/gui/x11/gtk_test_environment.h"
 #include "tests/gui/x11/x11_screen.h"
 #include "tests/support/test_output.h"
 
 namespace {
 
-platform::window_system* g_ws = nullptr;
-
-class GtkEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    std::string error;
-    system_ = platform::start_gtk_window_system(error);
-    ASSERT_NE(system_, nullptr) << error;
-    g_ws = system_.get();
-    platform::install_window_system(g_ws);
-    gui_test::start_layers();
+x11_test::gtk_environment_options gtk_options() {
+  x11_test::gtk_environment_options o;
+  o.forms = false;
+  o.start = [] {
     rnd::render_startup();
     pmk::framework_startup();
-  }
-  void TearDown() override {
-    platform::install_window_system(nullptr);
-    system_.reset();
-  }
+  };
+  return o;
+}
 
- private:
-  std::unique_ptr<platform::window_system> system_;
-};
+const ::testing::Environment* const kGtk = x11_test::add_gtk_environment(gtk_options());
 
-const ::testing::Environment* const kGtk = ::testing::AddGlobalTestEnvironment(new GtkEnvironment);
-
+// The pop-up answers quickly: a wait that fails says so sooner than the shared default.
 bool run_until(const std::function<bool()>& done, std::uint32_t ms = 3000) {
-  return x11_test::run_until(*g_ws, done, ms);
+  return x11_test::run_until(done, ms);
 }
-void run_for(std::uint32_t ms) {
-  run_until([] { return false; }, ms);
-}
-
+using x11_test::near;
+using x11_test::run_for;
 using Rgb = std::array<int, 3>;
 const Rgb kRoot{40, 90, 60};
-
-struct Shot {
-  std::vector<std::uint8_t> px;
-  int w = 0, h = 0;
-  Rgb at(int x, int y) const {
-    const std::uint8_t* p = px.data() + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-    return {p[2], p[1], p[0]};
-  }
-};
-
-bool near(const Rgb& a, const Rgb& b, int tolerance) {
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(a[i] - b[i]) > tolerance) return false;
-  return true;
-}
+using Shot = x11_test::shot;
 
 app::rInfoPopupFacts facts() {
   app::rInfoPopupFacts f;
@@ -102,18 +75,15 @@ class PopupGui : public ::testing::Test {
   // Opens the pop-up and waits until it is on the screen.
   const app::rPopupLayout& Open(platform::point anchor, int side) {
     popup->Show(anchor.x, anchor.y, side);
-    EXPECT_TRUE(
-        run_until([&] { return popup->Window() != nullptr && g_ws->is_visible(popup->Window()->Handle()); }));
+    EXPECT_TRUE(run_until([&] {
+      return popup->Window() != nullptr && x11_test::gtk_ws().is_visible(popup->Window()->Handle());
+    }));
     run_for(400);
     return popup->Window()->Layout();
   }
   Shot ShootWindow(const std::string& name) {
     const app::rPopupLayout& l = popup->Window()->Layout();
-    Shot s{x11_test::grab_screen(l.left, l.top, l.width, l.height), l.width, l.height};
-    EXPECT_FALSE(s.px.empty());
-    if (!s.px.empty())
-      gui_test::write_picture_png(test_support::test_output_dir() / name, s.w, s.h, s.px.data(), s.w * 4);
-    return s;
+    return x11_test::shoot(name.c_str(), {l.left, l.top}, l.width, l.height);
   }
   void Close() {
     app::TFormPinPopup* w = popup->Window();

@@ -20,68 +20,25 @@
 #include "render/rnd_startup.h"
 #include "tests/app/settings_fakes.h"
 #include "tests/gui/gui_test_png.h"
+#include "tests/gui/x11/gtk_test_environment.h"
 #include "tests/gui/x11/x11_screen.h"
 #include "tests/support/test_output.h"
 
 namespace {
 
-platform::window_system* g_ws = nullptr;
+const ::testing::Environment* const kGtk = x11_test::add_gtk_environment([] {
+  rnd::render_startup();
+  gui::register_kit_cursors();
+  app::app_register_embedded_drawings();  // the banner's page picture and logo
+});
 
-class GtkEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    std::string error;
-    system_ = platform::start_gtk_window_system(error);
-    ASSERT_NE(system_, nullptr) << error;
-    g_ws = system_.get();
-    platform::install_window_system(g_ws);
-    forms_ = platform::make_gtk_form_backend();
-    platform::install_form_backend(forms_.get());
-    gui_test::start_layers();
-    rnd::render_startup();
-    gui::register_kit_cursors();
-    app::app_register_embedded_drawings();  // the banner's page picture and logo
-  }
-  void TearDown() override {
-    platform::install_form_backend(nullptr);
-    forms_.reset();
-    platform::install_window_system(nullptr);
-    system_.reset();
-  }
-
- private:
-  std::unique_ptr<platform::window_system> system_;
-  std::unique_ptr<platform::form_backend> forms_;
-};
-
-const ::testing::Environment* const kGtk = ::testing::AddGlobalTestEnvironment(new GtkEnvironment);
-
-bool run_until(const std::function<bool()>& done, std::uint32_t timeout_ms = 5000) {
-  return x11_test::run_until(*g_ws, done, timeout_ms);
-}
-
-void run_for(std::uint32_t ms) {
-  run_until([] { return false; }, ms);
-}
+using x11_test::rgb;
+using x11_test::run_for;
+using x11_test::run_until;
 
 // The form's client area as the screen shows it.
 std::vector<std::uint8_t> shoot_form(const char* name, platform::form& f, int w, int h) {
-  const platform::point o = g_ws->client_origin(f.view()->window()).value();
-  std::vector<std::uint8_t> shot = x11_test::grab_screen(o.x, o.y, w, h);
-  EXPECT_EQ(shot.size(), std::size_t(w) * std::size_t(h) * 4);
-  if (!shot.empty()) {
-    EXPECT_TRUE(
-        gui_test::write_picture_png(test_support::test_output_dir() / name, w, h, shot.data(), w * 4));
-  }
-  return shot;
-}
-
-struct rgb {
-  int r, g, b;
-};
-rgb at(const std::vector<std::uint8_t>& shot, int w, int x, int y) {
-  const std::uint8_t* p = &shot[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
-  return {p[2], p[1], p[0]};
+  return x11_test::shoot(name, x11_test::gtk_ws().client_origin(f.view()->window()).value(), w, h).px;
 }
 
 class SettingsOnGtk : public ::testing::Test {
@@ -101,7 +58,7 @@ class SettingsOnGtk : public ::testing::Test {
 TEST_F(SettingsOnGtk, EachTabOfTheSettingsDialog) {
   app::cFormSettings f(app::eSettingsKind::full, host_, 120, 80);
   f.Show();
-  ASSERT_TRUE(run_until([&] { return g_ws->foreground_window() == f.Form().view()->window(); }));
+  ASSERT_TRUE(run_until([&] { return x11_test::gtk_ws().foreground_window() == f.Form().view()->window(); }));
   const char* names[] = {"app_x11_settings_clock_options.png", "app_x11_settings_desktop.png",
                          "app_x11_settings_misc.png"};
   for (int page = 0; page < 3; ++page) {
@@ -111,14 +68,14 @@ TEST_F(SettingsOnGtk, EachTabOfTheSettingsDialog) {
         shoot_form(names[page], f.Form(), app::cFormSettings::cnWidth, app::cFormSettings::cnHeight);
     ASSERT_FALSE(shot.empty());
     // The panel of the page is painted in the UI panel colour (white by default).
-    const rgb panel = at(shot, app::cFormSettings::cnWidth, 440, 320);
+    const rgb panel = x11_test::pixel_at(shot, app::cFormSettings::cnWidth, 440, 320);
     const std::uint32_t want = gui::ui_colors().panel;
     EXPECT_EQ(panel.r, int(want >> 16 & 0xFF));
     EXPECT_EQ(panel.g, int(want >> 8 & 0xFF));
     EXPECT_EQ(panel.b, int(want & 0xFF));
     if (page == 0) {
       // The strip under "Alarm Text" shows the setting's colour without its alpha: RGB(192, 32, 32).
-      const rgb swatch = at(shot, app::cFormSettings::cnWidth, 270, 245);
+      const rgb swatch = x11_test::pixel_at(shot, app::cFormSettings::cnWidth, 270, 245);
       EXPECT_EQ(swatch.r, 0xC0);
       EXPECT_EQ(swatch.g, 0x20);
       EXPECT_EQ(swatch.b, 0x20);
@@ -132,7 +89,7 @@ TEST_F(SettingsOnGtk, EachTabOfTheSettingsDialog) {
 TEST_F(SettingsOnGtk, TheReducedSettingsDialog) {
   app::cFormSettings f(app::eSettingsKind::simple, host_, 120, 80);
   f.Show();
-  ASSERT_TRUE(run_until([&] { return g_ws->foreground_window() == f.Form().view()->window(); }));
+  ASSERT_TRUE(run_until([&] { return x11_test::gtk_ws().foreground_window() == f.Form().view()->window(); }));
   run_for(300);
   shoot_form("app_x11_settings_simple_desktop.png", f.Form(), app::cFormSettings::cnWidth,
              app::cFormSettings::cnHeight);
@@ -152,7 +109,8 @@ TEST(AboutOnGtk, BothAboutForms) {
   design_test::add_text(*d->layers[0], "sound_copyright", "[Bell recorded by the Dialora team]");
   app::cFormAbout full(app::eAboutKind::full, 100, 60, d.get());
   full.Show();
-  ASSERT_TRUE(run_until([&] { return g_ws->foreground_window() == full.Form().view()->window(); }));
+  ASSERT_TRUE(
+      run_until([&] { return x11_test::gtk_ws().foreground_window() == full.Form().view()->window(); }));
   run_for(400);
   ASSERT_NE(full.InfoControl(0), nullptr);
   EXPECT_GT(full.TextScene(0).ContentHeight(), 100);
@@ -162,7 +120,7 @@ TEST(AboutOnGtk, BothAboutForms) {
   shoot_form("app_x11_about_license.png", full.Form(), app::cFormAbout::cnWidth, app::cFormAbout::cnHeight);
   // Enlarged, the licence page lays its text out again for the new width.
   const int32_t before = full.TextScene(1).LayoutWidth();
-  g_ws->resize_window(full.Form().view()->window(), 760, 600);
+  x11_test::gtk_ws().resize_window(full.Form().view()->window(), 760, 600);
   ASSERT_TRUE(run_until([&] { return full.TextScene(1).LayoutWidth() > before + 100; }));
   run_for(300);
   shoot_form("app_x11_about_license_wide.png", full.Form(), 760, 600);
@@ -170,7 +128,8 @@ TEST(AboutOnGtk, BothAboutForms) {
 
   app::cFormAbout simple(app::eAboutKind::simple, 100, 60, d.get());
   simple.Show();
-  ASSERT_TRUE(run_until([&] { return g_ws->foreground_window() == simple.Form().view()->window(); }));
+  ASSERT_TRUE(
+      run_until([&] { return x11_test::gtk_ws().foreground_window() == simple.Form().view()->window(); }));
   run_for(400);
   shoot_form("app_x11_about_simple.png", simple.Form(), app::cFormAbout::cnWidth, app::cFormAbout::cnHeight);
   simple.Close();

@@ -19,75 +19,24 @@
 #include "render/pmk_renderer_hit_test.h"
 #include "render/rnd_startup.h"
 #include "tests/gui/gui_test_png.h"
+#include "tests/gui/x11/gtk_test_environment.h"
 #include "tests/gui/x11/x11_screen.h"
 #include "tests/support/test_output.h"
 
 namespace {
 
-platform::window_system* g_ws = nullptr;
+const ::testing::Environment* const kGtk = x11_test::add_gtk_environment([] {
+  rnd::render_startup();
+  app::app_register_embedded_pictures();
+  gui::register_kit_cursors();
+});
 
-class GtkEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    std::string error;
-    system_ = platform::start_gtk_window_system(error);
-    ASSERT_NE(system_, nullptr) << error;
-    g_ws = system_.get();
-    platform::install_window_system(g_ws);
-    forms_ = platform::make_gtk_form_backend();
-    platform::install_form_backend(forms_.get());
-    gui_test::start_layers();
-    rnd::render_startup();
-    app::app_register_embedded_pictures();
-    gui::register_kit_cursors();
-  }
-  void TearDown() override {
-    platform::install_form_backend(nullptr);
-    forms_.reset();
-    platform::install_window_system(nullptr);
-    system_.reset();
-  }
-
- private:
-  std::unique_ptr<platform::window_system> system_;
-  std::unique_ptr<platform::form_backend> forms_;
-};
-
-const ::testing::Environment* const kGtk = ::testing::AddGlobalTestEnvironment(new GtkEnvironment);
-
-void run_for(std::uint32_t ms) {
-  x11_test::run_until(
-      *g_ws, [] { return false; }, ms);
-}
-
+using x11_test::near;
+using x11_test::run_for;
+using x11_test::shoot;
 using Rgb = std::array<int, 3>;
-
-struct Shot {
-  std::vector<std::uint8_t> px;
-  int w = 0, h = 0;
-  Rgb at(int x, int y) const {
-    const std::uint8_t* p = px.data() + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-    return {p[2], p[1], p[0]};
-  }
-};
-
-Shot shoot(const char* name, platform::point origin, int w, int h) {
-  Shot s{x11_test::grab_screen(origin.x, origin.y, w, h), w, h};
-  EXPECT_FALSE(s.px.empty());
-  if (!s.px.empty()) {
-    EXPECT_TRUE(
-        gui_test::write_picture_png(test_support::test_output_dir() / name, w, h, s.px.data(), w * 4));
-  }
-  return s;
-}
-
-bool near(const Rgb& a, const Rgb& b, int tolerance) {
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(a[i] - b[i]) > tolerance) return false;
-  return true;
-}
-
-Rgb rgb(std::uint32_t argb) { return {int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)}; }
+using Shot = x11_test::shot;
+const auto rgb = x11_test::rgb_of;
 
 // The heading's own picture as the kit presented it, premultiplied B, G, R, A: the heading is opaque,
 // so the screen must show exactly these bytes.
@@ -128,7 +77,7 @@ TEST(GuiDialogs, MessageDialogWithHeadingLinkAndCheckBox) {
   gui::set_dialog_shown_hook([&](gui::TFormDlg& d) {
     run_for(700);
     const platform::window_id window = d.Form()->view()->window();
-    const platform::point origin = g_ws->client_origin(window).value();
+    const platform::point origin = x11_test::gtk_ws().client_origin(window).value();
     const Shot shot = shoot("gui_message_dialog.png", origin, 460, 250);
     if (shot.px.empty()) return d.Close(gui::mrCancel);
     looked = true;
@@ -143,7 +92,7 @@ TEST(GuiDialogs, MessageDialogWithHeadingLinkAndCheckBox) {
     mkp::cComplexText& text = d.InfoScene().Text();
     mkp::rHyperLink* link = text.FirstLink();
     ASSERT_NE(link, nullptr);
-    const platform::point info = g_ws->client_origin(d.Info()->Handle()).value();
+    const platform::point info = x11_test::gtk_ws().client_origin(d.Info()->Handle()).value();
     bool found = false;
     platform::point at{};
     for (int y = 0; y < 200 && !found; ++y)
@@ -152,13 +101,13 @@ TEST(GuiDialogs, MessageDialogWithHeadingLinkAndCheckBox) {
     ASSERT_TRUE(found);
     x11_test::run("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y));
     x11_test::run_until(
-        *g_ws, [&] { return link->state == 1; }, 2000);
+        x11_test::gtk_ws(), [&] { return link->state == 1; }, 2000);
     EXPECT_EQ(link->state, 1);
     run_for(200);
     shoot("gui_message_dialog_hover.png", origin, 460, 250);
     x11_test::run("xdotool click 1");
     x11_test::run_until(
-        *g_ws, [&] { return !opener.opened().empty(); }, 3000);
+        x11_test::gtk_ws(), [&] { return !opener.opened().empty(); }, 3000);
     EXPECT_EQ(opener.opened(), std::vector<std::string>{address});
 
     // The check box writes the caller's flag at once; then No ends the dialog.
@@ -167,13 +116,13 @@ TEST(GuiDialogs, MessageDialogWithHeadingLinkAndCheckBox) {
     x11_test::run("xdotool mousemove " + std::to_string(check.x) + " " + std::to_string(check.y) +
                   " click 1");
     x11_test::run_until(
-        *g_ws, [&] { return dont_show; }, 3000);
+        x11_test::gtk_ws(), [&] { return dont_show; }, 3000);
     EXPECT_TRUE(dont_show);
     const platform::rect no = d.Button(gui::mrNo)->bounds();
     x11_test::run("xdotool mousemove " + std::to_string(origin.x + no.left + 30) + " " +
                   std::to_string(origin.y + no.top + 12) + " click 1");
     // A dialog the click failed to end is closed, so that a failing test ends.
-    g_ws->call_once(3000, [&d] { d.Close(gui::mrCancel); });
+    x11_test::gtk_ws().call_once(3000, [&d] { d.Close(gui::mrCancel); });
   });
   const std::int32_t result = gui::message_dialog_open(r);
   gui::set_dialog_shown_hook(nullptr);
@@ -187,7 +136,7 @@ TEST(GuiDialogs, WaitFormShowsItsTextInAFullHeightHeading) {
   auto wait = gui::wait_window_show("Loading the design ...", 0);
   run_for(700);
   const platform::window_id window = wait->Form().view()->window();
-  const platform::point origin = g_ws->client_origin(window).value();
+  const platform::point origin = x11_test::gtk_ws().client_origin(window).value();
   // Centred on the 1280 × 800 screen.
   EXPECT_EQ(origin, (platform::point{440, 379}));
   const Shot shot = shoot("gui_wait_form.png", origin, 400, 42);
@@ -198,7 +147,7 @@ TEST(GuiDialogs, WaitFormShowsItsTextInAFullHeightHeading) {
   }
   wait->Hide();
   run_for(100);
-  EXPECT_FALSE(g_ws->is_visible(window));
+  EXPECT_FALSE(x11_test::gtk_ws().is_visible(window));
 }
 
 }  // namespace
@@ -222,7 +171,7 @@ TEST(GuiDialogs, EscEndsADialogWithoutButtons) {
     while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
     ASSERT_FALSE(id.empty());
     x11_test::run("xdotool windowfocus --sync " + id + " key Escape");
-    g_ws->call_once(3000, [&d] { d.Close(gui::mrOk); });
+    x11_test::gtk_ws().call_once(3000, [&d] { d.Close(gui::mrOk); });
   });
   const std::int32_t result = gui::message_dialog_open(r);
   gui::set_dialog_shown_hook(nullptr);

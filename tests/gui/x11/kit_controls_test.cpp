@@ -20,65 +20,23 @@
 #include "platform/shell_open.h"
 #include "render/rnd_startup.h"
 #include "tests/gui/gui_test_png.h"
+#include "tests/gui/x11/gtk_test_environment.h"
 #include "tests/gui/x11/x11_screen.h"
 #include "tests/support/test_output.h"
 
 namespace {
 
-platform::window_system* g_ws = nullptr;
+const ::testing::Environment* const kGtk = x11_test::add_gtk_environment([] {
+  rnd::render_startup();
+  gui::register_kit_cursors();
+});
 
-class GtkEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    std::string error;
-    system_ = platform::start_gtk_window_system(error);
-    ASSERT_NE(system_, nullptr) << error;
-    g_ws = system_.get();
-    platform::install_window_system(g_ws);
-    forms_ = platform::make_gtk_form_backend();
-    platform::install_form_backend(forms_.get());
-    gui_test::start_layers();
-    rnd::render_startup();
-    gui::register_kit_cursors();
-  }
-  void TearDown() override {
-    platform::install_form_backend(nullptr);
-    forms_.reset();
-    platform::install_window_system(nullptr);
-    system_.reset();
-  }
-
- private:
-  std::unique_ptr<platform::window_system> system_;
-  std::unique_ptr<platform::form_backend> forms_;
-};
-
-const ::testing::Environment* const kGtk = ::testing::AddGlobalTestEnvironment(new GtkEnvironment);
-
-bool run_until(const std::function<bool()>& done, std::uint32_t timeout_ms = 5000) {
-  return x11_test::run_until(*g_ws, done, timeout_ms);
-}
-
-void run_for(std::uint32_t ms) {
-  run_until([] { return false; }, ms);
-}
+using x11_test::rgb;
+using x11_test::run_for;
+using x11_test::run_until;
 
 std::vector<std::uint8_t> shoot(const char* name, int x, int y, int w, int h) {
-  std::vector<std::uint8_t> shot = x11_test::grab_screen(x, y, w, h);
-  EXPECT_EQ(shot.size(), std::size_t(w) * std::size_t(h) * 4);
-  if (!shot.empty()) {
-    EXPECT_TRUE(
-        gui_test::write_picture_png(test_support::test_output_dir() / name, w, h, shot.data(), w * 4));
-  }
-  return shot;
-}
-
-struct rgb {
-  int r, g, b;
-};
-rgb at(const std::vector<std::uint8_t>& shot, int w, int x, int y) {
-  const std::uint8_t* p = &shot[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
-  return {p[2], p[1], p[0]};
+  return x11_test::shoot(name, {x, y}, w, h).px;
 }
 
 void xdotool(const std::string& words) {
@@ -96,13 +54,13 @@ struct plain_window {
     platform::window_options o;
     o.kind = platform::window_kind::framed;
     o.bounds = bounds;
-    id = g_ws->create_window(o, nullptr);
+    id = x11_test::gtk_ws().create_window(o, nullptr);
   }
-  ~plain_window() { g_ws->destroy_window(id); }
+  ~plain_window() { x11_test::gtk_ws().destroy_window(id); }
   bool show() {
-    g_ws->show_window(id, platform::show_mode::activate);
-    g_ws->force_foreground(id);
-    return run_until([this] { return g_ws->foreground_window() == id; });
+    x11_test::gtk_ws().show_window(id, platform::show_mode::activate);
+    x11_test::gtk_ws().force_foreground(id);
+    return run_until([this] { return x11_test::gtk_ws().foreground_window() == id; });
   }
 };
 
@@ -133,10 +91,10 @@ TEST(GtkKitControls, BannerWithAGlowingLogo) {
   control.SetScene(&banner);
   ASSERT_TRUE(dialog.show());
   run_for(300);
-  const platform::point o = g_ws->client_origin(control.Handle()).value();
+  const platform::point o = x11_test::gtk_ws().client_origin(control.Handle()).value();
   const std::vector<std::uint8_t> before = shoot("gui_x11_banner.png", o.x, o.y, 800, 69);
   // The maker logo lies at x 554..790, y 17..53: just below it the page is white until it glows.
-  const rgb plain = at(before, 800, 672, 55);
+  const rgb plain = x11_test::pixel_at(before, 800, 672, 55);
   EXPECT_EQ(plain.r, 255);
   EXPECT_EQ(plain.g, 255);
   xdotool("mousemove " + xy({o.x + 672, o.y + 35}));
@@ -144,7 +102,7 @@ TEST(GtkKitControls, BannerWithAGlowingLogo) {
   // Lightened by the pulse (0 to 150 in the first 150 ms): the glow is brightest then.
   run_for(120);
   const std::vector<std::uint8_t> glow = shoot("gui_x11_banner_glow.png", o.x, o.y, 800, 69);
-  const rgb lit = at(glow, 800, 672, 55);
+  const rgb lit = x11_test::pixel_at(glow, 800, 672, 55);
   EXPECT_GT(lit.r, lit.g + 20) << "the red glow under the hovered logo";
   xdotool("click 1");
   ASSERT_TRUE(run_until([&] { return !opener.opened().empty(); }));
@@ -167,7 +125,7 @@ TEST(GtkKitControls, BannerWithTheProgramsPictures) {
   EXPECT_FALSE(banner.HasSdkLogo());
   EXPECT_TRUE(banner.SdkHitTest().IsEmpty());
   EXPECT_FALSE(banner.MakerHitTest().IsEmpty());
-  const platform::point o = g_ws->client_origin(control.Handle()).value();
+  const platform::point o = x11_test::gtk_ws().client_origin(control.Handle()).value();
   xdotool("mousemove " + xy({o.x + 572, o.y + 35}));
   ASSERT_TRUE(run_until([&] { return banner.OverMaker(); }));
   run_for(120);
@@ -188,22 +146,22 @@ TEST(GtkKitControls, SpinEditWithItsGaugeAndTheTrackBarOpen) {
   spin.SetPrecision(0);
   f.show(true);
   spin.SetValue(50);
-  ASSERT_TRUE(run_until([&] { return g_ws->foreground_window() == f.view()->window(); }));
+  ASSERT_TRUE(run_until([&] { return x11_test::gtk_ws().foreground_window() == f.view()->window(); }));
   run_for(300);
-  const platform::point g = g_ws->client_origin(spin.Gauge().drawable_window()).value();
+  const platform::point g = x11_test::gtk_ws().client_origin(spin.Gauge().drawable_window()).value();
   const gui::TBMDSpinEdit::rLayout l = spin.Layout();
   // The gauge is 156 wide (c = 155): m = round(50 × 155 / 100 + 1) = round(78.5) = 78 (half to even);
   // the weight round(129) gives the colour worked out in the headless tests, 0x803C6B.
   const std::vector<std::uint8_t> gauge =
       shoot("gui_x11_spin_gauge.png", g.x, g.y, l.gauge.width(), l.gauge.height());
-  const rgb bar = at(gauge, l.gauge.width(), 40, 3);
+  const rgb bar = x11_test::pixel_at(gauge, l.gauge.width(), 40, 3);
   EXPECT_EQ(bar.r, 0x80);
   EXPECT_EQ(bar.g, 0x3C);
   EXPECT_EQ(bar.b, 0x6B);
-  const rgb after = at(gauge, l.gauge.width(), 100, 3);
+  const rgb after = x11_test::pixel_at(gauge, l.gauge.width(), 100, 3);
   EXPECT_EQ(after.r, 255);
 
-  const platform::point p = g_ws->client_origin(spin.Panel().drawable_window()).value();
+  const platform::point p = x11_test::gtk_ws().client_origin(spin.Panel().drawable_window()).value();
   const platform::point press{p.x + l.drop.left + 6, p.y + l.drop.top + 6};
   xdotool("mousemove " + xy(press) + " mousedown 1");
   ASSERT_TRUE(run_until([&] { return spin.DropDown(); }));
@@ -212,9 +170,9 @@ TEST(GtkKitControls, SpinEditWithItsGaugeAndTheTrackBarOpen) {
   xdotool("mousemove " + xy({press.x + 37, press.y + 10}));
   ASSERT_TRUE(run_until([&] { return spin.GetValue() == 84; })) << spin.Text();
   run_for(300);
-  const platform::point form_origin = g_ws->client_origin(f.view()->window()).value();
+  const platform::point form_origin = x11_test::gtk_ws().client_origin(f.view()->window()).value();
   shoot("gui_x11_spin_track_bar.png", form_origin.x, form_origin.y, 320, 200);
-  EXPECT_EQ(g_ws->foreground_window(), f.view()->window()) << "the floating bar took no focus";
+  EXPECT_EQ(x11_test::gtk_ws().foreground_window(), f.view()->window()) << "the floating bar took no focus";
   xdotool("mouseup 1");
   ASSERT_TRUE(run_until([&] { return !spin.DropDown(); }));
   EXPECT_EQ(spin.Text(), "84 %");
@@ -222,10 +180,10 @@ TEST(GtkKitControls, SpinEditWithItsGaugeAndTheTrackBarOpen) {
   // m = round(84 × 155 / 100 + 1) = round(131.2) = 131: the bar now ends at column 131.
   const std::vector<std::uint8_t> moved =
       shoot("gui_x11_spin_gauge_moved.png", g.x, g.y, l.gauge.width(), l.gauge.height());
-  EXPECT_GT(at(moved, l.gauge.width(), 130, 3).r, 200);
-  EXPECT_EQ(at(moved, l.gauge.width(), 131, 3).g, 255);
+  EXPECT_GT(x11_test::pixel_at(moved, l.gauge.width(), 130, 3).r, 200);
+  EXPECT_EQ(x11_test::pixel_at(moved, l.gauge.width(), 131, 3).g, 255);
   // The desktop's Up and Down keys step the edit that has the focus (the key preview hands them over).
-  const platform::point e = g_ws->client_origin(f.view()->window()).value();
+  const platform::point e = x11_test::gtk_ws().client_origin(f.view()->window()).value();
   xdotool("mousemove " + xy({e.x + 60, e.y + 30}) + " click 1");
   run_for(200);
   xdotool("key Up Up Down Up");
@@ -262,23 +220,23 @@ TEST(GtkKitControls, ColourButtonsInEachState) {
   ASSERT_TRUE(dialog.show());
   run_for(300);
   // A click focuses "Normal" (the glow), then the pointer rests over "Hover".
-  const platform::point n = g_ws->client_origin(buttons[0]->Handle()).value();
+  const platform::point n = x11_test::gtk_ws().client_origin(buttons[0]->Handle()).value();
   xdotool("mousemove " + xy({n.x + 80, n.y + 20}) + " click 1");
   ASSERT_TRUE(run_until([&] { return clicks == 1; }));
-  const platform::point h = g_ws->client_origin(buttons[5]->Handle()).value();
+  const platform::point h = x11_test::gtk_ws().client_origin(buttons[5]->Handle()).value();
   xdotool("mousemove " + xy({h.x + 80, h.y + 20}));
   ASSERT_TRUE(run_until([&] { return buttons[5]->ButtonScene().mHover; }));
   run_for(300);
-  const platform::point o = g_ws->client_origin(dialog.id).value();
+  const platform::point o = x11_test::gtk_ws().client_origin(dialog.id).value();
   const std::vector<std::uint8_t> shot = shoot("gui_x11_color_buttons.png", o.x, o.y, 350, 160);
   // Below the gloss, inside the swatches (see the headless tests): "Alpha off" shows its red opaque,
   // "Half alpha" the red at alpha 128 over the white tile square, "Fill mode" its green to the corner.
-  const rgb opaque = at(shot, 350, 10 + 20, 60 + 33);
+  const rgb opaque = x11_test::pixel_at(shot, 350, 10 + 20, 60 + 33);
   EXPECT_EQ(opaque.r, 0xC6);
   EXPECT_EQ(opaque.g, 0x3D);
-  const rgb half = at(shot, 350, 180 + 20, 10 + 33);
+  const rgb half = x11_test::pixel_at(shot, 350, 180 + 20, 10 + 33);
   EXPECT_NEAR(half.g, 0x3D * 128 / 255 + 127, 3);
-  const rgb corner = at(shot, 350, 180 + 2, 60 + 2);
+  const rgb corner = x11_test::pixel_at(shot, 350, 180 + 2, 60 + 2);
   EXPECT_EQ(corner.g, 0xC4);
   xdotool("mousemove 5 5");
   run_for(100);

@@ -18,6 +18,7 @@
 #include "platform/gtk_dialogs.h"
 #include "platform/gtk_window_system.h"
 #include "tests/gui/gui_test_png.h"
+#include "tests/gui/x11/gtk_test_environment.h"
 #include "tests/gui/x11/x11_screen.h"
 #include "tests/support/test_output.h"
 
@@ -30,57 +31,20 @@ using platform::form;
 using platform::form_options;
 using platform::window_system;
 
-window_system* g_ws = nullptr;
-platform::desktop_ui* g_ui = nullptr;
-
-class GtkEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    std::string error;
-    system_ = platform::start_gtk_window_system(error);
-    ASSERT_NE(system_, nullptr) << error;
-    g_ws = system_.get();
-    platform::install_window_system(g_ws);
-    forms_ = platform::make_gtk_form_backend();
-    platform::install_form_backend(forms_.get());
-    ui_ = platform::make_gtk_desktop_ui();
-    g_ui = ui_.get();
-    platform::install_desktop_ui(g_ui);
-    gui_test::start_layers();
-  }
-  void TearDown() override {
-    platform::install_desktop_ui(nullptr);
-    ui_.reset();
-    platform::install_form_backend(nullptr);
-    forms_.reset();
-    platform::install_window_system(nullptr);
-    system_.reset();
-  }
-
- private:
-  std::unique_ptr<window_system> system_;
-  std::unique_ptr<platform::form_backend> forms_;
-  std::unique_ptr<platform::desktop_ui> ui_;
-};
-
-const ::testing::Environment* const kGtk = ::testing::AddGlobalTestEnvironment(new GtkEnvironment);
-
-bool run_until(const std::function<bool()>& done, std::uint32_t timeout_ms = 5000) {
-  return x11_test::run_until(*g_ws, done, timeout_ms);
+x11_test::gtk_environment_options gtk_options() {
+  x11_test::gtk_environment_options o;
+  o.desktop_ui = true;
+  o.start = [] {};
+  return o;
 }
 
-void run_for(std::uint32_t ms) {
-  run_until([] { return false; }, ms);
-}
+const ::testing::Environment* const kGtk = x11_test::add_gtk_environment(gtk_options());
+
+using x11_test::run_for;
+using x11_test::run_until;
 
 std::vector<std::uint8_t> shoot(const char* name, int x, int y, int w, int h) {
-  std::vector<std::uint8_t> shot = x11_test::grab_screen(x, y, w, h);
-  EXPECT_FALSE(shot.empty());
-  if (!shot.empty()) {
-    EXPECT_TRUE(
-        gui_test::write_picture_png(test_support::test_output_dir() / name, w, h, shot.data(), w * 4));
-  }
-  return shot;
+  return x11_test::shoot(name, {x, y}, w, h).px;
 }
 
 // Our top level with this title (its X window id in decimal); empty when there is none.
@@ -96,12 +60,12 @@ std::string shown_window(const std::string& title) {
 void keys_to(const std::string& title, const std::string& keys, std::function<void()> then = nullptr) {
   auto tries = std::make_shared<int>(0);
   auto timer = std::make_shared<platform::timer_id>(0);
-  *timer = g_ws->start_timer(100, [=] {
+  *timer = x11_test::gtk_ws().start_timer(100, [=] {
     const std::string id = shown_window(title);
     bool ok = false;
     if (!id.empty()) x11_test::run("xdotool windowfocus --sync " + id + " 2>/dev/null", &ok);
     if (!ok && ++*tries < 50) return;
-    g_ws->stop_timer(*timer);
+    x11_test::gtk_ws().stop_timer(*timer);
     if (!ok) {
       ADD_FAILURE() << "window " << title << " never took the focus";
       return;
@@ -127,7 +91,7 @@ platform::rect window_area(const std::string& title) {
 // A dialog that the scripted keys failed to end is closed as a window manager would, so that a
 // failing test ends instead of waiting for ever.
 void close_later(const std::string& title, std::uint32_t ms) {
-  g_ws->call_once(ms, [title] {
+  x11_test::gtk_ws().call_once(ms, [title] {
     const std::string id = shown_window(title);
     if (!id.empty()) x11_test::send_close_request(std::stoul(id));
   });
@@ -207,15 +171,16 @@ TEST(GtkForms, GalleryOfEveryControlWithTypingAndEnter) {
       green[i + 2] = 0x30;
       green[i + 3] = 0xFF;
     }
-    g_ws->present(drawable.drawable_window(), {green.data(), 120, 60, 120 * 4}, 255);
+    x11_test::gtk_ws().present(drawable.drawable_window(), {green.data(), 120, 60, 120 * 4}, 255);
   });
   check.set_checked(false);
 
   f.show();
   f.focus(edit);
-  ASSERT_TRUE(run_until([&] { return g_ws->foreground_window() == f.view()->window(); }, 5000));
+  ASSERT_TRUE(run_until([&] { return x11_test::gtk_ws().foreground_window() == f.view()->window(); }, 5000));
   run_for(500);
-  const platform::point origin = g_ws->client_origin(f.view()->window()).value_or(platform::point{});
+  const platform::point origin =
+      x11_test::gtk_ws().client_origin(f.view()->window()).value_or(platform::point{});
   shoot("gtk_form_gallery.png", origin.x, origin.y, 600, 330);
   // The panel shows its colour exactly; the drawable control shows the kit's picture.
   const auto panel_px = x11_test::grab_screen(origin.x + 450, origin.y + 40, 1, 1);
@@ -253,7 +218,7 @@ TEST(GtkForms, PopupStaysAboveWithoutTheFocusAndAResizableFormKeepsItsMinimum) {
   main_o.min_height = 150;
   form sizes(main_o);
   sizes.show_modeless(&main_form, false);
-  ASSERT_TRUE(run_until([&] { return g_ws->foreground_window() == sizes.view()->window(); }));
+  ASSERT_TRUE(run_until([&] { return x11_test::gtk_ws().foreground_window() == sizes.view()->window(); }));
   form_options pop_o;
   pop_o.caption = "Note";
   pop_o.style = platform::form_style::popup;
@@ -264,14 +229,14 @@ TEST(GtkForms, PopupStaysAboveWithoutTheFocusAndAResizableFormKeepsItsMinimum) {
   pop.add(control_kind::label, at("A note", {8, 8, 150, 30}));
   pop.show();
   run_for(400);
-  EXPECT_EQ(g_ws->foreground_window(), sizes.view()->window());  // the pop-up took no focus
-  const std::string state =
-      x11_test::run("xprop -id " + std::to_string(platform::gtk_x11_window(*g_ws, pop.view()->window())) +
-                    " _NET_WM_STATE");
+  EXPECT_EQ(x11_test::gtk_ws().foreground_window(), sizes.view()->window());  // the pop-up took no focus
+  const std::string state = x11_test::run(
+      "xprop -id " + std::to_string(platform::gtk_x11_window(x11_test::gtk_ws(), pop.view()->window())) +
+      " _NET_WM_STATE");
   EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
-  const std::string hints =
-      x11_test::run("xprop -id " + std::to_string(platform::gtk_x11_window(*g_ws, sizes.view()->window())) +
-                    " WM_NORMAL_HINTS");
+  const std::string hints = x11_test::run(
+      "xprop -id " + std::to_string(platform::gtk_x11_window(x11_test::gtk_ws(), sizes.view()->window())) +
+      " WM_NORMAL_HINTS");
   EXPECT_NE(hints.find("minimum size: 240 by 150"), std::string::npos) << hints;
   shoot("gtk_popup_form.png", 600, 500, 160, 40);
   pop.close(platform::modal_result::none);
@@ -286,10 +251,10 @@ TEST(GtkForms, EscapeEndsAModalRunWhileA40MillisecondTimerKeepsFiring) {
   form f(fo);
   f.add(control_kind::label, at("Please wait", {10, 10, 190, 30}));
   int ticks = 0;
-  const platform::timer_id t = g_ws->start_timer(40, [&] { ++ticks; });
-  g_ws->call_once(800, [] { x11_test::run("xdotool key Escape"); });
+  const platform::timer_id t = x11_test::gtk_ws().start_timer(40, [&] { ++ticks; });
+  x11_test::gtk_ws().call_once(800, [] { x11_test::run("xdotool key Escape"); });
   const auto result = f.run_modal();
-  g_ws->stop_timer(t);
+  x11_test::gtk_ws().stop_timer(t);
   EXPECT_EQ(result, platform::modal_result::cancel);
   EXPECT_GE(ticks, 15);
 }
@@ -303,14 +268,14 @@ TEST(GtkDialogs, MessageBoxWithItsDontAskBox) {
   r.dont_ask_box = true;
   // The box has the focus first: space checks it; the shot shows it checked; Esc answers no.
   keys_to("Question", "key space", [] {
-    g_ws->call_once(300, [] {
+    x11_test::gtk_ws().call_once(300, [] {
       const platform::rect a = window_area("Question");
       if (a.width() > 0 && a.height() > 0) shoot("gtk_message_box.png", a.left, a.top, a.width(), a.height());
       keys_to("Question", "key Escape");
     });
   });
   close_later("Question", 10000);
-  const platform::message_reply reply = g_ui->message_box(r);
+  const platform::message_reply reply = x11_test::gtk_ui().message_box(r);
   EXPECT_EQ(reply.answer, platform::message_answer::no);
   EXPECT_TRUE(reply.dont_ask);
 }
@@ -329,23 +294,23 @@ TEST(GtkDialogs, MenuWithImagesAnswersTheItemChosenWithXdotool) {
   items[3].paint_image = [](platform::menu_image& m) { m.pixels = disc(16, 0x2040D0); };
   items[4].id = 14;
   items[4].caption = "Quit";
-  g_ws->call_once(600, [] {
+  x11_test::gtk_ws().call_once(600, [] {
     shoot("gtk_menu.png", 300, 300, 180, 110);
     // Down twice: the first item, then past the separator and the hidden item to Settings.
     x11_test::run("xdotool key Down");
     x11_test::run("xdotool key Down");
     x11_test::run("xdotool key Return");
   });
-  EXPECT_EQ(g_ui->popup_menu(items, {300, 300}, platform::menu_align::left), 13);
+  EXPECT_EQ(x11_test::gtk_ui().popup_menu(items, {300, 300}, platform::menu_align::left), 13);
   // A click outside chooses nothing.
-  g_ws->call_once(600, [] { x11_test::run("xdotool mousemove 900 700 click 1"); });
-  EXPECT_EQ(g_ui->popup_menu(items, {300, 300}, platform::menu_align::centre), 0);
+  x11_test::gtk_ws().call_once(600, [] { x11_test::run("xdotool mousemove 900 700 click 1"); });
+  EXPECT_EQ(x11_test::gtk_ui().popup_menu(items, {300, 300}, platform::menu_align::centre), 0);
   // End goes to the last item.
-  g_ws->call_once(600, [] { x11_test::run("xdotool key End Return"); });
-  EXPECT_EQ(g_ui->popup_menu(items, {300, 300}, platform::menu_align::left), 14);
+  x11_test::gtk_ws().call_once(600, [] { x11_test::run("xdotool key End Return"); });
+  EXPECT_EQ(x11_test::gtk_ui().popup_menu(items, {300, 300}, platform::menu_align::left), 14);
   // A mouse click on Quit, whose row the first shot shows 55 to 80 pixels below the menu's top.
-  g_ws->call_once(600, [] { x11_test::run("xdotool mousemove 340 367 sleep 0.2 click 1"); });
-  EXPECT_EQ(g_ui->popup_menu(items, {300, 300}, platform::menu_align::left), 14);
+  x11_test::gtk_ws().call_once(600, [] { x11_test::run("xdotool mousemove 340 367 sleep 0.2 click 1"); });
+  EXPECT_EQ(x11_test::gtk_ui().popup_menu(items, {300, 300}, platform::menu_align::left), 14);
 }
 
 TEST(GtkDialogs, OpenFileAnswersThePathTypedAndLeavesTheWorkingFolder) {
@@ -361,11 +326,11 @@ TEST(GtkDialogs, OpenFileAnswersThePathTypedAndLeavesTheWorkingFolder) {
   // Ctrl+L opens the chooser's location field; the name typed there is taken by Enter. Each step
   // comes from the loop, so that GTK shows the field before the next one.
   keys_to("Open a picture", "key ctrl+l", [] {
-    g_ws->call_once(400, [] { x11_test::run("xdotool type --delay 20 face.png"); });
-    g_ws->call_once(1000, [] { x11_test::run("xdotool key Return"); });
+    x11_test::gtk_ws().call_once(400, [] { x11_test::run("xdotool type --delay 20 face.png"); });
+    x11_test::gtk_ws().call_once(1000, [] { x11_test::run("xdotool key Return"); });
   });
   close_later("Open a picture", 10000);
-  const std::optional<std::string> chosen = g_ui->open_file(r);
+  const std::optional<std::string> chosen = x11_test::gtk_ui().open_file(r);
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(std::filesystem::path(*chosen), folder / "face.png");
   EXPECT_EQ(std::filesystem::current_path(), before);
@@ -373,7 +338,7 @@ TEST(GtkDialogs, OpenFileAnswersThePathTypedAndLeavesTheWorkingFolder) {
 
 TEST(GtkDialogs, ColourChooserGivesBackTheColourItWasOpenedWith) {
   keys_to("Colour", "key shift", [] {
-    g_ws->call_once(400, [] {
+    x11_test::gtk_ws().call_once(400, [] {
       const platform::rect a = window_area("Colour");
       if (a.width() > 0 && a.height() > 0)
         shoot("gtk_colour_chooser.png", a.left, a.top, a.width(), a.height());
@@ -384,11 +349,11 @@ TEST(GtkDialogs, ColourChooserGivesBackTheColourItWasOpenedWith) {
     });
   });
   close_later("Colour", 10000);
-  EXPECT_EQ(g_ui->choose_colour(0x3366CC, 0), std::optional<std::uint32_t>(0x3366CC));
+  EXPECT_EQ(x11_test::gtk_ui().choose_colour(0x3366CC, 0), std::optional<std::uint32_t>(0x3366CC));
 }
 
 TEST(GtkDialogs, InformationBoxAtAPoint) {
-  g_ui->info_box("Alarm at 7:00", {500, 400});
+  x11_test::gtk_ui().info_box("Alarm at 7:00", {500, 400});
   run_for(500);
   const auto shot = shoot("gtk_info_box.png", 490, 390, 160, 60);
   ASSERT_EQ(shot.size(), 160u * 60 * 4);
@@ -401,13 +366,13 @@ TEST(GtkDialogs, InformationBoxAtAPoint) {
 }
 
 TEST(GtkTray, WithoutATrayTheIconStaysUnshownAndNothingFails) {
-  ASSERT_TRUE(
-      g_ui->tray_add(disc(22, 0xD02020), 22, "no tray", [](platform::tray_event, platform::point) {}));
+  ASSERT_TRUE(x11_test::gtk_ui().tray_add(disc(22, 0xD02020), 22, "no tray",
+                                          [](platform::tray_event, platform::point) {}));
   run_for(500);
-  EXPECT_FALSE(g_ui->tray_present());
-  EXPECT_FALSE(g_ui->tray_icon_area().has_value());
-  EXPECT_TRUE(g_ui->tray_set_tip("still no tray"));
-  g_ui->tray_remove();
+  EXPECT_FALSE(x11_test::gtk_ui().tray_present());
+  EXPECT_FALSE(x11_test::gtk_ui().tray_icon_area().has_value());
+  EXPECT_TRUE(x11_test::gtk_ui().tray_set_tip("still no tray"));
+  x11_test::gtk_ui().tray_remove();
 }
 
 TEST(GtkTray, IconInTrayerWithClicksAndACutTip) {
@@ -418,14 +383,16 @@ TEST(GtkTray, IconInTrayerWithClicksAndACutTip) {
   ASSERT_GT(std::atoi(trayer.c_str()), 0);
   run_for(1000);
   std::vector<std::string> seen;
-  ASSERT_TRUE(g_ui->tray_add(
+  ASSERT_TRUE(x11_test::gtk_ui().tray_add(
       disc(22, 0xD02020), 22, std::string(100, 'T'),
       [&](platform::tray_event e, platform::point) { seen.push_back(std::to_string(static_cast<int>(e))); }));
-  EXPECT_EQ(g_ui->tray_tip(), std::string(63, 'T'));
-  ASSERT_TRUE(run_until([] { return g_ui->tray_present() && g_ui->tray_icon_area().has_value(); }, 5000))
+  EXPECT_EQ(x11_test::gtk_ui().tray_tip(), std::string(63, 'T'));
+  ASSERT_TRUE(run_until(
+      [] { return x11_test::gtk_ui().tray_present() && x11_test::gtk_ui().tray_icon_area().has_value(); },
+      5000))
       << "no tray embedded the icon";
   run_for(500);
-  const platform::rect area = *g_ui->tray_icon_area();
+  const platform::rect area = *x11_test::gtk_ui().tray_icon_area();
   EXPECT_GT(area.width(), 0) << area.left << "," << area.top << " " << area.width() << "x" << area.height();
   // The tray lies at the screen's top right (1280 wide): the shot keeps inside the screen.
   const int shot_w = area.width() + 80;
@@ -439,8 +406,8 @@ TEST(GtkTray, IconInTrayerWithClicksAndACutTip) {
   ASSERT_TRUE(run_until([&] { return std::find(seen.begin(), seen.end(), "1") != seen.end(); }, 3000));
   x11_test::run("xdotool mousemove " + std::to_string(cx + 1) + " " + std::to_string(cy));
   EXPECT_TRUE(run_until([&] { return std::find(seen.begin(), seen.end(), "2") != seen.end(); }, 3000));
-  g_ui->tray_remove();
-  EXPECT_FALSE(g_ui->tray_present());
+  x11_test::gtk_ui().tray_remove();
+  EXPECT_FALSE(x11_test::gtk_ui().tray_present());
   x11_test::run("kill " + std::to_string(std::atoi(trayer.c_str())));
 }
 

@@ -798,4 +798,6 @@ void cMainSettingsHost::RefreshUiColours() { mWindow.RefreshUiColours(); }
 
 void cMainSettingsHost::SavePlacement() { mWindow.SavePlacement(); }
 
+bool cMainSettingsHost::SaveSettings() { return mWindow.SaveSettings(); }
+
 }  // namespace app

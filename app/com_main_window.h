@@ -155,6 +155,8 @@ class cMainSettingsHost final : public cHostSettings {
   void SwitchSkin(const std::string& name) override;
   void RefreshUiColours() override;
   void SavePlacement() override;
+  // Through the main window's save, the one its close uses.
+  bool SaveSettings() override;
   // The opener frees the dialog after its close; nothing is held here.
   void DialogGone() override {}
 
@@ -223,6 +225,8 @@ class cMainWindow final : public cHostWindows, public cClockOwner {
   void RefreshUiColours();
   // The settings dialogs' host.
   cSettingsHost& SettingsHost() { return mSettingsHost; }
+  // The settings document saved through the program's hook; false without one or when it failed.
+  bool SaveSettings() { return mParts.save_settings && mParts.save_settings(mParts.commons); }
   const rAppIdentity& Identity() const { return mParts.identity; }
 
   // --- cHostWindows.

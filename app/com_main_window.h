@@ -265,7 +265,7 @@ class cMainWindow final : public cHostWindows, public cClockOwner {
   const rSchemeChoice& Schemes() const { return mSchemes; }
   std::string TrayTip() const;
   platform::rect ClockRect() const;
-  // What the stubs were asked (the calendar and the information pop-up until their windows exist).
+  // The calendar and information pop-up requests, as the opener was asked for them (the tests read it).
   std::vector<std::string> calls;
 
  private:

@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "app/com_autostart.h"
 #include "app/com_clock_layers.h"
+#include "app/com_clock_lock.h"
 #include "framework/pmk_memory.h"
 #include "gui/nrv_commons.h"
 #include "gui/win_interfaces.h"
@@ -263,7 +265,12 @@ std::string web_page_address(eWebPage page) {
 
 // --- cMainWindow
 
-cMainWindow::cMainWindow(rParts parts) : mParts(std::move(parts)), mUi(platform::current_desktop_ui()) {
+cMainWindow::cMainWindow(rParts parts)
+    : mParts(std::move(parts)),
+      mUi(platform::current_desktop_ui()),
+      mHost(std::make_unique<cHost>(cHost::rParts{mParts.commons, mParts.tasks, mParts.loader,
+                                                  mParts.wait_form, mParts.sound, *this, &mUi,
+                                                  mParts.identity.product_caption})) {
   if (!mParts.ask)
     mParts.ask = [](const gui::rMessageDialogRequest& r) { return gui::message_dialog_open(r); };
   if (!mParts.read_file)
@@ -274,8 +281,6 @@ cMainWindow::cMainWindow(rParts parts) : mParts(std::move(parts)), mUi(platform:
       s << in.rdbuf();
       return s.str();
     };
-  mHost = std::make_unique<cHost>(cHost::rParts{mParts.commons, mParts.tasks, mParts.loader, mParts.wait_form,
-                                                mParts.sound, *this, &mUi, mParts.identity.product_caption});
 }
 
 cMainWindow::~cMainWindow() {
@@ -331,6 +336,15 @@ void cMainWindow::FinishStart() {
   mMenuImages->Add(112, "..\\menu_help2.png", 0);
   mMenuPainter = std::make_unique<gui::cCustomDraw>(mMenuImages.get());
 
+  TrayAdd();
+
+  ApplyAutostartMarker(c, mParts.identity);
+  SyncAutostart(c, platform::current_autostart(), mParts.identity,
+                mParts.identity.app_folder + mParts.identity.base_name);
+}
+
+void cMainWindow::TrayAdd() {
+  if (mTrayAdded || mClosed) return;
   // A desktop without a tray is no error: the clock runs on without its icon.
   std::vector<uint8_t> icon(size_t(32 * 32 * 4));
   for (int y = 0; y < 32; ++y)
@@ -348,10 +362,27 @@ void cMainWindow::FinishStart() {
     }
   mTrayAdded = mUi.tray_add(icon, 32, TrayTip(),
                             [this](platform::tray_event e, platform::point p) { TrayEvent(e, p); });
+}
 
-  ApplyAutostartMarker(c, mParts.identity);
-  SyncAutostart(c, platform::current_autostart(), mParts.identity,
-                mParts.identity.app_folder + mParts.identity.base_name);
+void cMainWindow::TrayRemove() {
+  if (mTrayAdded) mUi.tray_remove();
+  mTrayAdded = false;
+}
+
+bool cMainWindow::SwitchSkin(const std::string& name) {
+  for (const platform::color_scheme& s : mSchemes.offered)
+    if (s.name == name) {
+      mSchemes.chosen = s;
+      mParts.commons.app_skin = name;
+      RefreshUiColours();
+      return true;
+    }
+  return false;
+}
+
+void cMainWindow::RefreshUiColours() {
+  gui::ui_colors_from_skin(mSchemes.chosen);
+  mParts.dialogs.RefreshOpenDialogs();
 }
 
 std::string cMainWindow::TrayTip() const {
@@ -456,8 +487,15 @@ bool cMainWindow::NothingOpen() {
 }
 
 void cMainWindow::ShowInfoPopup(int32_t x, int32_t y, int32_t mode) {
-  mInfoOpen = true;
   calls.push_back("info " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(mode));
+  mParts.dialogs.ShowInfoPopup(x, y, mode);
+}
+
+void cMainWindow::CloseInfoPopup() { mParts.dialogs.CloseInfoPopup(); }
+
+void cMainWindow::OpenCalendar() {
+  calls.push_back("calendar");
+  mParts.dialogs.OpenCalendar();
 }
 
 void cMainWindow::TrayEvent(platform::tray_event event, platform::point screen) {
@@ -466,14 +504,14 @@ void cMainWindow::TrayEvent(platform::tray_event event, platform::point screen) 
   if (event == platform::tray_event::left_click) {
     const bool nothing_open = NothingOpen();
     if (mParts.commons.clockpos != woPinDesk || !nothing_open) ws.force_foreground(mWindow);
-    if (mParts.commons.info_clk != 0 && nothing_open && !mInfoOpen) {
+    if (mParts.commons.info_clk != 0 && nothing_open && !InfoPopupOpen()) {
       mFromTray = true;
       int32_t mode = 0;
       gui::rWinRect bar;
       uint8_t edge = 3;
       if (gui::taskbar_position(bar, edge)) mode = edge == 0 ? 2 : edge == 1 ? 3 : edge == 2 ? 1 : 0;
       ShowInfoPopup(screen.x, screen.y, mode);
-    } else if (mInfoOpen) {
+    } else if (InfoPopupOpen()) {
       CloseInfoPopup();
     }
   } else if (event == platform::tray_event::right_click) {
@@ -681,8 +719,8 @@ void cMainWindow::CloseNow() {
   SavePlacement();
   if (mParts.save_settings) mParts.save_settings(c);
   mClosed = true;
-  if (mTrayAdded) mUi.tray_remove();
-  mTrayAdded = false;
+  mParts.dialogs.CloseAll();
+  TrayRemove();
   platform::current_window_system().hide_window(mWindow);
   if (on_closed) on_closed();
 }
@@ -690,5 +728,76 @@ void cMainWindow::CloseNow() {
 void cMainWindow::OnWindowEvent(const platform::window_event& e) {
   if (e.kind == platform::event_kind::close_request) ExitClockAsked();
 }
+
+// --- cMainSettingsHost
+
+cMainSettingsHost::cMainSettingsHost(cMainWindow& window) : cHostSettings(window.Host()), mWindow(window) {}
+
+bool cMainSettingsHost::ClockShowsZone() {
+  const cClock* control = mWindow.Control();
+  return control != nullptr && const_cast<cClock*>(control)->Tick().zone_active;
+}
+
+void cMainSettingsHost::UpdateCountdown(bool forced) {
+  if (dsn::rSkinClock* d = mClockHost.Design()) {
+    // The tick reads the countdown spans under the clock lock.
+    std::lock_guard<rnd::TMutexLock> hold(gClockLock);
+    d->UpdateCountdown(forced);
+  }
+}
+
+void cMainSettingsHost::SetWindowOrder(std::uint8_t order) { mWindow.SetWindowOrderNow(order); }
+
+void cMainSettingsHost::ApplyFlip3DPolicy() { mClockHost.ApplyFlip3DPolicy(gui::tWindow(mWindow.Window())); }
+
+void cMainSettingsHost::SetTaskbarButton(bool on) { mWindow.SetTaskbarButton(on); }
+
+void cMainSettingsHost::SetInWindowMode(bool on) { mWindow.SetInWindowMode(on); }
+
+platform::point cMainSettingsHost::HostPosition() {
+  const platform::rect r = mWindow.ClockRect();
+  return {r.left, r.top};
+}
+
+void cMainSettingsHost::SetHostPosition(platform::point at) {
+  platform::current_window_system().move_window(mWindow.Window(), at);
+}
+
+// The stacking is applied from the wanted state at every poll; there is no separate "applied" order to
+// forget, so the next SetWindowOrder applies in any case.
+void cMainSettingsHost::SetAppliedWindowOrder(std::uint8_t) {}
+
+void cMainSettingsHost::RepaintClock() {
+  if (cClock* control = mWindow.Control()) control->Paint();
+}
+
+void cMainSettingsHost::RefreshZoneShift(bool lock) {
+  if (cClock* control = mWindow.Control()) control->RefreshZoneShift(lock);
+}
+
+void cMainSettingsHost::SyncAutostart() {
+  const rAppIdentity& id = mWindow.Identity();
+  app::SyncAutostart(mClockHost.Commons(), platform::current_autostart(), id, id.app_folder + id.base_name);
+}
+
+void cMainSettingsHost::TrayRemove() { mWindow.TrayRemove(); }
+
+void cMainSettingsHost::TrayAdd() { mWindow.TrayAdd(); }
+
+void cMainSettingsHost::HelpAndSupport() { mWindow.RunMenuItem(miHelp1); }
+
+std::vector<std::string> cMainSettingsHost::SkinNames() {
+  std::vector<std::string> names;
+  for (const platform::color_scheme& s : mWindow.Schemes().offered) names.push_back(s.name);
+  return names;
+}
+
+void cMainSettingsHost::SwitchSkin(const std::string& name) { mWindow.SwitchSkin(name); }
+
+void cMainSettingsHost::RefreshUiColours() { mWindow.RefreshUiColours(); }
+
+void cMainSettingsHost::SavePlacement() { mWindow.SavePlacement(); }
+
+bool cMainSettingsHost::SaveSettings() { return mWindow.SaveSettings(); }
 
 }  // namespace app

@@ -19,6 +19,7 @@
 #include "app/com_app_commons.h"
 #include "app/com_clock_control.h"
 #include "app/com_host.h"
+#include "app/form_settings.h"
 #include "gui/gui_dialogs.h"
 #include "gui/nrv_banner.h"
 #include "platform/color_schemes.h"
@@ -110,6 +111,57 @@ class cDialogOpener {
   virtual ~cDialogOpener() = default;
   virtual platform::window_id Open(eDialog dialog, bool simple, platform::point position,
                                    platform::point size) = 0;
+  // The windows the host opens besides the menu's dialogs, and what it asks of the open ones. A
+  // recording opener keeps these defaults: no window opens, the pop-up counts as open until closed.
+  virtual void ShowInfoPopup(int32_t /*x*/, int32_t /*y*/, int32_t /*mode*/) { mInfoShown = true; }
+  virtual bool InfoPopupOpen() const { return mInfoShown; }
+  virtual void CloseInfoPopup() { mInfoShown = false; }
+  virtual void OpenCalendar() {}
+  virtual void RefreshCalendar() {}
+  virtual bool StopAlarmTestSound() { return false; }
+  virtual bool StopCountdownTestSound() { return false; }
+  // A new dialog skin: every open dialog takes its colours.
+  virtual void RefreshOpenDialogs() {}
+  // The clock closes: every dialog goes.
+  virtual void CloseAll() {}
+
+ private:
+  bool mInfoShown = false;
+};
+
+class cMainWindow;
+
+// The settings dialogs' host: the host's own answers (cHostSettings) and the main window's operations
+// on its window, tray, skins and placement.
+class cMainSettingsHost final : public cHostSettings {
+ public:
+  explicit cMainSettingsHost(cMainWindow& window);
+  bool ClockShowsZone() override;
+  void UpdateCountdown(bool forced) override;
+  void SetWindowOrder(std::uint8_t order) override;
+  void ApplyFlip3DPolicy() override;
+  void SetTaskbarButton(bool on) override;
+  void SetInWindowMode(bool on) override;
+  platform::point HostPosition() override;
+  void SetHostPosition(platform::point at) override;
+  void SetAppliedWindowOrder(std::uint8_t order) override;
+  void RepaintClock() override;
+  void RefreshZoneShift(bool lock) override;
+  void SyncAutostart() override;
+  void TrayRemove() override;
+  void TrayAdd() override;
+  void HelpAndSupport() override;
+  std::vector<std::string> SkinNames() override;
+  void SwitchSkin(const std::string& name) override;
+  void RefreshUiColours() override;
+  void SavePlacement() override;
+  // Through the main window's save, the one its close uses.
+  bool SaveSettings() override;
+  // The opener frees the dialog after its close; nothing is held here.
+  void DialogGone() override {}
+
+ private:
+  cMainWindow& mWindow;
 };
 
 class cMainWindow final : public cHostWindows, public cClockOwner {
@@ -164,27 +216,42 @@ class cMainWindow final : public cHostWindows, public cClockOwner {
   // The client area: width and height, the control and every layer take it.
   void SetClientSize(int32_t width, int32_t height);
 
+  // The tray icon (a desktop without a tray is no error: the clock runs on without it).
+  void TrayAdd();
+  void TrayRemove();
+  // The dialog skin by name (the offered ones only); the UI colours follow. False for an unknown name.
+  bool SwitchSkin(const std::string& name);
+  // The UI colours from the chosen skin again, and every open dialog told.
+  void RefreshUiColours();
+  // The settings dialogs' host.
+  cSettingsHost& SettingsHost() { return mSettingsHost; }
+  // The settings document saved through the program's hook; false without one or when it failed.
+  bool SaveSettings() { return mParts.save_settings && mParts.save_settings(mParts.commons); }
+  const rAppIdentity& Identity() const { return mParts.identity; }
+
   // --- cHostWindows.
   void ShowClockWindow() override { ShowClockWindowNow(true); }
-  bool StopAlarmTestSound() override { return false; }
-  bool StopCountdownTestSound() override { return false; }
+  bool StopAlarmTestSound() override { return mParts.dialogs.StopAlarmTestSound(); }
+  bool StopCountdownTestSound() override { return mParts.dialogs.StopCountdownTestSound(); }
   void ExitClock() override { ExitClockAsked(); }
   void ShowInfoPopup(int32_t x, int32_t y, int32_t mode) override;
   void ShowContextMenu(int32_t x, int32_t y, bool from_tray, int32_t alignment) override;
   bool NothingOpen() override;
   void OpenSetAlarm() override { OpenDialog(eDialog::set_alarm); }
   void OpenSetCountdown() override { OpenDialog(eDialog::set_countdown); }
-  void OpenCalendar() override { calls.push_back("calendar"); }
-  void RefreshCalendar() override {}
-  void RefreshOpenDialogs() override {}
+  // The event sound dialog, as the menu's dialogs open (the information pop-up's dynamic countdown).
+  void OpenEventSound() { OpenDialog(eDialog::event_sound); }
+  void OpenCalendar() override;
+  void RefreshCalendar() override { mParts.dialogs.RefreshCalendar(); }
+  void RefreshOpenDialogs() override { mParts.dialogs.RefreshOpenDialogs(); }
 
   // --- cClockOwner.
   uint8_t WindowOrder() const override { return mStacking ? mStacking->WindowOrder() : mOrder; }
   void SetWindowOrder(uint8_t order) override { SetWindowOrderNow(order); }
   void KeepOnTop(bool on) override;
   void PushToBottom() override;
-  bool InfoPopupOpen() const override { return mInfoOpen; }
-  void CloseInfoPopup() override { mInfoOpen = false; }
+  bool InfoPopupOpen() const override { return mParts.dialogs.InfoPopupOpen(); }
+  void CloseInfoPopup() override;
   void SetFromTray(bool from_tray) override { mFromTray = from_tray; }
 
   // --- State the program and the tests read.
@@ -198,7 +265,7 @@ class cMainWindow final : public cHostWindows, public cClockOwner {
   const rSchemeChoice& Schemes() const { return mSchemes; }
   std::string TrayTip() const;
   platform::rect ClockRect() const;
-  // What the stubs were asked (the calendar and the information pop-up until their windows exist).
+  // The calendar and information pop-up requests, as the opener was asked for them (the tests read it).
   std::vector<std::string> calls;
 
  private:
@@ -212,6 +279,7 @@ class cMainWindow final : public cHostWindows, public cClockOwner {
   rParts mParts;
   platform::desktop_ui& mUi;
   std::unique_ptr<cHost> mHost;
+  cMainSettingsHost mSettingsHost{*this};
   platform::window_id mWindow = 0;
   std::unique_ptr<cStackingOwner> mStacking;
   std::unique_ptr<cClock> mControl;
@@ -227,7 +295,6 @@ class cMainWindow final : public cHostWindows, public cClockOwner {
   bool mFromTray = false;
   bool mMenuUp = false;
   bool mModalUp = false;
-  bool mInfoOpen = false;
   bool mTrayAdded = false;
   bool mClosed = false;
   platform::point mCursor;

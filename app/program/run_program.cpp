@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app/com_app_commons.h"
+#include "app/com_dialog_opener.h"
 #include "app/com_main_window.h"
 #include "app/com_program.h"
 #include "app/com_work_tasks.h"
@@ -33,16 +34,6 @@ class cKitWaitForm final : public cWaitForm {
 
  private:
   std::unique_ptr<gui::TFormWait> mForm;
-};
-
-// The dialogs are forms of their own that are not part of this program yet: the request is noted on
-// the standard error and nothing opens.
-class cPendingDialogs final : public cDialogOpener {
- public:
-  platform::window_id Open(eDialog dialog, bool, platform::point at, platform::point) override {
-    std::fprintf(stderr, "dialora: dialog %d at %d,%d is not available yet\n", int(dialog), at.x, at.y);
-    return 0;
-  }
 };
 
 }  // namespace
@@ -87,11 +78,12 @@ int run_program() {
     cContainerLoader loader;
     cKitWaitForm wait;
     cActionSound sound;
-    cPendingDialogs dialogs;
+    cFormDialogs dialogs;
     {
       cMainWindow window(cMainWindow::rParts{commons, tasks, loader, wait, sound, dialogs, id,
                                              [](rAppCommons& c) { return LoadAppCommons(c); },
                                              [](const rAppCommons& c) { return SaveAppCommons(c); }});
+      dialogs.Attach(window);
       window.on_closed = [&ws] { ws->quit_loop(); };
       window.Host().design_sound = embedded_design_sound;
       window.Create();
@@ -115,6 +107,8 @@ int run_program() {
       ws->post([&window] { window.FinishStart(); });
       ws->run_loop();
       window.CloseNow();
+      // The dialogs reach the window: they go first.
+      dialogs.Release();
     }
     platform::install_desktop_ui(old_ui);
     platform::install_form_backend(old_forms);

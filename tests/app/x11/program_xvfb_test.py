@@ -171,6 +171,62 @@ def main():
         run("xdotool", "key", "Escape")
         time.sleep(0.5)
 
+        # The dialogs the menu opens, each a window of the clock's own beside it: the menu is walked
+        # with the keys (Down from the top, Up from "Exit" at the bottom), the dialog's picture is kept
+        # and Esc closes it again.
+        def others():
+            return [v for v in windows_of(clock.pid) if not (v[3] == 309 and v[4] == 309) and v[3] >= 64]
+
+        def open_from_menu(keys, name, size, what):
+            run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2 + 40), "click", "3")
+            wait_for(lambda: top_level_count() > count, 5)
+            time.sleep(0.3)
+            for k in keys:
+                run("xdotool", "key", k)
+                time.sleep(0.1)
+            run("xdotool", "key", "Return")
+            shown = wait_for(others, 10)
+            time.sleep(1.5)
+            screenshot(output, name)
+            check(bool(shown), "%s opens its window" % what)
+            if shown:
+                _, dx, dy, dw, dh = shown[0]
+                check(abs(dw - size[0]) <= 40 and abs(dh - size[1]) <= 40,
+                      "%s is about %d x %d (%d x %d)" % (what, size[0], size[1], dw, dh))
+                # Beside the clock: right of it, or left of it where the screen ends.
+                check(dx >= x + w or dx + dw <= x, "%s stands beside the clock (at %d, %d)" % (what, dx, dy))
+                run("xdotool", "windowactivate", "--sync", shown[0][0])
+                run("xdotool", "key", "Escape")
+                check(wait_for(lambda: not others(), 10), "Esc closes %s" % what)
+            return shown
+
+        open_from_menu(["Down"], "program_about", (542, 528), "About")
+        open_from_menu(["Down", "Down"], "program_settings", (462, 375), "Settings")
+        open_from_menu(["Up", "Up", "Up"], "program_set_alarm", (372, 345), "Set Alarm")
+
+        # The information pop-up: a left click on the tray icon opens it beside the icon, a second
+        # left click closes it.
+        if tray:
+            _, tx, ty, tw, th = tray[0]
+            run("xdotool", "mousemove", str(tx + tw // 2), str(ty + th // 2), "click", "1")
+            popup = wait_for(others, 10)
+            time.sleep(1.0)
+            screenshot(output, "program_info_popup")
+            check(bool(popup), "a left click on the tray icon opens the information pop-up")
+            if popup:
+                _, px, py, pw, ph = popup[0]
+                # The pop-up's own picture, before the desktop blends it.
+                dump = subprocess.run(["xwd", "-id", popup[0][0], "-silent"], capture_output=True).stdout
+                dw, dh, drows = xwd_png.read_xwd(dump)
+                xwd_png.write_png(os.path.join(output, "program_info_popup_window.png"), dw, dh, drows)
+                check(abs((px + pw // 2) - (tx + tw // 2)) < 400 and py + ph <= ty + th,
+                      "the pop-up stands above the tray icon (%d, %d, %d x %d)" % (px, py, pw, ph))
+                # The pop-up's pointer ends on the anchor, and its window's clear pixels still take
+                # clicks on X: the second click goes to the icon's lower right corner, beside it.
+                run("xdotool", "mousemove", str(tx + tw - 2), str(ty + th - 2), "click", "1")
+                gone = wait_for(lambda: not others(), 10)
+                check(gone, "a second left click closes the pop-up (%s)" % others())
+
         # SIGTERM stands for the session's close: the clock saves and ends.
         clock.send_signal(signal.SIGTERM)
         code = clock.wait(20)

@@ -28,23 +28,6 @@ class cInstanceLock {
   std::string mPath;
 };
 
-// The design loader job run on the calling thread: the container (a file or a stream) opened with the
-// program's header, its document read. The container of the last design stays open for its sounds.
-class cContainerLoader final : public cDesignLoader {
- public:
-  cContainerLoader();
-  ~cContainerLoader() override;
-  rDesignLoadResult Run(const std::string* name, pmk::cFlow* stream, std::string_view header) override;
-
- private:
-  struct rOpen;
-  std::unique_ptr<rOpen> mOpen;
-};
-
-// The design's sound block by name, read from the embedded design's container ("..\ec.dl"): what the
-// host's design_sound reads for the program's own design. False when the design has no such block.
-bool embedded_design_sound(dsn::rSkinClock& design, std::string_view name, rDesignSound& out);
-
 // Runs the clock; answers the process's exit code. A second start of the same program ends at once
 // with 0, showing nothing.
 int run_program();

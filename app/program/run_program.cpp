@@ -7,16 +7,19 @@
 
 #include "app/com_app_commons.h"
 #include "app/com_dialog_opener.h"
+#include "app/com_host_adapters.h"
 #include "app/com_main_window.h"
 #include "app/com_program.h"
 #include "app/com_work_tasks.h"
 #include "assets/app_embedded_files.h"
 #include "design/com_digit_set.h"
 #include "framework/pmk_startup.h"
+#include "images/img_startup.h"
 #include "gui/gui_dialogs.h"
 #include "platform/gtk_dialogs.h"
 #include "platform/gtk_window_system.h"
 #include "platform/screen.h"
+#include "render/rnd_startup.h"
 
 namespace app {
 
@@ -26,20 +29,12 @@ std::atomic<bool> gTerminate{false};
 
 extern "C" void on_terminate(int) { gTerminate = true; }
 
-// The production wait form over the kit's.
-class cKitWaitForm final : public cWaitForm {
- public:
-  void Show(std::string_view text) override { mForm = gui::wait_window_show(text, 0); }
-  void Release() override { mForm.reset(); }
-
- private:
-  std::unique_ptr<gui::TFormWait> mForm;
-};
-
 }  // namespace
 
 int run_program() {
   pmk::framework_startup();
+  img::images_startup();
+  rnd::render_startup();
   app_startup();
   const rAppIdentity& id = gAppIdentity;
   cInstanceLock lock(id.mutex_name);
@@ -75,17 +70,14 @@ int run_program() {
 
     rAppCommons commons;
     cWorkTasks tasks;
-    cContainerLoader loader;
-    cKitWaitForm wait;
-    cActionSound sound;
+    cHostAdapters adapters;
     cFormDialogs dialogs;
     {
-      cMainWindow window(cMainWindow::rParts{commons, tasks, loader, wait, sound, dialogs, id,
+      cMainWindow window(cMainWindow::rParts{commons, tasks, adapters.loader, adapters.wait, adapters.sound, dialogs, id,
                                              [](rAppCommons& c) { return LoadAppCommons(c); },
                                              [](const rAppCommons& c) { return SaveAppCommons(c); }});
       dialogs.Attach(window);
       window.on_closed = [&ws] { ws->quit_loop(); };
-      window.Host().design_sound = embedded_design_sound;
       window.Create();
       // The session's end (and the window manager's close of a program without a window) is SIGTERM:
       // the clock saves as when it is closed, without asking.

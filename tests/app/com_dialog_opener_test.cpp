@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/com_host_adapters.h"
 #include "app/com_program.h"
 #include "app/form_about.h"
 #include "app/form_settings.h"
@@ -63,7 +64,7 @@ struct MainRig {
   app::rAppIdentity id;
   app::rAppCommons commons;
   app::cWorkTasks tasks;
-  app::cContainerLoader loader;
+  app::cLoadSkinLoader loader;
   host_test::FakeWait wait;
   host_test::FakeSound sound;
   app::cFormDialogs dialogs;

@@ -1,6 +1,7 @@
 // The main window without GTK: the program's embedded design loaded through the container loader, the
 // headless window system on a 1920 x 1080 monitor, the scripted desktop (tray and menus) and a
 // recording dialog opener; the settings are kept in memory by the load and save hooks.
+#include "app/com_host_adapters.h"
 #include "app/com_main_window.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ struct MainRig {
   app::rAppIdentity id;
   app::rAppCommons commons;
   app::cWorkTasks tasks;
-  app::cContainerLoader loader;
+  app::cLoadSkinLoader loader;
   host_test::FakeWait wait;
   host_test::FakeSound sound;
   Dialogs dialogs;
@@ -443,17 +444,17 @@ TEST(EmbeddedDesignSound, ChimesComeOutOfTheContainerUnknownNamesDoNot) {
   rig.Start();
   dsn::rSkinClock& design = *rig.window->Host().Design();
   app::rDesignSound sound;
-  ASSERT_TRUE(app::embedded_design_sound(design, "alarm_sound", sound));
+  ASSERT_TRUE(app::read_embedded_sound(design, "alarm_sound", sound));
   EXPECT_EQ(sound.file_name, "alarm_sound.wav");
   ASSERT_GT(sound.data.size(), 44u);
   EXPECT_EQ(sound.data.substr(0, 4), "RIFF");
   EXPECT_EQ(sound.data.substr(8, 4), "WAVE");
   // A second read takes the block the design kept.
   app::rDesignSound again;
-  ASSERT_TRUE(app::embedded_design_sound(design, "alarm_sound", again));
+  ASSERT_TRUE(app::read_embedded_sound(design, "alarm_sound", again));
   EXPECT_EQ(again.data, sound.data);
-  EXPECT_TRUE(app::embedded_design_sound(design, "event_sound", sound));
-  EXPECT_FALSE(app::embedded_design_sound(design, "no_such_sound", sound));
+  EXPECT_TRUE(app::read_embedded_sound(design, "event_sound", sound));
+  EXPECT_FALSE(app::read_embedded_sound(design, "no_such_sound", sound));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The program's own clock design: loading its embedded container the way the design loader does
+// The program's own clock design: loading its embedded container through the design loader job
 // (open, decode the pictures, read the document, let each element take its pictures and data
-// blocks, then the after-load step), the same for a packed design of about 3 MB of pictures, and
+// blocks), then the after-load step, the same for a packed design of about 3 MB of pictures, and
 // one frame at 512 x 512 pixels, the time layer alone and all four layers. One thread. Prints
 // "load-ms embedded_design <ms>", "load-ms packed_3mb <ms>", "frame-ms own_512 <ms>" and
 // "frame-ms own_time_512 <ms>", each the median of its runs.
@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "bench/surface_peer.h"
 #include "design/com_digit_set.h"
 #include "design/com_draw_entries.h"
+#include "design/com_load_skin.h"
 #include "design/com_skins_element.h"
 #include "design/com_skins_model.h"
 #include "design/com_xfile.h"
@@ -36,35 +36,16 @@ namespace {
 
 constexpr int32_t kSide = 512;
 
-// Every element of a list and its groups.
-void each_element(
-    const dsn::cDrawEntries* list, const std::function<bool(dsn::rObjElement&)>& f, bool& ok)
-{
-    for (dsn::rDrawEntry* e = list ? list->First() : nullptr; e != nullptr; e = e->next) {
-        if (e->element && !f(*e->element)) ok = false;
-        if (e->list) each_element(e->list.get(), f, ok);
-    }
-}
-
-// A container in memory loaded as the design loader does; nil when a step fails.
+// A container in memory through the design loader job, then the after-load step the host runs;
+// nil when the job fails.
 std::unique_ptr<dsn::rSkinClock> load(const void* bytes, int32_t size)
 {
     pmk::cMemoryFlow flow = pmk::cMemoryFlow::CreateFrom(bytes, size);
-    dsn::cXFile x;
-    if (!flow.Open() || !x.Open(&flow, dsn::cnXFileHeader) || !x.HasDocument()) return nullptr;
-    for (int32_t n = 1; n <= x.ImageCount(); ++n)
-        if (x.GetImage(uint32_t(n), false) == nullptr) return nullptr;
-    auto d = std::make_unique<dsn::rSkinClock>();
-    if (!d->ReadFromFlow(x.GetDocument(false))) return nullptr;
-    bool ok = true;
-    for (const auto& layer : d->layers) {
-        each_element(
-            layer.get(), [&](dsn::rObjElement& e) { return e.LoadImages(&x); }, ok);
-        each_element(
-            layer.get(), [&](dsn::rObjElement& e) { return e.LoadData(&x); }, ok);
-    }
-    if (!ok) return nullptr;
-    d->AfterLoad();
+    if (!flow.Open()) return nullptr;
+    dsn::cLoadSkin job("", dsn::cnXFileHeader, &flow);
+    if (!job.Start(false)) return nullptr;
+    std::unique_ptr<dsn::rSkinClock> d = job.DetachClock();
+    if (d) d->AfterLoad();
     return d;
 }
 

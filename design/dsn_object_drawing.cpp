@@ -1,5 +1,6 @@
 #include "design/dsn_object_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "design/com_digit_set.h"
@@ -110,6 +111,10 @@ bool draw_button_glyph(rnd::cRendererSurface& surface, uint8_t role, double cx, 
   const bool arrows = role == roleBUTTON_ROTATE || role == roleBUTTON_RESIZE || role == roleBUTTON_PERSP;
   if (arrows) {
     surface.ResetPenArrows();
+    // The surface's own head size, 0.7 to the power of the pen width, suits hairlines: from a width of
+    // about 2 the head shrinks inside the pen's stroke and its cap, and the icon shows bare lines. An
+    // icon's heads grow with its pen instead, the same as before for a pen of width 1.
+    surface.SetPenArrowScale(std::max(surface.GetPenArrowAutoScale(), 0.5 * surface.GetPenWidth()));
     // The perspective icon points at the centre only: its lines begin there.
     surface.SetPenArrowBeginDefault();
     if (role != roleBUTTON_PERSP) surface.SetPenArrowEndDefault();

@@ -34,7 +34,8 @@ double digit_glyphs_width(const rDigitSet& set, std::string_view text, const dou
 void alarm_circle_path(rnd::cPath& path, double x, double y, double r, double degrees);
 
 // The icon of a control button (role BUTTON_CLOSE .. BUTTON_INFO) about (cx, cy) for the radius R with
-// the surface's pen and fill; arrow heads are on while the rotate, resize and perspective icons draw.
+// the surface's pen and fill; arrow heads are on while the rotate, resize and perspective icons draw,
+// scaled with the pen (half its width, never below the surface's own size) so that a wide pen keeps them.
 // False for any other role.
 bool draw_button_glyph(rnd::cRendererSurface& surface, uint8_t role, double cx, double cy, double r,
                        rnd::cHitTest* hit_test);

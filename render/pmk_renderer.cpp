@@ -54,7 +54,9 @@ bool tPipelineTransform::translation(double& tx, double& ty) const {
 // ---- construction ----
 
 cRendererSurface::cRendererSurface() : mPipe(std::make_unique<rSurfacePipeline>(mState, mBaseMatrix)) {
-  mPipe->mArrowSource.attach(&mState.mArrowEnd, &mState.mArrowBegin, nullptr);
+  // The marker locator places shape 0 at every sub-path's start and shape 1 at its end: the begin
+  // head goes first, so that a head switched on for the start of a line is drawn there.
+  mPipe->mArrowSource.attach(&mState.mArrowBegin, &mState.mArrowEnd, nullptr);
   RebuildPipeline();
   ras::pixfmt_gray8(mPipe->mMaskPixfmt, mPipe->mMaskRows);
 }

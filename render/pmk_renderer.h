@@ -154,6 +154,7 @@ class cRendererSurface : public pmk::cException {
   // 1 round, 2 bevel, else miter.
   void SetPenJoin(uint8_t join);
   void SetPenWidth(double width);
+  double GetPenWidth() const { return mState.mPenWidth; }
   double GetPenArrowAutoScale() const { return mState.mArrowAutoScale; }
   void SetPenDistortion(uint8_t flag) { mState.mPenDistortion = flag; }
   uint8_t GetPenDistortion() const { return mState.mPenDistortion; }

@@ -103,8 +103,9 @@ class cSurfaceBitmapRGBA : public cSurface {
   ras::rgba32_buffer* mImage = nullptr;
 };
 
-// The arrow-head shapes as a vertex source: list 0 the end arrow, list 1 the begin arrow, chosen by
-// path id. Quadratic entries yield two vertices, cubic ones three, close entries end_poly | close | ccw.
+// The arrow-head shapes as a vertex source: list 0 the begin arrow, list 1 the end arrow (the marker
+// locator's start and end points), chosen by path id. Quadratic entries yield two vertices, cubic ones three,
+// close entries end_poly | close | ccw.
 class custom_path_source {
  public:
   custom_path_source() = default;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
+#include "assets/app_embedded_files.h"
+#include "design/com_digit_set.h"
 #include "tests/app/clock_control_fixture.h"
 #include "tests/gui/gui_test_png.h"
 
@@ -740,6 +743,68 @@ TEST(ClockControlOutput, HideOnMouseOverNotWhileEditing3D) {
     EXPECT_EQ(rig.control->AlphaState(), editing ? 0 : 13);
     EXPECT_EQ(rig.Top().frame_alpha, editing ? 255 : 10);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The two digit glyph sets the program builds from its embedded drawings at start.
+struct OwnDigitSets {
+  OwnDigitSets() {
+    static const bool registered = [] {
+      app::app_register_embedded_drawings();
+      return true;
+    }();
+    (void)registered;
+    i_set.Init(false);
+    n_set.Init(true);
+    dsn::set_digit_sets(&i_set, &n_set);
+  }
+  ~OwnDigitSets() { dsn::set_digit_sets(nullptr, nullptr); }
+  dsn::rDigitSet i_set, n_set;
+};
+
+// The program's own design, as it starts: the host takes the embedded container from the registry and
+// the loader job reads it; the control then shows it at 10:08:37 with stepping hands. The colours the
+// document fixes, at points one solid fill covers (a face unit is 380 / sqrt 2 scene units, 181.0
+// pixels at 256): the dial's cream right of the centre, the bezel half way through its ring at the
+// lower right, the minute hand 0.35 along it at 48 degrees, the second hand's red counterweight 0.10
+// behind the centre at 222 degrees. Outside the round clock the layered window is clear.
+TEST(ClockControlFrame, OwnDesignAtTenEightThirtySeven) {
+  OwnDigitSets sets;
+  ClockRig rig;
+  rig.loader.run_job = true;
+  ASSERT_TRUE(rig.host.LoadEmbeddedDesign());
+  rig.design = rig.host.Design();
+  ASSERT_NE(rig.design, nullptr);
+  EXPECT_EQ(rig.design->ErrorText(0), "");
+  EXPECT_EQ(rig.design->scene_size, 380);
+  rig.design->settings.use_smooth_hands = 0;
+  rig.control->Paint();
+  rig.Run(200);
+  keep(rig, "own_design_10_08_37");
+  ASSERT_EQ(rig.Top().frame_width, 256);
+  const double face = 256.0 / std::sqrt(2.0);
+  const double minute = 48 * M_PI / 180, second = 222 * M_PI / 180;
+  const struct {
+    const char* what;
+    double fx, fy;
+    int r, g, b;
+  } cases[] = {
+      {"dial", 0.22, 0.06, 248, 246, 241},
+      {"bezel", 0.6415 * std::cos(M_PI / 4), 0.6415 * std::sin(M_PI / 4), 44, 54, 68},
+      {"minute hand", 0.35 * std::sin(minute), -0.35 * std::cos(minute), 31, 41, 51},
+      {"counterweight", -0.10 * std::sin(second), 0.10 * std::cos(second), 198, 61, 58},
+  };
+  for (const auto& c : cases) {
+    const int32_t x = int32_t(std::floor(128 + c.fx * face)), y = int32_t(std::floor(128 + c.fy * face));
+    const uint8_t* p = rig.Pixel(x, y);
+    EXPECT_TRUE(near(p, c.r, c.g, c.b, 3)) << c.what << " at " << x << "," << y << ": " << int(p[2]) << ","
+                                           << int(p[1]) << "," << int(p[0]) << "," << int(p[3]);
+  }
+  for (const auto& corner : {std::pair{1, 1}, std::pair{254, 1}, std::pair{1, 254}, std::pair{254, 254}})
+    EXPECT_EQ(rig.Pixel(corner.first, corner.second)[3], 0) << corner.first << "," << corner.second;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/com_host.h"
+#include "design/com_load_skin.h"
 #include "platform/desktop_ui.h"
 #include "platform/paths.h"
 #include "tests/design/design_model_fixtures.h"
@@ -27,14 +28,23 @@ inline double serial_at(int y, int mo, int d, int h, int mi = 0, int s = 0) {
   return out + (h * 3600 + mi * 60 + s) / 86400.0;
 }
 
-// Hands out the designs the test queued, one per run; none left: the job fails.
+// Hands out the designs the test queued, one per run; none left: the job fails, or with run_job set
+// the program's loader job reads the stream it is given.
 class FakeLoader final : public app::cDesignLoader {
  public:
   std::vector<std::unique_ptr<dsn::rSkinClock>> queue;
   std::vector<std::string> headers;
-  app::rDesignLoadResult Run(const std::string*, pmk::cFlow*, std::string_view header) override {
+  bool run_job = false;
+  app::rDesignLoadResult Run(const std::string*, pmk::cFlow* stream, std::string_view header) override {
     headers.emplace_back(header);
     app::rDesignLoadResult r;
+    if (queue.empty() && run_job && stream != nullptr) {
+      dsn::cLoadSkin job("", header, stream);
+      job.Start(false);
+      r.state = job.State();
+      r.design = job.DetachClock();
+      return r;
+    }
     if (queue.empty()) return r;
     r.state = 3;
     r.design = std::move(queue.front());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "design/com_digit_set.h"
+#include "design/com_load_skin.h"
 #include "design/com_skins_model.h"
 #include "design/com_xfile.h"
 #include "framework/pmk_memory_flow.h"
@@ -26,17 +27,17 @@ using namespace dsn;
 constexpr double kScene = 380.0;
 const double kFace = kScene / std::sqrt(2.0);
 
-// The embedded design, read from its container as the loader does, with its sounds left in the
-// container (drawing does not need them).
+// The embedded design as the program gets it: the loader job over the registered container, then
+// the after-load step.
 std::unique_ptr<rSkinClock> embedded_design() {
   const pmk::rResourceEntry* e = pmk::resource_find("..\\ec.dl");
   if (e == nullptr) return nullptr;
   pmk::cMemoryFlow flow = pmk::cMemoryFlow::CreateFrom(e->data, e->size);
-  cXFile x;
-  if (!flow.Open() || !x.Open(&flow, cnXFileHeader)) return nullptr;
-  auto d = std::make_unique<rSkinClock>();
-  if (!d->ReadFromFlow(x.GetDocument(false))) return nullptr;
-  d->AfterLoad();
+  if (!flow.Open()) return nullptr;
+  cLoadSkin job("", cnXFileHeader, &flow);
+  if (!job.Start(false)) return nullptr;
+  std::unique_ptr<rSkinClock> d = job.DetachClock();
+  if (d) d->AfterLoad();
   return d;
 }
 

@@ -14,6 +14,7 @@
 
 #include "assets/app_embedded_files.h"
 #include "design/com_draw_entries.h"
+#include "design/com_load_skin.h"
 #include "design/com_obj_events.h"
 #include "design/com_skins_keywords.h"
 #include "design/com_skins_model.h"
@@ -52,6 +53,26 @@ struct EmbeddedContainer {
   bool ok = false;
 };
 
+// The embedded design as the program gets it: the loader job over the registered bytes, then the
+// after-load step the host runs. Nil when the job fails; its log then holds the cause.
+std::unique_ptr<rSkinClock> load_design(std::string* failure = nullptr) {
+  const pmk::rResourceEntry* entry = pmk::resource_find("..\\EC.DL");
+  if (entry == nullptr) return nullptr;
+  pmk::cMemoryFlow flow = pmk::cMemoryFlow::CreateFrom(entry->data, entry->size);
+  if (!flow.Open()) return nullptr;
+  cLoadSkin job("", cnXFileHeader, &flow);
+  if (!job.Start(false)) {
+    const pmk::cExceptionLog* log = job.ExceptionLog();
+    if (failure != nullptr && log != nullptr && log->Count() > 0 && log->Record(1)->message != nullptr)
+      *failure = log->Record(1)->message;
+    return nullptr;
+  }
+  std::unique_ptr<rSkinClock> d = job.DetachClock();
+  if (d) d->AfterLoad();
+  return d;
+}
+
+// A design document read on its own, then the after-load step.
 std::unique_ptr<rSkinClock> read_design(pmk::cFlow* document) {
   auto d = std::make_unique<rSkinClock>();
   if (document == nullptr || !d->ReadFromFlow(document)) return nullptr;
@@ -107,10 +128,40 @@ const rDrawEntry* find_in(const cDrawEntries* list, uint8_t kind, uint8_t role) 
   return nullptr;
 }
 
+TEST(EmbeddedDesign, LoadsThroughTheLoaderJobWithoutAMessage) {
+  const pmk::rResourceEntry* entry = pmk::resource_find("..\\EC.DL");
+  ASSERT_NE(entry, nullptr);
+  pmk::cMemoryFlow flow = pmk::cMemoryFlow::CreateFrom(entry->data, entry->size);
+  ASSERT_TRUE(flow.Open());
+  cLoadSkin job("", cnXFileHeader, &flow);
+  std::vector<int> percents;
+  job.OnStatus = [&](gui::cWorker* sender) { percents.push_back(sender->GetProgress()); };
+  ASSERT_TRUE(job.Start(false));
+  EXPECT_EQ(job.State(), gui::wsDone);
+  // Nothing logged: the job keeps no log at all then.
+  const pmk::cExceptionLog* log = job.ExceptionLog();
+  EXPECT_TRUE(log == nullptr || log->Count() == 0) << log->Count();
+  // No pictures in the container: the document is the one step, at 0 %.
+  EXPECT_EQ(percents, std::vector<int>{0});
+  std::unique_ptr<rSkinClock> d = job.DetachClock();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->ErrorText(0), "");
+  EXPECT_EQ(job.DetachClock(), nullptr);
+  // The loader handed each chime to its entry: the container no longer holds them.
+  for (const char* name : {"alarm_sound", "event_sound"}) {
+    const rDrawEntry* e = d->FindResource(name);
+    ASSERT_NE(e, nullptr) << name;
+    const void* data = nullptr;
+    int32_t size = 0;
+    EXPECT_TRUE(static_cast<const rObjEmbedded*>(e->element.get())->Data(0, data, size)) << name;
+    EXPECT_GT(size, 44) << name;
+  }
+}
+
 TEST(EmbeddedDesign, HoldsEveryPartTheProgramLooksFor) {
-  EmbeddedContainer c;
-  ASSERT_TRUE(c.ok);
-  auto d = read_design(c.x.GetDocument(false));
+  std::string failure;
+  auto d = load_design(&failure);
+  ASSERT_NE(d, nullptr) << failure;
   ASSERT_NE(d, nullptr);
   const cDrawEntries* back = d->layers[1].get();
   const cDrawEntries* time = d->layers[2].get();
@@ -185,10 +236,9 @@ TEST(EmbeddedDesign, HoldsEveryPartTheProgramLooksFor) {
 }
 
 TEST(EmbeddedDesign, NamedValuesSoundsAndEvents) {
-  EmbeddedContainer c;
-  ASSERT_TRUE(c.ok);
-  auto d = read_design(c.x.GetDocument(false));
-  ASSERT_NE(d, nullptr);
+  std::string failure;
+  auto d = load_design(&failure);
+  ASSERT_NE(d, nullptr) << failure;
   // The eleven switches, each a named number of the resources layer, with the value this design wants.
   const std::map<std::string, double> allow = {
       {"allow_custom_alarm", 1},   {"allow_custom_cdown", 1},         {"allow_settings_simple", 0},
@@ -227,7 +277,6 @@ TEST(EmbeddedDesign, NamedValuesSoundsAndEvents) {
     auto* sound = static_cast<rObjEmbedded*>(e->element.get());
     EXPECT_EQ(sound->uid, uid);
     EXPECT_EQ(sound->file_name, name + ".wav");
-    ASSERT_TRUE(sound->LoadData(&c.x)) << name;
     const void* data = nullptr;
     int32_t size = 0;
     ASSERT_TRUE(sound->Data(0, data, size)) << name;
@@ -287,10 +336,9 @@ void check_roles(const cDrawEntries& list, char layer, uint8_t group_role, int d
 }
 
 TEST(EmbeddedDesign, RolesStandWhereTheirLayerAllowsThem) {
-  EmbeddedContainer c;
-  ASSERT_TRUE(c.ok);
-  auto d = read_design(c.x.GetDocument(false));
-  ASSERT_NE(d, nullptr);
+  std::string failure;
+  auto d = load_design(&failure);
+  ASSERT_NE(d, nullptr) << failure;
   const char layers[] = {'0', '1', '2', '3', '4'};
   for (int i = 0; i < 5; ++i) {
     ASSERT_NE(d->layers[i], nullptr);
@@ -305,10 +353,9 @@ TEST(EmbeddedDesign, RolesStandWhereTheirLayerAllowsThem) {
 }
 
 TEST(EmbeddedDesign, WrittenTextReadsBackToItself) {
-  EmbeddedContainer c;
-  ASSERT_TRUE(c.ok);
-  auto d = read_design(c.x.GetDocument(false));
-  ASSERT_NE(d, nullptr);
+  std::string failure;
+  auto d = load_design(&failure);
+  ASSERT_NE(d, nullptr) << failure;
   const std::string once = written(*d);
   const std::string document = "~\\dialora@clock\\\r\n" + once + "~\\\\\r\n";
   pmk::cWriteFlow flow;

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "design/com_digit_set.h"
 #include "design/com_skins_keywords.h"
@@ -251,6 +254,84 @@ TEST(DesignObjectDrawing, ButtonIconsByRole) {
       {!ink(120, 40) && !blue(120, 40), "rotate: the centre is empty"},
   };
   for (const auto& c : checks) EXPECT_TRUE(c.got) << c.what;
+}
+
+// The rotate, resize and tilt icons with the pen the own design gives them (2.5 wide, round caps):
+// ink farther than the pen's half width plus a pixel from every line can only be an arrow head, so
+// each headed end must have some, and nothing else may. The heads grow with the pen (scale half the
+// width, 1.25: a head 10 long and 7.5 wide), where the surface's own size for that pen (0.7 to the
+// 2.5th, 0.41) would hide a head of 3.3 by 2.5 inside the stroke and its cap.
+TEST(DesignObjectDrawing, ArrowHeadsShowBeyondTheIconsPen) {
+  constexpr double cx = 40, cy = 40, R = 32, kPen = 2.5;
+  struct rSegment {
+    double x1, y1, x2, y2;
+  };
+  auto segment_distance = [](const rSegment& s, double x, double y) {
+    const double dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+    const double t = std::clamp(((x - s.x1) * dx + (y - s.y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(x - s.x1 - t * dx, y - s.y1 - t * dy);
+  };
+  // The arc of the rotate icon: radius R - 8 from 160 to 290 degrees, y pointing down.
+  const double arc_r = R - 8, pi = std::acos(-1.0);
+  auto at = [&](double degrees, double& x, double& y) {
+    x = cx + arc_r * std::cos(degrees * pi / 180), y = cy + arc_r * std::sin(degrees * pi / 180);
+  };
+  double ax1, ay1, ax2, ay2;
+  at(160, ax1, ay1);
+  at(290, ax2, ay2);
+  auto arc_distance = [&](double x, double y) {
+    double a = std::atan2(y - cy, x - cx) * 180 / pi;
+    if (a < 0) a += 360;
+    if (a >= 160 && a <= 290) return std::abs(std::hypot(x - cx, y - cy) - arc_r);
+    return std::min(std::hypot(x - ax1, y - ay1), std::hypot(x - ax2, y - ay2));
+  };
+  const struct {
+    uint8_t role;
+    const char* name;
+    std::vector<rSegment> lines;                    // empty: the arc
+    std::vector<std::pair<double, double>> headed;  // the ends that carry a head
+  } icons[] = {
+      {roleBUTTON_ROTATE, "rotate", {}, {{ax1, ay1}, {ax2, ay2}}},
+      {roleBUTTON_RESIZE,
+       "resize",
+       {{cx, cy - R + 9, cx, cy + R - 9}, {cx - R + 9, cy, cx + R - 9, cy}},
+       {{cx, cy - R + 9}, {cx, cy + R - 9}, {cx - R + 9, cy}, {cx + R - 9, cy}}},
+      {roleBUTTON_PERSP,
+       "tilt",
+       {{cx, cy, cx, cy - R + 8}, {cx, cy, cx + R - 9, cy + R - 13}, {cx, cy, cx - R + 9, cy + R - 13}},
+       {{cx, cy}}},
+  };
+  for (const auto& icon : icons) {
+    SCOPED_TRACE(icon.name);
+    Canvas cv(80, 80);
+    cv.surface.ClearARGB(0xFFFFFFFFu);
+    cv.surface.SetPenColorARGB(0xFF000000u);
+    cv.surface.SetPenWidth(kPen);
+    cv.surface.SetPenCap(2);
+    ASSERT_TRUE(draw_button_glyph(cv.surface, icon.role, cx, cy, R, nullptr));
+    cv.Save((std::string("design_button_heads_") + icon.name + ".png").c_str());
+    std::vector<int> per_end(icon.headed.size(), 0);
+    int stray = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 80; ++x) {
+        if (render_test::pixel(*cv.bmp, x, y)[cv.bmp->Order()->r] > 160) continue;
+        const double px = x + 0.5, py = y + 0.5;
+        double d = icon.lines.empty() ? arc_distance(px, py) : 1e9;
+        for (const rSegment& s : icon.lines) d = std::min(d, segment_distance(s, px, py));
+        if (d <= kPen / 2 + 1) continue;
+        bool near_end = false;
+        for (size_t i = 0; i < icon.headed.size(); ++i)
+          if (std::hypot(px - icon.headed[i].first, py - icon.headed[i].second) <= 8) {
+            ++per_end[i];
+            near_end = true;
+          }
+        if (!near_end) ++stray;
+      }
+    for (size_t i = 0; i < per_end.size(); ++i)
+      EXPECT_GE(per_end[i], 3) << "end " << i << " at " << icon.headed[i].first << ", "
+                               << icon.headed[i].second;
+    EXPECT_EQ(stray, 0);
+  }
 }
 
 // A wedge pointing up from the base point (50, 90) to the tip (50, 10): seen on the surface, the left

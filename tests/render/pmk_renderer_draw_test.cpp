@@ -305,6 +305,35 @@ TEST(RendererDraw, EffectLayerGoesThroughTheClipLayer) {
   EXPECT_EQ(cv.At(27, 25), kWhite);
 }
 
+// A line from (10, 32) to (50, 32), 2 wide (rows 31 and 32): a head (scale 3: 24 long, 18 wide) puts
+// ink in the rows 6 above and below the line only at the end it was switched on for: the begin head
+// at x 10 (its tip 12 before it, its base 12 behind), the end head at x 50.
+TEST(RendererDraw, BeginAndEndHeadsSitAtTheirEnds) {
+  const struct { bool begin, end; } cases[] = {{true, false}, {false, true}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.begin) + " " + std::to_string(c.end));
+    DrawCanvas cv;
+    cv.path.Clear();
+    cv.path.MoveTo(10, 32);
+    cv.path.LineTo(50, 32);
+    cv.surface.SetCurrentPath(&cv.path);
+    cv.surface.SetPenWidth(2);
+    cv.surface.SetPenArrowScale(3);
+    if (c.begin) cv.surface.SetPenArrowBeginDefault();
+    if (c.end) cv.surface.SetPenArrowEndDefault();
+    cv.surface.RenderPath(2, nullptr, true, false, nullptr);
+    auto inked = [&](int x0, int x1) {
+      int n = 0;
+      for (int y : {25, 26, 37, 38})
+        for (int x = x0; x < x1; ++x) n += cv.At(x, y)[0] < 128 ? 1 : 0;
+      return n;
+    };
+    // The left half holds the begin head's rows, the right half the end head's.
+    EXPECT_EQ(inked(0, 30) > 0, c.begin);
+    EXPECT_EQ(inked(30, 64) > 0, c.end);
+  }
+}
+
 TEST(RendererDraw, ArrowHeadsAreDrawnAfterTheShadow) {
   std::vector<uint8_t> pictures[2];
   for (bool shadow : {false, true}) {
@@ -315,7 +344,8 @@ TEST(RendererDraw, ArrowHeadsAreDrawnAfterTheShadow) {
     cv.surface.SetCurrentPath(&cv.path);
     cv.surface.SetPenWidth(2);
     cv.surface.SetPenArrowScale(3);
-    cv.surface.SetPenArrowEndDefault();
+    // The head at the start (10, 32), where its own shadow, moved up and left, stays under it.
+    cv.surface.SetPenArrowBeginDefault();
     cv.surface.SetShadowDrop(5);
     cv.surface.SetShadowTrack(0);  // up and left: the rows below the line see no shadow
     cv.surface.SetShadowBlur(0);

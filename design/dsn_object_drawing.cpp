@@ -115,7 +115,8 @@ bool draw_button_glyph(rnd::cRendererSurface& surface, uint8_t role, double cx, 
     // about 2 the head shrinks inside the pen's stroke and its cap, and the icon shows bare lines. An
     // icon's heads grow with its pen instead, the same as before for a pen of width 1.
     surface.SetPenArrowScale(std::max(surface.GetPenArrowAutoScale(), 0.5 * surface.GetPenWidth()));
-    // The perspective icon points at the centre only: its lines begin there.
+    // The perspective icon points at the centre only: its lines are drawn toward the centre, where the
+    // begin head stands (a path is drawn toward its begin head).
     surface.SetPenArrowBeginDefault();
     if (role != roleBUTTON_PERSP) surface.SetPenArrowEndDefault();
   }
@@ -132,9 +133,9 @@ bool draw_button_glyph(rnd::cRendererSurface& surface, uint8_t role, double cx, 
       surface.Line(hit_test, cx - r + 9, cy, cx + r - 9, cy);
       break;
     case roleBUTTON_PERSP:
-      surface.Line(hit_test, cx, cy, cx, cy - r + 8);
-      surface.Line(hit_test, cx, cy, cx + r - 9, cy + r - 13);
-      surface.Line(hit_test, cx, cy, cx - r + 9, cy + r - 13);
+      surface.Line(hit_test, cx, cy - r + 8, cx, cy);
+      surface.Line(hit_test, cx + r - 9, cy + r - 13, cx, cy);
+      surface.Line(hit_test, cx - r + 9, cy + r - 13, cx, cy);
       break;
     case roleBUTTON_STOP: {
       const double points[8] = {cx - r / 8, cy + r / 8,     cx - r / 4, cy - 2 * r / 3,

@@ -54,9 +54,10 @@ bool tPipelineTransform::translation(double& tx, double& ty) const {
 // ---- construction ----
 
 cRendererSurface::cRendererSurface() : mPipe(std::make_unique<rSurfacePipeline>(mState, mBaseMatrix)) {
-  // The marker locator places shape 0 at every sub-path's start and shape 1 at its end: the begin
-  // head goes first, so that a head switched on for the start of a line is drawn there.
-  mPipe->mArrowSource.attach(&mState.mArrowBegin, &mState.mArrowEnd, nullptr);
+  // The marker locator places shape 0 at every sub-path's start and shape 1 at its end. The end head is
+  // shape 0 and the begin head shape 1: the design's line draws from its second point back to its
+  // first, so that its begin head stands at the first point; callers draw toward the begin head.
+  mPipe->mArrowSource.attach(&mState.mArrowEnd, &mState.mArrowBegin, nullptr);
   RebuildPipeline();
   ras::pixfmt_gray8(mPipe->mMaskPixfmt, mPipe->mMaskRows);
 }

@@ -306,9 +306,9 @@ TEST(RendererDraw, EffectLayerGoesThroughTheClipLayer) {
 }
 
 // A line from (10, 32) to (50, 32), 2 wide (rows 31 and 32): a head (scale 3: 24 long, 18 wide) puts
-// ink in the rows 6 above and below the line only at the end it was switched on for: the begin head
-// at x 10 (its tip 12 before it, its base 12 behind), the end head at x 50.
-TEST(RendererDraw, BeginAndEndHeadsSitAtTheirEnds) {
+// ink in the rows 6 above and below the line only where it was switched on: the begin head at the
+// path's last point x 50 (a path is drawn toward its begin head), the end head at its first point x 10.
+TEST(RendererDraw, BeginHeadAtThePathsEndEndHeadAtItsStart) {
   const struct { bool begin, end; } cases[] = {{true, false}, {false, true}, {true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.begin) + " " + std::to_string(c.end));
@@ -328,9 +328,9 @@ TEST(RendererDraw, BeginAndEndHeadsSitAtTheirEnds) {
         for (int x = x0; x < x1; ++x) n += cv.At(x, y)[0] < 128 ? 1 : 0;
       return n;
     };
-    // The left half holds the begin head's rows, the right half the end head's.
-    EXPECT_EQ(inked(0, 30) > 0, c.begin);
-    EXPECT_EQ(inked(30, 64) > 0, c.end);
+    // The left half holds the end head's rows, the right half the begin head's.
+    EXPECT_EQ(inked(0, 30) > 0, c.end);
+    EXPECT_EQ(inked(30, 64) > 0, c.begin);
   }
 }
 
@@ -344,8 +344,7 @@ TEST(RendererDraw, ArrowHeadsAreDrawnAfterTheShadow) {
     cv.surface.SetCurrentPath(&cv.path);
     cv.surface.SetPenWidth(2);
     cv.surface.SetPenArrowScale(3);
-    // The head at the start (10, 32), where its own shadow, moved up and left, stays under it.
-    cv.surface.SetPenArrowBeginDefault();
+    cv.surface.SetPenArrowEndDefault();
     cv.surface.SetShadowDrop(5);
     cv.surface.SetShadowTrack(0);  // up and left: the rows below the line see no shadow
     cv.surface.SetShadowBlur(0);

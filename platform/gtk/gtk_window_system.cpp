@@ -244,7 +244,8 @@ class gtk_window_system final : public window_system {
     }
     gtk_widget_add_events(widget, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                       GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
-                                      GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
+                                      GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK | GDK_ENTER_NOTIFY_MASK |
+                                      GDK_LEAVE_NOTIFY_MASK);
     const window_id id = next_window_++;
     // The signals carry the identifier, not the entry: an event arriving after destroy_window finds
     // nothing and is dropped.
@@ -257,6 +258,8 @@ class gtk_window_system final : public window_system {
     g_signal_connect(widget, "key-press-event", G_CALLBACK(on_key), nullptr);
     g_signal_connect(widget, "key-release-event", G_CALLBACK(on_key), nullptr);
     g_signal_connect(widget, "grab-broken-event", G_CALLBACK(on_grab_broken), nullptr);
+    g_signal_connect(widget, "enter-notify-event", G_CALLBACK(on_crossing), nullptr);
+    g_signal_connect(widget, "leave-notify-event", G_CALLBACK(on_crossing), nullptr);
     if (options.kind == window_kind::control)
       g_signal_connect(widget, "size-allocate", G_CALLBACK(on_size_allocate), nullptr);
 
@@ -524,6 +527,16 @@ class gtk_window_system final : public window_system {
 
   // --- The desktop.
 
+  bool pointer_may_be_over(window_id id) const override {
+    const entry* e = find(id);
+    if (e == nullptr) return false;
+    // A captured pointer reports wherever it is.
+    if (capture_ != 0) return true;
+    if (e->pointer_inside) return true;
+    const entry* t = e->kind == window_kind::control ? find(e->parent) : nullptr;
+    return t != nullptr && t->pointer_inside;
+  }
+
   pointer_state pointer() const override {
     pointer_state p;
     GdkDevice* device = gdk_seat_get_pointer(seat());
@@ -679,6 +692,9 @@ class gtk_window_system final : public window_system {
     cursor_kind cursor = cursor_kind::arrow;
     bool minimized = false;
     bool focused = false;
+    // The pointer is over the window (a top level: or one of its controls), by the crossing notices;
+    // mapping a window under the pointer brings one.
+    bool pointer_inside = false;
     // Places and sizes asked of the X server that it has not confirmed yet, oldest first. Until the
     // last one is confirmed, bounds keeps what was asked: a caller that moves a window step by step
     // with the pointer reads its own last step, not a stale notice of an earlier one.
@@ -976,6 +992,17 @@ class gtk_window_system final : public window_system {
     window_event ev;
     ev.kind = event->in != 0 ? event_kind::focus_in : event_kind::focus_out;
     self.deliver(id, ev);
+    return FALSE;
+  }
+
+  static gboolean on_crossing(GtkWidget* widget, GdkEventCrossing* event, gpointer) {
+    entry* e = g_system->find(id_of(widget));
+    if (e == nullptr) return FALSE;
+    // Into one of its own controls is still over the window.
+    if (event->type == GDK_ENTER_NOTIFY)
+      e->pointer_inside = true;
+    else if (event->detail != GDK_NOTIFY_INFERIOR)
+      e->pointer_inside = false;
     return FALSE;
   }
 

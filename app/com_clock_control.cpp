@@ -369,7 +369,7 @@ void cClock::PollPointer(int32_t x, int32_t y, bool& handled) {
   platform::window_system& ws = platform::current_window_system();
   if (mDesign != nullptr) {
     // 1. The access keys.
-    const uint32_t held = ws.pointer().modifiers;
+    const uint32_t held = mPolledModifiers;
     const bool was_access = mAccessMode;
     const uint32_t all = platform::mod_shift | platform::mod_ctrl | platform::mod_alt;
     mAccessMode = c.use_acck != 0 && (held & all) == all;
@@ -457,6 +457,11 @@ void cClock::PollPointer(int32_t x, int32_t y, bool& handled) {
   if (mHost.Sound().Exists() && mHost.Sound().State() >= asFinished) mHost.StopSound();
 }
 
+bool cClock::PointerWantedAway() const {
+  // The access keys act wherever the pointer is; a press follows the pointer out of the clock.
+  return mHost.Commons().use_acck != 0 || mPressedCode != hcNone || mRotating || mAccessMode;
+}
+
 void cClock::KeepStacking() {
   if (!mHost.Windows().NothingOpen()) return;
   const rAppCommons& c = mHost.Commons();
@@ -521,8 +526,13 @@ void cClock::Paint() {
 
 void cClock::PresentBackBuffer() {
   const rAppCommons& c = mHost.Commons();
-  if (mDesign != nullptr && c.isin_win != 0) {
-    gui::present_bitmap(mTopLevel, mBackBuffer);
+  const uint8_t way = mDesign != nullptr && c.isin_win != 0 ? 2 : 1;
+  if (way == mShownWay && mCompositions == mShownComposition && mConstantAlpha == mShownAlpha) return;
+  if (way == 2) {
+    if (!gui::present_bitmap(mTopLevel, mBackBuffer)) return;
+    mShownWay = way;
+    mShownComposition = mCompositions;
+    mShownAlpha = mConstantAlpha;
     return;
   }
   const platform::pixel_view v = mBackBuffer.View();
@@ -531,8 +541,12 @@ void cClock::PresentBackBuffer() {
   gui::rWinPoint origin{0, 0};
   gui::rBlendFunction blend{gui::AC_SRC_OVER, 0, mConstantAlpha, gui::AC_SRC_ALPHA};
   // A failed update is left to the next paint.
-  (void)gui::update_layered_window(mTopLevel, nullptr, nullptr, &size, &dc, &origin, 0, &blend,
-                                   gui::ULW_ALPHA);
+  if (!gui::update_layered_window(mTopLevel, nullptr, nullptr, &size, &dc, &origin, 0, &blend,
+                                  gui::ULW_ALPHA))
+    return;
+  mShownWay = way;
+  mShownComposition = mCompositions;
+  mShownAlpha = mConstantAlpha;
 }
 
 }  // namespace app

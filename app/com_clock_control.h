@@ -139,6 +139,7 @@ class cClock : public gui::TNRVCompositeCustomControl, public cClockView {
   // --- Composite control overrides.
   void PollTick(bool& handled) override;
   void PollPointer(int32_t x, int32_t y, bool& handled) override;
+  bool PointerWantedAway() const override;
   void PaintOverlay(int32_t width, int32_t height) override;
   void Paint() override;
   int MouseDown(int32_t x, int32_t y, platform::mouse_button button, uint32_t modifiers) override;
@@ -217,6 +218,12 @@ class cClock : public gui::TNRVCompositeCustomControl, public cClockView {
   int mStacked = -1;  // what Stack last did: 0 nothing, 1 on top, 2 bottom
   int mClickThrough = -1;
   uint8_t mConstantAlpha = 255;
+  // What the top-level window shows: the composition, its constant alpha and the way it went out
+  // (0 nothing yet, 1 layered, 2 in a window). The clock's paint also comes with each paint of its top
+  // level, which a present asks for: an unchanged picture is not handed out again.
+  uint64_t mShownComposition = 0;
+  uint8_t mShownAlpha = 0;
+  uint8_t mShownWay = 0;
 
   // The press (com_clock_mouse.cpp).
   bool mRotating = false;

@@ -205,6 +205,7 @@ void TNRVCompositeCustomControl::Paint() {
   }
   if (mDirty) {
     mDirty = false;
+    ++mCompositions;
     bitmap_fill_color(&mBackBuffer, mBackgroundColor);
     UpdateContent();
     for (auto& layer : mLayers) {
@@ -315,16 +316,28 @@ void TNRVCompositeCustomControl::OnPollTimer() {
   PollTick(handled);
   handled = false;
   if (ws.is_visible(mHandle)) {
+    if (mPressed == nullptr && !mDragScroll && !PointerWantedAway() && !ws.pointer_may_be_over(mHandle)) {
+      // The pointer is elsewhere: nothing here is under it, and the desktop is not asked (two round
+      // trips each tick) while it stays away.
+      mPolledModifiers = 0;
+      PollPointer(kPointerAway, kPointerAway, handled);
+      return;
+    }
     const platform::point origin = ws.client_origin(mHandle).value_or(platform::point{});
-    const platform::point p = ws.pointer().position;
-    PollPointer(p.x - origin.x, p.y - origin.y, handled);
+    // One question to the desktop a tick: the position and the modifier keys come together.
+    const platform::pointer_state p = ws.pointer();
+    mPolledModifiers = p.modifiers;
+    PollPointer(p.position.x - origin.x, p.position.y - origin.y, handled);
   } else {
     PollHidden(handled);
   }
 }
 
 void TNRVCompositeCustomControl::PollPointer(std::int32_t x, std::int32_t y, bool& handled) {
-  mForeground = mTopLevel != 0 && platform::current_window_system().foreground_window() == mTopLevel;
+  // Only a shown scroll bar has hover to follow; the foreground question is a round trip to the
+  // desktop, not to be asked each tick of a control without one.
+  const bool bars = mBar[0].shown || mBar[1].shown;
+  mForeground = bars && mTopLevel != 0 && platform::current_window_system().foreground_window() == mTopLevel;
   if (handled || mDragScroll) return;
   if (mPressed != nullptr) {
     // A held arrow repeats at the poll's pace.

@@ -56,6 +56,11 @@ class TNRVCompositeCustomControl {
   virtual void PollPointer(std::int32_t x, std::int32_t y, bool& handled);
   virtual void PollTick(bool&) {}
   virtual void PollHidden(bool&) {}
+  // A subclass that follows the pointer or the modifier keys while the pointer is away from it (a
+  // press it tracks, keys that act anywhere) answers true; the poll then asks the desktop each tick.
+  virtual bool PointerWantedAway() const { return false; }
+  // The client point a poll reports while the pointer is known to be outside the control.
+  static constexpr std::int32_t kPointerAway = -1000000;
   virtual void PaintOverlay(std::int32_t width, std::int32_t height);
 
   // Nil for a nil scene. The first layer added is the bottom one.
@@ -154,6 +159,11 @@ class TNRVCompositeCustomControl {
   bool mDragScroll = false;
   std::int32_t mDragX = 0, mDragY = 0, mDragScrollX = 0, mDragScrollY = 0;
   bool mForeground = false;
+  // Counts the back buffer's compositions: a presenter that compares it with the count it last showed
+  // knows whether the picture changed since.
+  std::uint64_t mCompositions = 0;
+  // The modifier keys held at the last poll (read with the pointer's position).
+  std::uint32_t mPolledModifiers = 0;
   platform::control* mDrawable = nullptr;
 };
 

@@ -218,6 +218,13 @@ class window_system {
 
   // --- The desktop.
   virtual pointer_state pointer() const = 0;
+  // False only when the desktop told that the pointer left the window (or its top level) and no
+  // window holds the capture: a poller then need not ask where the pointer is. Backends that are not
+  // told answer true.
+  virtual bool pointer_may_be_over(window_id window) const {
+    (void)window;
+    return true;
+  }
   virtual std::vector<monitor_info> monitors() const = 0;
   // Called with a monitors_changed event when monitors or their work areas change; nullptr removes it.
   virtual void set_desktop_handler(window_handler handler) = 0;

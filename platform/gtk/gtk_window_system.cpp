@@ -257,6 +257,12 @@ class gtk_window_system final : public window_system {
     g_signal_connect(widget, "key-press-event", G_CALLBACK(on_key), nullptr);
     g_signal_connect(widget, "key-release-event", G_CALLBACK(on_key), nullptr);
     g_signal_connect(widget, "grab-broken-event", G_CALLBACK(on_grab_broken), nullptr);
+    if (options.kind == window_kind::layered) {
+      // Only the layered windows (the clock, pop-ups) poll the pointer; their controls fill them.
+      gtk_widget_add_events(widget, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+      g_signal_connect(widget, "enter-notify-event", G_CALLBACK(on_crossing), nullptr);
+      g_signal_connect(widget, "leave-notify-event", G_CALLBACK(on_crossing), nullptr);
+    }
     if (options.kind == window_kind::control)
       g_signal_connect(widget, "size-allocate", G_CALLBACK(on_size_allocate), nullptr);
 
@@ -524,6 +530,16 @@ class gtk_window_system final : public window_system {
 
   // --- The desktop.
 
+  bool pointer_may_be_over(window_id id) const override {
+    const entry* e = find(id);
+    if (e == nullptr) return false;
+    // A captured pointer reports wherever it is.
+    if (capture_ != 0 || button_held_) return true;
+    const entry* t = e->kind == window_kind::control ? find(e->parent) : e;
+    // Only layered windows follow the crossings; of the others nothing is known.
+    return t == nullptr || t->kind != window_kind::layered || t->pointer_inside;
+  }
+
   pointer_state pointer() const override {
     pointer_state p;
     GdkDevice* device = gdk_seat_get_pointer(seat());
@@ -667,6 +683,7 @@ class gtk_window_system final : public window_system {
     bool repeating = false;
     std::shared_ptr<std::function<void()>> callback;
   };
+  bool button_held_ = false;
   struct entry {
     window_kind kind = window_kind::framed;
     window_id parent = 0;
@@ -679,6 +696,9 @@ class gtk_window_system final : public window_system {
     cursor_kind cursor = cursor_kind::arrow;
     bool minimized = false;
     bool focused = false;
+    // Layered top levels: the pointer is over the window or one of its controls, by the crossing
+    // notices (mapping a window under the pointer brings one).
+    bool pointer_inside = false;
     // Places and sizes asked of the X server that it has not confirmed yet, oldest first. Until the
     // last one is confirmed, bounds keeps what was asked: a caller that moves a window step by step
     // with the pointer reads its own last step, not a stale notice of an earlier one.
@@ -850,6 +870,9 @@ class gtk_window_system final : public window_system {
   }
 
   static gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer) {
+    // While a button is held the press's window has the pointer, and crossings of others are not told.
+    if (event->type == GDK_BUTTON_PRESS) g_system->button_held_ = true;
+    if (event->type == GDK_BUTTON_RELEASE) g_system->button_held_ = false;
     window_event ev;
     switch (event->type) {
       case GDK_BUTTON_PRESS:
@@ -976,6 +999,17 @@ class gtk_window_system final : public window_system {
     window_event ev;
     ev.kind = event->in != 0 ? event_kind::focus_in : event_kind::focus_out;
     self.deliver(id, ev);
+    return FALSE;
+  }
+
+  static gboolean on_crossing(GtkWidget* widget, GdkEventCrossing* event, gpointer) {
+    entry* e = g_system->find(id_of(widget));
+    if (e == nullptr) return FALSE;
+    // Into one of its own controls is still over the window.
+    if (event->type == GDK_ENTER_NOTIFY)
+      e->pointer_inside = true;
+    else if (event->detail != GDK_NOTIFY_INFERIOR)
+      e->pointer_inside = false;
     return FALSE;
   }
 

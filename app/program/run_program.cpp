@@ -14,8 +14,8 @@
 #include "assets/app_embedded_files.h"
 #include "design/com_digit_set.h"
 #include "framework/pmk_startup.h"
-#include "images/img_startup.h"
 #include "gui/gui_dialogs.h"
+#include "images/img_startup.h"
 #include "platform/gtk_dialogs.h"
 #include "platform/gtk_window_system.h"
 #include "platform/screen.h"
@@ -73,8 +73,8 @@ int run_program() {
     cHostAdapters adapters;
     cFormDialogs dialogs;
     {
-      cMainWindow window(cMainWindow::rParts{commons, tasks, adapters.loader, adapters.wait, adapters.sound, dialogs, id,
-                                             [](rAppCommons& c) { return LoadAppCommons(c); },
+      cMainWindow window(cMainWindow::rParts{commons, tasks, adapters.loader, adapters.wait, adapters.sound,
+                                             dialogs, id, [](rAppCommons& c) { return LoadAppCommons(c); },
                                              [](const rAppCommons& c) { return SaveAppCommons(c); }});
       dialogs.Attach(window);
       window.on_closed = [&ws] { ws->quit_loop(); };

@@ -1,8 +1,8 @@
 // The main window without GTK: the program's embedded design loaded through the container loader, the
 // headless window system on a 1920 x 1080 monitor, the scripted desktop (tray and menus) and a
 // recording dialog opener; the settings are kept in memory by the load and save hooks.
-#include "app/com_host_adapters.h"
 #include "app/com_main_window.h"
+#include "app/com_host_adapters.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
